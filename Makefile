@@ -1,0 +1,41 @@
+# Folidex: make run starts the program, make test runs every test. Both install what is missing.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build test run bench fuzz test-asan install package clean
+
+all: build
+
+deps:
+	@tools/deps.sh
+
+configure:
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: deps build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: deps build
+	@tools/run.sh $(BUILD)
+
+bench: deps
+	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIDEX_BUILD_BENCH=ON -DFOLIDEX_BUILD_TESTS=OFF -DFOLIDEX_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@tools/bench.sh $(BUILD)-bench
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIDEX_BUILD_FUZZ=ON -DFOLIDEX_BUILD_TESTS=OFF -DFOLIDEX_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS)
+	@echo "Fuzz targets are in $(BUILD)-fuzz/bin (fuzz_*); run one with its corpus folder from fuzz/corpus/."
+
+test-asan: deps
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIDEX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS)
+	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan

@@ -1,0 +1,128 @@
+// folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "core/PalmDate.h"
+#include "platform/Files.h"
+
+namespace folidex::cli {
+
+namespace {
+
+struct DumpOptions {
+    std::string file;
+};
+
+std::string printable(std::string_view bytes) {
+    std::string s;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s.push_back(ch);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    return s;
+}
+
+std::string dateText(std::int32_t v) {
+    const CalendarDate d = fromPalmDate(v);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%d)", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second, v);
+    return buf;
+}
+
+std::string hex(std::uint32_t v, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, v);
+    return buf;
+}
+
+void dump(const std::string& path, std::ostream& out) {
+    const Bytes data = readFile(path);
+    std::unique_ptr<PalmDatabaseView> view;
+    try {
+        view = std::make_unique<PalmDatabaseView>(data);
+    } catch (const std::exception&) {
+        throw folidex::Error("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
+                    std::to_string(data.size()) + " bytes)");
+    }
+    const DatabaseHeader& h = view->header();
+    out << "File:               " << path << " (" << data.size() << " bytes)\n";
+    out << "Name:               \"" << printable(h.title()) << "\"\n";
+    out << "Attributes:         " << hex(h.attributes, 4);
+    for (int bit = 0; bit < 16; ++bit)
+        if (h.attributes & (1u << bit))
+            out << " [" << kAttributeCaptions[bit] << "]";
+    out << '\n';
+    out << "Version:            " << h.version << '\n';
+    out << "Creation date:      " << dateText(h.creationDate) << '\n';
+    out << "Modification date:  " << dateText(h.modificationDate) << '\n';
+    out << "Backup date:        " << dateText(h.backupDate) << '\n';
+    out << "Modification number: " << h.modificationNumber << '\n';
+    out << "App-info offset:    " << h.appInfoOffset << '\n';
+    out << "Sort-info offset:   " << h.sortInfoOffset << '\n';
+    out << "Type:               \"" << printable({h.type.data(), 4}) << "\"\n";
+    out << "Creator:            \"" << printable({h.creator.data(), 4}) << "\"\n";
+    out << "Unique-ID seed:     " << h.uniqueIdSeed << '\n';
+    out << "Next record list:   " << h.nextRecordList << '\n';
+    out << "Record count:       " << h.recordCount << '\n';
+    if (!view->recordListComplete())
+        out << "Warning:            the file ends inside the record list; " << view->recordCount()
+            << " entries are complete\n";
+    out << "Records:\n";
+    out << "  index     offset  attr  unique-id    length\n";
+    for (std::size_t i = 0; i < view->recordCount(); ++i) {
+        const RecordEntry& e = view->entry(i);
+        char line[96];
+        std::snprintf(line, sizeof line, "  %5zu %10u  0x%02X   0x%06X %9zu\n", i, e.offset, e.attributes, e.uniqueId,
+                      view->record(i).size());
+        out << line;
+    }
+    const bool isDoc = h.typeText() == "TEXt" && h.creatorText() == "REAd";
+    if (isDoc && view->recordCount() > 0) {
+        if (const auto doc = parseDocHeader(view->record(0))) {
+            out << "DocHeader:\n";
+            out << "  Compression:        " << doc->compression << (doc->compression == 2 ? " (compressed)" : " (plain)")
+                << '\n';
+            out << "  Spare:              " << doc->spare << '\n';
+            out << "  Text length:        " << doc->textLength << '\n';
+            out << "  Text record count:  " << doc->recordCount << '\n';
+            out << "  Text record size:   " << doc->recordSize << '\n';
+            out << "  Position:           " << doc->position << '\n';
+        } else {
+            out << "DocHeader:          record 0 is shorter than 16 bytes\n";
+        }
+    }
+}
+
+} // namespace
+
+void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
+    auto opts = std::make_shared<DumpOptions>();
+    CLI::App* cmd = app.add_subcommand("dump", "Show a database's header, record list and DOC header");
+    cmd->add_option("FILE", opts->file, "A Palm database (.pdb, .prc)")->required();
+    cmd->callback([opts, &streams, &status] {
+        try {
+            dump(opts->file, streams.out);
+        } catch (const std::exception& e) {
+            streams.err << "folidex-cli: " << e.what() << '\n';
+            status = 1;
+        }
+    });
+}
+
+} // namespace folidex::cli

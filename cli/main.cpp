@@ -1,0 +1,14 @@
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv, argv + argc);
+    folidex::cli::CliStreams streams{std::cin, std::cout, std::cerr, ::isatty(2) == 1};
+    return folidex::cli::runCli(args, streams);
+}

@@ -1,0 +1,128 @@
+#include "core/PalmDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Error.h"
+
+namespace folidex {
+
+const std::array<const char*, 16> kAttributeCaptions = {
+    "Resource Database", "Read Only",          "Dirty AppInfo Area", "Backup While HotSync",
+    "Ok to be over",     "Reset after install", "Disallow to Beam",   "Stream implementation",
+    "[Reserved]",        "[Reserved]",          "[Reserved]",         "[Reserved]",
+    "[Reserved]",        "[Reserved]",          "[Reserved]",         "Not closed properly",
+};
+
+std::string DatabaseHeader::title() const {
+    const auto end = std::find(name.begin(), name.end(), '\0');
+    return std::string(name.begin(), end);
+}
+
+void DatabaseHeader::setTitle(std::string_view title) {
+    name.fill('\0');
+    std::memcpy(name.data(), title.data(), std::min(title.size(), name.size()));
+}
+
+std::array<char, 4> DatabaseHeader::code(std::string_view text) {
+    std::array<char, 4> c{};
+    std::memcpy(c.data(), text.data(), std::min<std::size_t>(text.size(), 4));
+    return c;
+}
+
+void appendHeader(Bytes& out, const DatabaseHeader& h) {
+    out.append(h.name.data(), h.name.size());
+    appendBE(out, h.attributes, 2);
+    appendBE(out, h.version, 2);
+    appendBE(out, h.creationDate, 4);
+    appendBE(out, h.modificationDate, 4);
+    appendBE(out, h.backupDate, 4);
+    appendBE(out, h.modificationNumber, 4);
+    appendBE(out, h.appInfoOffset, 4);
+    appendBE(out, h.sortInfoOffset, 4);
+    out.append(h.type.data(), 4);
+    out.append(h.creator.data(), 4);
+    appendBE(out, h.uniqueIdSeed, 4);
+    appendBE(out, h.nextRecordList, 4);
+    appendBE(out, h.recordCount, 2);
+}
+
+void appendRecordEntry(Bytes& out, const RecordEntry& e) {
+    appendBE(out, e.offset, 4);
+    appendBE(out, e.attributes, 1);
+    appendBE(out, e.uniqueId & 0xFFFFFF, 3);
+}
+
+void putRecordEntry(Bytes& out, std::size_t index, const RecordEntry& e) {
+    const std::size_t at = kRecordListOffset + RecordEntry::Size * index;
+    putBE(out, at, e.offset, 4);
+    putBE(out, at + 4, e.attributes, 1);
+    putBE(out, at + 5, e.uniqueId & 0xFFFFFF, 3);
+}
+
+void appendDocHeader(Bytes& out, const DocHeader& d) {
+    appendBE(out, d.compression, 2);
+    appendBE(out, d.spare, 2);
+    appendBE(out, d.textLength, 4);
+    appendBE(out, d.recordCount, 2);
+    appendBE(out, d.recordSize, 2);
+    appendBE(out, d.position, 4);
+}
+
+DatabaseHeader parseHeader(std::string_view data) {
+    if (data.size() < DatabaseHeader::Size)
+        throw FormatError("the database header is cut short");
+    const ByteReader r(data);
+    DatabaseHeader h;
+    std::memcpy(h.name.data(), data.data(), 32);
+    h.attributes = r.u16(32);
+    h.version = r.u16(34);
+    h.creationDate = r.i32(36);
+    h.modificationDate = r.i32(40);
+    h.backupDate = r.i32(44);
+    h.modificationNumber = r.u32(48);
+    h.appInfoOffset = r.u32(52);
+    h.sortInfoOffset = r.u32(56);
+    std::memcpy(h.type.data(), data.data() + 60, 4);
+    std::memcpy(h.creator.data(), data.data() + 64, 4);
+    h.uniqueIdSeed = r.u32(68);
+    h.nextRecordList = r.u32(72);
+    h.recordCount = r.u16(76);
+    return h;
+}
+
+std::optional<DocHeader> parseDocHeader(std::string_view record) {
+    if (record.size() < DocHeader::Size)
+        return std::nullopt;
+    const ByteReader r(record);
+    DocHeader d;
+    d.compression = r.u16(0);
+    d.spare = r.u16(2);
+    d.textLength = r.u32(4);
+    d.recordCount = r.u16(8);
+    d.recordSize = r.u16(10);
+    d.position = r.u32(12);
+    return d;
+}
+
+PalmDatabaseView::PalmDatabaseView(std::string_view data) : m_data(data), m_header(parseHeader(data)) {
+    const ByteReader r(data);
+    const std::size_t fit = (data.size() - kRecordListOffset) / RecordEntry::Size;
+    const std::size_t count = std::min<std::size_t>(m_header.recordCount, fit);
+    m_entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = kRecordListOffset + RecordEntry::Size * i;
+        m_entries.push_back({r.u32(at), r.u8(at + 4), r.readBE(at + 5, 3)});
+    }
+}
+
+std::string_view PalmDatabaseView::record(std::size_t i) const {
+    const std::size_t size = m_data.size();
+    const std::size_t begin = std::min<std::size_t>(m_entries[i].offset, size);
+    const std::size_t end = i + 1 < m_entries.size() ? std::min<std::size_t>(m_entries[i + 1].offset, size) : size;
+    if (end <= begin)
+        return {};
+    return m_data.substr(begin, end - begin);
+}
+
+} // namespace folidex

@@ -1,0 +1,112 @@
+#pragma once
+// The Palm database container: the 78-byte header, the 8-byte record entries, record extents,
+// and record 0 of a DOC e-book. All integers big-endian.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bytes.h"
+
+namespace folidex {
+
+// Attribute bits of the database header.
+enum DatabaseAttribute : std::uint16_t {
+    AttrResourceDatabase = 0x0001,
+    AttrReadOnly = 0x0002,
+    AttrDirtyAppInfo = 0x0004,
+    AttrBackup = 0x0008,
+    AttrOkToInstallNewer = 0x0010,
+    AttrResetAfterInstall = 0x0020,
+    AttrCopyPrevention = 0x0040,
+    AttrStream = 0x0080,
+    AttrOpen = 0x8000,
+};
+
+// The captions under which the 16 attribute bits are shown, bit 0 first.
+extern const std::array<const char*, 16> kAttributeCaptions;
+
+struct DatabaseHeader {
+    static constexpr std::size_t Size = 78;
+
+    std::array<char, 32> name{};   // title bytes, zero-padded; 32 bytes may fill it with no terminator
+    std::uint16_t attributes = 0;
+    std::uint16_t version = 0;
+    std::int32_t creationDate = 0; // PalmDate
+    std::int32_t modificationDate = 0;
+    std::int32_t backupDate = 0;
+    std::uint32_t modificationNumber = 0;
+    std::uint32_t appInfoOffset = 0;
+    std::uint32_t sortInfoOffset = 0;
+    std::array<char, 4> type{};
+    std::array<char, 4> creator{};
+    std::uint32_t uniqueIdSeed = 0;
+    std::uint32_t nextRecordList = 0;
+    std::uint16_t recordCount = 0;
+
+    // The title: the name field up to its first zero byte, or all 32 bytes.
+    std::string title() const;
+    // Stores title bytes zero-padded; a title of more than 32 bytes is cut to 32.
+    void setTitle(std::string_view title);
+    std::string typeText() const { return std::string(type.data(), 4); }
+    std::string creatorText() const { return std::string(creator.data(), 4); }
+    // Four bytes: the code's bytes, zero bytes after a shorter code; a longer one is cut to four.
+    static std::array<char, 4> code(std::string_view text);
+};
+
+struct RecordEntry {
+    static constexpr std::size_t Size = 8;
+    std::uint32_t offset = 0;
+    std::uint8_t attributes = 0;
+    std::uint32_t uniqueId = 0; // 24 bits
+};
+
+struct DocHeader {
+    static constexpr std::size_t Size = 16;
+    std::uint16_t compression = 1; // 2: compressed; any other value is read as plain
+    std::uint16_t spare = 0;
+    std::uint32_t textLength = 0;
+    std::uint16_t recordCount = 0;
+    std::uint16_t recordSize = 4096;
+    std::uint32_t position = 0;
+};
+
+constexpr std::size_t kRecordListOffset = 78;
+
+void appendHeader(Bytes& out, const DatabaseHeader& header);
+void appendRecordEntry(Bytes& out, const RecordEntry& entry);
+void putRecordEntry(Bytes& out, std::size_t index, const RecordEntry& entry); // entry i at 78 + 8*i
+void appendDocHeader(Bytes& out, const DocHeader& doc);
+
+// Throws FormatError when the data is shorter than 78 bytes.
+DatabaseHeader parseHeader(std::string_view data);
+// Reads the 16-byte DocHeader from the start of a record; nullopt when the record is shorter.
+std::optional<DocHeader> parseDocHeader(std::string_view record);
+
+// A read-only view of a whole database file in memory. Entries that the file cuts short are not
+// listed (recordCount() may then be smaller than the header's count). Record extents follow the
+// readers' rule: record i runs from its offset to the next entry's offset, the last to the end of
+// the file, both clipped to the file; an end at or before the start gives an empty record.
+class PalmDatabaseView {
+public:
+    // Throws FormatError when the data is shorter than the header.
+    explicit PalmDatabaseView(std::string_view data);
+
+    const DatabaseHeader& header() const { return m_header; }
+    std::string_view data() const { return m_data; }
+    std::size_t recordCount() const { return m_entries.size(); }
+    const RecordEntry& entry(std::size_t i) const { return m_entries[i]; }
+    const std::vector<RecordEntry>& entries() const { return m_entries; }
+    // True when the header's record count fits in the file.
+    bool recordListComplete() const { return m_entries.size() == m_header.recordCount; }
+    std::string_view record(std::size_t i) const;
+
+private:
+    std::string_view m_data;
+    DatabaseHeader m_header;
+    std::vector<RecordEntry> m_entries;
+};
+
+} // namespace folidex

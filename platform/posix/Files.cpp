@@ -1,0 +1,196 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <random>
+
+#include "core/Error.h"
+
+namespace fs = std::filesystem;
+
+namespace folidex {
+
+const char kDirSeparator = '/';
+
+namespace {
+
+std::string why() { return std::strerror(errno); }
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& reason) {
+    throw Error(what + " \"" + path + "\": " + reason);
+}
+
+} // namespace
+
+Bytes readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("Cannot open file", path, why());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const std::string reason = S_ISDIR(st.st_mode) ? "it is a directory" : why();
+        ::close(fd);
+        fail("Cannot read file", path, reason);
+    }
+    Bytes data;
+    try {
+        data.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        fail("Cannot read file", path, "not enough memory to hold it whole");
+    }
+    std::size_t got = 0;
+    for (;;) {
+        if (got == data.size())
+            data.resize(data.size() + 65536); // the file grew, or reports no size (a pipe)
+        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = why();
+            ::close(fd);
+            fail("Cannot read file", path, reason);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
+void writeFileAtomic(const std::string& path, std::string_view data) {
+    const std::string dir = directoryPart(path);
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir + ".folidex-" + std::to_string(rng() % 1000000000ULL) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        fail("Cannot write file", path, why());
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = why();
+            ::close(fd);
+            ::unlink(temp.c_str());
+            fail("Cannot write file", path, reason);
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0) {
+        const std::string reason = why();
+        ::unlink(temp.c_str());
+        fail("Cannot write file", path, reason);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = why();
+        ::unlink(temp.c_str());
+        fail("Cannot write file", path, reason);
+    }
+}
+
+void copyFileAtomic(const std::string& source, const std::string& target) {
+    writeFileAtomic(target, readFile(source));
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+
+void createDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    if (ec && !directoryExists(path))
+        fail("Cannot create directory", path, ec.message());
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::vector<std::string> listFiles(const std::string& directory) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(directory), ec);
+    if (ec)
+        fail("Cannot list directory", directory, ec.message());
+    const std::string base = AddBackslash(directory);
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            fail("Cannot list directory", directory, ec.message());
+        std::error_code e2;
+        if (it->is_regular_file(e2))
+            files.push_back(base + it->path().filename().string());
+    }
+    return files;
+}
+
+std::string tempDirectory() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = t && *t ? t : "/tmp";
+    return AddBackslash(dir);
+}
+
+std::string currentDirectory() {
+    std::error_code ec;
+    const auto p = fs::current_path(ec);
+    return AddBackslash(ec ? std::string(".") : p.string());
+}
+
+std::string AddBackslash(std::string_view directory) {
+    std::string d(directory);
+    if (d.empty() || d.back() != kDirSeparator)
+        d.push_back(kDirSeparator);
+    return d;
+}
+
+std::string directoryPart(std::string_view path) {
+    const std::size_t cut = path.rfind(kDirSeparator);
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+std::string fileNamePart(std::string_view path) {
+    const std::size_t cut = path.rfind(kDirSeparator);
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+CalendarDate SystemClock::today() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0};
+}
+
+} // namespace folidex

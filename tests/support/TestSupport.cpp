@@ -1,0 +1,116 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace folidex::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "folidex-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl + "/";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Undo read-only folders that fault tests leave behind, then remove everything.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::write(std::string_view name, std::string_view bytes) const {
+    const std::string p = file(name);
+    fs::create_directories(fs::path(p).parent_path());
+    writeAll(p, bytes);
+    return p;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::string sourceDir() {
+    const char* s = std::getenv("FOLIDEX_SOURCE_DIR");
+    return s ? s : ".";
+}
+
+std::string corpusFile(std::string_view name) {
+    const std::string p = sourceDir() + "/../shared/corpus/" + std::string(name);
+    return exists(p) ? p : std::string();
+}
+
+std::string binDir() {
+    const char* s = std::getenv("FOLIDEX_BIN_DIR");
+    return s ? s : ".";
+}
+
+std::string hexBytes(std::string_view hex) {
+    std::string out;
+    int nibbles = 0;
+    int value = 0;
+    for (const char c : hex) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            continue;
+        value = value * 16 + d;
+        if (++nibbles == 2) {
+            out.push_back(static_cast<char>(value));
+            nibbles = value = 0;
+        }
+    }
+    return out;
+}
+
+std::string toHex(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!s.empty())
+            s.push_back(' ');
+        s.push_back(digits[c >> 4]);
+        s.push_back(digits[c & 15]);
+    }
+    return s;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+} // namespace folidex::test

@@ -1,0 +1,69 @@
+#pragma once
+// Helpers shared by the tests: a temporary folder per test, whole-file reads and writes, the
+// source tree's paths, and a TaskHost that records what a task asked and showed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/TaskHost.h"
+
+namespace folidex::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; } // ends in "/"
+    std::string file(std::string_view name) const { return m_path + std::string(name); }
+    // Writes a file under the folder (parents created) and returns its full path.
+    std::string write(std::string_view name, std::string_view bytes) const;
+
+private:
+    std::string m_path;
+};
+
+std::string readAll(const std::string& path);
+void writeAll(const std::string& path, std::string_view bytes);
+bool exists(const std::string& path);
+
+// The repository's root and the shared corpus (shared/ beside the checkout).
+std::string sourceDir();
+std::string corpusFile(std::string_view name); // empty when the corpus is not there
+std::string binDir();                            // where folidex and folidex-cli are built
+
+// Bytes from a hex string such as "61 80 0A" (spaces ignored).
+std::string hexBytes(std::string_view hex);
+std::string toHex(std::string_view bytes);
+
+// Seeded random bytes.
+std::string randomBytes(std::size_t n, unsigned seed);
+
+struct RecordedMessage {
+    MessageId id;
+    BoxKind kind;
+    std::string value1;
+};
+
+// A TaskHost that records progress values, messages and written files, and answers as told.
+class RecordingHost : public TaskHost {
+public:
+    bool answer = false;
+    std::vector<int> progress;
+    std::vector<RecordedMessage> messages;
+    std::vector<std::string> written;
+    int yields = 0;
+
+    void setProgress(int value) override { progress.push_back(value); }
+    void yield() override { ++yields; }
+    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view, std::string_view) override {
+        messages.push_back({id, kind, std::string(v1)});
+        return answer;
+    }
+    void fileWritten(const std::string& path) override { written.push_back(path); }
+};
+
+} // namespace folidex::test

@@ -26,6 +26,9 @@ public:
                          std::string_view value3 = {}) = 0;
     // An output file has been written whole at path (the command line prints it; the window ignores it).
     virtual void fileWritten(const std::string& path) {}
+    // Shows text as it stands in a plain box with an OK button, no icon and no caption (the window's
+    // bare message box). The command line shows nothing: what it reports comes through fileWritten.
+    virtual void notice(std::string_view text) {}
 };
 
 // A host that does nothing and answers No: for library callers that want no interaction.

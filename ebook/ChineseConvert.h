@@ -12,6 +12,14 @@ enum ChineseConversion : int {
 };
 
 // Converts text in place in the given direction; ChineseNone (or any other value) leaves it as it is.
+//
+// The bytes are read from first to last. A byte above 0xA0 that has another byte after it forms a
+// pair with that byte, whatever it is, and the pair is replaced by its table entry: the target
+// character, or two spaces where the target code page has no counterpart or the pair is no character
+// of the source code page (also for pairs outside the table's range, such as BIG5 A1 0A or FA 40, or
+// GB2312 FF FF). Every other byte (ASCII, control bytes, 0x80 to 0xA0, a lead byte at the very end) is
+// kept, and the byte after it is looked at afresh. The text keeps its length; nothing is read or
+// written outside it, whatever the bytes. Works the same on a whole e-book text and on a title.
 void ConvertChineseText(Bytes& text, int direction);
 
 } // namespace folidex

@@ -1,0 +1,58 @@
+#pragma once
+// The character pass of an e-book conversion: reads the loaded source one byte at a time, from the
+// first to the last, and writes the cleaned text. It applies the line-break, tab, space and trim
+// options, drops NUL bytes, and for HTML removes tags, scripts and style sheets, picks up the
+// document title, and replaces the entities of the EntityTable.
+//
+// It works on bytes: the bytes it treats specially (0x00, 0x09, 0x0A, 0x0D, 0x20, "&", "<") never
+// occur inside a GB2312 or BIG5 double-byte character, so double-byte text passes through intact.
+// Any bytes are accepted; malformed HTML is never an error (an unclosed tag swallows the rest).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/Bytes.h"
+#include "ebook/ConversionOptions.h"
+#include "ebook/EntityTable.h"
+
+namespace folidex {
+
+// The longest title a conversion keeps from the text or an HTML title element; anything longer is
+// cut to 28 bytes later in any case.
+constexpr std::size_t kTitleTakeMax = 31;
+
+class CharacterPass {
+public:
+    // title: the conversion's title string; an HTML title element fills it while it is still empty.
+    CharacterPass(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
+                  std::string& title);
+
+    // Reads the whole input and appends the cleaned text to text.
+    void run(Bytes& text);
+
+    // The trim step at a line break, run for every CR and LF read (also one that is then dropped):
+    // mode 2 or 3 removes the spaces at the end of the text written so far; mode 1 or 3 skips the
+    // spaces that follow in the input. Only 0x20 counts as a space.
+    void TrimAtLineBreak(int mode);
+
+    std::size_t position() const { return m_pos; }
+
+private:
+    void lineBreak(unsigned char b);
+    void tag();
+    void entity();
+    std::size_t skipPast(std::size_t from, std::string_view marker) const;
+
+    std::string_view m_in;
+    std::size_t m_pos = 0;
+    Bytes* m_out = nullptr;
+    const ConversionOptions& m_options;
+    const EntityTable& m_entities;
+    std::string& m_title;
+};
+
+// The cleaned text of input (the pass as above, into a fresh buffer).
+Bytes FilterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
+                 std::string& title);
+
+} // namespace folidex

@@ -1,0 +1,188 @@
+// The character pass: line breaks, tabs, spaces, trim, tags, scripts, entities, the HTML title.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ebook/CharacterPass.h"
+#include "ebook/EntityTable.h"
+#include "support/TestSupport.h"
+
+namespace folidex {
+namespace {
+
+using test::hexBytes;
+using test::toHex;
+
+struct PassCase {
+    const char* name;
+    std::string input;
+    std::function<void(ConversionOptions&)> set;
+    std::string expected;
+    std::string title = ""; // the title the pass leaves
+};
+
+std::string filter(const std::string& input, const ConversionOptions& o, std::string& title) {
+    return FilterText(input, o, standardEntityTable(), title);
+}
+
+void runCases(const std::vector<PassCase>& cases) {
+    for (const PassCase& c : cases) {
+        ConversionOptions o;
+        if (c.set)
+            c.set(o);
+        std::string title;
+        const std::string got = filter(c.input, o, title);
+        EXPECT_EQ(toHex(got), toHex(c.expected)) << c.name;
+        EXPECT_EQ(title, c.title) << c.name;
+    }
+}
+
+const auto none = [](ConversionOptions&) {};
+
+TEST(CharacterPass, LineBreaksTabsSpacesAndTrim) {
+    // Start values unless set: remove CR, no translation, single line breaks ignored.
+    runCases({
+        {"CR LF pairs and blank lines collapse", "a\r\nb\r\n\r\nc", none, "a\nb\nc"},
+        {"remove none, ignore single: LF after CR collapses", "a\r\nb", [](auto& o) { o.removeLineBreaks = 0; },
+         "a\rb"},
+        {"remove none, keep singles: pairs stay", "a\r\nb\r\n\r\nc",
+         [](auto& o) {
+             o.removeLineBreaks = 0;
+             o.ignoreSingleLineBreaks = false;
+         },
+         "a\r\nb\r\n\r\nc"},
+        {"remove both", "a\r\nb", [](auto& o) { o.removeLineBreaks = 3; }, "ab"},
+        {"remove LF keeps CR", "a\r\nb\nc", [](auto& o) { o.removeLineBreaks = 1; }, "a\rbc"},
+        {"remove CR then LF to CR", "a\r\nb", [](auto& o) { o.lineBreakTranslation = 1; }, "a\rb"},
+        {"CR to LF, keep singles", "a\r\nb",
+         [](auto& o) {
+             o.removeLineBreaks = 0;
+             o.lineBreakTranslation = 2;
+             o.ignoreSingleLineBreaks = false;
+         },
+         "a\n\nb"},
+        {"CR to LF, ignore singles", "a\r\nb",
+         [](auto& o) {
+             o.removeLineBreaks = 0;
+             o.lineBreakTranslation = 2;
+         },
+         "a\nb"},
+        {"leading line break is written", "\n\nx", none, "\nx"},
+        {"tab to two LF is not collapsed", "a\tb",
+         [](auto& o) {
+             o.tabMode = 1;
+             o.lineBreaksPerTab = 2;
+         },
+         "a\n\nb"},
+        {"LF after tab LF collapses", "a\t\nb", [](auto& o) { o.tabMode = 1; }, "a\nb"},
+        {"tab spaces survive remove-all-spaces", "a\tb c",
+         [](auto& o) {
+             o.tabMode = 2;
+             o.spacesPerTab = 5;
+             o.removeAllSpaces = true;
+         },
+         "a     bc"},
+        {"tab kept", "a\tb", none, "a\tb"},
+        {"remove all spaces", " a b  c ", [](auto& o) { o.removeAllSpaces = true; }, "abc"},
+        {"trim both, no final line break", "  a  \r\n  b  ", [](auto& o) { o.trim = 3; }, "a\nb  "},
+        {"trim left, only spaces after the break", "a\r\n   ", [](auto& o) { o.trim = 1; }, "a\n"},
+        {"trim right cuts a lone space", " \nx", [](auto& o) { o.trim = 2; }, "\nx"},
+        {"trim right runs for a dropped CR", "a  \rb", [](auto& o) { o.trim = 2; }, "ab"},
+        {"trim counts only 0x20", "a\t \nb", [](auto& o) { o.trim = 2; }, "a\t\nb"},
+        {"trim left skips leading spaces of the input", "   a", [](auto& o) { o.trim = 1; }, "a"},
+        {"trim right keeps leading spaces", "   a", [](auto& o) { o.trim = 2; }, "   a"},
+        {"NUL dropped", std::string("a\0b\0", 4), none, "ab"},
+        {"double-byte text intact", hexBytes("B0 A1 0D 0A C4 E3 A4 40"), none, hexBytes("B0 A1 0A C4 E3 A4 40")},
+        {"empty input", "", none, ""},
+    });
+}
+
+TEST(CharacterPass, Entities) {
+    runCases({
+        {"amp", "a &amp; b", none, "a & b"},
+        {"upper case name stays", "&AMP;", none, "&AMP;"},
+        {"numeric stays", "&#169;", none, "&#169;"},
+        {"no semicolon stays", "&nbspx", none, "&nbspx"},
+        {"middot", "&middot;", none, "."},
+        {"pound is 0x80", "&pound;", none, "\x80"},
+        {"six-byte name", "&frac12;", none, "1/2"},
+        {"unknown stays", "&euro;", none, "&euro;"},
+        {"seven bytes before ; stays", "&frac12x;", none, "&frac12x;"},
+        {"replacement never starts a tag", "&lt;b&gt;", [](auto& o) { o.isHtml = true; }, "<b>"},
+        {"escaped amp then lt;", "&amp;lt;", none, "&lt;"},
+        {"nbsp survives remove-all-spaces", "a&nbsp;b c", [](auto& o) { o.removeAllSpaces = true; }, "a bc"},
+        {"entities off", "a &amp; b", [](auto& o) { o.convertHtmlEntities = false; }, "a &amp; b"},
+        {"& at the end", "a&", none, "a&"},
+        {"empty name", "&;", none, "&;"},
+        {"collected bytes read again", "&a\r\nb;", none, "&a\nb;"},
+        {"all 21", "&quot;&trade;&shy;&macr;&laquo;&raquo;&frac14;&frac34;&rsquo;&rdquo;&lsquo;&ldquo;&ordm;&copy;",
+         none, "\"(TM)--<<>>1/43/4'\"'\"'(c)"},
+    });
+}
+
+TEST(CharacterPass, Tags) {
+    const auto html = [](ConversionOptions& o) { o.isHtml = true; };
+    runCases({
+        {"tags removed", "<p>Hello</p>", html, "Hello"},
+        {"script dropped", "<SCRIPT type=x>a<b</Script>rest", html, "rest"},
+        {"style dropped", "<style>p{}</style>x", html, "x"},
+        {"script name then line break is a tag", "<script\n>t</script>x", html, "tx"},
+        {"unclosed script swallows the rest", "a<script>x<p>y", html, "a"},
+        {"comment ends at its first >", "<!-- a > b -->", html, " b -->"},
+        {"< at the end", "ab<", html, "ab"},
+        {"< without > drops the rest", "ab<p q", html, "ab"},
+        {"tags kept", "<p>Hi</p>",
+         [](auto& o) {
+             o.isHtml = true;
+             o.removeHtmlTags = false;
+         },
+         "<p>Hi</p>"},
+        {"not HTML: < is text", "a<b>c", none, "a<b>c"},
+        {"& inside a dropped tag is not read", "<a href='x&amp;y'>z", html, "z"},
+        {"line breaks of the source stay, tags make none", "<p>a</p>\r\n<p>b</p>", html, "a\nb"},
+    });
+}
+
+TEST(CharacterPass, HtmlTitle) {
+    const auto html = [](ConversionOptions& o) { o.isHtml = true; };
+    runCases({
+        {"title taken, text kept", "<TITLE>My Book</TITLE><body>x</body>", html, "My Bookx", "MyBook"},
+        {"title kept with tags kept",
+         "<title>T</title> and more text",
+         [](auto& o) {
+             o.isHtml = true;
+             o.removeHtmlTags = false;
+         },
+         "<title>T</title> and more text", "T"},
+        {"16 bytes: no title", "<title>abcdefghi", html, "abcdefghi", ""},
+        {"17 bytes: title", "<title>abcdefghij", html, "abcdefghij", "abcdefghij"},
+        {"empty first title, later one taken", "<title></title><p>x</p><title>Two</title>...", html, "xTwo...",
+         "Two"},
+        {"no title with automatic title off", "<title>My Book</title><body>",
+         [](auto& o) {
+             o.isHtml = true;
+             o.automaticTitle = false;
+         },
+         "My Book", ""},
+        {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx",
+         "ABCD"},
+    });
+}
+
+TEST(EntityTable, HoldsTheTwentyOneInOrder) {
+    EntityTable t;
+    addfilter(t);
+    ASSERT_EQ(t.entries().size(), 21u);
+    EXPECT_EQ(t.entries().front().name, "quot");
+    EXPECT_EQ(t.entries()[7].name, "pound");
+    EXPECT_EQ(t.entries()[7].replacement, "\x80");
+    EXPECT_EQ(t.entries().back().name, "ordm");
+    EXPECT_EQ(*t.find("ordm"), "'");
+    EXPECT_EQ(t.find("Amp"), nullptr);
+    addfilter(t); // filling again does not double it
+    EXPECT_EQ(t.entries().size(), 21u);
+}
+
+} // namespace
+} // namespace folidex

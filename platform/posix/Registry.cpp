@@ -624,16 +624,11 @@ struct Store {
         loaded = true;
     }
 
-    // Writes the document whole. On failure the copy is marked stale so the next open rereads the file.
+    // Writes the document whole.
     void save() {
-        try {
-            createDirectories(directoryPart(file));
-            writeFileAtomic(file, serialize(doc));
-            id = fileId(file);
-        } catch (...) {
-            loaded = false;
-            throw;
-        }
+        createDirectories(directoryPart(file));
+        writeFileAtomic(file, serialize(doc));
+        id = fileId(file);
     }
 };
 
@@ -674,8 +669,14 @@ template <typename Change> bool changeStore(const std::string& file, Change&& ch
         FileLock fileLock(file);
         s.refresh(file, false);
         changed = change(s.doc);
-        if (changed)
-            s.save();
+        if (changed) {
+            try {
+                s.save();
+            } catch (...) {
+                s.refresh(file, true); // the change did not reach the file: forget it here too
+                throw;
+            }
+        }
     }
     deliverWarnings();
     return changed;
@@ -725,13 +726,13 @@ std::unique_ptr<RegistryKey::Impl> openFull(const std::string& file, const std::
                 return true;
             });
         } catch (const Error& e) {
-            std::lock_guard lock(store().mutex);
-            store().pending.push_back(std::string("registry key \"") + full + "\" not created: " + e.what());
-        }
-        deliverWarnings();
-        std::lock_guard lock(store().mutex);
-        if (!store().doc.exists(full))
+            {
+                std::lock_guard lock(store().mutex);
+                store().pending.push_back(std::string("registry key \"") + full + "\" not created: " + e.what());
+            }
+            deliverWarnings();
             return nullptr;
+        }
     }
     return std::make_unique<RegistryKey::Impl>(RegistryKey::Impl{file, full});
 }

@@ -10,5 +10,11 @@ function(folidex_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "FOLIDEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};FOLIDEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;FOLIDEX_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.reg")
+        TEST_LIST ${name}_TESTS)
+    # The environment is set on the discovered tests by a file CTest reads after them: passed through
+    # gtest_discover_tests' PROPERTIES, a list of several variables loses all but the first.
+    set(env "FOLIDEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};FOLIDEX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;FOLIDEX_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.reg")
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${env}]==])\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -1,0 +1,159 @@
+#include "shellext/ShellextCommand.h"
+
+#include "platform/Files.h"
+#include "shellext/posix/PosixInvokeHost.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace folidex::shellext;
+using folidex::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A host that writes nothing and starts nothing, to look at the arguments' handling alone.
+class RecordingInvokeHost : public InvokeHost {
+public:
+    std::string content;
+    std::string started;
+    std::string temporaryFolder() override { return "/tmp/"; }
+    CreateOutcome createNew(const std::string&, std::string_view c) override {
+        content = std::string(c);
+        return CreateOutcome::Created;
+    }
+    std::string programFolderSetting() override { return {}; }
+    std::string fallbackFolder() override { return "/usr/bin/"; }
+    std::string programFileName() override { return "folidex"; }
+    char separator() override { return '/'; }
+    void start(const std::string& program, const std::string& listFile, const std::string&) override {
+        started = program + " " + listFile;
+    }
+};
+
+// Runs program with args and TMPDIR set to tmp; returns its exit status.
+int run(const std::string& program, const std::vector<std::string>& args, const std::string& tmp) {
+    std::vector<std::string> env{"TMPDIR=" + tmp};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 7) != "TMPDIR=")
+            env.emplace_back(*e);
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A copy of folidex-shellext with a stand-in folidex beside it that records how it was started.
+struct Installed {
+    TempDir dir;
+    std::string shellext, record, tmp;
+    Installed() {
+        fs::create_directories(dir.file("bin"));
+        fs::create_directories(dir.file("tmp"));
+        shellext = dir.file("bin/folidex-shellext");
+        fs::copy_file(folidex::test::binDir() + "/folidex-shellext", shellext);
+        record = dir.file("bin/started.txt");
+        const std::string stub = dir.write("bin/folidex", "#!/bin/sh\n"
+                                                          "out=\"$(dirname \"$0\")/started.txt\"\n"
+                                                          "printf '%s\\n' \"$PWD\" \"$#\" \"$@\" > \"$out.part\"\n"
+                                                          "mv \"$out.part\" \"$out\"\n");
+        fs::permissions(stub, fs::perms::owner_all);
+        tmp = dir.file("tmp");
+    }
+    std::string waitForStart() const {
+        for (int i = 0; i < 500 && !folidex::test::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return folidex::test::exists(record) ? folidex::test::readAll(record) : std::string("(not started)");
+    }
+};
+
+} // namespace
+
+TEST(ShellextCommand, ArgumentsAreCheckedBeforeAnythingIsWritten) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"0"}, {"2", "/a"}, {"01", "/a"}, {"", "/a"}, {"e", "/a"}}) {
+        RecordingInvokeHost host;
+        std::ostringstream err;
+        EXPECT_EQ(runShellext(args, err, host), 2) << args.size();
+        EXPECT_TRUE(host.started.empty());
+        EXPECT_NE(err.str().find("Usage"), std::string::npos);
+    }
+}
+
+TEST(ShellextCommand, RelativePathsBecomeAbsolute) {
+    RecordingInvokeHost host;
+    std::ostringstream err;
+    ASSERT_EQ(runShellext({"1", "/abs/file", "rel/file.txt"}, err, host), 0);
+    EXPECT_EQ(host.content, "/abs/file\r\n" + folidex::currentDirectory() + "rel/file.txt\r\n");
+    EXPECT_EQ(host.started, "/usr/bin/folidex /tmp/1Folidex0.temp");
+}
+
+TEST(ShellextCommand, ThreeFilesGiveAListFileAndAStartedProgram) {
+    Installed inst;
+    const std::vector<std::string> files{"/books/one.txt", "/books/two words.htm", "/books/it's \"three\".txt"};
+    ASSERT_EQ(run(inst.shellext, {"0", files[0], files[1], files[2]}, inst.tmp), 0);
+    const std::string list = inst.tmp + "/0Folidex0.temp";
+    ASSERT_TRUE(folidex::test::exists(list));
+    EXPECT_EQ(folidex::test::readAll(list), "/books/one.txt\r\n/books/two words.htm\r\n/books/it's \"three\".txt\r\n");
+    // The program gets the list file as its one argument (no shell, so no quoting), in the temp folder.
+    EXPECT_EQ(inst.waitForStart(), inst.tmp + "\n1\n" + list + "\n");
+    struct stat st {};
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the list of the user's files is the user's alone";
+
+    // The program has not taken the first list yet: the second goes under the next number.
+    fs::remove(inst.record);
+    ASSERT_EQ(run(inst.shellext, {"1", "/books"}, inst.tmp), 0);
+    EXPECT_EQ(inst.waitForStart(), inst.tmp + "\n1\n" + inst.tmp + "/1Folidex0.temp\n");
+    fs::remove(inst.record);
+    ASSERT_EQ(run(inst.shellext, {"1", "/books"}, inst.tmp), 0);
+    EXPECT_EQ(inst.waitForStart(), inst.tmp + "\n1\n" + inst.tmp + "/1Folidex1.temp\n");
+}
+
+TEST(ShellextCommand, NothingStartsWhenTheListFileCannotBeWritten) {
+    Installed inst;
+    EXPECT_EQ(run(inst.shellext, {"0", "/books/one.txt"}, inst.dir.file("no-such-folder")), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(folidex::test::exists(inst.record));
+}
+
+TEST(ShellextCommand, MissingProgramIsReportedAndTheListStays) {
+    Installed inst;
+    fs::remove(inst.dir.file("bin/folidex"));
+    EXPECT_EQ(run(inst.shellext, {"0", "/books/one.txt"}, inst.tmp), 1);
+    EXPECT_TRUE(folidex::test::exists(inst.tmp + "/0Folidex0.temp"));
+}
+
+TEST(PosixInvokeHost, PlantedLinkIsSkippedNotFollowed) {
+    TempDir dir;
+    const std::string target = dir.file("victim.txt");
+    folidex::test::writeAll(target, "keep");
+    fs::create_symlink(target, dir.file("0Folidex0.temp"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("0Folidex1.temp")); // dangling
+    PosixInvokeHost host;
+    EXPECT_EQ(host.createNew(dir.file("0Folidex0.temp"), "x\r\n"), CreateOutcome::Exists);
+    EXPECT_EQ(host.createNew(dir.file("0Folidex1.temp"), "x\r\n"), CreateOutcome::Exists);
+    EXPECT_FALSE(folidex::test::exists(dir.file("nowhere")));
+    EXPECT_EQ(folidex::test::readAll(target), "keep");
+    EXPECT_EQ(host.createNew(dir.file("0Folidex2.temp"), "x\r\n"), CreateOutcome::Created);
+    EXPECT_EQ(folidex::test::readAll(dir.file("0Folidex2.temp")), "x\r\n");
+}

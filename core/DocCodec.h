@@ -2,15 +2,27 @@
 // The Palm DOC text codec.
 //
 // EncodeDocRecord compresses one text record (0..4096 bytes) into the DOC token stream. The encoding
-// is fixed, not merely valid: the record is encoded from its last byte towards its first, and the
-// back-reference search takes the longest match (3..10 bytes), then the nearest distance (1 or
-// 3..2044, never overlapping, never starting at index 0 or 1). Output is at most 2*N bytes.
+// is fixed, not merely valid: the record is encoded from its last byte towards its first; at each
+// position a run of the same byte (3..10 bytes before it) is copied from distance 1, otherwise the
+// back-reference of FindDocMatch is taken, otherwise a literal is written (bytes 0x00..0x08 and
+// 0x80..0xFF in runs of up to 8 that fill towards the front, a space merged into the plain byte
+// after it). Output is at most 2*N bytes; each record refers to no other.
 //
 // DecodeDocText turns the text records of a whole database file back into one text. It never reads
 // outside the file or the text it has produced, always ends (every token advances at least one byte,
-// every record ends at the latest at the end of the file) and accepts any bytes: a pair that points
-// before the start of the text yields zero bytes, a token cut short by the end of the file is the
-// last one and yields what is there.
+// every record ends at the latest at the end of the file) and accepts any bytes:
+// - every record after record 0 that the header's count names is decoded, in list order; a record
+//   runs from its entry's offset to the next entry's offset (the last one, and one whose next entry
+//   the file cuts off, to the end of the file), cut to the file's end; an end at or before the start
+//   gives no text;
+// - a token that starts before its record's end takes its further bytes from beyond that end;
+// - a pair copies from the end of the whole text; a byte it would take from before the start of the
+//   text (or with distance 0) is a zero byte;
+// - a token cut short by the end of the file is the last one: a literal run keeps the bytes that are
+//   there, a pair without its second byte adds nothing.
+// - the text stops growing once it passes 16 bytes per byte of the file (plus 64 KiB): honest files
+//   never get near that (a token of two bytes makes at most ten), only records that overlap one
+//   another again and again, which would otherwise let a small file claim gigabytes.
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -27,20 +39,30 @@ struct DocMatch {
 
 constexpr std::size_t kDocRecordSize = 4096;
 
-// The back-reference for the bytes ending at index p, or none.
+// The back-reference for the bytes ending at index p (p < b.size()), or none: the longest length L
+// (3..10), then the smallest distance D, such that the L bytes ending at b[p] equal the L bytes
+// ending at b[p-D], with L <= D <= 2044 (no overlap; distance 2 is never used) and p - D > L (a copy
+// never starts at index 0 or 1).
 std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p);
 
-// Appends the compressed form of record (at most 4096 bytes) to out.
+// Appends the compressed form of record (normally at most 4096 bytes; longer input is encoded by
+// the same rules, only slowly) to out.
 void EncodeDocRecord(std::string_view record, Bytes& out);
 Bytes EncodeDocRecord(std::string_view record);
 
-// Called once at the start of each record and after each token. Implementations decide how often
-// to do real work; a null hook costs nothing.
+// The decoder's hook for letting other work run during a long decode. Nominally the decoder
+// yields once at the start of each record and once after each token; to keep that cheap it batches
+// them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
+// start of each record, after every stretch of at most kDecodeYieldBytes bytes of a long record, and
+// once at the end for the last tokens, so the n of all calls add up to the records plus the tokens.
+// A null hook costs nothing.
 class DecodeYield {
 public:
     virtual ~DecodeYield() = default;
-    virtual void yield() = 0;
+    virtual void yield(std::size_t n) = 0;
 };
+
+constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
 
 // Decodes every record after record 0 of the database in file, in list order.
 Bytes DecodeDocText(std::string_view file, DecodeYield* hook = nullptr);

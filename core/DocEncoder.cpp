@@ -1,0 +1,232 @@
+// The DOC record encoder.
+//
+// The output is fixed by the encoding rules (see DocCodec.h), so speed can only come from finding
+// the same back-reference faster than trying every distance. Each record gets hash chains over the
+// suffixes ending at every position, for several suffix lengths ("levels"). A level covers a range
+// of match lengths: its chain holds every position whose last `lo` bytes may equal those of the
+// current one, walked nearest first, so the first candidate that reaches a length is the nearest
+// one with it. Levels are tried from the longest down; a level that finds a match has found the
+// answer, because every longer candidate would be in a longer level's chain. Within a level the walk
+// stops as soon as the level's top length is reached, the distance passes 2044, or no candidate
+// further back could beat the best length found (a copy may not start before index 2).
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "core/DocCodec.h"
+
+namespace folidex {
+
+namespace {
+
+constexpr int kMaxDistance = 2044;
+constexpr int kMaxLength = 10;
+constexpr std::size_t kPad = 16; // readable zero bytes before the record, for 8-byte loads backwards
+
+// Suffix lengths of the chains and the top match length each one answers for, longest first.
+struct Level {
+    int lo;
+    int hi;
+};
+constexpr Level kLevels[] = {{8, 10}, {6, 7}, {4, 5}, {3, 3}};
+constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
+constexpr int kHashBits = 13;
+
+inline std::uint64_t loadLE64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// How many bytes ending at a equal those ending at b, at most 10; 9 bytes before each are readable.
+inline int commonSuffix(const std::uint8_t* a, const std::uint8_t* b) {
+    const std::uint64_t x = loadLE64(a - 7) ^ loadLE64(b - 7);
+    if (x)
+        return std::countl_zero(x) >> 3;
+    if (a[-8] != b[-8])
+        return 8;
+    return a[-9] != b[-9] ? 9 : 10;
+}
+
+inline std::uint32_t hashSuffix(std::uint64_t last8, int length) {
+    const std::uint64_t key = last8 >> (8 * (8 - length));
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+// Scratch space of one thread: the padded record, the chains and the output built back to front.
+struct Workspace {
+    std::uint16_t head[kLevelCount][1u << kHashBits];
+    std::uint16_t prev[kLevelCount][kDocRecordSize];
+    std::uint8_t text[kPad + kDocRecordSize];
+    std::uint8_t out[2 * kDocRecordSize + 2];
+};
+
+thread_local Workspace t_workspace;
+
+class Matcher {
+public:
+    // window: at most 4096 bytes; base: the index of its first byte in the record.
+    Matcher(Workspace& ws, std::string_view window, std::size_t base)
+        : m_ws(ws), m_s(ws.text + kPad), m_base(static_cast<int>(std::min<std::size_t>(base, 1u << 20))) {
+        const std::size_t n = window.size();
+        std::memset(ws.text, 0, kPad);
+        std::memcpy(m_s, window.data(), n);
+        std::memset(ws.head, 0, sizeof ws.head);
+        for (std::size_t q = 0; q < n; ++q) {
+            const std::uint64_t last8 = loadLE64(m_s + q - 7);
+            for (int i = 0; i < kLevelCount; ++i) {
+                const std::uint32_t h = hashSuffix(last8, kLevels[i].lo);
+                ws.prev[i][q] = ws.head[i][h];
+                ws.head[i][h] = static_cast<std::uint16_t>(q);
+            }
+        }
+    }
+
+    const std::uint8_t* text() const { return m_s; }
+
+    // The match for the bytes ending at window index p.
+    std::optional<DocMatch> find(int p) const {
+        if (p + m_base < 7)
+            return std::nullopt; // no distance >= 3 leaves a copy that starts at index 2 or later
+        for (int i = 0; i < kLevelCount; ++i) {
+            if (auto m = walk(i, p))
+                return m;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<DocMatch> walk(int level, int p) const {
+        const int lo = kLevels[level].lo;
+        const int hi = kLevels[level].hi;
+        const std::uint16_t* prev = m_ws.prev[level];
+        const std::uint8_t* s = m_s;
+        int bestL = lo - 1;
+        int bestD = 0;
+        // A candidate at q can give at most min(10, p - q, q + base - 1) bytes.
+        for (int q = prev[p]; q + m_base - 1 > bestL; q = prev[q]) {
+            const int d = p - q;
+            if (d > kMaxDistance)
+                break;
+            if (d <= bestL || s[q - bestL] != s[p - bestL])
+                continue;
+            const int len = std::min({commonSuffix(s + q, s + p), d, q + m_base - 1, hi});
+            if (len > bestL) {
+                bestL = len;
+                bestD = d;
+                if (len == hi)
+                    break;
+            }
+        }
+        if (bestL < lo)
+            return std::nullopt;
+        return DocMatch{bestD, bestL};
+    }
+
+    Workspace& m_ws;
+    std::uint8_t* m_s;
+    int m_base;
+};
+
+// Prepends tokens to an output that grows towards the front.
+class ReverseOut {
+public:
+    explicit ReverseOut(std::uint8_t* end) : m_end(end), m_head(end) {}
+    void pair(int distance, int length) {
+        const int v = 0x8000 + distance * 8 + (length - 3);
+        *--m_head = static_cast<std::uint8_t>(v & 0xFF);
+        *--m_head = static_cast<std::uint8_t>(v >> 8);
+    }
+    void literal(std::uint8_t c) {
+        const bool empty = m_head == m_end;
+        if (c <= 0x08 || c >= 0x80) {
+            if (!empty && *m_head < 8) {
+                // The front token is a literal run of fewer than 8: c goes at its head.
+                const std::uint8_t count = *m_head;
+                *m_head = c;
+                *--m_head = static_cast<std::uint8_t>(count + 1);
+            } else {
+                *--m_head = c;
+                *--m_head = 0x01;
+            }
+        } else if (c == 0x20 && !empty && *m_head >= 0x40 && *m_head <= 0x7F) {
+            *m_head ^= 0x80; // space pair with the plain byte after it
+        } else {
+            *--m_head = c;
+        }
+    }
+    std::string_view bytes() const {
+        return {reinterpret_cast<const char*>(m_head), static_cast<std::size_t>(m_end - m_head)};
+    }
+
+private:
+    std::uint8_t* m_end;
+    std::uint8_t* m_head;
+};
+
+// The encoding loop, with find(p) giving the back-reference at p.
+template <typename Find>
+void encode(const std::uint8_t* b, std::ptrdiff_t n, ReverseOut& out, Find&& find) {
+    std::ptrdiff_t p = n - 1;
+    while (p >= 0) {
+        const std::uint8_t c = b[p];
+        int k = 0;
+        while (k < kMaxLength && k < p && b[p - k - 1] == c)
+            ++k;
+        if (k >= 3) {
+            out.pair(1, k);
+            p -= k;
+            continue;
+        }
+        if (const std::optional<DocMatch> m = find(p)) {
+            out.pair(m->distance, m->length);
+            p -= m->length;
+            continue;
+        }
+        out.literal(c);
+        --p;
+    }
+}
+
+} // namespace
+
+std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p) {
+    if (p >= b.size() || p < 7)
+        return std::nullopt;
+    // Only the 2044 + 10 bytes before p matter; a window of one record's size holds them.
+    const std::size_t start = p + 1 > kDocRecordSize ? p + 1 - kDocRecordSize : 0;
+    const Matcher matcher(t_workspace, b.substr(start, p + 1 - start), start);
+    return matcher.find(static_cast<int>(p - start));
+}
+
+void EncodeDocRecord(std::string_view record, Bytes& out) {
+    const std::size_t n = record.size();
+    if (n == 0)
+        return;
+    if (n > kDocRecordSize) {
+        // Not a record; still encoded by the same rules, one search at a time.
+        Bytes rev(2 * n + 2, '\0');
+        ReverseOut w(reinterpret_cast<std::uint8_t*>(rev.data() + rev.size()));
+        encode(reinterpret_cast<const std::uint8_t*>(record.data()), static_cast<std::ptrdiff_t>(n), w,
+               [&](std::ptrdiff_t p) { return FindDocMatch(record, static_cast<std::size_t>(p)); });
+        out.append(w.bytes());
+        return;
+    }
+    Workspace& ws = t_workspace;
+    const Matcher matcher(ws, record, 0);
+    ReverseOut w(ws.out + sizeof ws.out);
+    encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
+           [&](std::ptrdiff_t p) { return matcher.find(static_cast<int>(p)); });
+    out.append(w.bytes());
+}
+
+Bytes EncodeDocRecord(std::string_view record) {
+    Bytes out;
+    EncodeDocRecord(record, out);
+    return out;
+}
+
+} // namespace folidex

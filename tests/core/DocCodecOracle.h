@@ -1,0 +1,89 @@
+#pragma once
+// The DOC record encoder written as plainly as possible, step by step in the order of its rules:
+// the reference that the fast encoder in core/DocCodec.cpp must match byte for byte. Slow (about
+// one MB/s); used only by tests and by the round-trip fuzz target on small inputs.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/DocCodec.h"
+
+namespace folidex::oracle {
+
+// The back-reference search in its literal order: lengths from 3 up, distances from the smallest
+// allowed up, starting again at D = L after each success.
+inline std::optional<DocMatch> findDocMatch(std::string_view b, std::size_t p) {
+    std::optional<DocMatch> result;
+    const auto ip = static_cast<std::ptrdiff_t>(p);
+    int len = 3;
+    int dist = 3;
+    while (dist <= 2044 && ip - dist > len) {
+        int i = 0;
+        while (i < len && b[p - i] == b[p - dist - i])
+            ++i;
+        if (i == len) {
+            result = DocMatch{dist, len};
+            if (len == 10)
+                break;
+            ++len;
+            dist = len;
+        } else {
+            ++dist;
+        }
+    }
+    return result;
+}
+
+inline Bytes encodeDocRecord(std::string_view b) {
+    auto at = [&](std::ptrdiff_t i) { return static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]); };
+    // Built back to front in a scratch buffer: out[head..] is the output so far.
+    const std::size_t n = b.size();
+    Bytes rev(2 * n + 2, '\0');
+    std::size_t head = rev.size();
+    auto front = [&]() -> std::uint8_t { return static_cast<std::uint8_t>(rev[head]); };
+    auto prepend = [&](std::uint8_t c) { rev[--head] = static_cast<char>(c); };
+    std::ptrdiff_t p = static_cast<std::ptrdiff_t>(n) - 1;
+    while (p >= 0) {
+        const std::uint8_t c = at(p);
+        // Step 1: a run of the same byte, copied from distance 1.
+        int k = 0;
+        while (k < 10 && p - k - 1 >= 0 && at(p - k - 1) == c)
+            ++k;
+        if (k >= 3) {
+            const int v = 0x8000 + 1 * 8 + (k - 3);
+            prepend(v & 0xFF);
+            prepend(v >> 8);
+            p -= k;
+            continue;
+        }
+        // Step 2: a back-reference.
+        if (auto m = findDocMatch(b, static_cast<std::size_t>(p))) {
+            const int v = 0x8000 + m->distance * 8 + (m->length - 3);
+            prepend(v & 0xFF);
+            prepend(v >> 8);
+            p -= m->length;
+            continue;
+        }
+        // Step 3: a literal.
+        const bool empty = head == rev.size();
+        if (c <= 0x08 || c >= 0x80) {
+            if (!empty && front() < 8) {
+                const std::uint8_t count = front();
+                rev[head] = static_cast<char>(c);
+                prepend(count + 1);
+            } else {
+                prepend(c);
+                prepend(0x01);
+            }
+        } else if (c == 0x20 && !empty && front() >= 0x40 && front() <= 0x7F) {
+            rev[head] = static_cast<char>(front() ^ 0x80);
+        } else {
+            prepend(c);
+        }
+        --p;
+    }
+    return rev.substr(head);
+}
+
+} // namespace folidex::oracle

@@ -1,4 +1,4 @@
-// The DOC decoder. The encoder is in DocEncoder.cpp.
+// The DOC decoder. The encoder is in DocCodecEncoder.cpp.
 //
 // Speed comes from writing into a buffer that always has room for the current stretch of input
 // (a token of two bytes makes at most ten), so tokens are decoded without bounds checks while they

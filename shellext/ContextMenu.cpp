@@ -65,6 +65,8 @@ std::string quotedArgument(std::string_view path) {
 
 std::string writeListFile(InvokeHost& host, char verbDigit, const std::vector<std::string>& paths) {
     const std::string folder = host.temporaryFolder();
+    if (folder.empty()) // no temporary folder: a bare name would land in whatever folder is current
+        return {};
     const std::string content = listFileContent(paths);
     // The smallest free number; a name taken between our look and our create is simply skipped.
     for (unsigned n = 0; n <= kMaxListFileNumber; ++n) {

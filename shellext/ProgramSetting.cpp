@@ -1,9 +1,15 @@
 #include "shellext/ProgramSetting.h"
 
+#include "platform/Registry.h"
+#include "shellext/ContextMenu.h"
+
 namespace folidex::shellext {
 
 std::string readProgramFolderSetting() {
-    return {};
+    // Opened for reading only: the handler never creates the key.
+    const RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey);
+    const RegistryString path = key.readString(kPathValue);
+    return path.ok() ? path.text : std::string();
 }
 
 } // namespace folidex::shellext

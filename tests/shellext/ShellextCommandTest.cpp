@@ -1,6 +1,7 @@
 #include "shellext/ShellextCommand.h"
 
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "shellext/posix/PosixInvokeHost.h"
 #include "support/TestSupport.h"
 
@@ -141,6 +142,23 @@ TEST(ShellextCommand, MissingProgramIsReportedAndTheListStays) {
     fs::remove(inst.dir.file("bin/folidex"));
     EXPECT_EQ(run(inst.shellext, {"0", "/books/one.txt"}, inst.tmp), 1);
     EXPECT_TRUE(folidex::test::exists(inst.tmp + "/0Folidex0.temp"));
+}
+
+TEST(ShellextCommand, ProgramIsFoundThroughPathSetting) {
+    Installed inst;
+    // The program moved elsewhere; "Path" names its folder (without a trailing separator here).
+    TempDir elsewhere;
+    fs::rename(inst.dir.file("bin/folidex"), elsewhere.file("folidex"));
+    auto key = folidex::Registry::openKey(folidex::RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true);
+    key.writeString("Path", elsewhere.path().substr(0, elsewhere.path().size() - 1));
+    const int code = run(inst.shellext, {"0", "/books/one.txt"}, inst.tmp);
+    key.deleteValue("Path");
+    ASSERT_EQ(code, 0);
+    const std::string record = elsewhere.file("started.txt");
+    for (int i = 0; i < 500 && !folidex::test::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(folidex::test::exists(record));
+    EXPECT_EQ(folidex::test::readAll(record), inst.tmp + "\n1\n" + inst.tmp + "/0Folidex0.temp\n");
 }
 
 TEST(PosixInvokeHost, PlantedLinkIsSkippedNotFollowed) {

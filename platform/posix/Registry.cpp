@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -553,23 +552,6 @@ std::string defaultRegistryPath() {
     return AddBackslash(home) + ".config/folidex/registry.reg";
 }
 
-struct FileId {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtime = 0;
-    bool operator==(const FileId&) const = default;
-};
-
-FileId fileId(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino, st.st_size,
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 // An exclusive lock on "<file>.lock" for one change, so that two processes never interleave their
 // reload-change-write.
 class FileLock {
@@ -594,41 +576,48 @@ private:
 struct Store {
     std::mutex mutex;
     std::string file;
-    FileId id;
     bool loaded = false;
+    std::optional<std::string> text; // the file's bytes as last loaded or written; nullopt: no file
     Document doc;
     Registry::WarningSink sink;
     std::vector<std::string> pending; // warnings to hand to the sink once the mutex is released
 
-    // Points the store at file and reloads it when it changed on disk (or always, with force).
+    // Points the store at path and reloads the file when its bytes changed (or always, with force).
+    // The bytes are compared, not the time stamps, whose steps are coarser than two quick edits.
     void refresh(const std::string& path, bool force = false) {
         if (path != file) {
             file = path;
             loaded = false;
         }
-        const FileId now = fileId(file);
-        if (loaded && !force && now == id)
-            return;
-        Document fresh;
-        if (now.exists) {
+        std::optional<std::string> now;
+        if (pathExists(file)) {
             try {
-                ParseResult r = parseRegistryText(readFile(file), file);
-                fresh = std::move(r.doc);
-                pending.insert(pending.end(), r.warnings.begin(), r.warnings.end());
+                now = readFile(file);
             } catch (const Error& e) {
+                if (loaded && !force)
+                    return; // keep what was read last; a write reports the trouble
                 pending.push_back(std::string("registry file not read: ") + e.what());
             }
         }
+        if (loaded && !force && now == text)
+            return;
+        Document fresh;
+        if (now) {
+            ParseResult r = parseRegistryText(*now, file);
+            fresh = std::move(r.doc);
+            pending.insert(pending.end(), r.warnings.begin(), r.warnings.end());
+        }
         doc = std::move(fresh);
-        id = now;
+        text = std::move(now);
         loaded = true;
     }
 
     // Writes the document whole.
     void save() {
         createDirectories(directoryPart(file));
-        writeFileAtomic(file, serialize(doc));
-        id = fileId(file);
+        std::string out = serialize(doc);
+        writeFileAtomic(file, out);
+        text = std::move(out);
     }
 };
 

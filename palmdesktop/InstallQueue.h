@@ -1,0 +1,30 @@
+#pragma once
+// "Auto install to" for the tasks and the command line: the install queue of a Palm Desktop user.
+#include <string>
+#include <string_view>
+
+#include "core/Install.h"
+#include "palmdesktop/PalmUserData.h"
+
+namespace folidex {
+
+// The install target the e-book, storage and merge tasks take: each call reads the Palm Desktop
+// state afresh through a new TPalmUserData, as every installation of the window does.
+class PalmInstallQueue : public InstallTarget {
+public:
+    explicit PalmInstallQueue(PalmMessageSink sink = {}) : m_sink(std::move(sink)) {}
+    int userCount() const override { return TPalmUserData().UserCount(); }
+    bool installFile(int userIndex, const std::string& path) override {
+        return TPalmUserData(m_sink).InstallFile(userIndex, path);
+    }
+
+private:
+    PalmMessageSink m_sink;
+};
+
+// The user index that a command line's "--install USER" names: a user's name exactly as listed (the
+// first user of that name), or else an index from 0 to UserCount()-1 in decimal. Throws folidex::Error
+// when there are no users or nothing matches; its text lists the users.
+int resolveInstallUser(const TPalmUserData& users, std::string_view user);
+
+} // namespace folidex

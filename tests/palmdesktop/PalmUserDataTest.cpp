@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "palmdesktop/InstallQueue.h"
+#include "palmdesktop/PalmUserData.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "support/TestSupport.h"
+
+using namespace folidex;
+using folidex::test::exists;
+using folidex::test::readAll;
+using folidex::test::TempDir;
+
+namespace {
+
+// One users-file entry, byte by byte; `unused` is the byte after the folder name.
+std::string entry(std::uint16_t number, std::string_view name, std::string_view folder, char unused = '\x07') {
+    std::string e;
+    e.push_back(static_cast<char>(number & 0xFF));
+    e.push_back(static_cast<char>(number >> 8));
+    e += std::string("\x01\x80", 2); // not read: a marker here must not matter
+    e.push_back(static_cast<char>(name.size()));
+    e += name;
+    e.push_back(static_cast<char>(folder.size()));
+    e += folder;
+    e.push_back(unused);
+    return e;
+}
+
+// The count, 12 bytes not read, then the entries with the given bytes between them.
+std::string usersFile(int count, const std::vector<std::string>& entries, std::string_view between) {
+    std::string f(1, static_cast<char>(count));
+    f += std::string("\x01\x80\x01\x80\0\0\0\0\0\0\0\0", 12);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i)
+            f += between;
+        f += entries[i];
+    }
+    return f + std::string("\0\0\0", 3);
+}
+
+// After the byte that ends an entry: 0x80 (which must not pair with that byte when it is 0x01), a
+// 0x01 0x01 0x80 run that is no marker, then the marker.
+const std::string kBetween("\x80\x01\x01\x80\x33\x01\x80", 7);
+
+std::vector<std::string> fourUsers() {
+    return {entry(3, "Alice", "AliceF", '\x01'), entry(4660, "Bob", "BobF", '\x01'), entry(7, "bob", "Bob2"),
+            entry(9, "Bob", "Bob3")};
+}
+
+class PalmDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("FOLIDEX_REGISTRY", m_dir.file("registry.reg").c_str(), 1);
+        m_palm = m_dir.path() + "Palm";
+    }
+
+    // A registry file with Palm Desktop keys under base; lastUser and path as the values.
+    void writeRegistry(std::string_view base, std::string_view lastUser, std::string_view path,
+                       bool hotSyncKey = true, std::string_view extra = {}) {
+        std::string r = "Windows Registry Editor Version 5.00\n\n";
+        const std::string k = "[HKEY_CURRENT_USER\\Software\\" + std::string(base) + "\\Pilot Desktop";
+        r += k + "\\Preferences]\n\"LastUserName\"=\"" + std::string(lastUser) + "\"\n\n";
+        r += k + "\\Core]\n\"Path\"=\"" + std::string(path) + "\"\n\n";
+        if (hotSyncKey)
+            r += k + "\\HotSync Manager]\n\n";
+        r += extra;
+        folidex::test::writeAll(m_dir.file("registry.reg"), r);
+    }
+    void writeUsers(std::string_view bytes) { m_dir.write("Palm/users.dat", bytes); }
+    std::string registryText() const { return readAll(m_dir.file("registry.reg")); }
+
+    TempDir m_dir;
+    std::string m_palm;
+};
+
+} // namespace
+
+TEST(ReadUsersFile, ScansForTheMarkerAndKeepsTheLastEqualName) {
+    int last = 0;
+    const auto users = TPalmUserData::ReadUsersFile(usersFile(4, fourUsers(), kBetween), "Bob", last);
+    ASSERT_EQ(users.size(), 4u);
+    EXPECT_EQ(users[1].userNumber, 4660);
+    EXPECT_EQ(std::string(users[2].name.data()), "bob");
+    EXPECT_EQ(std::string(users[3].directory.data()), "Bob3");
+    EXPECT_EQ(last, 3); // "Bob" at 1 and 3, the later counts; "bob" at 2 differs in case
+
+    last = 0;
+    EXPECT_TRUE(TPalmUserData::ReadUsersFile(usersFile(0, fourUsers(), kBetween), "Bob", last).empty());
+    EXPECT_TRUE(TPalmUserData::ReadUsersFile("", "Bob", last).empty());
+    EXPECT_EQ(last, 0);
+}
+
+TEST(ReadUsersFile, KeepsTheWholeUsersOfAFileCutShortAndCutsLongNames) {
+    const std::string full = usersFile(4, fourUsers(), kBetween);
+    const std::size_t secondEnds = full.find("BobF") + 5; // folder and the unused byte
+    for (std::size_t cut = 0; cut < full.size(); ++cut) {
+        int last = 0;
+        const auto users = TPalmUserData::ReadUsersFile(std::string_view(full).substr(0, cut), "Bob", last);
+        if (cut == secondEnds) {
+            EXPECT_EQ(users.size(), 2u);
+        }
+        if (cut == secondEnds - 1) {
+            EXPECT_EQ(users.size(), 1u);
+        }
+        EXPECT_LE(users.size(), 4u);
+        EXPECT_LT(last, static_cast<int>(std::max<std::size_t>(users.size(), 1)));
+    }
+    int last = 0;
+    const std::string longName(40, 'N');
+    const auto users =
+        TPalmUserData::ReadUsersFile(usersFile(1, {entry(1, longName, std::string(200, 'd'))}, ""), "", last);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(std::string(users[0].name.data()), std::string(31, 'N'));
+    EXPECT_EQ(std::string(users[0].directory.data()), std::string(31, 'd'));
+}
+
+TEST_F(PalmDesktopTest, ReadsTheUsersOfTheFirstBaseKeyThatOpens) {
+    writeRegistry("U.S. Robotics", "Bob", m_palm);
+    writeUsers(usersFile(4, fourUsers(), kBetween));
+    TPalmUserData data;
+    EXPECT_EQ(data.UserCount(), 4);
+    EXPECT_EQ(data.LastUserIndex(), 3);
+    EXPECT_EQ(data.DesktopPath(), m_palm);
+    EXPECT_EQ(data.UserName(0), "Alice");
+    EXPECT_EQ(data.UserDirectory(1), "BobF");
+    EXPECT_EQ(data.UserNumber(-1), 0);
+    EXPECT_EQ(data.UserName(4), "");
+    EXPECT_EQ(data.UserDirectory(4), "");
+    EXPECT_EQ(data.UserNumber(4), 0);
+
+    // "Software\U.S. Robotics" without its "Pilot Desktop" keys still wins over "Software\Palm Computing".
+    writeRegistry("Palm Computing", "Bob", m_palm, true, "[HKEY_CURRENT_USER\\Software\\U.S. Robotics]\n");
+    EXPECT_EQ(TPalmUserData().UserCount(), 0);
+    writeRegistry("Palm Computing", "Alice", m_palm);
+    TPalmUserData second;
+    EXPECT_EQ(second.UserCount(), 4);
+    EXPECT_EQ(second.LastUserIndex(), 0);
+}
+
+TEST_F(PalmDesktopTest, ValuesThatDoNotFitTheirBuffersAreNotRead) {
+    writeUsers(usersFile(1, {entry(1, std::string(32, 'L'), "F")}, ""));
+    writeRegistry("U.S. Robotics", std::string(32, 'L'), m_palm); // 32 bytes: no room for the NUL
+    TPalmUserData longName;
+    EXPECT_EQ(longName.UserCount(), 1);
+    EXPECT_EQ(longName.LastUserName(), "");
+
+    const std::string deep = m_palm + "/" + std::string(250, 'x'); // 256 bytes and more
+    writeRegistry("U.S. Robotics", "L", deep);
+    EXPECT_EQ(TPalmUserData().UserCount(), 0);
+    EXPECT_EQ(TPalmUserData().DesktopPath(), "");
+
+    writeRegistry("U.S. Robotics", "L", m_dir.path() + "NoPalmHere");
+    EXPECT_EQ(TPalmUserData().UserCount(), 0); // no users file
+}
+
+TEST_F(PalmDesktopTest, InstallFileQueuesTheBookForTheUser) {
+    writeRegistry("U.S. Robotics", "Bob", m_palm);
+    writeUsers(usersFile(4, fourUsers(), kBetween));
+    const std::string book = m_dir.write("out/My Book.pdb", "new bytes");
+    m_dir.write("Palm/BobF/Install/My Book.pdb", "old bytes"); // an existing folder and file
+
+    TPalmUserData data;
+    EXPECT_TRUE(data.InstallFile(1, book));
+    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), "new bytes");
+    RegistryKey hotSync =
+        Registry::openKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager");
+    EXPECT_EQ(hotSync.readDword("Install4660").value, 1u);
+    EXPECT_NE(registryText().find("\"Install4660\"=dword:00000001"), std::string::npos);
+
+    // The Install folder is made; its parent never is.
+    m_dir.write("Palm/AliceF/keep", "");
+    EXPECT_TRUE(data.InstallFile(0, book));
+    EXPECT_TRUE(exists(m_palm + "/AliceF/Install/My Book.pdb"));
+    EXPECT_EQ(hotSync.readDword("Install3").value, 1u);
+    EXPECT_FALSE(data.InstallFile(2, book)); // Palm/Bob2 does not exist
+    EXPECT_FALSE(exists(m_palm + "/Bob2"));
+    EXPECT_FALSE(hotSync.hasValue("Install7"));
+}
+
+TEST_F(PalmDesktopTest, InstallFileRefusesWhatIsNotAUsersQueue) {
+    writeRegistry("U.S. Robotics", "", m_palm);
+    writeUsers(usersFile(2, {entry(1, "A", "A"), entry(2, "Up", "..")}, kBetween));
+    const std::string book = m_dir.write("b.pdb", "x");
+    {
+        TPalmUserData data;
+        ASSERT_EQ(data.UserCount(), 2);
+        EXPECT_FALSE(data.InstallFile(-1, book));
+        EXPECT_FALSE(data.InstallFile(2, book));
+        EXPECT_FALSE(data.InstallFile(1, book)); // ".." would leave the Palm Desktop folder
+        EXPECT_FALSE(exists(m_palm + "/Install"));
+        EXPECT_FALSE(exists(m_dir.path() + "Install"));
+    }
+    writeUsers(usersFile(0, {}, ""));
+    TPalmUserData none;
+    EXPECT_EQ(none.UserCount(), 0);
+    EXPECT_EQ(none.LastUserIndex(), 0);
+    EXPECT_FALSE(none.InstallFile(0, book));
+    EXPECT_EQ(registryText().find("Install0"), std::string::npos);
+}
+
+TEST_F(PalmDesktopTest, InstallFileReportsAPalmDesktopThatWentAway) {
+    writeRegistry("U.S. Robotics", "", m_palm, false);
+    writeUsers(usersFile(1, {entry(5, "A", "A")}, ""));
+    m_dir.write("Palm/A/keep", "");
+    const std::string book = m_dir.write("b.pdb", "x");
+    std::vector<std::string> shown;
+    TPalmUserData data([&](const std::string& text, const std::string& caption) { shown.push_back(caption + ": " + text); });
+
+    EXPECT_FALSE(data.InstallFile(0, book)); // no HotSync Manager key: false and no message
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(exists(m_palm + "/A/Install/b.pdb"));
+
+    ASSERT_TRUE(Registry::deleteKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics"));
+    removeFile(m_palm + "/A/Install/b.pdb");
+    EXPECT_FALSE(data.InstallFile(0, book));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Install: The Palm Desktop software is not correctly installed.");
+    EXPECT_TRUE(exists(m_palm + "/A/Install/b.pdb")); // copied before the registry was looked at
+}
+
+TEST_F(PalmDesktopTest, InstallUserIsANameOrAnIndex) {
+    writeRegistry("U.S. Robotics", "", m_palm);
+    writeUsers(usersFile(4, fourUsers(), kBetween));
+    TPalmUserData data;
+    EXPECT_EQ(resolveInstallUser(data, "Bob"), 1);
+    EXPECT_EQ(resolveInstallUser(data, "bob"), 2);
+    EXPECT_EQ(resolveInstallUser(data, "3"), 3);
+    for (const char* bad : {"4", "-1", "BOB", "", "1x"})
+        EXPECT_THROW(resolveInstallUser(data, bad), Error) << bad;
+
+    m_dir.write("Palm/Bob3/keep", "");
+    PalmInstallQueue queue;
+    EXPECT_EQ(queue.userCount(), 4);
+    EXPECT_TRUE(queue.installFile(resolveInstallUser(data, "3"), m_dir.write("q.pdb", "q")));
+    EXPECT_TRUE(exists(m_palm + "/Bob3/Install/q.pdb"));
+}

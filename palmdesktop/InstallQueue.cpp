@@ -1,9 +1,9 @@
 #include "palmdesktop/InstallQueue.h"
 
-#include <charconv>
-
 #include "core/Error.h"
 #include "platform/Registry.h"
+
+#include <charconv>
 
 namespace folidex {
 

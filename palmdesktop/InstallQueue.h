@@ -1,10 +1,10 @@
 #pragma once
 // "Auto install to" for the tasks and the command line: the install queue of a Palm Desktop user.
-#include <string>
-#include <string_view>
-
 #include "core/Install.h"
 #include "palmdesktop/PalmUserData.h"
+
+#include <string>
+#include <string_view>
 
 namespace folidex {
 

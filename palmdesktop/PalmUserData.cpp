@@ -1,13 +1,13 @@
 #include "palmdesktop/PalmUserData.h"
 
+#include "core/Error.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include "core/Error.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
 
 namespace folidex {
 
@@ -124,8 +124,12 @@ std::vector<PalmUser> TPalmUserData::ReadUsersFile(std::string_view data, std::s
     return users;
 }
 
-std::string TPalmUserData::DesktopPath() const { return untilNul(m_desktopPath); }
-std::string TPalmUserData::LastUserName() const { return untilNul(m_lastUserName); }
+std::string TPalmUserData::DesktopPath() const {
+    return untilNul(m_desktopPath);
+}
+std::string TPalmUserData::LastUserName() const {
+    return untilNul(m_lastUserName);
+}
 
 std::uint16_t TPalmUserData::UserNumber(int index) const {
     return validIndex(index) ? m_users[static_cast<std::size_t>(index)].userNumber : 0;

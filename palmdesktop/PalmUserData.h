@@ -20,14 +20,14 @@
 // users; one that ends before the users its count announces keeps the users read whole before that
 // point (UserCount() is then their number). A name or folder name longer than 31 bytes is cut to its
 // first 31 bytes, as its 32-byte field holds.
+#include "core/Install.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Install.h"
 
 namespace folidex {
 

@@ -1,23 +1,22 @@
 // The registry off Windows: one per-user file in the registry export text format (see Registry.h).
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "core/Error.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-
-#include "core/Error.h"
-#include "platform/Files.h"
 
 namespace folidex {
 
@@ -29,7 +28,9 @@ constexpr std::string_view kHeaderOld = "REGEDIT4";
 // ---------------------------------------------------------------------------------------------
 // Names
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -97,15 +98,15 @@ struct Value {
     enum class Kind { String, Dword, Other };
     std::string name;
     Kind kind = Kind::String;
-    std::string text;    // String
+    std::string text; // String
     std::uint32_t dword = 0;
-    std::string raw;     // Other: the text after "=", as the file had it
+    std::string raw; // Other: the text after "=", as the file had it
 };
 
 struct Key {
-    std::string path;                // root name first
+    std::string path; // root name first
     std::vector<Value> values;
-    std::vector<std::string> kept;   // comments and damaged lines, written back as they were
+    std::vector<std::string> kept; // comments and damaged lines, written back as they were
 };
 
 struct Document {
@@ -272,7 +273,8 @@ struct ParseResult {
 ParseResult parseRegistryText(std::string_view data, const std::string& file) {
     ParseResult result;
     std::string converted;
-    if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF && static_cast<unsigned char>(data[1]) == 0xFE) {
+    if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFF &&
+        static_cast<unsigned char>(data[1]) == 0xFE) {
         converted = fromUtf16le(data.substr(2));
         data = converted;
     } else if (data.size() >= 3 && data.substr(0, 3) == "\xEF\xBB\xBF") {
@@ -675,7 +677,9 @@ const char* kRootNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_LOCA
 
 } // namespace
 
-const char* registryRootName(RegistryRoot root) { return kRootNames[static_cast<int>(root)]; }
+const char* registryRootName(RegistryRoot root) {
+    return kRootNames[static_cast<int>(root)];
+}
 
 struct RegistryKey::Impl {
     std::string file; // the registry file this key lives in
@@ -688,9 +692,15 @@ RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-bool RegistryKey::isOpen() const { return m_impl != nullptr; }
-std::string RegistryKey::path() const { return m_impl ? m_impl->path : std::string(); }
-void RegistryKey::close() { m_impl.reset(); }
+bool RegistryKey::isOpen() const {
+    return m_impl != nullptr;
+}
+std::string RegistryKey::path() const {
+    return m_impl ? m_impl->path : std::string();
+}
+void RegistryKey::close() {
+    m_impl.reset();
+}
 
 namespace {
 
@@ -864,7 +874,9 @@ bool Registry::deleteKey(RegistryRoot root, std::string_view path) {
     return rootKey.deleteKey(path);
 }
 
-std::string Registry::location() { return defaultRegistryPath(); }
+std::string Registry::location() {
+    return defaultRegistryPath();
+}
 
 Registry::WarningSink Registry::setWarningSink(WarningSink sink) {
     std::lock_guard lock(store().mutex);

@@ -9,16 +9,15 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include "platform/Registry.h"
+
+#include "core/Error.h"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
-
-#include "core/Error.h"
+#include <windows.h>
 
 namespace folidex {
 
@@ -53,9 +52,9 @@ std::string joinPath(std::string_view base, std::string_view sub) {
 
 std::string systemMessage(LONG code) {
     char* text = nullptr;
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const DWORD n =
+        ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string s = n && text ? std::string(text, n) : "error " + std::to_string(code);
     if (text)
         ::LocalFree(text);
@@ -96,9 +95,15 @@ RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-bool RegistryKey::isOpen() const { return m_impl != nullptr; }
-std::string RegistryKey::path() const { return m_impl ? m_impl->path : std::string(); }
-void RegistryKey::close() { m_impl.reset(); }
+bool RegistryKey::isOpen() const {
+    return m_impl != nullptr;
+}
+std::string RegistryKey::path() const {
+    return m_impl ? m_impl->path : std::string();
+}
+void RegistryKey::close() {
+    m_impl.reset();
+}
 
 namespace {
 
@@ -211,8 +216,7 @@ void RegistryKey::writeDword(std::string_view name, std::uint32_t value) {
         writeFailed(name, "a key", "the key is not open");
     const std::string n(name);
     const DWORD v = value;
-    const LONG rc =
-        ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    const LONG rc = ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     if (rc != ERROR_SUCCESS)
         writeFailed(name, m_impl->path, systemMessage(rc));
 }
@@ -244,7 +248,9 @@ bool Registry::deleteKey(RegistryRoot root, std::string_view path) {
     return ::RegDeleteTreeA(rootHandle(root), sub.c_str()) == ERROR_SUCCESS;
 }
 
-std::string Registry::location() { return "the Windows registry"; }
+std::string Registry::location() {
+    return "the Windows registry";
+}
 
 Registry::WarningSink Registry::setWarningSink(WarningSink sink) {
     std::lock_guard lock(sinkMutex);

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include "palmdesktop/PalmUserData.h"
 
 #include "core/Error.h"
 #include "palmdesktop/InstallQueue.h"
-#include "palmdesktop/PalmUserData.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace folidex;
 using folidex::test::exists;
@@ -61,8 +61,8 @@ protected:
     }
 
     // A registry file with Palm Desktop keys under base; lastUser and path as the values.
-    void writeRegistry(std::string_view base, std::string_view lastUser, std::string_view path,
-                       bool hotSyncKey = true, std::string_view extra = {}) {
+    void writeRegistry(std::string_view base, std::string_view lastUser, std::string_view path, bool hotSyncKey = true,
+                       std::string_view extra = {}) {
         std::string r = "Windows Registry Editor Version 5.00\n\n";
         const std::string k = "[HKEY_CURRENT_USER\\Software\\" + std::string(base) + "\\Pilot Desktop";
         r += k + "\\Preferences]\n\"LastUserName\"=\"" + std::string(lastUser) + "\"\n\n";
@@ -210,7 +210,8 @@ TEST_F(PalmDesktopTest, InstallFileReportsAPalmDesktopThatWentAway) {
     m_dir.write("Palm/A/keep", "");
     const std::string book = m_dir.write("b.pdb", "x");
     std::vector<std::string> shown;
-    TPalmUserData data([&](const std::string& text, const std::string& caption) { shown.push_back(caption + ": " + text); });
+    TPalmUserData data(
+        [&](const std::string& text, const std::string& caption) { shown.push_back(caption + ": " + text); });
 
     EXPECT_FALSE(data.InstallFile(0, book)); // no HotSync Manager key: false and no message
     EXPECT_TRUE(shown.empty());

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include "platform/Registry.h"
 
 #include "core/Error.h"
-#include "platform/Registry.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace folidex;
 using folidex::test::readAll;

@@ -1,0 +1,64 @@
+#pragma once
+// The header page of the View task as an engine model: read the shown fields of a database header,
+// and write the edited ones back in place, leaving every other byte of the file as it was.
+//
+// Shown and saved: the name (offset 0, 32 bytes), the attribute word (32), the creation, modification
+// and backup dates (36, 40, 44), the modification number (48), the type (60) and the creator (64).
+// Shown only: the number of records (76). Never touched: the version, the info offsets, the unique-ID
+// seed, the next record list, the record list and the data.
+//
+// Saving checks every field first and writes nothing when one is wrong, so a header is never left half
+// saved. The bytes that change are written in one write at their place in the existing file (the file
+// keeps its identity, permissions and links).
+#include "core/PalmDate.h"
+#include "core/TaskHost.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace folidex {
+
+struct PdbInfo {
+    std::string title; // the name field less leading and trailing bytes of code 32 or below, up to its NUL
+    std::uint16_t attributes = 0;
+    std::int32_t creationDate = 0; // PalmDate
+    std::int32_t modificationDate = 0;
+    std::int32_t backupDate = 0;
+    std::int32_t modificationNumber = 0;
+    std::string type;    // up to its first NUL
+    std::string creator; // up to its first NUL
+    std::uint16_t recordCount = 0;
+};
+
+// The header of the database at path; nullopt when there is no such file. Throws folidex::Error
+// naming the file when it cannot be read or is shorter than a database header (78 bytes).
+std::optional<PdbInfo> GetPDBInfo(const std::string& path);
+
+// The fields to write; an empty optional leaves its bytes alone.
+struct HeaderEdit {
+    std::optional<std::string> title; // trimmed like the shown title; at most 32 bytes
+    std::optional<std::uint16_t> attributes;
+    std::optional<CalendarDate> creationDate; // a calendar day, saved as 00:00 of that day
+    std::optional<CalendarDate> modificationDate;
+    std::optional<CalendarDate> backupDate;
+    std::optional<std::string> modificationNumber; // the text as typed: a whole number, -2147483648 to 2147483647
+    std::optional<std::string> type;               // at most 4 bytes; a shorter code is padded with NUL bytes
+    std::optional<std::string> creator;
+};
+
+// Writes the edit into the header of the database at path and shows MessageList entry 5 ("Save
+// modification successfully.") through host; true then. False, with nothing shown, when there is no
+// such file. Throws folidex::Error naming the file, and the field when one is wrong, with nothing
+// written: for a file that cannot be read or written or is shorter than a header, an empty or
+// non-numeric modification number, a title over 32 bytes, a code over 4 bytes, or a date that is no
+// calendar day or lies outside 1901-12-14 to 2038-01-19.
+bool SavePDBInfo(const std::string& path, const HeaderEdit& edit, TaskHost& host);
+
+// The calendar day of a PalmDate (its time of day dropped).
+CalendarDate dayOfPalmDate(std::int32_t value);
+// The PalmDate of 00:00 of a calendar day; nullopt when the day does not exist or lies outside
+// 1901-12-14 to 2038-01-19, the days whose midnight fits the signed 32-bit count.
+std::optional<std::int32_t> palmDateOfDay(const CalendarDate& day);
+
+} // namespace folidex

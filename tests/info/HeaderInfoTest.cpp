@@ -1,0 +1,186 @@
+#include "info/HeaderInfo.h"
+
+#include "core/Bytes.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace folidex;
+using folidex::test::hexBytes;
+using folidex::test::readAll;
+using folidex::test::RecordingHost;
+using folidex::test::TempDir;
+using folidex::test::toHex;
+
+namespace {
+
+// A database whose every byte outside the edited fields is distinctive, so a stray write shows.
+std::string sampleDatabase() {
+    DatabaseHeader h;
+    const char name[] = "  Hello\0junk"; // bytes after the NUL are not part of the title
+    std::copy(name, name + sizeof name, h.name.begin());
+    h.attributes = 0x8108;
+    h.version = 0x1234;
+    h.creationDate = 999993600 + 3600 * 5; // 2001-09-09 05:00
+    h.modificationDate = -86400;
+    h.backupDate = 0;
+    h.modificationNumber = 0xFFFFFFFB; // -5
+    h.appInfoOffset = 0x11223344;
+    h.sortInfoOffset = 0x55667788;
+    h.type = DatabaseHeader::code("TEXt");
+    h.creator = DatabaseHeader::code("RE");
+    h.uniqueIdSeed = 0x99AABBCC;
+    h.nextRecordList = 0xDDEEFF00;
+    h.recordCount = 2;
+    Bytes out;
+    appendHeader(out, h);
+    appendRecordEntry(out, {96, 0x40, 1});
+    appendRecordEntry(out, {100, 0x40, 2});
+    out += std::string(2, '\0');
+    out += "abcdEFGH";
+    return out;
+}
+
+} // namespace
+
+TEST(HeaderInfo, ShowsTheHeaderFields) {
+    TempDir dir;
+    const std::string path = dir.write("a.pdb", sampleDatabase());
+    const auto info = GetPDBInfo(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, "Hello");
+    EXPECT_EQ(info->attributes, 0x8108);
+    EXPECT_EQ(dayOfPalmDate(info->creationDate), (CalendarDate{2001, 9, 9}));
+    EXPECT_EQ(dayOfPalmDate(info->modificationDate), (CalendarDate{1969, 12, 31}));
+    EXPECT_EQ(dayOfPalmDate(info->backupDate), (CalendarDate{1970, 1, 1}));
+    EXPECT_EQ(info->modificationNumber, -5);
+    EXPECT_EQ(info->type, "TEXt");
+    EXPECT_EQ(info->creator, "RE");
+    EXPECT_EQ(info->recordCount, 2);
+
+    EXPECT_FALSE(GetPDBInfo(dir.file("missing.pdb")));
+    EXPECT_THROW(GetPDBInfo(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
+
+    // A name field of 32 bytes without a NUL is shown whole.
+    std::string full = sampleDatabase();
+    full.replace(0, 32, std::string(32, 'T'));
+    EXPECT_EQ(GetPDBInfo(dir.write("full.pdb", full))->title, std::string(32, 'T'));
+}
+
+TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
+    TempDir dir;
+    const std::string before = sampleDatabase();
+    const std::string path = dir.write("a.pdb", before);
+
+    // Everything the page saves, each field its shown value: only the page's own rules change bytes.
+    HeaderEdit same;
+    same.title = "Hello";
+    same.attributes = 0x8108;
+    same.creationDate = CalendarDate{2001, 9, 9};
+    same.modificationDate = CalendarDate{1969, 12, 31};
+    same.backupDate = CalendarDate{1970, 1, 1};
+    same.modificationNumber = "-5";
+    same.type = "TEXt";
+    same.creator = "RE";
+    RecordingHost host;
+    ASSERT_TRUE(SavePDBInfo(path, same, host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].id, MsgHeaderSaved);
+    EXPECT_EQ(host.messages[0].kind, BoxKind::Information);
+
+    std::string expected = before;
+    expected.replace(0, 32, std::string("Hello") + std::string(27, '\0')); // "  Hello" saved as the word alone
+    expected.replace(36, 4, hexBytes("3B 9A B1 00"));                      // the time of day is lost
+    expected.replace(40, 4, hexBytes("FF FE AE 80"));
+    EXPECT_EQ(toHex(readAll(path)), toHex(expected));
+
+    // A title of 10 characters, new dates and codes; the rest stays byte for byte.
+    HeaderEdit edit;
+    edit.title = " Ten chars!\t";
+    edit.attributes = 0x0009;
+    edit.backupDate = CalendarDate{2038, 1, 19};
+    edit.modificationNumber = "123456789";
+    edit.type = "Fi";
+    edit.creator = "Zerk";
+    ASSERT_TRUE(SavePDBInfo(path, edit, host));
+    expected.replace(0, 32, std::string("Ten chars!") + std::string(22, '\0'));
+    expected.replace(32, 2, hexBytes("00 09"));
+    expected.replace(44, 4, hexBytes("7F FF D2 80")); // 2038-01-19 00:00
+    expected.replace(48, 4, hexBytes("07 5B CD 15"));
+    expected.replace(60, 8, std::string("Fi\0\0Zerk", 8));
+    EXPECT_EQ(toHex(readAll(path)), toHex(expected));
+}
+
+TEST(HeaderInfo, AWrongFieldWritesNothing) {
+    TempDir dir;
+    const std::string before = sampleDatabase();
+    const std::string path = dir.write("a.pdb", before);
+
+    struct Case {
+        const char* what;
+        HeaderEdit edit;
+        const char* message;
+    };
+    auto withTitle = [](HeaderEdit e) {
+        e.title = "Changed";
+        e.attributes = 1;
+        e.creationDate = CalendarDate{2000, 1, 1};
+        return e;
+    };
+    HeaderEdit empty, letters, big, late, early, noDay, longType;
+    empty.modificationNumber = "";
+    letters.modificationNumber = "12a";
+    big.modificationNumber = "2147483648";
+    late.modificationDate = CalendarDate{2038, 1, 20};
+    early.backupDate = CalendarDate{1901, 12, 13};
+    noDay.modificationDate = CalendarDate{2001, 2, 29};
+    longType.type = "TEXTS";
+    const Case cases[] = {
+        {"empty number", withTitle(empty), "modification number is empty"},
+        {"letters", withTitle(letters), "not a whole number"},
+        {"too big", withTitle(big), "outside -2147483648 to 2147483647"},
+        {"after 2038", withTitle(late), "1901-12-14 to 2038-01-19"},
+        {"before 1901", withTitle(early), "1901-12-14 to 2038-01-19"},
+        {"no such day", withTitle(noDay), "no calendar day"},
+        {"long type", withTitle(longType), "longer than four characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host;
+        try {
+            SavePDBInfo(path, c.edit, host);
+            ADD_FAILURE() << "saved";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(readAll(path), before);
+    }
+
+    RecordingHost host;
+    EXPECT_FALSE(SavePDBInfo(dir.file("gone.pdb"), withTitle({}), host));
+    EXPECT_TRUE(host.messages.empty());
+    const std::string shortFile = dir.write("short.pdb", std::string(40, 'x'));
+    EXPECT_THROW(SavePDBInfo(shortFile, withTitle({}), host), FormatError);
+    EXPECT_EQ(readAll(shortFile), std::string(40, 'x'));
+    ::chmod(path.c_str(), 0444);
+    if (::access(path.c_str(), W_OK) != 0) { // not when the tests run as root
+        EXPECT_THROW(SavePDBInfo(path, withTitle({}), host), Error);
+        EXPECT_EQ(readAll(path), before);
+    }
+}
+
+TEST(HeaderInfo, DaysAndPalmDates) {
+    EXPECT_EQ(palmDateOfDay({2001, 9, 9}), 999993600);
+    EXPECT_EQ(palmDateOfDay({1901, 12, 14}), -2147472000);
+    EXPECT_EQ(palmDateOfDay({1901, 12, 13}), std::nullopt);
+    EXPECT_EQ(palmDateOfDay({2038, 1, 20}), std::nullopt);
+    EXPECT_EQ(palmDateOfDay({2000, 13, 1}), std::nullopt);
+    EXPECT_EQ(dayOfPalmDate(-1), (CalendarDate{1969, 12, 31}));
+}

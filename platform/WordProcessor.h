@@ -1,0 +1,45 @@
+#pragma once
+// The word processor that turns .doc and .rtf documents into plain text for the e-book engine.
+//
+// Windows: Word, driven through its automation interface ("Word.Application"), one hidden
+// instance per call. Elsewhere: LibreOffice Writer headless, one run of "soffice" per call (or of
+// the program named in FOLIDEX_SOFFICE), with a profile folder of its own so that it never hands
+// the work to, or waits for, an office the user has open. Its temporary files live in a private
+// folder that is removed before the call returns, whatever happened.
+//
+// Each start of the word processor costs seconds, so convert many documents in one call.
+#include "core/Bytes.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace folidex {
+
+struct WordProcessorOptions {
+    // The converter program; empty means FOLIDEX_SOFFICE when set, otherwise "soffice" on PATH.
+    // Not used on Windows.
+    std::string program;
+    // Time allowed for one run: the start plus so much per document. Past it the converter is
+    // stopped. Not used on Windows, where the automation calls cannot be given a limit.
+    std::chrono::milliseconds startTime = std::chrono::seconds(180);
+    std::chrono::milliseconds timePerDocument = std::chrono::seconds(60);
+};
+
+// One document's result.
+struct WordText {
+    bool converted = false;
+    // The document's text in the system's ANSI code page (see CodePage.h), lines ending in CR LF;
+    // characters the code page cannot hold are "?".
+    Bytes text;
+    // When not converted: why, in a text that names the document.
+    std::string error;
+};
+
+// Converts the documents with one start of the word processor; one result per path, in order.
+// A document that cannot be read fails alone; a converter that is missing, crashes or runs out
+// of time fails every document it had not finished. Never throws for a document's failure.
+std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths,
+                                           const WordProcessorOptions& options = {});
+
+} // namespace folidex

@@ -1,0 +1,242 @@
+#include "platform/WordProcessor.h"
+
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace folidex {
+namespace {
+
+// LibreOffice's plain-text export: UTF-8 (turned into the ANSI code page here, by the same rule as
+// every other Unicode text), lines ending in CR LF. The part before the first colon is the
+// extension of the files it writes.
+const char* const kConvertTo = "folidextemp:Text (encoded):UTF8,CRLF,,,";
+
+std::string converterProgram(const WordProcessorOptions& options) {
+    if (!options.program.empty())
+        return options.program;
+    if (const char* chosen = std::getenv("FOLIDEX_SOFFICE"); chosen && *chosen)
+        return chosen;
+    return "soffice";
+}
+
+std::string failure(const std::string& path, const std::string& reason) {
+    return "Cannot import \"" + path + "\": " + reason;
+}
+
+// A folder only this user can enter, removed with its contents when the object goes.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::string pattern = tempDirectory() + "folidex-word-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_path = AddBackslash(pattern);
+        else
+            m_error = std::strerror(errno);
+    }
+    ~PrivateFolder() {
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_path, ec);
+        }
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    bool valid() const { return !m_path.empty(); }
+    const std::string& path() const { return m_path; }
+    const std::string& error() const { return m_error; }
+
+private:
+    std::string m_path;
+    std::string m_error;
+};
+
+// The path as a file URL, every byte outside the unreserved set percent-encoded.
+std::string fileUrl(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+// ".doc", ".rtf", ... in lower case, or nothing.
+std::string lowerExtension(const std::string& path) {
+    const std::string name = fileNamePart(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Why a source cannot be handed to the converter, or nothing when it can.
+std::optional<std::string> unreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return "Cannot open file \"" + path + "\": " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "Cannot open file \"" + path + "\": it is not a file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return "Cannot open file \"" + path + "\": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+// CR LF for every line end, also for a line break inside a paragraph that came out as a lone LF.
+Bytes crlfLineEnds(const Bytes& text) {
+    Bytes out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct Job {
+    std::size_t index;  // into the caller's paths
+    std::string input;  // the link the converter reads
+    std::string output; // the file it writes
+};
+
+// One run of the converter over the jobs, with a profile folder of its own.
+ProcessResult runConverter(const std::string& program, const std::vector<Job>& jobs, const std::string& profile,
+                           const PrivateFolder& folder, const WordProcessorOptions& options) {
+    std::vector<std::string> args = {
+        "-env:UserInstallation=" + fileUrl(profile),
+        "--headless",
+        "--norestore",
+        "--nolockcheck",
+        "--convert-to",
+        kConvertTo,
+        "--outdir",
+        folder.path() + "out",
+    };
+    for (const Job& job : jobs)
+        args.push_back(job.input);
+    ProcessOptions run;
+    run.timeout = options.startTime + options.timePerDocument * static_cast<long>(jobs.size());
+    return runProcess(program, args, run);
+}
+
+void collect(const std::vector<std::string>& paths, const Job& job, std::vector<WordText>& results) {
+    WordText& r = results[job.index];
+    if (!fileExists(job.output)) {
+        r.error = failure(paths[job.index], "the word processor could not read it as a document");
+        return;
+    }
+    try {
+        Bytes text = readFile(job.output);
+        removeFile(job.output);
+        r.text = crlfLineEnds(toAnsi(text)); // toAnsi drops the byte-order mark
+        r.converted = true;
+        r.error.clear();
+    } catch (const std::exception& e) {
+        r.error = failure(paths[job.index], e.what());
+    }
+}
+
+} // namespace
+
+std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths, const WordProcessorOptions& options) {
+    std::vector<WordText> results(paths.size());
+    const std::string program = converterProgram(options);
+
+    PrivateFolder folder;
+    std::vector<Job> jobs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (const auto why = unreadable(paths[i])) {
+            results[i].error = *why;
+            continue;
+        }
+        if (!folder.valid()) {
+            results[i].error =
+                failure(paths[i], "cannot make a temporary folder in \"" + tempDirectory() + "\": " + folder.error());
+            continue;
+        }
+        // The converter reads the document through a link of a plain name: no two inputs share
+        // a name (so no two outputs do), and no odd file name reaches its command line.
+        const std::string stem = jobs.empty() ? "folidex" : "folidex" + std::to_string(jobs.size());
+        Job job{i, folder.path() + "in/" + stem + lowerExtension(paths[i]),
+                folder.path() + "out/" + stem + ".folidextemp"};
+        std::error_code ec;
+        fs::create_directories(folder.path() + "in", ec);
+        fs::create_symlink(fs::absolute(paths[i], ec), job.input, ec);
+        if (ec) {
+            results[i].error = failure(paths[i], "cannot prepare it for the word processor: " + ec.message());
+            continue;
+        }
+        jobs.push_back(std::move(job));
+    }
+    if (jobs.empty())
+        return results;
+
+    const auto describeFailure = [&program](const ProcessResult& run) {
+        if (run.outcome == ProcessResult::Outcome::NotStarted)
+            return "the word processor \"" + program + "\" could not be started (" + run.startError +
+                   "); LibreOffice Writer is needed to read .doc and .rtf files";
+        return "the word processor \"" + program + "\" " +
+               (run.outcome == ProcessResult::Outcome::TimedOut ? run.describe() : "failed (" + run.describe() + ")");
+    };
+
+    const ProcessResult run = runConverter(program, jobs, folder.path() + "profile", folder, options);
+    if (run.succeeded()) {
+        for (const Job& job : jobs)
+            collect(paths, job, results);
+        return results;
+    }
+    if (run.outcome == ProcessResult::Outcome::NotStarted || jobs.size() == 1) {
+        for (const Job& job : jobs)
+            results[job.index].error = failure(paths[job.index], describeFailure(run));
+        return results;
+    }
+
+    // The run over several documents crashed or ran out of time, and which of its outputs are
+    // whole is unknown: try each document alone, so that only the one at fault fails. A converter
+    // that fails twice in a row that way is taken as broken for the rest.
+    std::error_code ec;
+    fs::remove_all(folder.path() + "out", ec);
+    int failuresInARow = 0;
+    for (const Job& job : jobs) {
+        if (failuresInARow >= 2) {
+            results[job.index].error = failure(paths[job.index], describeFailure(run));
+            continue;
+        }
+        // A fresh profile: the stopped run may have left its own in any state.
+        const ProcessResult alone =
+            runConverter(program, {job}, folder.path() + "profile" + std::to_string(job.index), folder, options);
+        if (alone.succeeded()) {
+            failuresInARow = 0;
+            collect(paths, job, results);
+        } else {
+            ++failuresInARow;
+            results[job.index].error = failure(paths[job.index], describeFailure(alone));
+        }
+    }
+    return results;
+}
+
+} // namespace folidex

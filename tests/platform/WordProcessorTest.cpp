@@ -1,0 +1,139 @@
+#include "platform/WordProcessor.h"
+
+#include "platform/Process.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace folidex {
+namespace {
+
+using namespace std::chrono_literals;
+using test::readAll;
+using test::TempDir;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+bool isEmptyFolder(const std::string& path) {
+    return std::filesystem::is_empty(path);
+}
+
+// A script standing in for the converter.
+std::string fakeConverter(const TempDir& dir, const std::string& body) {
+    const std::string path = dir.write("fake-soffice", "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The real converter, on documents it makes itself: a .doc from UTF-8 text, a hand-written .rtf
+// (with a line break inside a paragraph and a character given by number), a .doc cut short,
+// and a path that does not exist. One start of the converter for all of them.
+TEST(WordProcessorTest, ConvertsDocAndRtfToAnsiTextWithCrLf) {
+    TempDir dir;
+    const std::string source =
+        dir.write("story.txt", "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast");
+    const ProcessResult made = runProcess("soffice",
+                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
+                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
+                                           "--outdir", dir.path(), source},
+                                          ProcessOptions{300s, 4096});
+    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
+    const std::string doc = dir.file("Story.DOC");
+    std::filesystem::rename(dir.file("story.doc"), doc);
+    const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times;}}\\f0 "
+                                                  "R\\'e9sum\\'e9\\line soft break\\par Euro \\u8364?\\par}");
+    const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
+    const std::string missing = dir.file("missing.doc");
+
+    const std::string tmp = dir.path() + "tmp/";
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+    ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
+    const std::vector<WordText> r = convertWordDocuments({doc, rtf, cut, missing});
+
+    ASSERT_EQ(r.size(), 4u);
+    ASSERT_TRUE(r[0].converted) << r[0].error;
+    EXPECT_EQ(r[0].text, "Hello caf\xE9 world\r\nEuro \x80, Han ?\r\n\r\nLast\r\n");
+    ASSERT_TRUE(r[1].converted) << r[1].error;
+    EXPECT_EQ(r[1].text, "R\xE9sum\xE9\r\nsoft break\r\nEuro \x80\r\n");
+    EXPECT_FALSE(r[2].converted);
+    EXPECT_NE(r[2].error.find("\"" + cut + "\""), std::string::npos) << r[2].error;
+    EXPECT_FALSE(r[3].converted);
+    EXPECT_EQ(r[3].error.rfind("Cannot open file \"" + missing + "\"", 0), 0u) << r[3].error;
+    EXPECT_TRUE(isEmptyFolder(tmp)) << "temporary files left behind";
+}
+
+TEST(WordProcessorTest, MissingConverterNamesTheDocumentAndLeavesNothing) {
+    TempDir dir;
+    const std::string doc = dir.write("a.doc", "x");
+    const std::string tmp = dir.path() + "tmp/";
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+
+    ScopedEnv setting("FOLIDEX_SOFFICE", dir.file("no-such-office"));
+    const std::vector<WordText> r = convertWordDocuments({doc});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FALSE(r[0].converted);
+    EXPECT_NE(r[0].error.find("\"" + doc + "\""), std::string::npos) << r[0].error;
+    EXPECT_NE(r[0].error.find("could not be started"), std::string::npos) << r[0].error;
+    EXPECT_TRUE(isEmptyFolder(tmp));
+}
+
+// A converter that hangs is stopped at the time limit; when a run over several documents fails,
+// each is tried alone.
+TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
+    TempDir dir;
+    const std::string a = dir.write("a.doc", "x"), b = dir.write("b.rtf", "y");
+    const std::string tmp = dir.path() + "tmp/";
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+
+    WordProcessorOptions hang{fakeConverter(dir, "sleep 30\n"), 300ms, 0ms};
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<WordText> hung = convertWordDocuments({a, b}, hang);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_FALSE(hung[i].converted);
+        EXPECT_NE(hung[i].error.find("time limit"), std::string::npos) << hung[i].error;
+    }
+    EXPECT_NE(hung[1].error.find(b), std::string::npos);
+    EXPECT_TRUE(isEmptyFolder(tmp));
+
+    // Crashes when given two documents, converts one at a time: writes each input's text, as the
+    // real one does, named after the input with the extension it was asked for.
+    const std::string script = R"(n=0; skip=""
+for arg; do
+  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
+  case "$arg" in --outdir) skip=out;; --convert-to) skip=yes;; -*) ;; *) n=$((n+1)); last="$arg";; esac
+done
+[ $n -gt 1 ] && kill -SEGV $$
+mkdir -p "$out"; name=$(basename "$last"); printf '\357\273\277one\ntwo \303\251' > "$out/${name%.*}.folidextemp"
+)";
+    WordProcessorOptions picky{fakeConverter(dir, script), 20s, 20s};
+    const std::vector<WordText> r = convertWordDocuments({a, b}, picky);
+    for (const WordText& t : r) {
+        ASSERT_TRUE(t.converted) << t.error;
+        EXPECT_EQ(t.text, "one\r\ntwo \xE9");
+    }
+    EXPECT_TRUE(isEmptyFolder(tmp));
+}
+
+} // namespace
+} // namespace folidex

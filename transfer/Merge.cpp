@@ -58,7 +58,7 @@ Bytes MergeDatabases(const std::vector<std::string_view>& files, const std::vect
         if (file.size() < DatabaseHeader::Size)
             throw Error("Cannot merge \"" + name + "\": it is not a Palm database (shorter than a database header)");
         const ByteReader r(file);
-        Input in{file, r.u16(76), 0};
+        Input in{file, r.u16(76), file.size()}; // no records: no data area
         if (total == 0) {
             if (!options.MTR2)
                 std::memcpy(h.name.data(), file.data(), 32);

@@ -1,0 +1,21 @@
+#pragma once
+// The filter lists of the open and save dialogs, in the system's "Description|patterns|..." form,
+// and their translation into the dialog's own name filters.
+#include <QString>
+#include <QStringList>
+
+namespace folidex::app {
+
+// SetOFile's filter list: "All Files|*.*" with the chosen groups put in front of it.
+QString SetOFile(bool documents, bool archives, bool palm);
+// The list offered before any page has set one.
+QString initialFileFilter();
+// The quick-convert editor's list: Text, RTF, MS Word, All Files.
+QString editorFileFilter();
+
+// "Desc|a;b|Desc2|c" -> {"Desc (a b)", "Desc2 (c)"}; "*.*" becomes "*" so names without a dot match.
+QStringList qtNameFilters(const QString& filter);
+// The description shown for each filter of a list, as the dialog shows it.
+QStringList filterDescriptions(const QString& filter);
+
+} // namespace folidex::app

@@ -1,0 +1,138 @@
+#include "app/PageKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVariant>
+
+namespace folidex::app {
+
+void setHint(QWidget* widget, const QString& hint) {
+    widget->setProperty("hint", hint);
+}
+
+QString hintOf(const QWidget* widget) {
+    return widget->property("hint").toString();
+}
+
+void setTag(QObject* object, int tag) {
+    object->setProperty("tag", tag);
+}
+
+int tagOf(const QObject* object) {
+    return object->property("tag").toInt();
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool wrap) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setWordWrap(wrap);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* makeTitle(QWidget* page, const char* name, const QString& text) {
+    QLabel* label = makeLabel(page, name, text, QRect(8, 4, 263, 18));
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    label->setFont(font);
+    label->setProperty("role", "title");
+    return label;
+}
+
+QLabel* makeTips(QWidget* page, const QString& text) {
+    QLabel* label = makeLabel(page, "", text, QRect(8, 112, 263, 64), true);
+    label->setObjectName(QStringLiteral("Tips_%1").arg(page->objectName()));
+    label->setProperty("role", "tips");
+    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    return label;
+}
+
+QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place, int tag) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(name);
+    radio->setGeometry(place);
+    if (tag >= 0) {
+        setTag(radio, tag);
+    }
+    return radio;
+}
+
+QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, QRect place, bool checked) {
+    auto* check = new QCheckBox(text, parent);
+    check->setObjectName(name);
+    check->setGeometry(place);
+    check->setChecked(checked);
+    return check;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRect place, int maxLength) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setGeometry(place);
+    if (maxLength > 0) {
+        edit->setMaxLength(maxLength);
+    }
+    return edit;
+}
+
+QComboBox* makeUserList(QWidget* parent, const char* name, QRect place) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    list->setGeometry(place);
+    return list;
+}
+
+QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place, const QString& hint) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    button->setIcon(glyphIcon(glyph, 14));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (!hint.isEmpty()) {
+        setHint(button, hint);
+    }
+    return button;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect place) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(place);
+    return button;
+}
+
+QString defaultFolder() {
+    return withSeparator(QDir::homePath());
+}
+
+QString withSeparator(const QString& folder) {
+    const QString native = QDir::toNativeSeparators(folder);
+    return native.endsWith(QDir::separator()) ? native : native + QDir::separator();
+}
+
+void applyChosenFolder(QLineEdit* edit, const QString& chosen) {
+    if (!chosen.isEmpty() && QFileInfo(chosen).isDir()) {
+        edit->setText(withSeparator(chosen));
+    }
+}
+
+void browseFolder(QWidget* parent, QLineEdit* edit) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), edit->text(),
+                                                             QFileDialog::ShowDirsOnly);
+    applyChosenFolder(edit, chosen);
+}
+
+} // namespace folidex::app

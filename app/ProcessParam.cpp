@@ -1,0 +1,141 @@
+#include "app/ProcessParam.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include "app/AnsiText.h"
+#include "app/EbookPages.h"
+#include "app/MainWindow.h"
+#include "app/PageKit.h"
+#include "app/QuickEditPage.h"
+#include "app/SingleInstance.h"
+#include "app/SkinObject.h"
+#include "app/SkinWidget.h"
+#include "app/SourceList.h"
+#include "app/TransferChooser.h"
+#include "platform/Files.h"
+
+namespace folidex::app {
+
+namespace {
+
+// The lines of a list file: CR LF as written by the context menu, a lone LF or CR taken as well.
+QList<QByteArray> splitLines(const QByteArray& content) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const char c = content.at(i);
+        if (c == '\r' || c == '\n') {
+            lines.append(content.mid(start, i - start));
+            if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < content.size()) {
+        lines.append(content.mid(start));
+    }
+    return lines;
+}
+
+bool readListFile(const QString& path, QByteArray& content) {
+    const QFileInfo info(path);
+    // Only a regular file: a pipe or a device would hold the window forever.
+    if (!info.isFile() || info.size() > kMaxListFileBytes) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    content = file.read(kMaxListFileBytes + 1);
+    return file.error() == QFileDevice::NoError && content.size() <= kMaxListFileBytes;
+}
+
+void pressTask(MainWindow& window, int skinButton) {
+    window.skin->setPressed(skinButton, true);
+    window.skinPressed(skinButton, Qt::LeftButton);
+}
+
+} // namespace
+
+QString programFolder() {
+    return withSeparator(QCoreApplication::applicationDirPath());
+}
+
+bool isHandOverListFile(const QString& path) {
+    static const QRegularExpression form(QStringLiteral("^[0-9]Folidex[0-9]+\\.temp$"));
+    const QFileInfo info(path);
+    if (!form.match(info.fileName()).hasMatch()) {
+        return false;
+    }
+    const QFileInfo folder(info.absolutePath());
+    const QFileInfo temporary(fromNativePath(tempDirectory()));
+    return folder.exists() && temporary.exists() && folder.canonicalFilePath() == temporary.canonicalFilePath();
+}
+
+void ProcessParam(MainWindow& window, const QString& argument) {
+    if (argument == QLatin1String("Q")) {
+        pressTask(window, SkinConvert);
+        window.p1->p1r2->setChecked(true);
+        window.p1->editor->replaceByClipboard();
+        window.BNextClick();
+        return;
+    }
+    if (argument == QLatin1String("S")) {
+        if (window.setupFirst) {
+            window.setupFirst();
+        }
+        window.prompter().inform(QStringLiteral("Setup for first run complete."), QStringLiteral("Setup complete"));
+        const QString folder = programFolder();
+        QFile::remove(folder + QStringLiteral("regsvr32.exe"));
+        QFile::remove(folder + QStringLiteral("reg.bat"));
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+
+    QByteArray content;
+    if (!readListFile(argument, content)) {
+        window.prompter().error(QStringLiteral("Cannot open file %1").arg(argument));
+        return;
+    }
+    for (const QByteArray& line : splitLines(content)) {
+        window.sourceList->AddF(fromNativePath(std::string_view(line.constData(), std::size_t(line.size()))));
+    }
+    if (QFileInfo(argument).fileName().startsWith(QLatin1Char('0'))) {
+        pressTask(window, SkinConvert);
+        window.p1->p1r1->setChecked(true);
+    } else {
+        pressTask(window, SkinBinary);
+        window.p30->p30r1->setChecked(true);
+    }
+    window.BNextClick();
+    // A hand-over list belongs to us once read; any other file is the user's and stays.
+    if (isHandOverListFile(argument)) {
+        QFile::remove(argument);
+    }
+}
+
+void RestoreRequest(MainWindow& window) {
+    if (window.isMinimized()) {
+        window.showNormal();
+    } else {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    }
+}
+
+void serveHandOvers(SingleInstance& instance, MainWindow& window) {
+    QObject::connect(&instance, &SingleInstance::argumentReceived, &window, [&window](const QByteArray& argument) {
+        ProcessParam(window, fromNativePath(std::string_view(argument.constData(), std::size_t(argument.size()))));
+    });
+    QObject::connect(&instance, &SingleInstance::restoreRequested, &window, [&window] { RestoreRequest(window); });
+}
+
+} // namespace folidex::app

@@ -1,0 +1,42 @@
+#pragma once
+// The one routine that acts on a command-line argument, whether it came with the first start or was
+// handed over by a later one, and the running copy's side of the hand-over.
+//
+//   "Q"      the e-book pages open at the quick-convert editor, which holds the clipboard's text;
+//   "S"      the first-run setup runs (MainWindow::setupFirst), "Setup for first run complete." is
+//            shown, "regsvr32.exe" and "reg.bat" are removed from the program folder, and the
+//            application quits once its event loop runs;
+//   other    the path of a list file (compared exactly: "q" is a list file named q). Its lines go to
+//            the source list in file order; a name starting with "0" opens the e-book pages at
+//            "Save files to", any other the storage pages at page 0. The file is deleted afterwards
+//            when it is a hand-over list: named <digit>Folidex<number>.temp and lying in the
+//            temporary folder. A file that cannot be read (also a directory, a pipe or a file over
+//            kMaxListFileBytes) gives the error box "Cannot open file <path>" and changes nothing.
+//
+// A hand-over never starts a task; it may arrive while one runs, and then fills the list and changes
+// the pages at once while the task goes on with the entries it took at its start.
+#include <QString>
+
+namespace folidex::app {
+
+class MainWindow;
+class SingleInstance;
+
+inline constexpr qint64 kMaxListFileBytes = 16 * 1024 * 1024;
+
+void ProcessParam(MainWindow& window, const QString& argument);
+
+// The restore request: a minimized window is restored, any other comes to the front.
+void RestoreRequest(MainWindow& window);
+
+// True when the path names a hand-over list file of the context menu (name and folder).
+bool isHandOverListFile(const QString& path);
+
+// The program folder, with its separator at the end: where the setup leftovers lie.
+QString programFolder();
+
+// Connects the running copy's socket to the window: every argument handed over goes to ProcessParam,
+// every restore request to RestoreRequest.
+void serveHandOvers(SingleInstance& instance, MainWindow& window);
+
+} // namespace folidex::app

@@ -1,0 +1,51 @@
+#include "app/Prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/AnsiText.h"
+
+namespace folidex::app {
+
+QString Prompter::messageText(MessageId id, std::string_view v1, std::string_view v2, std::string_view v3) {
+    return fromNativePath(MessagePart(MessageList[static_cast<std::size_t>(id)], v1, v2, v3, false));
+}
+
+QString Prompter::captionText(MessageId id) {
+    return fromNativePath(MessagePart(MessageList[static_cast<std::size_t>(id)], {}, {}, {}, true));
+}
+
+bool Prompter::message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) {
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    switch (kind) {
+    case BoxKind::Question:
+        break;
+    case BoxKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case BoxKind::Information:
+        icon = QMessageBox::Information;
+        buttons = QMessageBox::Ok;
+        break;
+    case BoxKind::Error:
+        icon = QMessageBox::Critical;
+        buttons = QMessageBox::Ok;
+        break;
+    }
+    QMessageBox box(icon, captionText(id), messageText(id, v1, v2, v3), buttons, m_owner);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
+
+void Prompter::inform(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+void Prompter::error(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+} // namespace folidex::app

@@ -1,0 +1,38 @@
+#pragma once
+// The window's boxes. Every prompt of a MessageList entry, every plain notice and every error
+// report goes through one Prompter, so tests can script the answers and read what was shown.
+#include <QString>
+
+#include <string_view>
+
+#include "core/Messages.h"
+
+class QWidget;
+
+namespace folidex::app {
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // MessageList[id] with %1..%3 filled, in a box of the given kind (Part of the prompt table).
+    // Returns true for Yes, and for OK.
+    virtual bool message(MessageId id, BoxKind kind, std::string_view value1 = {}, std::string_view value2 = {},
+                         std::string_view value3 = {});
+    // An information box with an OK button.
+    virtual void inform(const QString& text, const QString& caption);
+    // The error report of a failed operation: one box with the error's text.
+    virtual void error(const QString& text);
+
+    void setOwner(QWidget* owner) { m_owner = owner; }
+    QWidget* owner() const { return m_owner; }
+
+    // The text and caption of an entry as the box shows them.
+    static QString messageText(MessageId id, std::string_view v1, std::string_view v2, std::string_view v3);
+    static QString captionText(MessageId id);
+
+private:
+    QWidget* m_owner = nullptr;
+};
+
+} // namespace folidex::app

@@ -1,0 +1,36 @@
+#include "app/QtTaskHost.h"
+
+#include <QCoreApplication>
+
+#include "app/Prompter.h"
+#include "app/SkinWidget.h"
+
+namespace folidex::app {
+
+QtTaskHost::QtTaskHost(SkinWidget& skin, Prompter& prompter, const bool& cancelled)
+    : m_skin(skin), m_prompter(prompter), m_cancelled(cancelled) {
+    m_sinceEvents.start();
+}
+
+void QtTaskHost::setProgress(int value) {
+    m_skin.setProgress(value);
+}
+
+void QtTaskHost::yield() {
+    if (m_sinceEvents.elapsed() >= kYieldIntervalMs) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.restart();
+    }
+    if (m_cancelled) {
+        throw TaskCancelled{};
+    }
+}
+
+bool QtTaskHost::message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
+                         std::string_view value3) {
+    // The strip shows where the task stands while its box is open.
+    m_skin.repaint();
+    return m_prompter.message(id, kind, value1, value2, value3);
+}
+
+} // namespace folidex::app

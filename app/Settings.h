@@ -1,0 +1,36 @@
+#pragma once
+// The options of e-book making and of the file tasks, kept between runs in the registry key
+// HKEY_CURRENT_USER "\Software\Orvanta\Folidex". While the program runs they live in the window's
+// controls, which every task reads; LoadINI copies the stored values into the controls once at start,
+// SaveINI copies the controls back when the window closes.
+//
+// Values: Doc_O1, Doc_O2, Doc_O3, Doc_O31, Doc_O32, Doc_O4, Doc_O5 (numbers), Doc_CO1..Doc_CO8 (yes/no
+// as 1/0), Doc_L (number), Doc_LF (text), File_T5, File_T7, File_T9 (texts), File_T10 (yes/no),
+// File_L1 (number), File_C1, File_C2, File_C3 (yes/no). Numbers and yes/no are REG_DWORD, texts REG_SZ.
+//
+// LoadINI: each value is read on its own. One of another type than expected leaves its control as it
+// is; a missing one is passed over, except where a default stands in (Doc_O3 0, Doc_L 1, File_L1 1;
+// a missing text empties its edit). A stored option number outside its group's choices selects the
+// group's "None" button and makes the option 0. A key that cannot be opened or created loads nothing,
+// silently: the controls keep their initial states.
+//
+// SaveINI: writes every value in a fixed order (Doc_O3, Doc_L and File_L1 only when a button of their
+// group is selected). A value that cannot be written ends the saving with one error box naming it; the
+// values before it stay stored. It never throws, so the window still closes.
+#include <QString>
+
+namespace folidex::app {
+
+class MainWindow;
+
+// "\Software\Orvanta\Folidex" under HKEY_CURRENT_USER.
+inline constexpr const char* kSettingsKey = "\\Software\\Orvanta\\Folidex";
+
+void LoadINI(MainWindow& window);
+void SaveINI(MainWindow& window);
+
+// The directory part of a path: the text up to and including its last directory separator (on
+// Windows also a colon); empty when it has none. File_T7 keeps only this part.
+QString directoryOf(const QString& path);
+
+} // namespace folidex::app

@@ -1,0 +1,28 @@
+#pragma once
+// The three pictures of the skin, painted by the program itself: the background (500 x 300), the
+// mask that gives the window its outline (black inside, white outside) and the active picture
+// (327 x 73) holding the highlighted and pressed images, the switched-on switch and the progress
+// fill at the places the skin objects name. Painted at a device pixel ratio so they stay sharp at
+// 200%.
+#include <QImage>
+#include <QRegion>
+#include <QString>
+
+namespace folidex::app {
+
+struct SkinPictures {
+    QImage background;
+    QImage mask;
+    QImage active;
+};
+
+// version is drawn onto the background at 108, 10 (empty: none).
+SkinPictures paintSkinPictures(qreal scale, const QString& version);
+
+// The window outline: every black pixel of the mask, in logical (unscaled) coordinates.
+QRegion maskRegion(const QImage& mask);
+
+// The colour of the central panel: red 0x99, green 0xCC, blue 0xFF.
+constexpr unsigned kPanelColor = 0x99CCFF;
+
+} // namespace folidex::app

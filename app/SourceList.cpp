@@ -1,0 +1,284 @@
+#include "app/SourceList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/AnsiText.h"
+#include "app/FileFilters.h"
+#include "app/Glyphs.h"
+#include "app/PageKit.h"
+#include "app/Prompter.h"
+
+namespace folidex::app {
+
+namespace {
+
+constexpr int kNarrowWidth = 130;
+constexpr int kWideWidth = 410;
+constexpr int kListHeight = 181;
+
+QString trimControls(const QString& path) {
+    qsizetype start = 0;
+    qsizetype end = path.size();
+    while (start < end && path[start].unicode() <= 0x20) {
+        ++start;
+    }
+    while (end > start && path[end - 1].unicode() <= 0x20) {
+        --end;
+    }
+    return path.mid(start, end - start);
+}
+
+} // namespace
+
+SourceList::SourceList(QWidget* panel, Prompter& prompter)
+    : QObject(panel), m_prompter(prompter), m_filter(initialFileFilter()) {
+    JDF1 = new QWidget(panel);
+    JDF1->setObjectName("JDF1");
+    JDF1->setGeometry(0, 0, kNarrowWidth, kListHeight);
+    JDF1->setAcceptDrops(true);
+    JDF1->installEventFilter(this);
+    auto* layout = new QVBoxLayout(JDF1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FList = new QListWidget(JDF1);
+    FList->setObjectName("FList");
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FList->setIconSize(QSize(16, 16));
+    FList->setUniformItemSizes(true);
+    FList->setAcceptDrops(false);
+    FList->viewport()->installEventFilter(this);
+    layout->addWidget(FList);
+
+    const auto button = [panel](const char* name, Glyph glyph, int index, const char* hint) {
+        return makeGlyphButton(panel, name, glyph, QRect(index * 22, 183, 20, 17), QString::fromLatin1(hint));
+    };
+    SpeedButton8 = button("SpeedButton8", Glyph::Widen, 0, "Add file");
+    BtnAddFile = button("BtnAddFile", Glyph::AddFile, 1, "Add file");
+    BtnAddD = button("BtnAddD", Glyph::AddDirectory, 2, "Add directory");
+    BtnDel = button("BtnDel", Glyph::Delete, 3, "Delete");
+    BtnClear = button("BtnClear", Glyph::Clear, 4, "Clear");
+    BtnSort = button("BtnSort", Glyph::Sort, 5, "Sort");
+    SpeedButton8->setCheckable(true);
+
+    connect(SpeedButton8, &QToolButton::clicked, this, &SourceList::toggleWidth);
+    connect(BtnAddFile, &QToolButton::clicked, this, &SourceList::addFileClicked);
+    connect(BtnAddD, &QToolButton::clicked, this, &SourceList::addDirectoryClicked);
+    connect(BtnDel, &QToolButton::clicked, this, &SourceList::deleteSelected);
+    connect(BtnClear, &QToolButton::clicked, this, &SourceList::clearAll);
+    connect(BtnSort, &QToolButton::clicked, this, &SourceList::sortEntries);
+    connect(FList, &QListWidget::currentRowChanged, this, &SourceList::selectionMoved);
+    connect(FList, &QListWidget::itemSelectionChanged, this, &SourceList::selectionMoved);
+}
+
+int SourceList::iconFor(const QString& caption) {
+    const QString name = caption.mid(caption.lastIndexOf(QDir::separator()) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
+    if (ext == QLatin1String(".*")) {
+        return 0;
+    }
+    if (ext == QLatin1String(".pdb") || ext == QLatin1String(".prc")) {
+        return 1;
+    }
+    if (ext == QLatin1String(".txt") || ext == QLatin1String(".text")) {
+        return 2;
+    }
+    if (ext == QLatin1String(".htm") || ext == QLatin1String(".html")) {
+        return 3;
+    }
+    if (ext == QLatin1String(".doc") || ext == QLatin1String(".rtf")) {
+        return 4;
+    }
+    return 5;
+}
+
+void SourceList::AddF(const QString& path) {
+    QString caption = trimControls(path);
+    if (caption.isEmpty()) {
+        return;
+    }
+    const QFileInfo info(caption);
+    if (info.isDir()) {
+        caption = withSeparator(caption) + QStringLiteral("*.*");
+    } else if (!info.exists()) {
+        return;
+    }
+    if (FindF(caption) >= 0) {
+        return;
+    }
+    const int icon = iconFor(caption);
+    auto* item = new QListWidgetItem(fileIcon(icon), caption);
+    item->setData(Qt::UserRole, icon);
+    FList->addItem(item);
+}
+
+int SourceList::FindF(const QString& caption) const {
+    for (int i = 0; i < FList->count(); ++i) {
+        if (FList->item(i)->text() == caption) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int SourceList::count() const {
+    return FList->count();
+}
+
+QString SourceList::caption(int index) const {
+    return FList->item(index)->text();
+}
+
+int SourceList::iconNumber(int index) const {
+    return FList->item(index)->data(Qt::UserRole).toInt();
+}
+
+QStringList SourceList::captions() const {
+    QStringList result;
+    for (int i = 0; i < FList->count(); ++i) {
+        result << FList->item(i)->text();
+    }
+    return result;
+}
+
+std::vector<std::string> SourceList::nativeEntries() const {
+    std::vector<std::string> result;
+    for (int i = 0; i < FList->count(); ++i) {
+        result.push_back(toNativePath(FList->item(i)->text()));
+    }
+    return result;
+}
+
+void SourceList::clear() {
+    FList->clear();
+}
+
+int SourceList::firstSelected() const {
+    for (int i = 0; i < FList->count(); ++i) {
+        if (FList->item(i)->isSelected()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void SourceList::setFileFilter(const QString& filter, bool multiSelect) {
+    m_filter = filter;
+    m_multiSelect = multiSelect;
+}
+
+void SourceList::deleteSelected() {
+    if (FList->count() == 0) {
+        return;
+    }
+    if (!m_prompter.message(MsgDeleteSelected, BoxKind::Question)) {
+        return;
+    }
+    int i = 0;
+    while (i < FList->count()) {
+        if (FList->item(i)->isSelected()) {
+            delete FList->takeItem(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void SourceList::clearAll() {
+    if (FList->count() == 0) {
+        return;
+    }
+    if (m_prompter.message(MsgClearList, BoxKind::Question)) {
+        FList->clear();
+    }
+    emit clearUsed();
+}
+
+void SourceList::sortEntries() {
+    std::vector<QListWidgetItem*> items;
+    while (FList->count() > 0) {
+        items.push_back(FList->takeItem(0));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
+        return QString::localeAwareCompare(a->text(), b->text()) < 0;
+    });
+    for (QListWidgetItem* item : items) {
+        FList->addItem(item);
+    }
+}
+
+void SourceList::toggleWidth() {
+    const bool wide = JDF1->width() == kNarrowWidth;
+    JDF1->resize(wide ? kWideWidth : kNarrowWidth, kListHeight);
+    JDF1->raise();
+    SpeedButton8->setChecked(wide);
+}
+
+bool SourceList::isWide() const {
+    return JDF1->width() != kNarrowWidth;
+}
+
+void SourceList::addFileClicked() {
+    QFileDialog dialog(JDF1->window());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(m_multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(qtNameFilters(m_filter));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    for (const QString& file : dialog.selectedFiles()) {
+        AddF(QDir::toNativeSeparators(file));
+    }
+}
+
+void SourceList::addDirectoryClicked() {
+    const QString chosen = QFileDialog::getExistingDirectory(JDF1->window(), QString(), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty()) {
+        AddF(QDir::toNativeSeparators(chosen));
+    }
+}
+
+bool SourceList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == JDF1) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (drop->mimeData()->hasUrls()) {
+                drop->acceptProposedAction();
+                JDF1->window()->raise();
+                JDF1->window()->activateWindow();
+                for (const QUrl& url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile()) {
+                        AddF(QDir::toNativeSeparators(url.toLocalFile()));
+                    }
+                }
+                return true;
+            }
+        }
+    } else if (watched == FList->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        emit clicked();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace folidex::app

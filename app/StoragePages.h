@@ -1,0 +1,34 @@
+#pragma once
+// p3: the pages of file storage: naming (one database per file, or one ZIP archive) and the
+// destination.
+#include <QStackedWidget>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+namespace folidex::app {
+
+class StoragePages : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit StoragePages(QWidget* parent = nullptr);
+
+    QRadioButton* File2PDB;
+    QRadioButton* Dir2PDB;
+    QLineEdit* ZIPPDBTitle;
+    QRadioButton* ZIPAI;
+    QComboBox* UList2;
+    QRadioButton* ZIPL2;
+    QRadioButton* ZIPL3;
+    QLineEdit* ZIPL2F;
+    QToolButton* BtnB7;
+
+    // The naming rule: with the archive, the destination beside the source gives way to ZIPL3.
+    void namingClick();
+    // The destination rule: the user list only with ZIPAI, the folder only with ZIPL3.
+    void destinationClick();
+};
+
+} // namespace folidex::app

@@ -39,3 +39,8 @@ test-asan: deps
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan
+
+# Folidex.dll cross-built with mingw-w64 and exercised under Wine; installs the cross compiler and Wine.
+.PHONY: windows-check
+windows-check:
+	@JOBS=$(JOBS) tests/windows/check.sh $(BUILD)-windows

@@ -1,11 +1,22 @@
 #include "ebook/WordImport.h"
 
+#include "core/Error.h"
+
 #include <algorithm>
 #include <cctype>
 
-#include "core/Error.h"
-
 namespace folidex {
+namespace {
+
+thread_local WordImportBatch* t_batch = nullptr;
+
+Bytes textOrThrow(WordText&& result) {
+    if (!result.converted)
+        throw Error(result.error);
+    return std::move(result.text);
+}
+
+} // namespace
 
 bool isWordDocument(const std::string& path) {
     if (path.size() < 4)
@@ -15,9 +26,58 @@ bool isWordDocument(const std::string& path) {
     return ext == ".doc" || ext == ".rtf";
 }
 
-// Placeholder until the word-processor converter lands.
 Bytes ImportWordDocument(const std::string& path) {
-    throw Error("Cannot import \"" + path + "\": no word-processor converter is available");
+    for (WordImportBatch* batch = t_batch; batch; batch = batch->m_outer)
+        if (batch->holds(path))
+            return batch->take(path);
+    std::vector<WordText> results = convertWordDocuments({path});
+    return textOrThrow(std::move(results.front()));
+}
+
+WordImportBatch::WordImportBatch(const std::vector<std::string>& sources, std::size_t documentsPerRun,
+                                 WordProcessorOptions options)
+    : m_perRun(std::max<std::size_t>(1, documentsPerRun)), m_options(std::move(options)), m_outer(t_batch) {
+    for (const std::string& source : sources)
+        if (isWordDocument(source) && std::find(m_pending.begin(), m_pending.end(), source) == m_pending.end())
+            m_pending.push_back(source);
+    t_batch = this;
+}
+
+WordImportBatch::~WordImportBatch() {
+    // Batches end in the order they began; an out-of-order end only unlinks this one.
+    if (t_batch == this) {
+        t_batch = m_outer;
+        return;
+    }
+    for (WordImportBatch* b = t_batch; b; b = b->m_outer)
+        if (b->m_outer == this) {
+            b->m_outer = m_outer;
+            break;
+        }
+}
+
+bool WordImportBatch::holds(const std::string& path) const {
+    return m_ready.count(path) || std::find(m_pending.begin(), m_pending.end(), path) != m_pending.end();
+}
+
+Bytes WordImportBatch::take(const std::string& path) {
+    if (!m_ready.count(path)) {
+        // This document and those that wait after it in the list (then those before it), in one
+        // run of the word processor.
+        const auto at = std::find(m_pending.begin(), m_pending.end(), path);
+        std::rotate(m_pending.begin(), at, m_pending.end());
+        const std::size_t n = std::min(m_perRun, m_pending.size());
+        const std::vector<std::string> group(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(n));
+        std::vector<WordText> results = convertWordDocuments(group, m_options);
+        ++m_runs;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            m_ready[group[i]] = std::move(results[i]);
+    }
+    auto it = m_ready.find(path);
+    WordText result = std::move(it->second);
+    m_ready.erase(it);
+    return textOrThrow(std::move(result));
 }
 
 } // namespace folidex

@@ -87,7 +87,9 @@ TEST(WordProcessorTest, MissingConverterNamesTheDocumentAndLeavesNothing) {
     std::filesystem::create_directory(tmp);
     ScopedEnv tmpdir("TMPDIR", tmp);
 
-    ScopedEnv setting("FOLIDEX_SOFFICE", dir.file("no-such-office"));
+    std::string office = dir.path();
+    office += "no-such-office";
+    ScopedEnv setting("FOLIDEX_SOFFICE", office);
     const std::vector<WordText> r = convertWordDocuments({doc});
     ASSERT_EQ(r.size(), 1u);
     EXPECT_FALSE(r[0].converted);

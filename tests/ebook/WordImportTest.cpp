@@ -1,0 +1,140 @@
+#include "ebook/WordImport.h"
+
+#include "core/Error.h"
+#include "platform/Process.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace folidex {
+namespace {
+
+using namespace std::chrono_literals;
+using test::readAll;
+using test::TempDir;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() { m_old ? setenv(m_name, m_old->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The text a call threw, or "" when it returned.
+template <typename F> std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(WordImportTest, WordDocumentsAreKnownByExtensionInAnyCase) {
+    for (const char* yes : {"Story.DOC", "/b/note.rtf", "x.Rtf", ".doc"})
+        EXPECT_TRUE(isWordDocument(yes)) << yes;
+    for (const char* no : {"story.docx", "story.txt", "doc", "rtf", "a.doc.txt", ""})
+        EXPECT_FALSE(isWordDocument(no)) << no;
+}
+
+// With the real converter: a .doc made from UTF-8 text, a hand-written .rtf and a .doc cut short,
+// all converted in one start by a batch.
+TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
+    TempDir dir;
+    const std::string source = dir.write("story.txt", "First line caf\xC3\xA9\nSecond line");
+    const ProcessResult made = runProcess("soffice",
+                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
+                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
+                                           "--outdir", dir.path(), source},
+                                          ProcessOptions{300s, 4096});
+    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
+    const std::string doc = dir.file("Story.DOC");
+    std::filesystem::rename(dir.file("story.doc"), doc);
+    const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252 Na\\'efve\\par end\\par}");
+    const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
+
+    ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
+    WordImportBatch batch({source, doc, rtf, cut});
+    EXPECT_EQ(ImportWordDocument(rtf), "Na\xEFve\r\nend\r\n");
+    EXPECT_EQ(ImportWordDocument(doc), "First line caf\xE9\r\nSecond line\r\n");
+    const std::string error = errorOf([&] { ImportWordDocument(cut); });
+    EXPECT_NE(error.find("\"" + cut + "\""), std::string::npos) << error;
+    EXPECT_EQ(batch.converterRuns(), 1);
+}
+
+// A script stands in for the converter: it writes "text of NAME" for each input and logs each run.
+class FakeConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_script = m_dir.write("fake-soffice", R"(#!/bin/sh
+echo run >> "$0.log"
+skip=""
+for arg; do
+  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
+  case "$arg" in
+    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
+    *) mkdir -p "$out"; name=$(basename "$arg"); printf 'text of %s' "$name" > "$out/${name%.*}.folidextemp";;
+  esac
+done
+)");
+        ::chmod(m_script.c_str(), 0755);
+    }
+    int runs() const {
+        const std::string log = m_script + ".log";
+        if (!test::exists(log))
+            return 0;
+        const std::string text = readAll(log);
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    TempDir m_dir;
+    std::string m_script;
+};
+
+TEST_F(FakeConverterTest, BatchConvertsInGroupsAndSingleImportsStartTheirOwn) {
+    std::vector<std::string> docs;
+    for (const char* name : {"a.doc", "b.rtf", "c.doc"})
+        docs.push_back(m_dir.write(name, "x"));
+    WordProcessorOptions options;
+    options.program = m_script;
+    {
+        WordImportBatch batch(docs, 2, options);
+        EXPECT_EQ(ImportWordDocument(docs[1]), "text of folidex.rtf"); // converts b and c
+        EXPECT_EQ(ImportWordDocument(docs[2]), "text of folidex1.doc");
+        EXPECT_EQ(ImportWordDocument(docs[0]), "text of folidex.doc");
+        EXPECT_EQ(batch.converterRuns(), 2);
+        EXPECT_EQ(runs(), 2);
+    }
+    // Outside any batch each import starts the converter named by the setting.
+    ScopedEnv setting("FOLIDEX_SOFFICE", m_script);
+    EXPECT_EQ(ImportWordDocument(docs[0]), "text of folidex.doc");
+    EXPECT_EQ(runs(), 3);
+}
+
+TEST_F(FakeConverterTest, MissingConverterGivesAnErrorNamingTheFile) {
+    const std::string doc = m_dir.write("My Story.doc", "x");
+    std::string office = m_dir.path();
+    office += "no-such-office";
+    ScopedEnv setting("FOLIDEX_SOFFICE", office);
+    const std::string error = errorOf([&] { ImportWordDocument(doc); });
+    EXPECT_NE(error.find("\"" + doc + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find("could not be started"), std::string::npos) << error;
+
+    WordImportBatch batch({doc});
+    EXPECT_EQ(errorOf([&] { ImportWordDocument(doc); }), error);
+}
+
+} // namespace
+} // namespace folidex

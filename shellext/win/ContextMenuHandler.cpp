@@ -5,7 +5,11 @@
 #include "shellext/ContextMenu.h"
 
 #include <new>
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 namespace folidex::shellext::win {
 

@@ -1,10 +1,13 @@
 #pragma once
 // TContextMenu: the object Explorer creates for each context menu of files and folders. It keeps
 // the selection of its last Initialize and carries out the handler decisions of ContextMenu.h.
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
+#include <windows.h>
 #include <shlobj.h>
+// clang-format on
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace folidex::shellext::win {
 

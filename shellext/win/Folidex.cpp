@@ -5,11 +5,14 @@
 #include "shellext/ContextMenu.h"
 #include "shellext/Registration.h"
 
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
+#include <windows.h>
 #include <oleauto.h>
 #include <shlobj.h>
+// clang-format on
 #include <stdexcept>
 #include <string>
-#include <windows.h>
 
 namespace folidex::shellext::win {
 

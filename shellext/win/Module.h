@@ -1,7 +1,10 @@
 #pragma once
 // What the whole module shares: its own handle and the counts that decide whether it may unload.
 #include <string>
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
 #include <windows.h>
+// clang-format on
 
 namespace folidex::shellext::win {
 

@@ -1,9 +1,12 @@
 #include "Win32InvokeHost.h"
 
 #include <algorithm>
-#include <shellapi.h>
-#include <vector>
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
+#include <vector>
 
 namespace folidex::shellext::win {
 

@@ -1,7 +1,10 @@
 // Stands in for Folidex.exe in the DLL tests: writes the command line it was started with and its
 // working directory to "started.txt" beside itself, then ends.
 #include <string>
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
 #include <windows.h>
+// clang-format on
 
 int main() {
     char self[MAX_PATH];

@@ -6,10 +6,13 @@
 //   FolidexDllTest unregistered      what DllUnregisterServer removes and what it leaves
 // Ends with "N passed, N failed"; the exit code is 0 only when nothing failed.
 #include <cstdio>
+// windows.h comes first: the other Windows headers build on it.
+// clang-format off
+#include <windows.h>
 #include <shlobj.h>
+// clang-format on
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace {
 

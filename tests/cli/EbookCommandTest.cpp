@@ -1,0 +1,189 @@
+// folidex-cli ebook, run in-process: every option reaches the conversion, one line per database,
+// errors name the file and give a non-zero status.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "core/DocCodec.h"
+#include "core/PalmDatabase.h"
+#include "support/TestSupport.h"
+
+namespace folidex::cli {
+namespace {
+
+using test::hexBytes;
+using test::readAll;
+using test::TempDir;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"folidex-cli", "ebook"});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    CliStreams streams{in, out, err, false};
+    const int status = runCli(args, streams);
+    return {status, out.str(), err.str()};
+}
+
+struct Book {
+    DatabaseHeader header;
+    DocHeader doc;
+    std::string text;
+};
+
+Book readBook(const std::string& path) {
+    const std::string data = readAll(path);
+    const PalmDatabaseView view(data);
+    Book b{view.header(), *parseDocHeader(view.record(0)), {}};
+    b.text = b.doc.compression == 2 ? DecodeDocText(data) : data.substr(view.entry(1).offset);
+    return b;
+}
+
+TEST(EbookCommand, EveryConversionOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        std::string source;
+        std::string text;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {{}, "a.txt", "Title line\r\n\r\n  body  &amp; more\tx\r\n", "Title line\n  body  & more\tx\n", "Titleline"},
+        {{"--breaks", "none", "--keep-single-breaks"}, "a.txt", "a\r\n\r\nb", "a\r\n\r\nb", "a"},
+        {{"--breaks", "both"}, "a.txt", "a\r\nb", "ab", "ab"},
+        {{"--breaks", "LF"}, "a.txt", "a\r\nb", "a\rb", "a"},
+        {{"--translate", "lf-to-cr"}, "a.txt", "a\r\nb", "a\rb", "a"},
+        {{"--breaks", "none", "--translate", "cr-to-lf", "--keep-single-breaks"}, "a.txt", "a\r\nb", "a\n\nb", "a"},
+        {{"--tabs", "breaks", "--tab-breaks", "3"}, "a.txt", "a\tb", "a\n\n\nb", "a"},
+        {{"--tabs", "spaces", "--tab-spaces", "2"}, "a.txt", "a\tb", "a  b", "ab"},
+        {{"--trim", "both"}, "a.txt", "  a  \r\n  b", "a\nb", "a"},
+        {{"--trim", "left"}, "a.txt", "  a  \r\n  b", "a  \nb", "a"},
+        {{"--trim", "right"}, "a.txt", "  a  \r\n  b", "  a\n  b", "a"},
+        {{"--remove-spaces"}, "a.txt", "a b c", "abc", "abc"},
+        {{"--keep-entities"}, "a.txt", "x &amp; y", "x &amp; y", "x&amp;y"},
+        {{}, "p.html", "<b>bold</b> &lt;", "bold <", "bold<"},
+        {{"--keep-tags"}, "p.htm", "<b>bold</b>", "<b>bold</b>", "<b>bold</b>"},
+        {{"--no-auto-title"}, "name.txt", "Text", "Text", "name"},
+        {{"--chinese", "big5-to-gb"}, "c.txt", hexBytes("A4 A4 A4 E5"), hexBytes("D6 D0 CE C4"), hexBytes("D6 D0 CE C4")},
+        {{"--chinese", "gb-to-big5"}, "c.txt", hexBytes("D6 D0 CE C4"), hexBytes("A4 A4 A4 E5"), hexBytes("A4 A4 A4 E5")},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string src = dir.write(c.file, c.source);
+        std::vector<std::string> args = c.args;
+        args.push_back(src);
+        const CliRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string out = r.out.substr(0, r.out.size() - 1);
+        EXPECT_EQ(r.out.back(), '\n');
+        const Book b = readBook(out);
+        EXPECT_EQ(b.text, c.text) << c.args.size();
+        EXPECT_EQ(b.header.title(), c.title) << c.text;
+    }
+}
+
+TEST(EbookCommand, FlagsForLayoutAndDeletion) {
+    TempDir dir;
+    const std::string src = dir.write("f.txt", "text");
+    CliRun r = run({"--no-compress", "--no-backup", "--delete-original", src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.file("f_txt.PDB") + "\n");
+    const Book b = readBook(dir.file("f_txt.PDB"));
+    EXPECT_EQ(b.doc.compression, 1);
+    EXPECT_EQ(b.header.attributes, 0);
+    EXPECT_FALSE(test::exists(src));
+
+    dir.write("g.txt", "text");
+    r = run({dir.file("g.txt")});
+    const Book d = readBook(dir.file("g_txt.PDB"));
+    EXPECT_EQ(d.doc.compression, 2);
+    EXPECT_EQ(d.header.attributes, 8);
+    EXPECT_NE(d.header.creationDate, 0);
+}
+
+TEST(EbookCommand, FilesAndDirectoriesOneLineEach) {
+    TempDir dir;
+    dir.write("Dir/one.txt", "One");
+    dir.write("Dir/two.htm", "<i>Two</i>");
+    const std::string a = dir.write("a.txt", "A");
+    const CliRun r = run({a, dir.file("Dir")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.file("a_txt.PDB") + "\n" + dir.file("Dir/Dir1_htm.PDB") + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readBook(dir.file("Dir/Dir1_htm.PDB")).text, "OneTwo");
+    EXPECT_FALSE(test::exists(dir.file("Dir/Dir1.htm")));
+}
+
+TEST(EbookCommand, OutDirNumbersInsteadOfReplacing) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "A");
+    dir.write("out/keep", "");
+    EXPECT_EQ(run({"--out-dir", dir.file("out"), a}).out, dir.file("out/a_txt.PDB") + "\n");
+    EXPECT_EQ(run({"--out-dir", dir.file("out"), a}).out, dir.file("out/a_txt1.PDB") + "\n");
+    const CliRun missing = run({"--out-dir", dir.file("nowhere"), a});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.find("nowhere"), std::string::npos);
+}
+
+TEST(EbookCommand, QuickConvertReadsStandardInput) {
+    TempDir dir;
+    
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const CliRun r = run({"--quick", "--title", " Shopping list "}, "milk\r\n\r\neggs\r\n");
+    const CliRun u = run({"--quick"}, "");
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Shopping list_.PDB\n");
+    const Book b = readBook(dir.file("Shopping list_.PDB"));
+    EXPECT_EQ(b.text, "milk\neggs\n");
+    EXPECT_EQ(b.header.title(), "Shopping list");
+    EXPECT_EQ(u.out, "Untitled_.PDB\n");
+    EXPECT_EQ(readBook(dir.file("Untitled_.PDB")).header.title(), "Untitled");
+}
+
+TEST(EbookCommand, ErrorsNameTheFileAndFail) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "A");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{dir.file("missing.txt")}, dir.file("missing.txt")},
+        {{"--install", "Alice", a}, "no Palm Desktop users"},
+        {{"--quick", a}, "takes no PATH"},
+        {{}, "no PATH"},
+        {{"--title", "T", a}, "--quick"},
+        {{"--tab-breaks", "11", a}, "--tab-breaks"},
+        {{"--tab-spaces", "1", a}, "--tab-spaces"},
+        {{"--trim", "middle", a}, "--trim"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_NE(r.status, 0) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(test::exists(dir.file("a_txt.PDB")));
+
+    // A database that cannot be written: a folder is in its place.
+    dir.write("b_txt.PDB/x", "");
+    const CliRun r = run({dir.write("b.txt", "B")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("b_txt.PDB")), std::string::npos) << r.err;
+}
+
+} // namespace
+} // namespace folidex::cli

@@ -1,12 +1,22 @@
 // The DOC decoder. The encoder is in DocCodecEncoder.cpp.
 //
-// Speed comes from writing into a buffer that always has room for the current stretch of input
-// (a token of two bytes makes at most ten), so tokens are decoded without bounds checks while they
-// lie well inside the file, and copies move 8 or 16 bytes at once; the last bytes of the file go
-// through a careful loop that checks every read.
+// Token kinds in text alternate unpredictably (plain bytes, pairs, space pairs), so a token-by-token
+// loop spends its time on mispredicted branches. The fast path therefore looks at 64 input bytes at
+// once: masks tell which bytes start pairs, runs and high-byte tokens, a carry trick finds which
+// bytes are the second byte of a pair, and then the plain bytes between two non-plain tokens are
+// copied in one move (a plain token decodes to itself). That path needs room: it runs only while
+// 80 bytes of input follow (the last ones take a careful token-by-token loop), and once the text has
+// 2048 bytes, so no pair can reach before the text's start. The output buffer always has room for
+// what the current stretch of input can make (at most 5 bytes per input byte) plus slack for wide
+// writes.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/DocCodec.h"
 #include "core/PalmDatabase.h"
@@ -15,10 +25,9 @@ namespace folidex {
 
 namespace {
 
-// Slack for writes past the end of a token: a copy moves 16 bytes, a literal run 8.
-constexpr std::size_t kOutSlack = 32;
-// Reads past the start of a token in the fast loop: a literal run reads 8 bytes after its count.
-constexpr std::size_t kInSlack = 16;
+constexpr std::size_t kOutSlack = 32; // wide writes go at most 16 bytes past a token's output
+constexpr std::size_t kInSlack = 80;  // a block reads 64 bytes, a token after it up to 9 more
+constexpr std::size_t kMaxDistance = 2047;
 
 inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::uint64_t v;
@@ -26,9 +35,16 @@ inline void copy8(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, &v, 8);
 }
 
+// Reads all 16 bytes before writing any, so from may lie less than 16 bytes before to.
+inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t v[16];
+    std::memcpy(v, from, 16);
+    std::memcpy(to, v, 16);
+}
+
 class TextBuffer {
 public:
-    // Room for `more` further bytes plus the slack of wild copies.
+    // Room for `more` further bytes plus the slack of wide writes.
     std::uint8_t* reserve(std::uint8_t* out, std::size_t more) {
         const std::size_t used = static_cast<std::size_t>(out - base());
         const std::size_t need = used + more + kOutSlack;
@@ -48,7 +64,7 @@ private:
 
 // Appends a pair's n bytes one at a time; a byte before the start of the text, or at distance 0,
 // is zero.
-inline std::uint8_t* copyCareful(std::uint8_t* text, std::uint8_t* out, std::size_t d, std::size_t n) {
+inline std::uint8_t* copyCareful(const std::uint8_t* text, std::uint8_t* out, std::size_t d, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j, ++out) {
         const std::size_t produced = static_cast<std::size_t>(out - text);
         *out = (d == 0 || d > produced) ? 0 : out[-static_cast<std::ptrdiff_t>(d)];
@@ -56,19 +72,128 @@ inline std::uint8_t* copyCareful(std::uint8_t* text, std::uint8_t* out, std::siz
     return out;
 }
 
-inline std::uint8_t* copyPair(std::uint8_t* text, std::uint8_t* out, std::size_t d, std::size_t n) {
-    const std::size_t produced = static_cast<std::size_t>(out - text);
-    if (d >= 8 && d <= produced) {
-        // n <= 10: two 8-byte moves; with d >= 8 each reads only bytes already in place.
-        copy8(out, out - d);
-        copy8(out + 8, out + 8 - d);
-        return out + n;
+// A pair longer than its distance repeats the bytes it has just made. With 2048 bytes of text
+// before out, d = 0 is the only distance that reaches no byte.
+inline std::uint8_t* copyOverlapping(std::uint8_t* out, std::size_t d, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j, ++out)
+        *out = d == 0 ? 0 : out[-static_cast<std::ptrdiff_t>(d)];
+    return out;
+}
+
+struct TokenMasks {
+    std::uint64_t high;  // bytes 0x80..0xFF: pairs and space pairs
+    std::uint64_t pairs; // bytes 0x80..0xBF
+    std::uint64_t runs;  // bytes 0x01..0x08
+};
+
+// Masks of the 64 bytes at p, bit i for p[i].
+inline TokenMasks classify(const std::uint8_t* p) {
+    TokenMasks m{0, 0, 0};
+#if defined(__SSE2__)
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i pair = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                            _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i run = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_setzero_si128()), _mm_cmplt_epi8(x, _mm_set1_epi8(9)));
+        const int shift = 16 * k;
+        m.high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(x))} << shift;
+        m.pairs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(pair))} << shift;
+        m.runs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(run))} << shift;
     }
-    if (d == 1 && produced >= 1) {
-        std::memset(out, out[-1], 16);
-        return out + n;
+#else
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m.high |= p[i] >= 0x80 ? bit : 0;
+        m.pairs |= (p[i] & 0xC0) == 0x80 ? bit : 0;
+        m.runs |= p[i] - 1u < 8u ? bit : 0;
     }
-    return copyCareful(text, out, d, n);
+#endif
+    return m;
+}
+
+// For a block that starts with a token and holds no literal run: the bytes that are the second byte
+// of a pair. A pair start that is itself a token takes the byte after it, so in a row of pair-start
+// bytes every other one is a second byte; the subtraction finds where each row starts.
+inline std::uint64_t secondBytes(std::uint64_t pairs) {
+    constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+    const std::uint64_t rows = (((pairs << 1) | kOdd) - pairs) ^ kOdd;
+    return rows ^ pairs;
+}
+
+// Plain tokens decode to themselves: n bytes copied as they are.
+inline void copyPlain(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
+    copy16(out, from);
+    for (std::size_t i = 16; i < n; i += 16) [[unlikely]]
+        copy16(out + i, from + i);
+}
+
+// Decodes the tokens that start among the first `avail` (up to 64) bytes at in. Needs 80
+// readable bytes at in and at least 2048 bytes of text before out. Returns where the next token
+// starts. A literal run hides what its bytes are, so the masks are read again from after each run.
+template <bool CountTokens>
+inline const std::uint8_t* decodeBlock(const std::uint8_t* in, std::size_t avail, std::uint8_t*& outRef,
+                                       std::size_t& tokens) {
+    std::uint8_t* out = outRef;
+    const TokenMasks m = classify(in);
+    const std::uint8_t* cur = in;
+    avail = std::min<std::size_t>(avail, 64);
+    for (std::size_t offset = 0; offset < avail; offset = static_cast<std::size_t>(cur - in)) {
+        const std::uint8_t* const base = cur;
+        std::uint64_t starts = ~secondBytes(m.pairs >> offset);
+        if (avail - offset < 64)
+            starts &= (std::uint64_t{1} << (avail - offset)) - 1;
+        const std::uint64_t runs = starts & (m.runs >> offset);
+        std::size_t limit;
+        if (runs) {
+            limit = static_cast<std::size_t>(std::countr_zero(runs));
+            starts &= (std::uint64_t{1} << limit) - 1;
+        } else {
+            limit = 64 - static_cast<std::size_t>(std::countl_zero(starts)); // after the last token start
+        }
+        if constexpr (CountTokens)
+            tokens += static_cast<std::size_t>(std::popcount(starts));
+        for (std::uint64_t special = starts & (m.high >> offset); special; special &= special - 1) {
+            const std::uint8_t* t = base + std::countr_zero(special);
+            copyPlain(out, cur, static_cast<std::size_t>(t - cur));
+            out += t - cur;
+            const std::uint32_t c = t[0];
+            if (c >= 0xC0) {
+                out[0] = 0x20;
+                out[1] = static_cast<std::uint8_t>(c ^ 0x80);
+                out += 2;
+                cur = t + 1;
+                continue;
+            }
+            const std::uint32_t c1 = t[1];
+            const std::size_t d = ((c << 8 | c1) >> 3) & 0x7FF;
+            const std::size_t n = (c1 & 7) + 3;
+            if (d >= n) [[likely]] {
+                copy16(out, out - d);
+                out += n;
+            } else {
+                out = copyOverlapping(out, d, n);
+            }
+            cur = t + 2;
+        }
+        if (base + limit > cur) {
+            copyPlain(out, cur, static_cast<std::size_t>(base + limit - cur));
+            out += base + limit - cur;
+            cur = base + limit;
+        }
+        if (!runs)
+            break;
+        // Runs often follow each other (double-byte text is mostly runs).
+        do {
+            const std::uint32_t c = *cur;
+            copy8(out, cur + 1);
+            out += c;
+            cur += 1 + c;
+            if constexpr (CountTokens)
+                ++tokens;
+        } while (cur < in + avail && *cur - 1u < 8u);
+    }
+    outRef = out;
+    return cur;
 }
 
 } // namespace
@@ -91,8 +216,9 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
         return at + 4 <= size ? std::min(readU32(at), size) : size;
     };
     const std::size_t limit = 16 * size + 64 * 1024;
-    // Tokens whose bytes all lie before safeEnd are decoded without checks.
-    const std::size_t safeEnd = size > kInSlack ? size - kInSlack : 0;
+    // Blocks start only where kInSlack bytes follow.
+    const std::uint8_t* const fastStop = data + (size > kInSlack ? size - kInSlack : 0);
+    const std::uint8_t* const fileEnd = data + size;
 
     // The text length in record 0 is no more than a hint for the first allocation.
     std::size_t expected = 2 * size;
@@ -100,94 +226,70 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
         expected = std::max(expected, readU32(r0 + 4));
     TextBuffer buffer;
     std::uint8_t* out = buffer.reserve(buffer.base(), std::min(expected, limit) + 1024);
-    std::uint8_t* text = buffer.base();
     std::size_t tokens = 0; // since the last call of the hook
-    auto finish = [&]() {
-        if (hook && tokens)
-            hook->yield(tokens);
-        return buffer.finish(out);
+    bool ended = false;     // a token cut short by the end of the file ends the text
+
+    // One token with every read checked.
+    auto decodeToken = [&](const std::uint8_t* in) -> const std::uint8_t* {
+        const std::uint8_t* const text = buffer.base();
+        const std::uint32_t c = *in++;
+        ++tokens;
+        if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
+            *out++ = static_cast<std::uint8_t>(c);
+        } else if (c <= 0x08) {
+            const std::size_t avail = std::min<std::size_t>(c, static_cast<std::size_t>(fileEnd - in));
+            std::memcpy(out, in, avail);
+            out += avail;
+            in += avail;
+            ended = avail < c;
+        } else if (c >= 0xC0) {
+            out[0] = 0x20;
+            out[1] = static_cast<std::uint8_t>(c ^ 0x80);
+            out += 2;
+        } else if (in == fileEnd) {
+            ended = true; // a pair without its second byte adds nothing
+        } else {
+            const std::uint32_t c1 = *in++;
+            out = copyCareful(text, out, ((c << 8 | c1) >> 3) & 0x7FF, (c1 & 7) + 3);
+        }
+        return in;
     };
 
-    for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t i = 1; i < count && !ended; ++i) {
         if (hook) {
             hook->yield(1 + tokens);
             tokens = 0;
         }
         std::size_t pos = entryOffset(i);
         const std::size_t end = i + 1 < count ? entryOffset(i + 1) : size;
-        while (pos < end) {
-            if (static_cast<std::size_t>(out - text) >= limit)
-                return finish();
-            const std::size_t stretchEnd = std::min(end, pos + kDecodeYieldBytes);
-            // Every input byte makes at most 5 output bytes; a token that starts at the last byte
-            // of the stretch reads at most 8 more.
-            out = buffer.reserve(out, 5 * (stretchEnd - pos) + 64);
-            text = buffer.base();
-            const std::uint8_t* in = data + pos;
-            const std::uint8_t* const fastEnd = data + std::min(stretchEnd, safeEnd);
-            std::size_t n = 0;
-            while (in < fastEnd) {
-                const std::uint8_t c = *in;
-                ++n;
-                if (c < 0x80) {
-                    if (c - 1u < 8u) {
-                        copy8(out, in + 1);
-                        out += c;
-                        in += 1 + c;
-                    } else {
-                        *out++ = c;
-                        ++in;
-                    }
-                } else if (c >= 0xC0) {
-                    out[0] = 0x20;
-                    out[1] = c ^ 0x80;
-                    out += 2;
-                    ++in;
-                } else {
-                    const std::size_t v = static_cast<std::size_t>(c) << 8 | in[1];
-                    in += 2;
-                    out = copyPair(text, out, (v >> 3) & 0x7FF, (v & 7) + 3);
-                }
+        while (pos < end && !ended) {
+            if (static_cast<std::size_t>(out - buffer.base()) >= limit) {
+                ended = true;
+                break;
             }
-            // The last bytes of the file: every read is checked.
+            const std::size_t stretchEnd = std::min(end, pos + kDecodeYieldBytes);
+            // Tokens that start in the stretch make at most 5 bytes per byte, the last one 10.
+            out = buffer.reserve(out, 5 * (stretchEnd - pos) + 16);
+            const std::uint8_t* in = data + pos;
             const std::uint8_t* const stop = data + stretchEnd;
-            const std::uint8_t* const fileEnd = data + size;
-            while (in < stop) {
-                const std::uint8_t c = *in++;
-                ++n;
-                if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
-                    *out++ = c;
-                } else if (c <= 0x08) {
-                    const std::size_t avail = std::min<std::size_t>(c, static_cast<std::size_t>(fileEnd - in));
-                    std::memcpy(out, in, avail);
-                    out += avail;
-                    in += avail;
-                    if (avail < c) {
-                        tokens += n;
-                        return finish(); // cut short by the end of the file
-                    }
-                } else if (c >= 0xC0) {
-                    out[0] = 0x20;
-                    out[1] = c ^ 0x80;
-                    out += 2;
-                } else {
-                    if (in >= fileEnd) {
-                        tokens += n;
-                        return finish(); // a pair without its second byte
-                    }
-                    const std::size_t v = static_cast<std::size_t>(c) << 8 | *in++;
-                    out = copyCareful(text, out, (v >> 3) & 0x7FF, (v & 7) + 3);
-                }
+            const std::uint8_t* const blockStop = std::min(stop, fastStop);
+            while (in < stop && !ended) {
+                if (in < blockStop && static_cast<std::size_t>(out - buffer.base()) > kMaxDistance)
+                    in = hook ? decodeBlock<true>(in, static_cast<std::size_t>(blockStop - in), out, tokens)
+                              : decodeBlock<false>(in, static_cast<std::size_t>(blockStop - in), out, tokens);
+                else
+                    in = decodeToken(in);
             }
             pos = static_cast<std::size_t>(in - data);
-            tokens += n;
-            if (hook && pos < end) {
+            if (hook && pos < end && !ended) {
                 hook->yield(tokens);
                 tokens = 0;
             }
         }
     }
-    return finish();
+    if (hook && tokens)
+        hook->yield(tokens);
+    return buffer.finish(out);
 }
 
 } // namespace folidex

@@ -2,13 +2,15 @@
 //
 // The output is fixed by the encoding rules (see DocCodec.h), so speed can only come from finding
 // the same back-reference faster than trying every distance. Each record gets hash chains over the
-// suffixes ending at every position, for several suffix lengths ("levels"). A level covers a range
-// of match lengths: its chain holds every position whose last `lo` bytes may equal those of the
-// current one, walked nearest first, so the first candidate that reaches a length is the nearest
-// one with it. Levels are tried from the longest down; a level that finds a match has found the
-// answer, because every longer candidate would be in a longer level's chain. Within a level the walk
-// stops as soon as the level's top length is reached, the distance passes 2044, or no candidate
-// further back could beat the best length found (a copy may not start before index 2).
+// suffixes ending at every position, walked nearest first, so the first candidate that reaches a
+// length is the nearest one with it. A walk stops as soon as its top length is reached, the
+// distance passes 2044, or no candidate further back could beat the best length found (a copy may
+// not start before index 2); a candidate is rejected early by its byte at the best length so far.
+//
+// Text needs only the chain of 3-byte suffixes. Records over a tiny alphabet have long chains full
+// of short matches, so they also get chains of 4- and 7-byte suffixes ("levels", each answering
+// for a range of lengths), tried from the longest down: a level that finds a match has found the
+// answer, since every longer candidate would be in a longer level's chain.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -23,15 +25,18 @@ namespace {
 constexpr int kMaxDistance = 2044;
 constexpr int kMaxLength = 10;
 constexpr std::size_t kPad = 16; // readable zero bytes before the record, for 8-byte loads backwards
+constexpr int kHashBits = 13;
 
-// Suffix lengths of the chains and the top match length each one answers for, longest first.
+// The suffix length of a level's chain and the longest match it answers for.
 struct Level {
     int lo;
     int hi;
 };
-constexpr Level kLevels[] = {{8, 10}, {6, 7}, {4, 5}, {3, 3}};
-constexpr int kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
-constexpr int kHashBits = 13;
+constexpr Level kTextLevels[] = {{3, 10}};
+constexpr Level kDenseLevels[] = {{7, 10}, {4, 6}, {3, 3}};
+constexpr int kMaxLevels = 3;
+// Positions per distinct 3-byte suffix from which a record counts as dense (text stays below 7).
+constexpr std::size_t kDenseRatio = 12;
 
 inline std::uint64_t loadLE64(const std::uint8_t* p) {
     std::uint64_t v;
@@ -41,14 +46,14 @@ inline std::uint64_t loadLE64(const std::uint8_t* p) {
     return v;
 }
 
-// How many bytes ending at a equal those ending at b, at most 10; 9 bytes before each are readable.
+// How many bytes ending at a equal those ending at b, at most 10, without a branch that the data
+// decides; 15 bytes before each are readable.
 inline int commonSuffix(const std::uint8_t* a, const std::uint8_t* b) {
     const std::uint64_t x = loadLE64(a - 7) ^ loadLE64(b - 7);
-    if (x)
-        return std::countl_zero(x) >> 3;
-    if (a[-8] != b[-8])
-        return 8;
-    return a[-9] != b[-9] ? 9 : 10;
+    const std::uint64_t y = (loadLE64(a - 15) ^ loadLE64(b - 15)) >> 48;
+    const int c8 = std::countl_zero(x) >> 3;
+    const int c2 = std::countl_zero(static_cast<std::uint16_t>(y)) >> 3;
+    return c8 == 8 ? 8 + c2 : c8;
 }
 
 inline std::uint32_t hashSuffix(std::uint64_t last8, int length) {
@@ -58,8 +63,8 @@ inline std::uint32_t hashSuffix(std::uint64_t last8, int length) {
 
 // Scratch space of one thread: the padded record, the chains and the output built back to front.
 struct Workspace {
-    std::uint16_t head[kLevelCount][1u << kHashBits];
-    std::uint16_t prev[kLevelCount][kDocRecordSize];
+    std::uint16_t head[1u << kHashBits];
+    std::uint16_t prev[kMaxLevels][kDocRecordSize];
     std::uint8_t text[kPad + kDocRecordSize];
     std::uint8_t out[2 * kDocRecordSize + 2];
 };
@@ -68,67 +73,85 @@ thread_local Workspace t_workspace;
 
 class Matcher {
 public:
-    // window: at most 4096 bytes; base: the index of its first byte in the record.
-    Matcher(Workspace& ws, std::string_view window, std::size_t base)
-        : m_ws(ws), m_s(ws.text + kPad), m_base(static_cast<int>(std::min<std::size_t>(base, 1u << 20))) {
+    // window: at most 4096 bytes, the record or (for a search far into longer input) the 4096 bytes
+    // ending at the search position, where no candidate comes near the start of the input.
+    Matcher(Workspace& ws, std::string_view window) : m_ws(ws), m_s(ws.text + kPad) {
         const std::size_t n = window.size();
         std::memset(ws.text, 0, kPad);
         std::memcpy(m_s, window.data(), n);
+        // The 3-byte chain, the last level of both kinds; it also tells how dense the record is.
         std::memset(ws.head, 0, sizeof ws.head);
-        for (std::size_t q = 0; q < n; ++q) {
-            const std::uint64_t last8 = loadLE64(m_s + q - 7);
-            for (int i = 0; i < kLevelCount; ++i) {
-                const std::uint32_t h = hashSuffix(last8, kLevels[i].lo);
-                ws.prev[i][q] = ws.head[i][h];
-                ws.head[i][h] = static_cast<std::uint16_t>(q);
+        std::size_t distinct = 0;
+        buildChain(n, 3, ws.prev[0], distinct);
+        if (n >= 256 && distinct * kDenseRatio < n) {
+            m_levelCount = 3;
+            m_chains[2] = ws.prev[0];
+            for (int i = 0; i < 2; ++i) {
+                std::memset(ws.head, 0, sizeof ws.head);
+                m_chains[i] = ws.prev[i + 1];
+                buildChain(n, kDenseLevels[i].lo, ws.prev[i + 1], distinct);
             }
+        } else {
+            m_levelCount = 1;
+            m_chains[0] = ws.prev[0];
         }
     }
 
     const std::uint8_t* text() const { return m_s; }
 
+    bool dense() const { return m_levelCount > 1; }
+
     // The match for the bytes ending at window index p.
+    template <bool Dense>
     std::optional<DocMatch> find(int p) const {
-        if (p + m_base < 7)
+        if (p < 7)
             return std::nullopt; // no distance >= 3 leaves a copy that starts at index 2 or later
-        for (int i = 0; i < kLevelCount; ++i) {
-            if (auto m = walk(i, p))
-                return m;
+        if constexpr (Dense) {
+            for (int i = 0; i < 3; ++i) {
+                if (auto m = walk(m_chains[i], kDenseLevels[i], p))
+                    return m;
+            }
+            return std::nullopt;
+        } else {
+            return walk(m_chains[0], kTextLevels[0], p);
         }
-        return std::nullopt;
     }
 
 private:
-    std::optional<DocMatch> walk(int level, int p) const {
-        const int lo = kLevels[level].lo;
-        const int hi = kLevels[level].hi;
-        const std::uint16_t* prev = m_ws.prev[level];
+    void buildChain(std::size_t n, int length, std::uint16_t* prev, std::size_t& distinct) {
+        std::uint16_t* head = m_ws.head;
+        for (std::size_t q = 0; q < n; ++q) {
+            const std::uint32_t h = hashSuffix(loadLE64(m_s + q - 7), length);
+            prev[q] = head[h];
+            distinct += head[h] == 0;
+            head[h] = static_cast<std::uint16_t>(q);
+        }
+    }
+
+    std::optional<DocMatch> walk(const std::uint16_t* prev, Level level, int p) const {
         const std::uint8_t* s = m_s;
-        int bestL = lo - 1;
+        int bestL = level.lo - 1;
         int bestD = 0;
-        // A candidate at q can give at most min(10, p - q, q + base - 1) bytes.
-        for (int q = prev[p]; q + m_base - 1 > bestL; q = prev[q]) {
+        // A candidate at q can give at most min(10, p - q, q - 1) bytes.
+        for (int q = prev[p]; q - 1 > bestL; q = prev[q]) {
             const int d = p - q;
             if (d > kMaxDistance)
                 break;
-            if (d <= bestL || s[q - bestL] != s[p - bestL])
-                continue;
-            const int len = std::min({commonSuffix(s + q, s + p), d, q + m_base - 1, hi});
-            if (len > bestL) {
-                bestL = len;
-                bestD = d;
-                if (len == hi)
-                    break;
-            }
+            const int len = std::min({commonSuffix(s + q, s + p), d, q - 1, level.hi});
+            bestD = len > bestL ? d : bestD;
+            bestL = len > bestL ? len : bestL;
+            if (bestL == level.hi)
+                break;
         }
-        if (bestL < lo)
+        if (bestL < level.lo)
             return std::nullopt;
         return DocMatch{bestD, bestL};
     }
 
     Workspace& m_ws;
     std::uint8_t* m_s;
-    int m_base;
+    int m_levelCount = 1;
+    const std::uint16_t* m_chains[kMaxLevels] = {};
 };
 
 // Prepends tokens to an output that grows towards the front.
@@ -198,8 +221,9 @@ std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p) {
         return std::nullopt;
     // Only the 2044 + 10 bytes before p matter; a window of one record's size holds them.
     const std::size_t start = p + 1 > kDocRecordSize ? p + 1 - kDocRecordSize : 0;
-    const Matcher matcher(t_workspace, b.substr(start, p + 1 - start), start);
-    return matcher.find(static_cast<int>(p - start));
+    const Matcher matcher(t_workspace, b.substr(start, p + 1 - start));
+    return matcher.dense() ? matcher.find<true>(static_cast<int>(p - start))
+                           : matcher.find<false>(static_cast<int>(p - start));
 }
 
 void EncodeDocRecord(std::string_view record, Bytes& out) {
@@ -216,10 +240,14 @@ void EncodeDocRecord(std::string_view record, Bytes& out) {
         return;
     }
     Workspace& ws = t_workspace;
-    const Matcher matcher(ws, record, 0);
+    const Matcher matcher(ws, record);
     ReverseOut w(ws.out + sizeof ws.out);
-    encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
-           [&](std::ptrdiff_t p) { return matcher.find(static_cast<int>(p)); });
+    if (matcher.dense())
+        encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
+               [&](std::ptrdiff_t p) { return matcher.find<true>(static_cast<int>(p)); });
+    else
+        encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
+               [&](std::ptrdiff_t p) { return matcher.find<false>(static_cast<int>(p)); });
     out.append(w.bytes());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The DOC record encoder written as plainly as possible, step by step in the order of its rules:
-// the reference that the fast encoder in core/DocCodec.cpp must match byte for byte. Slow (about
-// one MB/s); used only by tests and by the round-trip fuzz target on small inputs.
+// The DOC codec written as plainly as possible, step by step in the order of its rules: the
+// reference that the fast encoder and decoder in core/ must match byte for byte. Slow; used only by
+// tests and by the fuzz targets.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,6 +84,61 @@ inline Bytes encodeDocRecord(std::string_view b) {
         --p;
     }
     return rev.substr(head);
+}
+
+// Token by token, every read checked, with the decoder's documented answers for damaged files
+// (see DocCodec.h), including where it checks the size limit: at the start of each record and of
+// each further kDecodeYieldBytes of a record.
+inline Bytes decodeDocText(std::string_view file) {
+    const std::size_t size = file.size();
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+    if (size < 78)
+        return {};
+    const std::size_t count = byte(76) * 256u + byte(77);
+    auto entry = [&](std::size_t i) -> std::size_t {
+        const std::size_t at = 78 + 8 * i;
+        if (at + 4 > size)
+            return size;
+        const std::size_t offset = (std::size_t{byte(at)} << 24) | (std::size_t{byte(at + 1)} << 16) |
+                                   (std::size_t{byte(at + 2)} << 8) | byte(at + 3);
+        return offset < size ? offset : size;
+    };
+    const std::size_t limit = 16 * size + 64 * 1024;
+    Bytes text;
+    for (std::size_t i = 1; i < count; ++i) {
+        std::size_t pos = entry(i);
+        const std::size_t end = i + 1 < count ? entry(i + 1) : size;
+        std::size_t stretchEnd = pos;
+        while (pos < end) {
+            if (pos >= stretchEnd) {
+                if (text.size() >= limit)
+                    return text;
+                stretchEnd = pos + kDecodeYieldBytes < end ? pos + kDecodeYieldBytes : end;
+            }
+            const std::uint8_t c = byte(pos++);
+            if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
+                text.push_back(static_cast<char>(c));
+            } else if (c <= 0x08) {
+                for (std::uint8_t k = 0; k < c; ++k) {
+                    if (pos >= size)
+                        return text;
+                    text.push_back(file[pos++]);
+                }
+            } else if (c >= 0xC0) {
+                text.push_back(' ');
+                text.push_back(static_cast<char>(c ^ 0x80));
+            } else {
+                if (pos >= size)
+                    return text;
+                const std::size_t v = c * 256u + byte(pos++);
+                const std::size_t d = (v - 0x8000) >> 3;
+                const std::size_t n = (v & 7) + 3;
+                for (std::size_t j = 0; j < n; ++j)
+                    text.push_back(d == 0 || d > text.size() ? '\0' : text[text.size() - d]);
+            }
+        }
+    }
+    return text;
 }
 
 } // namespace folidex::oracle

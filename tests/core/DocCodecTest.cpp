@@ -287,6 +287,33 @@ TEST(DecodeDocText, TokensCutByTheEndOfTheFile) {
     EXPECT_EQ(DecodeDocText(db), text);
 }
 
+TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
+    // Books long enough for the decoder's block path, damaged in every way a mutation can.
+    std::string text = test::doubleByteText(9000, 1) + test::randomBytes(5000, 2) + test::alphabetText(9000, 3, 3);
+    if (const std::string path = test::corpusFile("war_and_peace.txt"); !path.empty())
+        text += test::readAll(path).substr(100000, 20000);
+    const Bytes book = BuildDocDatabase(text, "t", {true, false, 0});
+    ASSERT_EQ(DecodeDocText(book), text);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 400; ++round) {
+        Bytes damaged = book;
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = rng() % damaged.size();
+            switch (rng() % 5) {
+            case 0: damaged[at] = static_cast<char>(rng()); break;
+            case 1: damaged.insert(at, 1, static_cast<char>(rng())); break;
+            case 2: damaged.erase(at, 1 + rng() % 16); break;
+            case 3: damaged[78 + 8 * (rng() % 8) + rng() % 4] = static_cast<char>(rng()); break; // an offset
+            default: damaged.resize(at); break;
+            }
+            if (damaged.size() < 100)
+                damaged = book;
+        }
+        ASSERT_EQ(DecodeDocText(damaged), oracle::decodeDocText(damaged)) << "round " << round;
+    }
+}
+
 TEST(DecodeDocText, OverlappingRecordsCannotBlowUpTheText) {
     // 2000 records that all cover the same 200 bytes of pairs, each making ten bytes.
     std::string pairs = "ab";
@@ -299,6 +326,7 @@ TEST(DecodeDocText, OverlappingRecordsCannotBlowUpTheText) {
     offsets[0] = body;
     const Bytes db = rawDatabase(static_cast<std::uint16_t>(offsets.size()), offsets, pairs + "xy");
     const Bytes text = DecodeDocText(db);
+    EXPECT_EQ(text, oracle::decodeDocText(db));
     EXPECT_GT(text.size(), 100000u);
     EXPECT_LE(text.size(), 16 * db.size() + 64 * 1024 + 5 * kDecodeYieldBytes);
 }

@@ -88,8 +88,12 @@ inline Bytes encodeDocRecord(std::string_view b) {
 
 // Token by token, every read checked, with the decoder's documented answers for damaged files
 // (see DocCodec.h), including where it checks the size limit: at the start of each record and of
-// each further kDecodeYieldBytes of a record.
-inline Bytes decodeDocText(std::string_view file) {
+// each further kDecodeYieldBytes of a record. yields, when given, gets the number of nominal hook
+// calls: one per record started and one per token.
+inline Bytes decodeDocText(std::string_view file, std::size_t* yields = nullptr) {
+    std::size_t ignored = 0;
+    std::size_t& calls = yields ? *yields : ignored;
+    calls = 0;
     const std::size_t size = file.size();
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
     if (size < 78)
@@ -106,6 +110,7 @@ inline Bytes decodeDocText(std::string_view file) {
     const std::size_t limit = 16 * size + 64 * 1024;
     Bytes text;
     for (std::size_t i = 1; i < count; ++i) {
+        ++calls;
         std::size_t pos = entry(i);
         const std::size_t end = i + 1 < count ? entry(i + 1) : size;
         std::size_t stretchEnd = pos;
@@ -116,6 +121,7 @@ inline Bytes decodeDocText(std::string_view file) {
                 stretchEnd = pos + kDecodeYieldBytes < end ? pos + kDecodeYieldBytes : end;
             }
             const std::uint8_t c = byte(pos++);
+            ++calls;
             if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
                 text.push_back(static_cast<char>(c));
             } else if (c <= 0x08) {

@@ -1,0 +1,62 @@
+// DecodeDocText on any bytes, read twice: as a whole database file, and as the tokens of two text
+// records behind 2100 bytes of plain text, so that the decoder's block path (which starts once the
+// text has 2048 bytes) sees them too. Both must equal the plain reference decoder, and the batched
+// hook must account for every record and token.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/DocCodec.h"
+#include "core/DocCodecOracle.h"
+
+using namespace folidex;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+struct Counter : DecodeYield {
+    std::size_t total = 0;
+    void yield(std::size_t n) override { total += n; }
+};
+
+Bytes database(const std::vector<std::string_view>& records) {
+    Bytes db(78, '\0');
+    db[77] = static_cast<char>(records.size());
+    std::size_t offset = 78 + 8 * records.size();
+    for (const auto r : records) {
+        appendBE(db, static_cast<std::int64_t>(offset), 4);
+        appendZeros(db, 4);
+        offset += r.size();
+    }
+    for (const auto r : records)
+        db += r;
+    return db;
+}
+
+void checkDecode(std::string_view file) {
+    Counter hook;
+    std::size_t yields = 0;
+    const Bytes text = DecodeDocText(file, &hook);
+    check(text == oracle::decodeDocText(file, &yields));
+    check(hook.total == yields);
+    check(DecodeDocText(file) == text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    checkDecode(bytes);
+
+    std::string lead;
+    while (lead.size() < 2100)
+        lead += "A lead-in of plain text. ";
+    const std::size_t cut = size ? data[0] % (size + 1) : 0;
+    checkDecode(database({std::string_view("docheader16bytes"), lead, bytes.substr(0, cut), bytes.substr(cut)}));
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Encoding then decoding gives the text back; no record's code is longer than twice the record; on
+// records of up to 1024 bytes the fast encoder writes exactly what the plain one does. The first
+// byte chooses how the rest is read: as it is, over two or four letters (long repeats at many
+// distances, where every tie-break matters), or over the bytes where token kinds meet (spaces,
+// letters that pair with a space, high bytes and literal-run bytes).
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/DocCodec.h"
+#include "core/DocCodecOracle.h"
+#include "core/DocLayout.h"
+
+using namespace folidex;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const char mixed[8] = {' ', 'a', 'A', '\x80', '\x01', '\0', '\xC0', '~'};
+    for (auto& ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (data[0] % 4) {
+        case 1: ch = "ab"[c & 1]; break;
+        case 2: ch = "abcd"[c & 3]; break;
+        case 3: ch = mixed[c & 7]; break;
+        default: break;
+        }
+    }
+    for (std::size_t at = 0; at < text.size(); at += kDocRecordSize) {
+        const std::string_view record = std::string_view(text).substr(at, kDocRecordSize);
+        const Bytes code = EncodeDocRecord(record);
+        check(code.size() <= 2 * record.size());
+        if (record.size() <= 1024)
+            check(code == oracle::encodeDocRecord(record));
+    }
+    check(DecodeDocText(BuildDocDatabase(text, "fuzz", {true, false, 0})) == text);
+    return 0;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Error.h"
+#include "ebook/WordImport.h"
 #include "platform/Files.h"
 
 namespace folidex {
@@ -145,6 +146,8 @@ bool BtnCovertClick(EbookBatch& batch) {
     context.progressTotal = 0;
     show(0);
     ProgressReset reset(context);
+    // The word processor starts once for a group of documents, not once for each.
+    WordImportBatch words(batch.FList);
     const int count = static_cast<int>(batch.FList.size());
     const int share = kProgressMax / count;
     context.progressShare = share;

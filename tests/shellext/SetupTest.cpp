@@ -1,0 +1,318 @@
+#include "shellext/Setup.h"
+
+#include "Spawn.h"
+#include "platform/Registry.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace folidex::shellext;
+using folidex::Registry;
+using folidex::RegistryRoot;
+using folidex::test::exists;
+using folidex::test::readAll;
+using folidex::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user's home with the program installed in a folder whose name needs quoting everywhere.
+struct Machine {
+    TempDir dir;
+    SetupLocations where;
+    std::string tmp;
+    explicit Machine(std::string_view programFolderName = "prog dir $HOME `x` 'q' \"d\" 100%/", bool install = true) {
+        where.programFolder = dir.file(programFolderName);
+        where.dataHome = dir.file("data/");
+        where.configHome = dir.file("config/");
+        tmp = dir.file("tmp/");
+        fs::create_directories(tmp);
+        if (install) {
+            fs::create_directories(where.programFolder);
+            fs::copy_file(folidex::test::binDir() + "/folidex-shellext", where.shellextProgram());
+            folidex::test::writeStubProgram(where.programFolder);
+        }
+    }
+    ~Machine() {
+        Registry::deleteKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
+        Registry::deleteKey(RegistryRoot::CurrentUser, kBrowserEntryKey);
+    }
+    std::string started() const { return folidex::test::waitForFile(where.programFolder + "started.txt"); }
+    std::string tmpNoSlash() const { return tmp.substr(0, tmp.size() - 1); } // as $PWD shows it
+    std::vector<std::string> books() const {
+        return {dir.write("books/one.txt", "1"), dir.write("books/two words.txt", "2"),
+                dir.write("books/it's $3.htm", "3")};
+    }
+};
+
+std::string readRegistry(std::string_view key, std::string_view name) {
+    return Registry::openKey(RegistryRoot::CurrentUser, key).readString(name).text;
+}
+
+// The value of key in the group of a desktop-entry file, with the string escapes undone.
+std::string desktopValue(const std::string& file, const std::string& group, const std::string& key) {
+    const std::string text = readAll(file);
+    const std::size_t at = text.find("[" + group + "]");
+    const std::size_t line = text.find("\n" + key + "=", at);
+    if (at == std::string::npos || line == std::string::npos)
+        return {};
+    const std::size_t start = line + key.size() + 2;
+    const std::string raw = text.substr(start, text.find('\n', start) - start);
+    std::string value;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) {
+            const char c = raw[++i];
+            value.push_back(c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c);
+        } else {
+            value.push_back(raw[i]);
+        }
+    }
+    return value;
+}
+
+// An Exec value as a desktop launcher splits it, %F replaced by files.
+std::vector<std::string> execArguments(const std::string& exec, const std::vector<std::string>& files) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false, any = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (inQuotes) {
+            if (c == '\\' && i + 1 < exec.size())
+                current.push_back(exec[++i]);
+            else if (c == '"')
+                inQuotes = false;
+            else
+                current.push_back(c);
+        } else if (c == '"') {
+            inQuotes = any = true;
+        } else if (c == ' ') {
+            if (any)
+                args.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current.push_back(c);
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(current);
+    std::vector<std::string> expanded;
+    for (std::string& a : args) {
+        if (a == "%F") {
+            expanded.insert(expanded.end(), files.begin(), files.end());
+            continue;
+        }
+        for (std::size_t p = a.find("%%"); p != std::string::npos; p = a.find("%%", p + 1))
+            a.erase(p, 1);
+        expanded.push_back(a);
+    }
+    return expanded;
+}
+
+std::string xmlUnescape(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities)
+        for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + 1))
+            text.replace(p, std::string_view(from).size(), to);
+    return text;
+}
+
+bool executable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR);
+}
+
+} // namespace
+
+TEST(Setup, BrowserScriptLines) {
+    const auto lines = browserScriptLines("C:\\Tools\\", "Folidex.exe");
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "<script>var parentwin = external.menuArguments;");
+    EXPECT_EQ(lines[2], "if (el.tagName == \"AREA\" || el.tagName == \"INPUT\") {");
+    EXPECT_EQ(lines[3], "doc.execCommand('Copy');} else {var searchtext = doc.selection.createRange().text");
+    EXPECT_EQ(lines[4], "if (searchtext == \"\")");
+    EXPECT_EQ(lines[8], "doc.execCommand('Unselect');}");
+    EXPECT_EQ(lines[9], "var wsh = new ActiveXObject('WScript.Shell');");
+    EXPECT_EQ(lines[10], "if (wsh)");
+    EXPECT_EQ(lines[11], "wsh.Run('\"C:\\\\Tools\\\\Folidex.exe\"\"Q\"');}</script>");
+}
+
+TEST(Setup, BrowserScriptFolderCannotBreakOutOfItsString) {
+    const auto lines = browserScriptLines("/opt/it's \"x\" </script>\n/", "folidex");
+    EXPECT_EQ(lines[11], "wsh.Run('\"/opt/it\\'s \\x22x\\x22 \\x3C/script\\x3E\\x0A/folidex\"\"Q\"');}</script>");
+}
+
+TEST(Setup, MenuTextsWithoutAccessKey) {
+    EXPECT_EQ(withoutAccessKey("Convert to Palm e-&Book"), "Convert to Palm e-Book");
+    EXPECT_EQ(withoutAccessKey("Convert to Palm &PDB"), "Convert to Palm PDB");
+    EXPECT_EQ(withoutAccessKey("Save && &Quit"), "Save & Quit");
+}
+
+TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
+    Machine m;
+    ASSERT_TRUE(setupNeeded(m.where));
+    const SetupResult r = SetupFirst(m.where);
+    ASSERT_TRUE(r.completed) << r.error;
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+
+    EXPECT_EQ(readRegistry("\\Software\\Orvanta\\Folidex", "Path"), m.where.programFolder);
+    const std::string script = m.where.programFolder + "Folidex.htm";
+    EXPECT_EQ(r.scriptPath, script);
+    EXPECT_EQ(readRegistry(kBrowserEntryKey, ""), script);
+    const std::string text = readAll(script);
+    EXPECT_EQ(text.substr(0, 49), "<script>var parentwin = external.menuArguments;\r\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
+    EXPECT_EQ(text.find("\n", text.size() - 1), text.size() - 1);
+    EXPECT_FALSE(setupNeeded(m.where));
+
+    const std::vector<std::string> entries{
+        m.where.dataHome + "applications/folidex-shellext.desktop",
+        m.where.dataHome + "kio/servicemenus/folidex-shellext.desktop",
+        m.where.dataHome + "nautilus/scripts/Convert to Palm e-Book",
+        m.where.dataHome + "nautilus/scripts/Convert to Palm PDB",
+        m.where.configHome + "Thunar/uca.xml",
+    };
+    EXPECT_EQ(r.installed, entries);
+    for (const auto& e : entries)
+        EXPECT_TRUE(exists(e)) << e;
+    EXPECT_TRUE(executable(entries[1])) << "Dolphin ignores service menus that are not executable";
+    EXPECT_TRUE(executable(entries[2]) && executable(entries[3]));
+    EXPECT_EQ(desktopValue(entries[0], "Desktop Action ebook", "Name"), "Convert to Palm e-Book");
+    EXPECT_EQ(desktopValue(entries[0], "Desktop Action pdb", "Name"), "Convert to Palm PDB");
+    EXPECT_EQ(desktopValue(entries[1], "Desktop Action folidexPdb", "Exec"),
+              desktopValue(entries[0], "Desktop Action pdb", "Exec"));
+}
+
+TEST(Setup, DesktopActionOnThreeFilesHandsThemOver) {
+    Machine m;
+    ASSERT_TRUE(SetupFirst(m.where).completed);
+    const auto files = m.books();
+    const std::string exec =
+        desktopValue(m.where.dataHome + "applications/folidex-shellext.desktop", "Desktop Action ebook", "Exec");
+    const auto argv = execArguments(exec, files);
+    ASSERT_EQ(argv.size(), 5u) << exec;
+    EXPECT_EQ(argv[0], m.where.shellextProgram());
+    ASSERT_EQ(folidex::test::runProgram(argv, m.tmp), 0);
+    EXPECT_EQ(readAll(m.tmp + "0Folidex0.temp"), files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
+    EXPECT_EQ(m.started(), m.tmpNoSlash() + "\n1\n" + m.tmp + "0Folidex0.temp\n");
+}
+
+TEST(Setup, NautilusScriptTakesRelativeSelection) {
+    Machine m;
+    ASSERT_TRUE(SetupFirst(m.where).completed);
+    const auto files = m.books();
+    const std::string folder = m.dir.file("books");
+    ASSERT_EQ(folidex::test::runProgram({m.where.dataHome + "nautilus/scripts/Convert to Palm PDB", "one.txt",
+                                         "two words.txt", "it's $3.htm"},
+                                        m.tmp, folder),
+              0);
+    EXPECT_EQ(readAll(m.tmp + "1Folidex0.temp"), files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
+    EXPECT_EQ(m.started(), m.tmpNoSlash() + "\n1\n" + m.tmp + "1Folidex0.temp\n");
+}
+
+TEST(Setup, ThunarActionCommandRuns) {
+    Machine m;
+    ASSERT_TRUE(SetupFirst(m.where).completed);
+    const auto files = m.books();
+    const std::string xml = readAll(m.where.configHome + "Thunar/uca.xml");
+    const std::size_t id = xml.find("<unique-id>folidex-shellext-0</unique-id>");
+    ASSERT_NE(id, std::string::npos);
+    const std::size_t from = xml.find("<command>", id) + 9;
+    std::string command = xmlUnescape(xml.substr(from, xml.find("</command>", from) - from));
+    // Thunar puts the selection in place of %F, each path quoted for the shell.
+    std::string selection;
+    for (const auto& f : files) {
+        if (!selection.empty())
+            selection += ' ';
+        selection += shellArgument(f);
+    }
+    command.replace(command.find("%F"), 2, selection);
+    ASSERT_EQ(folidex::test::runProgram({"/bin/sh", "-c", command}, m.tmp), 0) << command;
+    EXPECT_EQ(readAll(m.tmp + "0Folidex0.temp"), files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
+    m.started();
+}
+
+TEST(Setup, ThunarKeepsTheUsersActionsAndOursOnce) {
+    Machine m;
+    const std::string mine = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n<action>\n"
+                             "\t<name>Open Terminal Here</name>\n\t<unique-id>1234-1</unique-id>\n"
+                             "\t<command>exo-open --launch TerminalEmulator</command>\n</action>\n</actions>\n";
+    const std::string uca = m.dir.write("config/Thunar/uca.xml", mine);
+    ASSERT_TRUE(SetupFirst(m.where).completed);
+    const std::string once = readAll(uca);
+    EXPECT_NE(once.find("<name>Open Terminal Here</name>"), std::string::npos);
+    EXPECT_NE(once.find("<unique-id>folidex-shellext-1</unique-id>"), std::string::npos);
+
+    // "S" again: everything is written once more with the same content.
+    ASSERT_TRUE(SetupFirst(m.where).completed);
+    EXPECT_EQ(readAll(uca), once);
+}
+
+TEST(Setup, DamagedThunarFileIsLeftAloneAndTheRestGoesIn) {
+    Machine m;
+    const std::string uca = m.dir.write("config/Thunar/uca.xml", "not xml at all");
+    const SetupResult r = SetupFirst(m.where);
+    ASSERT_TRUE(r.completed);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find(uca), std::string::npos);
+    EXPECT_EQ(r.installed.size(), 4u);
+    EXPECT_EQ(readAll(uca), "not xml at all");
+}
+
+TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
+    // A program folder below a plain file cannot be written, whoever runs the test.
+    Machine m("blocker/bin/", false);
+    m.dir.write("blocker", "a file, not a folder");
+    ASSERT_TRUE(setupNeeded(m.where));
+    const SetupResult r = SetupFirst(m.where);
+    ASSERT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
+    EXPECT_TRUE(exists(r.scriptPath));
+    EXPECT_EQ(readRegistry(kBrowserEntryKey, ""), r.scriptPath);
+    EXPECT_EQ(readRegistry("Software\\Orvanta\\Folidex", "Path"), m.where.programFolder);
+    EXPECT_FALSE(setupNeeded(m.where)) << "the setup would run again at every start";
+}
+
+TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {
+    Machine m("blocker/bin/", false);
+    m.dir.write("blocker", "file");
+    m.where.dataHome = m.dir.file("blocker/data/");
+    const SetupResult r = SetupFirst(m.where);
+    EXPECT_FALSE(r.completed);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(readRegistry(kBrowserEntryKey, "").empty());
+    EXPECT_TRUE(r.installed.empty());
+    EXPECT_TRUE(setupNeeded(m.where)) << "runs again at the next start";
+}
+
+TEST(Setup, CleanupRemovesRegistrationLeftoversOnly) {
+    TempDir dir;
+    dir.write("reg.bat", "regsvr32.exe Folidex.dll /s\r\n");
+    dir.write("regsvr32.exe", "MZ");
+    dir.write("Folidex.htm", "<script>");
+    setupCleanup(dir.path());
+    EXPECT_FALSE(exists(dir.file("reg.bat")));
+    EXPECT_FALSE(exists(dir.file("regsvr32.exe")));
+    EXPECT_TRUE(exists(dir.file("Folidex.htm")));
+    setupCleanup(dir.path()); // nothing left to remove: no harm
+}
+
+TEST(Setup, LocationsFromTheEnvironment) {
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string saved = oldData ? oldData : "";
+    ::setenv("XDG_DATA_HOME", "/x/data", 1);
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    const SetupLocations where = SetupLocations::forProgramFolder("/usr/bin");
+    EXPECT_EQ(where.programFolder, "/usr/bin/");
+    EXPECT_EQ(where.dataHome, "/x/data/");
+    EXPECT_EQ(where.dataFolder(), "/x/data/folidex/");
+    EXPECT_EQ(where.configHome, std::string(std::getenv("HOME")) + "/.config/");
+    EXPECT_EQ(where.shellextProgram(), "/usr/bin/folidex-shellext");
+    oldData ? ::setenv("XDG_DATA_HOME", saved.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+}

@@ -3,16 +3,18 @@
 #include <QByteArray>
 #include <QFile>
 
+#include "platform/CodePage.h"
+
 namespace folidex::app {
 
-// The locale's 8-bit encoding stands in for the ANSI code page until the platform seam lands.
 QString fromAnsi(std::string_view bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const std::string utf8 = folidex::fromAnsi(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 std::string toAnsi(const QString& text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const QByteArray utf8 = text.toUtf8();
+    return folidex::toAnsi(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 std::string toNativePath(const QString& path) {

@@ -72,29 +72,28 @@ DateDialog::DateDialog(QWidget* parent)
 
 void DateDialog::setRange(int lowestYear, int highestYear) {
     f1->setRange(lowestYear, highestYear);
+    m_selection = DateSelection(m_selection.working(), lowestYear, highestYear);
 }
 
 void DateDialog::setDate(int year, int month, int day) {
     m_year = year;
     m_month = month;
     m_day = day;
-    m_wy = year;
-    m_wm = month;
-    m_wd = day;
+    m_selection = DateSelection(CalendarDate{year, month, day}, m_selection.lowestYear(), m_selection.highestYear());
     showWorking();
 }
 
 void DateDialog::showWorking() {
+    const CalendarDate& w = m_selection.working();
     m_updating = true;
-    f1->setPosition(m_wy);
-    f2->setPosition(m_wm);
-    f3->setPosition(m_wd);
-    ly->setText(QString::number(m_wy));
-    lm->setText(QString::number(m_wm));
-    ld->setText(QString::number(m_wd));
-    const QDate date(m_wy, m_wm, m_wd);
-    Calendar1->setCurrentPage(m_wy, m_wm);
-    Calendar1->setSelectedDate(date);
+    f1->setPosition(w.year);
+    f2->setPosition(w.month);
+    f3->setPosition(w.day);
+    ly->setText(QString::number(w.year));
+    lm->setText(QString::number(w.month));
+    ld->setText(QString::number(w.day));
+    Calendar1->setCurrentPage(w.year, w.month);
+    Calendar1->setSelectedDate(QDate(w.year, w.month, w.day));
     m_updating = false;
 }
 
@@ -102,47 +101,41 @@ void DateDialog::yearChanged(int year) {
     if (m_updating) {
         return;
     }
-    m_wy = year;
-    m_wd = std::min(m_wd, daysInMonth(m_wy, m_wm));
+    // The up-down has already moved one step; the rules decide where that step lands.
+    const int from = m_selection.working().year;
+    m_selection.stepYear(year > from ? 1 : -1);
     showWorking();
 }
 
 void DateDialog::monthChanged(int month) {
-    if (m_updating) {
-        return;
+    if (!m_updating) {
+        m_selection.setMonth(month);
+        showWorking();
     }
-    m_wd = std::min(m_wd, daysInMonth(m_wy, month));
-    m_wm = month;
-    showWorking();
 }
 
 void DateDialog::dayChanged(int day) {
-    if (m_updating) {
-        return;
+    if (!m_updating) {
+        m_selection.setDay(day);
+        showWorking();
     }
-    m_wd = std::min(day, daysInMonth(m_wy, m_wm));
-    showWorking();
 }
 
 void DateDialog::calendarClicked(QDate date) {
-    m_wy = date.year();
-    m_wm = date.month();
-    m_wd = date.day();
+    m_selection.pick(CalendarDate{date.year(), date.month(), date.day()});
     showWorking();
 }
 
 void DateDialog::todayClicked() {
-    const CalendarDate today = SystemClock().today();
-    m_wy = today.year;
-    m_wm = today.month;
-    m_wd = today.day;
+    m_selection.today(SystemClock());
     showWorking();
 }
 
 void DateDialog::accept() {
-    m_year = m_wy;
-    m_month = m_wm;
-    m_day = m_wd;
+    const CalendarDate chosen = m_selection.accept();
+    m_year = chosen.year;
+    m_month = chosen.month;
+    m_day = chosen.day;
     QDialog::accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDialog>
 
+#include "info/DateRules.h"
+
 class QCalendarWidget;
 class QLabel;
 class QToolButton;
@@ -28,9 +30,9 @@ public:
     int day() const { return m_day; }
 
     // The working date and the steps that move it.
-    int workingYear() const { return m_wy; }
-    int workingMonth() const { return m_wm; }
-    int workingDay() const { return m_wd; }
+    int workingYear() const { return m_selection.working().year; }
+    int workingMonth() const { return m_selection.working().month; }
+    int workingDay() const { return m_selection.working().day; }
     void yearChanged(int year);
     void monthChanged(int month);
     void dayChanged(int day);
@@ -55,9 +57,7 @@ private:
     int m_year = 1970;
     int m_month = 1;
     int m_day = 1;
-    int m_wy = 1970;
-    int m_wm = 1;
-    int m_wd = 1;
+    DateSelection m_selection{CalendarDate{}, 1940, 2100};
     bool m_updating = false;
 };
 

@@ -17,6 +17,7 @@
 #include "app/PageKit.h"
 #include "app/Prompter.h"
 #include "core/PalmDate.h"
+#include "info/HeaderInfo.h"
 
 namespace folidex::app {
 
@@ -137,22 +138,28 @@ bool HeaderPage::attributesOpen() const {
     return attributesBox->height() == kBoxOpen;
 }
 
-std::int32_t HeaderPage::dateOf(const QLineEdit* edit) {
-    return edit->property("palmDate").toInt();
+QDate HeaderPage::dayOf(const QLineEdit* edit) {
+    return edit->property("day").toDate();
 }
 
 void HeaderPage::setDate(QLineEdit* edit, std::int32_t palmDate) {
-    const CalendarDate date = fromPalmDate(palmDate);
-    edit->setProperty("palmDate", palmDate);
-    edit->setText(QDate(date.year, date.month, date.day).toString(dateFormat()));
+    const CalendarDate day = dayOfPalmDate(palmDate);
+    setDay(edit, QDate(day.year, day.month, day.day));
+}
+
+void HeaderPage::setDay(QLineEdit* edit, QDate day) {
+    // The edit keeps the day itself; its text is only for the eye, so no date format can change a
+    // year when the page is saved.
+    edit->setProperty("day", day);
+    edit->setText(day.toString(dateFormat()));
 }
 
 void HeaderPage::BtnDt1Click(int tag) {
     QLineEdit* edit = tag == 1 ? Dt1 : (tag == 2 ? Dt2 : Dt3);
-    const CalendarDate shown = fromPalmDate(dateOf(edit));
-    int year = shown.year;
-    int month = shown.month;
-    int day = shown.day;
+    const QDate shown = dayOf(edit);
+    int year = shown.year();
+    int month = shown.month();
+    int day = shown.day();
     if (chooseDate) {
         chooseDate(year, month, day);
     } else {
@@ -164,14 +171,7 @@ void HeaderPage::BtnDt1Click(int tag) {
         month = dialog.month();
         day = dialog.day();
     }
-    // A date outside the 32-bit range cannot be stored; it is refused on Save with a clear message.
-    const std::int64_t seconds = secondsFromDate(CalendarDate{year, month, day});
-    if (const auto value = toPalmDate(CalendarDate{year, month, day})) {
-        setDate(edit, *value);
-    } else {
-        edit->setProperty("palmDate", QVariant::fromValue<qlonglong>(seconds));
-        edit->setText(QDate(year, month, day).toString(dateFormat()));
-    }
+    setDay(edit, QDate(year, month, day));
 }
 
 bool HeaderPage::eventFilter(QObject* watched, QEvent* event) {
@@ -194,7 +194,7 @@ void HeaderPage::ClearInfoP() {
         edit->clear();
     }
     for (QLineEdit* edit : {Dt1, Dt2, Dt3}) {
-        edit->setProperty("palmDate", QVariant());
+        edit->setProperty("day", QVariant());
     }
     for (QCheckBox* box : ac) {
         box->setChecked(false);

@@ -2,6 +2,7 @@
 // p5: the header page of the View task ("ip1"). Shows the header of the database selected in the
 // source list and writes the changed fields back in place. The page remembers which database it
 // shows, so Save can only ever write that one.
+#include <QDate>
 #include <QStackedWidget>
 
 #include <array>
@@ -52,9 +53,10 @@ public:
     void setAttributesOpen(bool open);
     bool attributesOpen() const;
 
-    // The date shown in Dt1..Dt3 as a PalmDate, and setting it.
-    static std::int32_t dateOf(const QLineEdit* edit);
+    // The calendar day shown in Dt1..Dt3, and showing a PalmDate's day or a chosen day.
+    static QDate dayOf(const QLineEdit* edit);
     static void setDate(QLineEdit* edit, std::int32_t palmDate);
+    static void setDay(QLineEdit* edit, QDate day);
     // The date dialog for the edit of a button's tag (1 Dt1, 2 Dt2, other Dt3).
     void BtnDt1Click(int tag);
     // Replaced by tests: runs the date dialog from a starting date, returns the chosen date.

@@ -107,6 +107,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     CoverLB->hide();
 
     m_tasks = std::make_unique<TaskRunner>(*this);
+    m_tasks->fillUserLists();
 
     connect(skin, &SkinWidget::objectPressed, this,
             [this](int id, QPoint, QRect, Qt::MouseButton button) { skinPressed(id, button); });

@@ -43,9 +43,19 @@ void Prompter::inform(const QString& text, const QString& caption) {
     box.exec();
 }
 
-void Prompter::error(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok, m_owner);
+void Prompter::error(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Critical, caption.isEmpty() ? windowCaption() : caption, text, QMessageBox::Ok,
+                    m_owner);
     box.exec();
+}
+
+void Prompter::plain(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, windowCaption(), text, QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+QString Prompter::windowCaption() const {
+    return m_owner != nullptr ? m_owner->window()->windowTitle() : QApplication::applicationName();
 }
 
 } // namespace folidex::app

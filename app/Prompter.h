@@ -21,8 +21,11 @@ public:
                          std::string_view value3 = {});
     // An information box with an OK button.
     virtual void inform(const QString& text, const QString& caption);
-    // The error report of a failed operation: one box with the error's text.
-    virtual void error(const QString& text);
+    // The error report of a failed operation: one box with the error's text (and the window's
+    // caption when none is given).
+    virtual void error(const QString& text, const QString& caption = QString());
+    // A plain box with the text, an OK button and no icon.
+    virtual void plain(const QString& text);
 
     void setOwner(QWidget* owner) { m_owner = owner; }
     QWidget* owner() const { return m_owner; }
@@ -32,6 +35,8 @@ public:
     static QString captionText(MessageId id);
 
 private:
+    QString windowCaption() const;
+
     QWidget* m_owner = nullptr;
 };
 

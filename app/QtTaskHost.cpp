@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/AnsiText.h"
 #include "app/Prompter.h"
 #include "app/SkinWidget.h"
 
@@ -31,6 +32,11 @@ bool QtTaskHost::message(MessageId id, BoxKind kind, std::string_view value1, st
     // The strip shows where the task stands while its box is open.
     m_skin.repaint();
     return m_prompter.message(id, kind, value1, value2, value3);
+}
+
+void QtTaskHost::notice(std::string_view text) {
+    m_skin.repaint();
+    m_prompter.plain(fromNativePath(text));
 }
 
 } // namespace folidex::app

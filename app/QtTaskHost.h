@@ -21,6 +21,7 @@ public:
     void yield() override;
     bool message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
                  std::string_view value3) override;
+    void notice(std::string_view text) override;
 
     // How long the task may hold the window before pending events run.
     static constexpr int kYieldIntervalMs = 8;

@@ -7,6 +7,7 @@
 
 namespace folidex {
 class EntityTable;
+class InstallTarget;
 class TitleList;
 } // namespace folidex
 
@@ -26,12 +27,16 @@ public:
     void runUnstore(QtTaskHost& host);
     void runMerge(QtTaskHost& host);
 
+    // UList1, UList2 and UList3 from the Palm Desktop user list, the last user selected.
+    void fillUserLists();
+
     std::int32_t runDate() const { return m_runDate; }
 
 private:
     MainWindow& m_window;
     std::unique_ptr<TitleList> m_titles;
     std::unique_ptr<EntityTable> m_entities;
+    std::unique_ptr<InstallTarget> m_install;
     std::int32_t m_runDate;
     std::string m_tempDirectory;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// What the window tests share: a registry of test classes run by one program, a prompter whose
+// answers are scripted and which records every box, and a fresh main window.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/Prompter.h"
+
+namespace folidex::app::test {
+
+using TestFactory = std::function<std::unique_ptr<QObject>()>;
+void registerTest(const char* name, TestFactory factory);
+
+struct RegisterTest {
+    RegisterTest(const char* name, TestFactory factory) { registerTest(name, std::move(factory)); }
+};
+
+#define FOLIDEX_GUI_TEST(Class)                                                                                       \
+    static const ::folidex::app::test::RegisterTest registered##Class(#Class, [] { return std::make_unique<Class>(); })
+
+struct ShownBox {
+    int id = -1; // MessageList index; -1 for inform and error boxes
+    BoxKind kind = BoxKind::Information;
+    QString text;
+    QString caption;
+};
+
+class ScriptedPrompter : public Prompter {
+public:
+    // Answers given in order; when they run out, the answer is `fallback`.
+    QList<bool> answers;
+    bool fallback = false;
+    std::vector<ShownBox> shown;
+
+    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2,
+                 std::string_view v3) override {
+        shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id)});
+        return answers.isEmpty() ? fallback : answers.takeFirst();
+    }
+    void inform(const QString& text, const QString& caption) override {
+        shown.push_back({-1, BoxKind::Information, text, caption});
+    }
+    void error(const QString& text, const QString& caption) override {
+        shown.push_back({-1, BoxKind::Error, text, caption});
+    }
+    void plain(const QString& text) override { shown.push_back({-1, BoxKind::Information, text, QString()}); }
+};
+
+// A main window with a scripted prompter.
+struct Window {
+    ScriptedPrompter* prompter;
+    std::unique_ptr<MainWindow> window;
+    Window();
+    MainWindow* operator->() { return window.get(); }
+    void press(int id);
+    void release(int id);
+};
+
+// Writes a file and returns its path.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+} // namespace folidex::app::test

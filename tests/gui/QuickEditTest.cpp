@@ -1,0 +1,166 @@
+// The quick-convert editor: word wrap, paste-over with its question, open and save (CR LF), drops,
+// undo and redo, automatic indent.
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/QuickEdit.h"
+#include "app/QuickEditPage.h"
+
+using namespace folidex;
+using namespace folidex::app;
+using namespace folidex::app::test;
+
+class QuickEditTest : public QObject {
+    Q_OBJECT
+private slots:
+    void start() {
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        QCOMPARE(page.MEditTitle->text(), QStringLiteral("Untitled"));
+        QCOMPARE(page.MEditTitle->maxLength(), 31);
+        QCOMPARE(page.MEdit->geometry(), QRect(4, 44, 271, 132));
+        QCOMPARE(page.MB9->geometry(), QRect(173, 24, 20, 17));
+        QCOMPARE(page.MEdit->font(), page.MEditTitle->font());
+        QVERIFY(!page.MEdit->wordWrap());
+        QCOMPARE(page.MEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(page.MEdit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void wordWrapToggle() {
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MB1->click();
+        QVERIFY(page.MB1->isChecked());
+        QVERIFY(page.MEdit->wordWrap());
+        QCOMPARE(page.MEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        page.MB1->click();
+        QVERIFY(!page.MEdit->wordWrap());
+        QCOMPARE(page.MEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+
+    void pasteOver_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no keeps the text") << false << "new" << "old text";
+        QTest::newRow("yes replaces") << true << "new\ntext" << "new\ntext";
+        QTest::newRow("yes with an empty clipboard") << true << "" << "";
+    }
+
+    void pasteOver() {
+        QFETCH(bool, answer);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, result);
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MEdit->setPlainText("old text");
+        QApplication::clipboard()->setText(clipboard);
+        w.prompter->answers = {answer};
+        page.MB8->click();
+        QCOMPARE(page.MEdit->toPlainText(), result);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].text,
+                 QStringLiteral("Clear current content and paste from clipboard, are you sure?"));
+        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Confirmation"));
+        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Question);
+    }
+
+    void cutCopyPasteUndoRedo() {
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MEdit->setPlainText("abc");
+        page.MEdit->selectAll();
+        page.MB3->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+        page.mb2->click();
+        QCOMPARE(page.MEdit->toPlainText(), QString());
+        page.MB4->click();
+        page.MB4->click();
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abcabc"));
+        page.MB5->click();
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abc"));
+        page.MB6->click();
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abcabc"));
+    }
+
+    void openAndSave() {
+        QTemporaryDir dir;
+        const QString source = writeFile(dir, "in.txt", "line one\r\nline two\nline three");
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        QVERIFY(page.loadFile(source));
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("line one\nline two\nline three"));
+        const QString target = writeFile(dir, "out", "an older, longer file that is replaced");
+        QVERIFY(page.saveFile(target));
+        QCOMPARE(readFile(target), QByteArray("line one\r\nline two\r\nline three"));
+        QCOMPARE(page.editorBytes(), std::string("line one\r\nline two\r\nline three"));
+        QVERIFY(w.prompter->shown.empty());
+    }
+
+    void openMissingKeepsText() {
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MEdit->setPlainText("keep");
+        QVERIFY(!page.loadFile("/nonexistent/x.txt"));
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("File '/nonexistent/x.txt' cannot be opened for reading"));
+    }
+
+    void saveFailureKeepsText() {
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MEdit->setPlainText("keep");
+        QVERIFY(!page.saveFile("/nonexistent/folder/x.txt"));
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY(w.prompter->shown[0].text.contains("/nonexistent/folder/x.txt"));
+    }
+
+    void dropLoadsTheFirstFile() {
+        QTemporaryDir dir;
+        const QString first = writeFile(dir, "1.txt", "first");
+        const QString second = writeFile(dir, "2.txt", "second");
+        const QString third = writeFile(dir, "3.txt", "third");
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        page.MEdit->setPlainText("before");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.MEdit->viewport(), &drop);
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("first"));
+    }
+
+    void automaticIndent() {
+        Window w;
+        QuickEdit& edit = *w->p1->editor->MEdit;
+        edit.setPlainText("    ab");
+        edit.moveCursor(QTextCursor::End);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClicks(&edit, "c");
+        QCOMPARE(edit.toPlainText(), QStringLiteral("    ab\n    c"));
+    }
+
+    void quickHandOver() {
+        Window w;
+        w->p1->editor->MEdit->setPlainText("former");
+        QApplication::clipboard()->setText("from the clipboard");
+        w->ProcessParam("Q");
+        QCOMPARE(w->p1->editor->MEdit->toPlainText(), QStringLiteral("from the clipboard"));
+        QCOMPARE(w->ActiveTask(), 1);
+        QCOMPARE(w->p1->currentIndex(), 1);
+    }
+};
+
+FOLIDEX_GUI_TEST(QuickEditTest);
+#include "QuickEditTest.moc"

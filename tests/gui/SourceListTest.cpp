@@ -1,0 +1,231 @@
+// The source list: what AddF accepts and how it names and marks entries, delete, clear, sort,
+// drops, the width toggle and the file filters of each page.
+#include <QDir>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QToolButton>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QLineEdit>
+
+#include "GuiTest.h"
+#include "app/FileFilters.h"
+#include "app/HeaderPage.h"
+#include "app/SkinObject.h"
+#include "app/SourceList.h"
+
+using namespace folidex;
+using namespace folidex::app;
+using namespace folidex::app::test;
+
+namespace {
+const QString sep = QDir::separator();
+}
+
+class SourceListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void icons_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("directory") << "/books/*.*" << 0;
+        QTest::newRow("pdb in capitals") << "/a.PDB" << 1;
+        QTest::newRow("prc") << "/a.prc" << 1;
+        QTest::newRow("txt") << "/a.txt" << 2;
+        QTest::newRow("text") << "/a.text" << 2;
+        QTest::newRow("Html") << "/a.Html" << 3;
+        QTest::newRow("htm") << "/a.htm" << 3;
+        QTest::newRow("doc") << "/a.doc" << 4;
+        QTest::newRow("RTF") << "/a.RTF" << 4;
+        QTest::newRow("jpeg") << "/a.jpeg" << 5;
+        QTest::newRow("no extension") << "/README" << 5;
+        QTest::newRow("dot only in the folder") << "/my.books/README" << 5;
+    }
+
+    void icons() {
+        QFETCH(QString, caption);
+        QFETCH(int, icon);
+        QCOMPARE(SourceList::iconFor(caption), icon);
+    }
+
+    void addF() {
+        QTemporaryDir dir;
+        const QString a = writeFile(dir, "a.PDB", "x");
+        const QString upper = writeFile(dir, "X.TXT", "x");
+        const QString lower = writeFile(dir, "x.txt", "x");
+        QDir(dir.path()).mkdir("Books");
+        const QString books = dir.filePath("Books");
+        Window w;
+        SourceList& list = *w->sourceList;
+        list.AddF(books);
+        list.AddF(books + sep);
+        list.AddF(a + QStringLiteral(" \t"));
+        list.AddF(QStringLiteral("\t ") + a);
+        list.AddF(dir.filePath("missing.txt"));
+        list.AddF(QString());
+        list.AddF(upper);
+        list.AddF(lower);
+        QCOMPARE(list.captions(), QStringList({books + sep + "*.*", a, upper, lower}));
+        QCOMPARE(list.iconNumber(0), 0);
+        QCOMPARE(list.iconNumber(1), 1);
+        QCOMPARE(list.FindF(a), 1);
+        QCOMPARE(list.FindF(a.toLower()), -1);
+        QVERIFY(w.prompter->shown.empty());
+    }
+
+    void deleteSelected_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("yes") << true << QStringList({"c.txt"});
+        QTest::newRow("no") << false << QStringList({"a.txt", "b.txt", "c.txt"});
+    }
+
+    void deleteSelected() {
+        QFETCH(bool, answer);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        Window w;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            w->sourceList->AddF(writeFile(dir, name, "x"));
+        }
+        w->sourceList->FList->item(0)->setSelected(true);
+        w->sourceList->FList->item(1)->setSelected(true);
+        w.prompter->answers = {answer};
+        w->sourceList->deleteSelected();
+        QStringList names;
+        for (const QString& caption : w->sourceList->captions()) {
+            names << QFileInfo(caption).fileName();
+        }
+        QCOMPARE(names, left);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Delete selected file(s) from list,\nAre you sure?"));
+        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Delete"));
+        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Question);
+    }
+
+    void deleteAsksEvenWithoutSelection() {
+        QTemporaryDir dir;
+        Window w;
+        w->sourceList->AddF(writeFile(dir, "a.txt", "x"));
+        w.prompter->answers = {true};
+        w->sourceList->deleteSelected();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w->sourceList->count(), 1);
+    }
+
+    void emptyListAsksNothing() {
+        Window w;
+        w->sourceList->deleteSelected();
+        w->sourceList->clearAll();
+        QVERIFY(w.prompter->shown.empty());
+    }
+
+    void clear_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("yes") << true << 0;
+        QTest::newRow("no") << false << 1;
+    }
+
+    void clear() {
+        QFETCH(bool, answer);
+        QFETCH(int, left);
+        QTemporaryDir dir;
+        Window w;
+        w.press(SkinView);
+        w->p5->setEnabled(true);
+        w->p5->NewTitle->setText("shown");
+        w->sourceList->AddF(writeFile(dir, "a.txt", "x"));
+        w.prompter->answers = {answer};
+        w->sourceList->clearAll();
+        QCOMPARE(w->sourceList->count(), left);
+        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Retrieve complete, clear the files list?"));
+        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Clear"));
+        // Whatever the answer, the header page is cleared.
+        QVERIFY(w->p5->NewTitle->text().isEmpty());
+        QVERIFY(!w->p5->isEnabled());
+    }
+
+    void sort() {
+        QTemporaryDir dir;
+        Window w;
+        for (const char* name : {"b.txt", "A.txt", "a.txt"}) {
+            w->sourceList->AddF(writeFile(dir, name, "x"));
+        }
+        w->sourceList->sortEntries();
+        QCOMPARE(QFileInfo(w->sourceList->caption(2)).fileName(), QStringLiteral("b.txt"));
+        w->sourceList->AddF(writeFile(dir, "0.txt", "x"));
+        QCOMPARE(QFileInfo(w->sourceList->caption(3)).fileName(), QStringLiteral("0.txt"));
+    }
+
+    void dropAddsInOrder() {
+        QTemporaryDir dir;
+        const QString b = writeFile(dir, "b.txt", "x");
+        const QString a = writeFile(dir, "a.txt", "x");
+        Window w;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(dir.filePath("gone.txt")), QUrl::fromLocalFile(a)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->sourceList->JDF1, &drop);
+        QCOMPARE(w->sourceList->captions(), QStringList({b, a}));
+    }
+
+    void widthToggle() {
+        Window w;
+        QCOMPARE(w->sourceList->JDF1->geometry(), QRect(0, 0, 130, 181));
+        w->sourceList->SpeedButton8->click();
+        QCOMPARE(w->sourceList->JDF1->geometry(), QRect(0, 0, 410, 181));
+        w->sourceList->SpeedButton8->click();
+        QCOMPARE(w->sourceList->JDF1->width(), 130);
+    }
+
+    void filters_data() {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList palm = {"Palm Data Files(*.pdb)", "All Files"};
+        QTest::newRow("before any page") << 0
+                                         << QStringList({"Text Files(*.txt;*.htm;*.html)",
+                                                         "Archive Files(*.zip;*.rar;*.CAB)", "All Files"});
+        QTest::newRow("e-book") << 1
+                                << QStringList({"Text Files(*.txt;*.htm;*.html)", "RTF Files(*.rtf)",
+                                                "MS Word Files(*.doc)", "All Files"});
+        QTest::newRow("retrieval") << 2 << palm;
+        QTest::newRow("chooser") << 3 << QStringList({"All Files"});
+        QTest::newRow("header") << 4 << palm;
+        QTest::newRow("merge") << 5 << palm;
+        QTest::newRow("storage") << 33
+                                 << QStringList({"Archive Files(*.zip;*.rar;*.CAB;*.exe)", "All Files"});
+        QTest::newRow("binary retrieval") << 34 << palm;
+    }
+
+    void filters() {
+        QFETCH(int, task);
+        QFETCH(QStringList, offered);
+        Window w;
+        if (task >= 1 && task <= 5) {
+            w.press(task);
+        } else if (task > 30) {
+            w.press(3);
+            if (task == 34) {
+                w->findChild<QRadioButton*>("p30r2")->setChecked(true);
+            }
+            w->BNextClick();
+        }
+        QCOMPARE(filterDescriptions(w->sourceList->fileFilter()), offered);
+    }
+
+    void nameFilters() {
+        QCOMPARE(qtNameFilters(SetOFile(true, false, false)),
+                 QStringList({"Text Files(*.txt;*.htm;*.html) (*.txt *.htm *.html)", "RTF Files(*.rtf) (*.rtf)",
+                              "MS Word Files(*.doc) (*.doc)", "All Files (*)"}));
+        QCOMPARE(SetOFile(false, true, true),
+                 QStringLiteral("Palm Data Files(*.pdb)|*.pdb|Archive Files(*.zip;*.rar;*.CAB;*.exe)|"
+                                "*.zip;*.rar;*.cab;*.exe|All Files|*.*"));
+    }
+};
+
+FOLIDEX_GUI_TEST(SourceListTest);
+#include "SourceListTest.moc"

@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "core/Install.h"
 #include "core/PalmDate.h"
+#include "palmdesktop/InstallQueue.h"
 #include "platform/Files.h"
 #include "transfer/Storage.h"
 
@@ -28,9 +29,10 @@ struct StoreCliOptions {
     std::vector<std::string> paths;
 };
 
-// --install USER: the Palm Desktop user list is the install target; until it is built, a clear refusal.
+// --install USER: a Palm Desktop user by name or index, and that user's install queue.
 std::unique_ptr<InstallTarget> installTarget(const std::string& user, int& index) {
-    throw Error("--install \"" + user + "\": installing to a Palm Desktop user is not available yet");
+    index = resolveInstallUser(TPalmUserData(), user);
+    return std::make_unique<PalmInstallQueue>();
 }
 
 void runStore(const StoreCliOptions& opts, CliStreams& streams, int& status) {

@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "core/PalmDatabase.h"
+#include "ebook/Batch.h"
 #include "platform/Files.h"
 
 namespace fs = std::filesystem;
@@ -16,19 +17,6 @@ namespace fs = std::filesystem;
 namespace folidex {
 
 namespace {
-
-// The e-book engine's output-name rule (directory + stem + "_" + extension + ".PDB"), until its
-// MakeOutputName is there to call.
-std::string MakeOutputName(const std::string& path) {
-    if (path.empty())
-        return "Tarvo.PDB";
-    const std::string directory = directoryPart(path);
-    const std::string name = fileNamePart(path);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return directory + name + "_.PDB";
-    return directory + name.substr(0, dot) + "_" + name.substr(dot + 1) + ".PDB";
-}
 
 std::string directoryText(const std::string& directory) { return directory.empty() ? std::string() : AddBackslash(directory); }
 

@@ -1,19 +1,168 @@
-// folidex-cli info
-#include <CLI/CLI.hpp>
-
-#include <ostream>
-
+// folidex-cli info PDB: shows a database header; with field options, writes those fields in place.
 #include "cli/Cli.h"
+#include "cli/CliTaskHost.h"
 #include "cli/Commands.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "info/HeaderInfo.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 
 namespace folidex::cli {
 
+namespace {
+
+struct InfoOptions {
+    std::string file;
+    std::optional<std::string> title;
+    std::optional<std::string> attributes;
+    std::optional<std::string> created;
+    std::optional<std::string> modified;
+    std::optional<std::string> backup;
+    std::optional<std::string> modnum;
+    std::optional<std::string> type;
+    std::optional<std::string> creator;
+};
+
+// The command line's host, which also prints the closing notice ("Save modification successfully.").
+class InfoHost : public CliTaskHost {
+public:
+    InfoHost(std::ostream& out, std::ostream& err) : CliTaskHost(out, err, false), m_out(out) {}
+    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) override {
+        if (kind == BoxKind::Information)
+            m_out << MessagePart(MessageList[id], v1, v2, v3, false) << '\n';
+        return CliTaskHost::message(id, kind, v1, v2, v3);
+    }
+
+private:
+    std::ostream& m_out;
+};
+
+std::string dayText(std::int32_t value) {
+    const CalendarDate d = dayOfPalmDate(value);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return buf;
+}
+
+// Text bytes as they are, control bytes shown as \xNN so they cannot upset the terminal.
+std::string shown(std::string_view bytes) {
+    std::string s;
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        } else {
+            s.push_back(ch);
+        }
+    }
+    return s;
+}
+
+CalendarDate parseDay(const std::string& text, const char* option) {
+    int y = 0, m = 0, d = 0;
+    char rest = 0;
+    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3 || text[4] != '-' ||
+        text[7] != '-')
+        throw Error(std::string(option) + " \"" + text + "\": give the date as YYYY-MM-DD");
+    return {y, m, d};
+}
+
+std::uint16_t parseAttributes(const std::string& text) {
+    std::string_view digits = text;
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned value = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || value > 0xFFFF)
+        throw Error("--attributes \"" + text + "\": give a number from 0 to 65535 (or 0x0000 to 0xFFFF)");
+    return static_cast<std::uint16_t>(value);
+}
+
+void showHeader(const std::string& path, std::ostream& out) {
+    const auto info = GetPDBInfo(path);
+    if (!info)
+        throw Error("Cannot open file \"" + path + "\": there is no such file");
+    char attr[8];
+    std::snprintf(attr, sizeof attr, "0x%04X", info->attributes);
+    out << "File:              " << path << '\n';
+    out << "Title:             " << shown(info->title) << '\n';
+    out << "Attributes:        " << attr;
+    const char* sep = " ";
+    for (int bit = 0; bit < 16; ++bit) {
+        if (info->attributes & (1u << bit)) {
+            out << sep << kAttributeCaptions[static_cast<std::size_t>(bit)];
+            sep = ", ";
+        }
+    }
+    out << '\n';
+    out << "Creation date:     " << dayText(info->creationDate) << '\n';
+    out << "Modification date: " << dayText(info->modificationDate) << '\n';
+    out << "Backup date:       " << dayText(info->backupDate) << '\n';
+    out << "Modification:      " << info->modificationNumber << '\n';
+    out << "Database Type:     " << shown(info->type) << '\n';
+    out << "Creator ID:        " << shown(info->creator) << '\n';
+    out << "Records:           " << info->recordCount << '\n';
+}
+
+void run(const InfoOptions& o, CliStreams& streams) {
+    HeaderEdit edit;
+    edit.title = o.title;
+    if (o.attributes)
+        edit.attributes = parseAttributes(*o.attributes);
+    if (o.created)
+        edit.creationDate = parseDay(*o.created, "--created");
+    if (o.modified)
+        edit.modificationDate = parseDay(*o.modified, "--modified");
+    if (o.backup)
+        edit.backupDate = parseDay(*o.backup, "--backup");
+    edit.modificationNumber = o.modnum;
+    edit.type = o.type;
+    edit.creator = o.creator;
+    const bool editing =
+        o.title || o.attributes || o.created || o.modified || o.backup || o.modnum || o.type || o.creator;
+    if (!editing) {
+        showHeader(o.file, streams.out);
+        return;
+    }
+    InfoHost host(streams.out, streams.err);
+    if (!SavePDBInfo(o.file, edit, host))
+        throw Error("Cannot open file \"" + o.file + "\": there is no such file");
+}
+
+} // namespace
+
 void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
-    CLI::App* cmd = app.add_subcommand("info", "Show or edit a database header");
-    cmd->allow_extras();
-    cmd->callback([&streams, &status] {
-        streams.err << "folidex-cli: info is not available yet\n";
-        status = 2;
+    auto opts = std::make_shared<InfoOptions>();
+    CLI::App* cmd = app.add_subcommand("info", "Show a database header, or write the given fields into it in place");
+    cmd->add_option("PDB", opts->file, "A Palm database (.pdb, .prc)")->required();
+    cmd->add_option("--title", opts->title, "Title (at most 32 bytes; spaces at both ends dropped)");
+    cmd->add_option("--attributes", opts->attributes, "Attribute word, e.g. 8 or 0x0008 (Backup While HotSync)");
+    cmd->add_option("--created", opts->created, "Creation date, YYYY-MM-DD (1901-12-14 to 2038-01-19)");
+    cmd->add_option("--modified", opts->modified, "Modification date, YYYY-MM-DD");
+    cmd->add_option("--backup", opts->backup, "Backup date, YYYY-MM-DD");
+    cmd->add_option("--modnum", opts->modnum, "Modification number");
+    cmd->add_option("--type", opts->type, "Database type, at most four characters");
+    cmd->add_option("--creator", opts->creator, "Creator ID, at most four characters");
+    cmd->callback([opts, &streams, &status] {
+        try {
+            run(*opts, streams);
+        } catch (const std::exception& e) {
+            streams.err << "folidex-cli: " << e.what() << '\n';
+            status = 1;
+        }
     });
 }
 

@@ -1,19 +1,61 @@
-// folidex-cli users
-#include <CLI/CLI.hpp>
-
-#include <ostream>
-
+// folidex-cli users: the Palm Desktop users that --install can name, the last one to synchronise marked.
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "palmdesktop/PalmUserData.h"
+#include "platform/Registry.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <exception>
+#include <ostream>
+#include <string>
 
 namespace folidex::cli {
 
+namespace {
+
+void listUsers(std::ostream& out) {
+    const TPalmUserData users;
+    if (users.UserCount() == 0) {
+        out << "No Palm Desktop users";
+        if (users.DesktopPath().empty())
+            out << " (no Palm Desktop in " << Registry::location() << ")";
+        else
+            out << " in " << users.DesktopPath();
+        out << '\n';
+        return;
+    }
+    out << "Palm Desktop folder: " << users.DesktopPath() << '\n';
+    std::size_t width = 4;
+    for (int i = 0; i < users.UserCount(); ++i)
+        width = std::max(width, users.UserName(i).size());
+    out << "  index  " << std::string("name").append(width - 4, ' ') << "  number  folder\n";
+    // Only a user whose name is the recorded last user name is marked; LastUserIndex() is 0 otherwise.
+    const int last = users.UserName(users.LastUserIndex()) == users.LastUserName() ? users.LastUserIndex() : -1;
+    for (int i = 0; i < users.UserCount(); ++i) {
+        const std::string index = std::to_string(i);
+        const std::string name = users.UserName(i);
+        const std::string number = std::to_string(users.UserNumber(i));
+        out << (i == last ? "* " : "  ") << std::string(5 - std::min<std::size_t>(5, index.size()), ' ') << index
+            << "  " << name << std::string(width - name.size(), ' ') << "  "
+            << std::string(6 - std::min<std::size_t>(6, number.size()), ' ') << number << "  " << users.UserDirectory(i)
+            << '\n';
+    }
+    if (last >= 0)
+        out << "* the user who synchronised last\n";
+}
+
+} // namespace
+
 void addUsersCommand(CLI::App& app, CliStreams& streams, int& status) {
-    CLI::App* cmd = app.add_subcommand("users", "List the Palm Desktop users");
-    cmd->allow_extras();
+    CLI::App* cmd = app.add_subcommand("users", "List the Palm Desktop users that --install USER can name");
     cmd->callback([&streams, &status] {
-        streams.err << "folidex-cli: users is not available yet\n";
-        status = 2;
+        try {
+            listUsers(streams.out);
+        } catch (const std::exception& e) {
+            streams.err << "folidex-cli: " << e.what() << '\n';
+            status = 1;
+        }
     });
 }
 

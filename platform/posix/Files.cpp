@@ -41,6 +41,9 @@ Bytes readFile(const std::string& path) {
     }
     Bytes data;
     try {
+        // Room for the read that finds the end, so that a file of the size it reports is never copied
+        // into a larger buffer.
+        data.reserve(static_cast<std::size_t>(st.st_size) + 65536);
         data.resize(static_cast<std::size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
         ::close(fd);

@@ -96,8 +96,8 @@ public:
     virtual std::string fallbackFolder() = 0;       // where to look when "Path" is empty
     virtual std::string programFileName() = 0;      // "Folidex.exe", "folidex"
     virtual char separator() = 0;
-    // Starts the program with the list file's path as its one argument, in workDirectory. Whether
-    // it started is not the handler's concern.
+    // Starts the program with the list file's path as its one argument (no argument when listFile
+    // is empty), in workDirectory. Whether it started is not the handler's concern.
     virtual void start(const std::string& program, const std::string& listFile, const std::string& workDirectory) = 0;
 };
 

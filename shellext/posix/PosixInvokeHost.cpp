@@ -94,7 +94,10 @@ void PosixInvokeHost::start(const std::string& program, const std::string& listF
     if (!workDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workDirectory.c_str());
 
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(listFile.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    if (!listFile.empty())
+        argv.push_back(const_cast<char*>(listFile.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
     const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     if (result != 0)

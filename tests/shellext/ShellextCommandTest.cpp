@@ -91,7 +91,7 @@ struct Installed {
 
 TEST(ShellextCommand, ArgumentsAreCheckedBeforeAnythingIsWritten) {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"0"}, {"2", "/a"}, {"01", "/a"}, {"", "/a"}, {"e", "/a"}}) {
+         std::vector<std::vector<std::string>>{{}, {"2"}, {"2", "/a"}, {"01", "/a"}, {"", "/a"}, {"e", "/a"}}) {
         RecordingInvokeHost host;
         std::ostringstream err;
         EXPECT_EQ(runShellext(args, err, host), 2) << args.size();
@@ -128,6 +128,13 @@ TEST(ShellextCommand, ThreeFilesGiveAListFileAndAStartedProgram) {
     fs::remove(inst.record);
     ASSERT_EQ(run(inst.shellext, {"1", "/books"}, inst.tmp), 0);
     EXPECT_EQ(inst.waitForStart(), inst.tmp + "\n1\n" + inst.tmp + "/1Folidex1.temp\n");
+}
+
+TEST(ShellextCommand, NoPathsStartsTheProgramWithoutArgument) {
+    Installed inst;
+    ASSERT_EQ(run(inst.shellext, {"0"}, inst.tmp), 0);
+    EXPECT_EQ(inst.waitForStart(), inst.tmp + "\n0\n");
+    EXPECT_TRUE(fs::is_empty(inst.tmp));
 }
 
 TEST(ShellextCommand, NothingStartsWhenTheListFileCannotBeWritten) {

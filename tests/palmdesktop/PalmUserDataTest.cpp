@@ -1,5 +1,6 @@
 #include "palmdesktop/PalmUserData.h"
 
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "palmdesktop/InstallQueue.h"
 #include "platform/Files.h"
@@ -162,12 +163,14 @@ TEST_F(PalmDesktopTest, ValuesThatDoNotFitTheirBuffersAreNotRead) {
 TEST_F(PalmDesktopTest, InstallFileQueuesTheBookForTheUser) {
     writeRegistry("U.S. Robotics", "Bob", m_palm);
     writeUsers(usersFile(4, fourUsers(), kBetween));
-    const std::string book = m_dir.write("out/My Book.pdb", "new bytes");
+    const std::string ebook = BuildDocDatabase("A story.\n", "My Book", {});
+    const std::string book = m_dir.write("out/My Book.pdb", ebook);
     m_dir.write("Palm/BobF/Install/My Book.pdb", "old bytes"); // an existing folder and file
 
     TPalmUserData data;
     EXPECT_TRUE(data.InstallFile(1, book));
-    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), "new bytes");
+    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), ebook);
+    EXPECT_TRUE(exists(book)); // a copy: the caller removes its temporary file
     RegistryKey hotSync =
         Registry::openKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager");
     EXPECT_EQ(hotSync.readDword("Install4660").value, 1u);

@@ -5,7 +5,9 @@
 // suffixes ending at every position, walked nearest first, so the first candidate that reaches a
 // length is the nearest one with it. A walk stops as soon as its top length is reached, the
 // distance passes 2044, or no candidate further back could beat the best length found (a copy may
-// not start before index 2); a candidate is rejected early by its byte at the best length so far.
+// not start before index 2). Match lengths come from two 8-byte compares with no branch on the
+// data: in text, whether a candidate matches is as good as random, and mispredicted branches,
+// not the compares, were the cost.
 //
 // Text needs only the chain of 3-byte suffixes. Records over a tiny alphabet have long chains full
 // of short matches, so they also get chains of 4- and 7-byte suffixes ("levels", each answering

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# make bench: runs every benchmark program that was built.
+# make bench: runs every benchmark program that was built (bin/bench_*), one after the other.
+# Usage: tools/bench.sh [BUILD_DIR] [extra Google Benchmark options, e.g. --benchmark_filter=decode]
 set -euo pipefail
 build=${1:-build-bench}
+shift || true
+found=0
 for b in "$build"/bin/bench_*; do
     [ -x "$b" ] || continue
+    found=1
     echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.5
+    "$b" --benchmark_min_time=0.5 "$@"
 done
+if [ "$found" = 0 ]; then
+    echo "no benchmark programs in $build/bin" >&2
+    exit 1
+fi

@@ -17,7 +17,6 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
-#include "platform/Files.h"
 
 namespace folidex::app {
 
@@ -70,13 +69,7 @@ QString programFolder() {
 
 bool isHandOverListFile(const QString& path) {
     static const QRegularExpression form(QStringLiteral("^[0-9]Folidex[0-9]+\\.temp$"));
-    const QFileInfo info(path);
-    if (!form.match(info.fileName()).hasMatch()) {
-        return false;
-    }
-    const QFileInfo folder(info.absolutePath());
-    const QFileInfo temporary(fromNativePath(tempDirectory()));
-    return folder.exists() && temporary.exists() && folder.canonicalFilePath() == temporary.canonicalFilePath();
+    return form.match(QFileInfo(path).fileName()).hasMatch();
 }
 
 void ProcessParam(MainWindow& window, const QString& argument) {

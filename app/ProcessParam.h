@@ -9,8 +9,7 @@
 //   other    the path of a list file (compared exactly: "q" is a list file named q). Its lines go to
 //            the source list in file order; a name starting with "0" opens the e-book pages at
 //            "Save files to", any other the storage pages at page 0. The file is deleted afterwards
-//            when it is a hand-over list: named <digit>Folidex<number>.temp and lying in the
-//            temporary folder. A file that cannot be read (also a directory, a pipe or a file over
+//            when its name has the form of a hand-over list, <digit>Folidex<number>.temp. A file that cannot be read (also a directory, a pipe or a file over
 //            kMaxListFileBytes) gives the error box "Cannot open file <path>" and changes nothing.
 //
 // A hand-over never starts a task; it may arrive while one runs, and then fills the list and changes
@@ -29,7 +28,7 @@ void ProcessParam(MainWindow& window, const QString& argument);
 // The restore request: a minimized window is restored, any other comes to the front.
 void RestoreRequest(MainWindow& window);
 
-// True when the path names a hand-over list file of the context menu (name and folder).
+// True when the file's name has the form of the context menu's hand-over lists.
 bool isHandOverListFile(const QString& path);
 
 // The program folder, with its separator at the end: where the setup leftovers lie.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folidex {
@@ -14,6 +15,8 @@ struct ProcessOptions {
     // How much of the program's output (standard output and error together) is kept; the rest
     // is read and dropped, so a talkative program never blocks.
     std::size_t outputLimit = 64 * 1024;
+    // Variables set for the program ("NAME", "value"), over the inherited environment.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct ProcessResult {

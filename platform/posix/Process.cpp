@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,6 +146,24 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The inherited environment with the given variables replaced or added.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(options.environment.begin(), options.environment.end(), [&](const auto& v) {
+            return entry.size() > v.first.size() && entry.substr(0, v.first.size()) == v.first &&
+                   entry[v.first.size()] == '=';
+        });
+        if (!replaced)
+            environment.emplace_back(entry);
+    }
+    for (const auto& [name, value] : options.environment)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
     {
         SpawnSetup setup(pipe.writeEnd());
@@ -152,7 +171,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         // that exits with 127.
         const int error = program.empty() ? ENOENT
                                           : ::posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(),
-                                                           argv.data(), environ);
+                                                           argv.data(), envp.data());
         if (error != 0) {
             result.startError = std::strerror(error);
             return result;

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -116,6 +120,66 @@ Bytes crlfLineEnds(const Bytes& text) {
     return out;
 }
 
+// The office's single-instance pipes: sockets that it always puts in /tmp, whatever TMPDIR
+// says, and that only a clean exit removes.
+const char* const kPipeFolder = "/tmp/";
+
+std::string pipePrefix() {
+    return "OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_";
+}
+
+std::set<std::string> officePipes() {
+    std::set<std::string> names;
+    std::error_code ec;
+    const std::string prefix = pipePrefix();
+    for (fs::directory_iterator it(kPipeFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+bool answers(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return true; // cannot ask it: leave it alone
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool refused =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return !refused;
+}
+
+// After a run that was stopped: removes the pipes that appeared during it and that nobody
+// answers any more. The killed office may take a moment to let go of its pipe; a live office
+// elsewhere keeps answering, and its pipe stays.
+void removeDeadPipes(const std::set<std::string>& before) {
+    std::vector<std::string> fresh;
+    for (const std::string& name : officePipes()) {
+        const std::string path = kPipeFolder + name;
+        struct stat st {};
+        if (!before.count(name) && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+            fresh.push_back(path);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!fresh.empty()) {
+        std::erase_if(fresh, [](const std::string& path) {
+            if (answers(path))
+                return false;
+            ::unlink(path.c_str());
+            return true;
+        });
+        if (fresh.empty() || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 struct Job {
     std::size_t index;  // into the caller's paths
     std::string input;  // the link the converter reads
@@ -139,7 +203,15 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
         args.push_back(job.input);
     ProcessOptions run;
     run.timeout = options.startTime + options.timePerDocument * static_cast<long>(jobs.size());
-    return runProcess(program, args, run);
+    // Its own temporary files go into the private folder too, so that a stopped run leaves none.
+    std::error_code ec;
+    fs::create_directories(folder.path() + "tmp", ec);
+    run.environment = {{"TMPDIR", folder.path() + "tmp"}};
+    const std::set<std::string> pipesBefore = officePipes();
+    ProcessResult result = runProcess(program, args, run);
+    if (result.outcome == ProcessResult::Outcome::TimedOut || result.outcome == ProcessResult::Outcome::Signalled)
+        removeDeadPipes(pipesBefore);
+    return result;
 }
 
 void collect(const std::vector<std::string>& paths, const Job& job, std::vector<WordText>& results) {

@@ -58,7 +58,7 @@ TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
                                           {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
                                            "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
                                            "--outdir", dir.path(), source},
-                                          ProcessOptions{300s, 4096});
+                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
     ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
     std::filesystem::rename(dir.file("story.doc"), doc);

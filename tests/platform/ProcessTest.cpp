@@ -22,6 +22,10 @@ TEST(ProcessTest, PassesArgumentsAsTheyAreAndReportsTheExitStatus) {
     EXPECT_EQ(r.output, "a b|\"q\"|$HOME;*||err\n");
 
     EXPECT_TRUE(runProcess("true", {}).succeeded());
+
+    ProcessOptions env;
+    env.environment = {{"FOLIDEX_PROCESS_TEST", "x y"}, {"PATH", "/usr/bin:/bin"}};
+    EXPECT_EQ(runProcess("sh", {"-c", "echo \"$FOLIDEX_PROCESS_TEST|$PATH\""}, env).output, "x y|/usr/bin:/bin\n");
 }
 
 TEST(ProcessTest, MissingProgramIsNotStarted) {
@@ -39,7 +43,7 @@ TEST(ProcessTest, TimeLimitKillsTheProgramAndWhatItStarted) {
     // The child starts a grandchild in the background that would write the marker later.
     const auto start = std::chrono::steady_clock::now();
     const ProcessResult r = runProcess("sh", {"-c", "(sleep 1; touch \"$0\") & echo started; sleep 30", marker},
-                                       ProcessOptions{300ms, 1024});
+                                       ProcessOptions{.timeout = 300ms, .outputLimit = 1024, .environment = {}});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.outcome, Outcome::TimedOut);
     EXPECT_EQ(r.output, "started\n");
@@ -54,7 +58,8 @@ TEST(ProcessTest, CrashAndOutputLimit) {
     EXPECT_EQ(crash.signal, SIGSEGV);
 
     // Far more output than is kept: the program still runs to its end.
-    const ProcessResult loud = runProcess("sh", {"-c", "yes | head -c 1000000; exit 0"}, ProcessOptions{20s, 100});
+    const ProcessResult loud = runProcess("sh", {"-c", "yes | head -c 1000000; exit 0"},
+                                          ProcessOptions{.timeout = 20s, .outputLimit = 100, .environment = {}});
     EXPECT_TRUE(loud.succeeded());
     EXPECT_EQ(loud.output.size(), 100u);
 }

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace folidex {
 namespace {
@@ -35,6 +39,25 @@ bool isEmptyFolder(const std::string& path) {
     return std::filesystem::is_empty(path);
 }
 
+// Sockets of the office in /tmp that nobody answers.
+std::set<std::string> deadOfficePipes() {
+    std::set<std::string> dead;
+    const std::string prefix = "OSL_PIPE_" + std::to_string(::getuid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string path = entry.path().string();
+        if (entry.path().filename().string().rfind(prefix, 0) != 0 || path.size() >= sizeof(sockaddr_un{}.sun_path))
+            continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            dead.insert(path);
+        ::close(fd);
+    }
+    return dead;
+}
+
 // A script standing in for the converter.
 std::string fakeConverter(const TempDir& dir, const std::string& body) {
     const std::string path = dir.write("fake-soffice", "#!/bin/sh\n" + body);
@@ -53,7 +76,7 @@ TEST(WordProcessorTest, ConvertsDocAndRtfToAnsiTextWithCrLf) {
                                           {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
                                            "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
                                            "--outdir", dir.path(), source},
-                                          ProcessOptions{300s, 4096});
+                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
     ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
     std::filesystem::rename(dir.file("story.doc"), doc);
@@ -78,6 +101,25 @@ TEST(WordProcessorTest, ConvertsDocAndRtfToAnsiTextWithCrLf) {
     EXPECT_FALSE(r[3].converted);
     EXPECT_EQ(r[3].error.rfind("Cannot open file \"" + missing + "\"", 0), 0u) << r[3].error;
     EXPECT_TRUE(isEmptyFolder(tmp)) << "temporary files left behind";
+}
+
+// The real converter stopped in the middle of its start: neither its temporary files nor its
+// single-instance socket stay behind.
+TEST(WordProcessorTest, StoppedConverterLeavesNothingBehind) {
+    TempDir dir;
+    const std::string rtf = dir.write("a.rtf", "{\\rtf1\\ansi text\\par}");
+    const std::string tmp = dir.path() + "tmp/";
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+    const std::set<std::string> deadBefore = deadOfficePipes();
+
+    const std::vector<WordText> r = convertWordDocuments({rtf}, WordProcessorOptions{"soffice", 1500ms, 0ms});
+    if (!r[0].converted) { // a very fast machine may finish in time
+        EXPECT_NE(r[0].error.find("time limit"), std::string::npos) << r[0].error;
+    }
+    EXPECT_TRUE(isEmptyFolder(tmp));
+    for (const std::string& pipe : deadOfficePipes())
+        EXPECT_TRUE(deadBefore.count(pipe)) << pipe << " left behind";
 }
 
 TEST(WordProcessorTest, MissingConverterNamesTheDocumentAndLeavesNothing) {

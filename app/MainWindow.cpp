@@ -22,6 +22,7 @@
 #include "app/HeaderPage.h"
 #include "app/MergePages.h"
 #include "app/PageKit.h"
+#include "app/ProcessParam.h"
 #include "app/Prompter.h"
 #include "app/QtTaskHost.h"
 #include "app/QuickEdit.h"
@@ -504,10 +505,10 @@ void MainWindow::selectionMoved() {
         return;
     }
     const int index = sourceList->firstSelected();
-    if (index >= 0 && sourceList->caption(index) == p5->shownPath()) {
+    if (index < 0 || sourceList->caption(index) == p5->shownPath()) {
         return;
     }
-    if (index >= 0 && sourceList->iconNumber(index) == 1) {
+    if (sourceList->iconNumber(index) == 1) {
         p5->GetPDBInfo(sourceList->caption(index));
     } else {
         p5->ClearInfoP();
@@ -515,53 +516,7 @@ void MainWindow::selectionMoved() {
 }
 
 void MainWindow::ProcessParam(const QString& argument) {
-    if (argument == QLatin1String("Q")) {
-        skin->setPressed(SkinConvert, true);
-        skinPressed(SkinConvert, Qt::LeftButton);
-        p1->p1r2->setChecked(true);
-        p1->editor->replaceByClipboard();
-        BNextClick();
-        return;
-    }
-    if (argument == QLatin1String("S")) {
-        if (setupFirst) {
-            setupFirst();
-        }
-        m_prompter->inform(QStringLiteral("Setup for first run complete."), QStringLiteral("Setup complete"));
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return;
-    }
-    QFile file(argument);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_prompter->error(QStringLiteral("Cannot open file %1").arg(argument));
-        return;
-    }
-    const QByteArray content = file.readAll();
-    file.close();
-    for (const QByteArray& line : content.split('\n')) {
-        QByteArray path = line;
-        if (path.endsWith('\r')) {
-            path.chop(1);
-        }
-        sourceList->AddF(QString::fromLocal8Bit(path));
-    }
-    const QString name = QFileInfo(argument).fileName();
-    if (name.startsWith(QLatin1Char('0'))) {
-        skin->setPressed(SkinConvert, true);
-        skinPressed(SkinConvert, Qt::LeftButton);
-        p1->p1r1->setChecked(true);
-        BNextClick();
-    } else {
-        skin->setPressed(SkinBinary, true);
-        skinPressed(SkinBinary, Qt::LeftButton);
-        p30->p30r1->setChecked(true);
-        BNextClick();
-    }
-    // A list file handed over by the context menu ("<digit>Folidex<number>.temp") belongs to us.
-    static const QRegularExpression listName(QStringLiteral("^[0-9]Folidex[0-9]+\\.temp$"));
-    if (listName.match(name).hasMatch()) {
-        QFile::remove(argument);
-    }
+    app::ProcessParam(*this, argument);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -80,11 +80,7 @@ QuickEditPage::QuickEditPage(Prompter& prompter, QWidget* parent) : QWidget(pare
     connect(MB7, &QToolButton::clicked, this, &QuickEditPage::openClicked);
     connect(MB8, &QToolButton::clicked, this, &QuickEditPage::pasteOverClicked);
     connect(MB9, &QToolButton::clicked, this, &QuickEditPage::saveClicked);
-    connect(MEdit, &QuickEdit::filesDropped, this, [this](const QStringList& paths) {
-        if (!paths.isEmpty()) {
-            loadFile(paths.first());
-        }
-    });
+    connect(MEdit, &QuickEdit::filesDropped, this, &QuickEditPage::loadDropped);
 }
 
 bool QuickEditPage::loadFile(const QString& path) {
@@ -110,6 +106,12 @@ bool QuickEditPage::saveFile(const QString& path) {
         return false;
     }
     return true;
+}
+
+void QuickEditPage::loadDropped(const QStringList& paths) {
+    if (!paths.isEmpty()) {
+        loadFile(paths.first());
+    }
 }
 
 void QuickEditPage::setEditorBytes(const std::string& bytes) {

@@ -2,6 +2,7 @@
 // The quick-convert page (page 1 of the e-book pages): the title field MEditTitle, the nine editor
 // buttons MB1..MB9 and the editor MEdit. Text enters and leaves the editor as bytes of the ANSI
 // code page; saving writes CR LF line ends.
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -36,6 +37,8 @@ public:
     bool loadFile(const QString& path);
     // Writes the editor's text with CR LF line ends; reports an error when it cannot be written.
     bool saveFile(const QString& path);
+    // Files dropped onto the editor: the first one is loaded, the others are ignored.
+    void loadDropped(const QStringList& paths);
     // MB8 after the question: the whole text replaced by the clipboard's text.
     void pasteOver();
     // Select all and paste, without asking (the "Q" hand-over).

@@ -253,6 +253,14 @@ void SourceList::addDirectoryClicked() {
     }
 }
 
+void SourceList::addDropped(const QStringList& paths) {
+    JDF1->window()->raise();
+    JDF1->window()->activateWindow();
+    for (const QString& path : paths) {
+        AddF(path);
+    }
+}
+
 bool SourceList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == JDF1) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
@@ -265,13 +273,13 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event) {
             auto* drop = static_cast<QDropEvent*>(event);
             if (drop->mimeData()->hasUrls()) {
                 drop->acceptProposedAction();
-                JDF1->window()->raise();
-                JDF1->window()->activateWindow();
+                QStringList paths;
                 for (const QUrl& url : drop->mimeData()->urls()) {
                     if (url.isLocalFile()) {
-                        AddF(QDir::toNativeSeparators(url.toLocalFile()));
+                        paths << QDir::toNativeSeparators(url.toLocalFile());
                     }
                 }
+                addDropped(paths);
                 return true;
             }
         }

@@ -55,6 +55,9 @@ public:
     void setFileFilter(const QString& filter, bool multiSelect);
     QString fileFilter() const { return m_filter; }
 
+    // Files dropped from the file manager, added in the order given; the window comes to the front.
+    void addDropped(const QStringList& paths);
+
     // The buttons' commands; Delete and Clear ask first through the prompter.
     void deleteSelected();
     void clearAll();

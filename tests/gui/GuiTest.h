@@ -38,9 +38,14 @@ public:
     QList<bool> answers;
     bool fallback = false;
     std::vector<ShownBox> shown;
+    // Called as each MessageList box is shown, before it is answered.
+    std::function<void()> onMessage;
 
     bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2,
                  std::string_view v3) override {
+        if (onMessage) {
+            onMessage();
+        }
         shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id)});
         return answers.isEmpty() ? fallback : answers.takeFirst();
     }

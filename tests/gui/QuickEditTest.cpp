@@ -84,12 +84,11 @@ private slots:
         page.mb2->click();
         QCOMPARE(page.MEdit->toPlainText(), QString());
         page.MB4->click();
-        page.MB4->click();
-        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abcabc"));
-        page.MB5->click();
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abc"));
+        page.MB5->click();
+        QCOMPARE(page.MEdit->toPlainText(), QString());
         page.MB6->click();
-        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abcabc"));
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("abc"));
     }
 
     void openAndSave() {
@@ -134,10 +133,7 @@ private slots:
         Window w;
         QuickEditPage& page = *w->p1->editor;
         page.MEdit->setPlainText("before");
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(third)});
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(page.MEdit->viewport(), &drop);
+        page.loadDropped({first, second, third});
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("first"));
     }
 

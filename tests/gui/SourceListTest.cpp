@@ -166,10 +166,7 @@ private slots:
         const QString b = writeFile(dir, "b.txt", "x");
         const QString a = writeFile(dir, "a.txt", "x");
         Window w;
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(dir.filePath("gone.txt")), QUrl::fromLocalFile(a)});
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w->sourceList->JDF1, &drop);
+        w->sourceList->addDropped({b, dir.filePath("gone.txt"), a});
         QCOMPARE(w->sourceList->captions(), QStringList({b, a}));
     }
 

@@ -1,6 +1,7 @@
 #include "ebook/Batch.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/Error.h"
 #include "ebook/WordImport.h"
@@ -94,18 +95,17 @@ std::string MergeDirectory(std::string_view entry, TaskHost* host) {
             break;
     }
 
-    Bytes all;
-    std::vector<Bytes> parts;
+    // Joined in one buffer of the right size, each file read and appended in turn.
     std::size_t total = 0;
     for (const std::string& file : kept) {
-        parts.push_back(readFile(file));
-        total += parts.back().size();
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        total += ec ? 0 : static_cast<std::size_t>(size);
     }
+    Bytes all;
     all.reserve(total);
-    for (Bytes& part : parts) {
-        all += part;
-        Bytes().swap(part);
-    }
+    for (const std::string& file : kept)
+        all += readFile(file);
     writeFileAtomic(merged, all);
     return merged;
 }

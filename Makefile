@@ -44,3 +44,11 @@ clean:
 .PHONY: windows-check
 windows-check:
 	@JOBS=$(JOBS) tests/windows/check.sh $(BUILD)-windows
+
+# make install [PREFIX=/usr/local]: programs, desktop entry and icon (DESTDIR is honoured).
+# make package: a .deb in $(BUILD)/ that pulls in its runtime dependencies.
+install: build
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+package: build
+	@cd $(BUILD) && cpack -G DEB

@@ -1,0 +1,224 @@
+// Settings kept between runs: the first start, odd stored values, every value after a close, and a
+// registry that cannot be used. Each test works on a registry file of its own in a temporary folder.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <variant>
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/PageKit.h"
+#include "app/RetrievePages.h"
+#include "app/Settings.h"
+#include "app/StoragePages.h"
+#include "app/UnstorePage.h"
+#include "app/UpDown.h"
+#include "platform/Registry.h"
+
+using namespace folidex;
+using namespace folidex::app;
+using namespace folidex::app::test;
+
+namespace {
+
+RegistryKey settingsKey() {
+    return Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
+}
+
+// "Name=value" checks against the window's controls by object name: checked/unchecked, the text, the
+// tag of a group's title label, or the enabled state.
+void verifyControls(MainWindow& window, const QString& checks) {
+    for (const QString& check : checks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = check.section(QLatin1Char('.'), 0, 0);
+        const QString rest = check.section(QLatin1Char('.'), 1);
+        const QString property = rest.section(QLatin1Char('='), 0, 0);
+        const QString expected = rest.section(QLatin1Char('='), 1);
+        auto* widget = window.findChild<QWidget*>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        QString actual;
+        if (property == QLatin1String("checked")) {
+            actual = qobject_cast<QAbstractButton*>(widget)->isChecked() ? "yes" : "no";
+        } else if (property == QLatin1String("text")) {
+            auto* edit = qobject_cast<QLineEdit*>(widget);
+            actual = edit ? edit->text() : qobject_cast<QLabel*>(widget)->text();
+        } else if (property == QLatin1String("tag")) {
+            actual = QString::number(tagOf(widget));
+        } else if (property == QLatin1String("enabled")) {
+            actual = widget->isEnabled() ? "yes" : "no";
+        }
+        QVERIFY2(actual == expected, qPrintable(check + QStringLiteral(" but is ") + actual));
+    }
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() {
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(m_dir.filePath("registry.reg")));
+        Registry::deleteKey(RegistryRoot::CurrentUser, kSettingsKey);
+    }
+
+    void firstStart() {
+        Window w;
+        LoadINI(*w.window);
+        verifyControls(*w.window, "f1r2.checked=yes;F1.tag=2;F2r0.checked=yes;F2.tag=0;F31.checked=yes;"
+                                  "f4r0.checked=yes;f5r0.checked=yes;L2.checked=yes;ZIPL3.checked=yes;"
+                                  "C4C2R1.checked=yes;C4C2R1.enabled=no;"
+                                  "O1.checked=yes;O2.checked=yes;O3.checked=yes;O4.checked=yes;O5.checked=no;"
+                                  "O6.checked=yes;o7.checked=yes;o8.checked=no;udt.checked=no;aad.checked=no;"
+                                  "C4C2.checked=no;Folder1.text=;ZIPL2F.text=;ToFileDir.text=;TxtDoc.text=;"
+                                  "LF31.text=1;LF32.text=5;Folder1.enabled=no");
+        QVERIFY(Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey).isOpen());
+        QVERIFY(w.prompter->shown.empty());
+    }
+
+    void storedValues_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value"); // a number is a DWORD, a text a string
+        QTest::addColumn<QString>("checks");
+        QTest::newRow("Doc_L 7 is Auto install to")
+            << "Doc_L" << QVariant(7u) << "L1.checked=yes;L2.checked=no;UList1.enabled=yes;Folder1.enabled=no";
+        QTest::newRow("Doc_L 2 enables the folder") << "Doc_L" << QVariant(2u) << "L3.checked=yes;Folder1.enabled=yes";
+        QTest::newRow("File_T7 keeps its directory part")
+            << "File_T7" << QVariant("/out/Books") << "ToFileDir.text=/out/";
+        QTest::newRow("File_T7 with no separator") << "File_T7" << QVariant("Books") << "ToFileDir.text=";
+        QTest::newRow("Doc_O31 beyond the up-down's range") << "Doc_O31" << QVariant(25u) << "LF31.text=25";
+        QTest::newRow("Doc_O32 below the range") << "Doc_O32" << QVariant(0u) << "LF32.text=0";
+        QTest::newRow("Doc_CO5 as a string is passed over") << "Doc_CO5" << QVariant("1") << "O5.checked=no";
+        QTest::newRow("Doc_CO1 0 unchecks") << "Doc_CO1" << QVariant(0u) << "O1.checked=no";
+        QTest::newRow("Doc_CO8 any non-zero checks") << "Doc_CO8" << QVariant(42u) << "o8.checked=yes";
+        QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes;F1.tag=0";
+        QTest::newRow("Doc_O2 outside, None already selected")
+            << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes;F2.tag=0";
+        QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes;F4.tag=0";
+        QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes;F5.tag=3";
+        QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes;F1.tag=2";
+        QTest::newRow("Doc_O3 2") << "Doc_O3" << QVariant(2u) << "F33.checked=yes";
+        QTest::newRow("Doc_O3 9 is None") << "Doc_O3" << QVariant(9u) << "F31.checked=yes";
+        QTest::newRow("Doc_LF of another type leaves the edit")
+            << "Doc_LF" << QVariant(3u) << "Folder1.text=" + defaultFolder();
+        QTest::newRow("File_L1 beside the source gives way to the folder")
+            << "File_L1" << QVariant(1u) << "ZIPL3.checked=yes;ZIPL2F.enabled=yes";
+        QTest::newRow("File_L1 0") << "File_L1" << QVariant(0u) << "ZIPAI.checked=yes;UList2.enabled=yes";
+        QTest::newRow("File_C2 enables the directions") << "File_C2" << QVariant(1u) << "C4C2R1.enabled=yes";
+        QTest::newRow("File_C3 no") << "File_C3" << QVariant(0u) << "C4C2R2.checked=yes";
+    }
+
+    void storedValues() {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QFETCH(QString, checks);
+        RegistryKey key = settingsKey();
+        if (value.typeId() == QMetaType::QString) {
+            key.writeString(name.toStdString(), value.toString().toStdString());
+        } else {
+            key.writeDword(name.toStdString(), value.toUInt());
+        }
+        Window w;
+        LoadINI(*w.window);
+        verifyControls(*w.window, checks);
+    }
+
+    void everyValueAfterClose() {
+        {
+            Window w;
+            w->saveSettings = [&w] { SaveINI(*w.window); };
+            LoadINI(*w.window);
+            EbookPages& p1 = *w->p1;
+            p1.f1r3->setChecked(true);
+            p1.F2r1->setChecked(true);
+            p1.F33->setChecked(true);
+            p1.UD1->setPosition(7);
+            p1.UD2->setPosition(30);
+            p1.f4r2->setChecked(true);
+            p1.f5r1->setChecked(true);
+            for (QCheckBox* box : {p1.O1, p1.O2, p1.O3, p1.O4, p1.O5, p1.O6, p1.o7, p1.o8}) {
+                box->setChecked(!box->isChecked());
+            }
+            p1.L3->setChecked(true);
+            p1.Folder1->setText("/books/");
+            w->p3->ZIPAI->setChecked(true);
+            w->p3->ZIPL2F->setText("/store/");
+            w->p4->ToFileDir->setText("/files/");
+            w->p2->TxtDoc->setText("/texts/");
+            w->p2->udt->setChecked(true);
+            w->p2->aad->setChecked(true);
+            w->p2->C4C2->setChecked(true);
+            w->p2->C4C2R2->setChecked(true);
+            QVERIFY(w->close());
+        }
+        const RegistryKey key = settingsKey();
+        const std::pair<const char*, std::uint32_t> numbers[] = {
+            {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30},  {"Doc_O4", 2},
+            {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},   {"Doc_CO5", 1},
+            {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1},  {"File_L1", 0},
+            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}};
+        for (const auto& [name, value] : numbers) {
+            const RegistryDword read = key.readDword(name);
+            QVERIFY2(read.ok(), name);
+            QVERIFY2(read.value == value, name);
+        }
+        const std::pair<const char*, const char*> texts[] = {
+            {"Doc_LF", "/books/"}, {"File_T5", "/store/"}, {"File_T7", "/files/"}, {"File_T9", "/texts/"}};
+        for (const auto& [name, text] : texts) {
+            QCOMPARE(key.readString(name).text, std::string(text));
+        }
+
+        Window again;
+        LoadINI(*again.window);
+        verifyControls(*again.window, "f1r3.checked=yes;F1.tag=3;F2r1.checked=yes;F2.tag=1;F33.checked=yes;"
+                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;F4.tag=2;f5r1.checked=yes;F5.tag=1;"
+                                      "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
+                                      "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
+                                      "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
+                                      "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes");
+    }
+
+    // A group with no button selected writes no value; the value stored before stays as it was.
+    void groupsWithoutSelection() {
+        RegistryKey key = settingsKey();
+        key.writeDword("Doc_L", 2);
+        Window w;
+        for (QRadioButton* button : {w->p1->F31, w->p1->F32, w->p1->F33, w->p1->L1, w->p1->L2, w->p1->L3,
+                                     w->p3->ZIPAI, w->p3->ZIPL2, w->p3->ZIPL3}) {
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+        }
+        SaveINI(*w.window);
+        QCOMPARE(key.readDword("Doc_O3").status, RegistryStatus::Missing);
+        QCOMPARE(key.readDword("File_L1").status, RegistryStatus::Missing);
+        QCOMPARE(key.readDword("Doc_L").value, 2u);
+        QVERIFY(key.readDword("Doc_O1").ok());
+        QVERIFY(key.readDword("File_C3").ok());
+    }
+
+    // The registry file cannot be made: loading keeps the initial states without a word; saving
+    // reports it in one box and the window still closes.
+    void unusableRegistry() {
+        const QString blocker = m_dir.filePath("not-a-folder");
+        writeFile(m_dir, "not-a-folder", "x");
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(blocker + "/registry.reg"));
+        Window w;
+        w->saveSettings = [&w] { SaveINI(*w.window); };
+        LoadINI(*w.window);
+        verifyControls(*w.window, "Folder1.text=" + defaultFolder() + ";L2.checked=yes;f1r2.checked=yes");
+        QVERIFY(w.prompter->shown.empty());
+        QVERIFY(w->close());
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Error);
+        QVERIFY(w.prompter->shown[0].text.contains("Doc_O1"));
+        QVERIFY(w.prompter->shown[0].text.contains("Software\\Orvanta\\Folidex"));
+    }
+};
+
+FOLIDEX_GUI_TEST(SettingsTest);
+#include "SettingsTest.moc"

@@ -2,6 +2,8 @@
 // Files as the engine uses them: read whole, written whole. Every failure throws folidex::Error
 // with a text that names the file. Paths are byte strings in the system's file-name encoding.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,16 @@ Bytes readFile(const std::string& path);
 // Writes data to a temporary file in the target's folder and renames it over path, so a failed
 // write never leaves a half-written or destroyed file. Throws Error naming path on failure.
 void writeFileAtomic(const std::string& path, std::string_view data);
+// The same for data in parts, written one after the other without first joining them in memory.
+void writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> parts);
 
 // Copies source over target (replacing it) through writeFileAtomic's temporary-and-rename.
 void copyFileAtomic(const std::string& source, const std::string& target);
+// The same with the bytes head(size of source) returns written before the source's bytes, which the
+// system copies without passing them through this program's memory where it can. Throws Error
+// naming the file, also when the source changes size while it is copied.
+void copyFileAtomic(const std::string& source, const std::string& target,
+                    const std::function<Bytes(std::uint64_t size)>& head);
 
 bool fileExists(const std::string& path);      // a file (not a directory)
 bool directoryExists(const std::string& path);

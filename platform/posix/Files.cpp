@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,67 @@ Bytes readFile(const std::string& path) {
     return data;
 }
 
-void writeFileAtomic(const std::string& path, std::string_view data) {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies exactly size bytes from the current position of from to to, in the system where it can.
+// Returns "" or the reason it failed; changed is set when from holds fewer or more bytes than size.
+std::string copyBytes(int from, int to, std::uint64_t size, bool& changed) {
+    std::uint64_t left = size;
+    bool inKernel = true;
+    std::string buffer;
+    while (left > 0) {
+        ssize_t n;
+        if (inKernel) {
+            n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(1 << 20);
+            n = ::read(from, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno != EINTR)
+                    return why();
+                done += w < 0 ? 0 : w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return why();
+        }
+        if (n == 0) {
+            changed = true;
+            return "the file changed while it was copied";
+        }
+        left -= static_cast<std::uint64_t>(n);
+    }
+    char probe;
+    ssize_t more;
+    while ((more = ::read(from, &probe, 1)) < 0 && errno == EINTR) {
+    }
+    if (more > 0) {
+        changed = true;
+        return "the file changed while it was copied";
+    }
+    return {};
+}
+
+// Writes parts, then (when from >= 0) size bytes from the descriptor from, into a temporary file
+// beside path and renames it over path.
+void replaceFile(const std::string& path, std::initializer_list<std::string_view> parts, int from = -1,
+                 std::uint64_t size = 0, const std::string& source = {}) {
     const std::string dir = directoryPart(path);
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     std::string temp;
@@ -83,18 +144,31 @@ void writeFileAtomic(const std::string& path, std::string_view data) {
     }
     if (fd < 0)
         fail("Cannot write file", path, why());
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string reason = why();
+    for (const std::string_view data : parts) {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                const std::string reason = why();
+                ::close(fd);
+                ::unlink(temp.c_str());
+                fail("Cannot write file", path, reason);
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    if (from >= 0) {
+        bool changed = false;
+        const std::string reason = copyBytes(from, fd, size, changed);
+        if (!reason.empty()) {
             ::close(fd);
             ::unlink(temp.c_str());
+            if (changed)
+                fail("Cannot read file", source, reason);
             fail("Cannot write file", path, reason);
         }
-        done += static_cast<std::size_t>(w);
     }
     if (::close(fd) != 0) {
         const std::string reason = why();
@@ -108,8 +182,37 @@ void writeFileAtomic(const std::string& path, std::string_view data) {
     }
 }
 
+} // namespace
+
+void writeFileAtomic(const std::string& path, std::string_view data) { replaceFile(path, {data}); }
+
+void writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> parts) {
+    replaceFile(path, parts);
+}
+
 void copyFileAtomic(const std::string& source, const std::string& target) {
     writeFileAtomic(target, readFile(source));
+}
+
+void copyFileAtomic(const std::string& source, const std::string& target,
+                    const std::function<Bytes(std::uint64_t size)>& head) {
+    const FdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        fail("Cannot open file", source, why());
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0)
+        fail("Cannot read file", source, why());
+    if (S_ISDIR(st.st_mode))
+        fail("Cannot read file", source, "it is a directory");
+    if (!S_ISREG(st.st_mode)) { // a pipe or device tells no size: read it whole first
+        const Bytes data = readFile(source);
+        const Bytes h = head(data.size());
+        replaceFile(target, {h, data});
+        return;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const Bytes h = head(size);
+    replaceFile(target, {h}, in.fd, size, source);
 }
 
 bool fileExists(const std::string& path) {

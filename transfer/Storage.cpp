@@ -34,10 +34,10 @@ std::string StoredName(std::string_view name) {
     return std::string(name.substr(0, stem)) + std::string(ext);
 }
 
-Bytes BuildStorageDatabase(std::string_view data, std::string_view storedName, std::int32_t runDate) {
-    if (data.size() > kStorageMaxFileSize)
+Bytes StorageHeader(std::uint64_t size, std::string_view storedName, std::int32_t runDate) {
+    if (size > kStorageMaxFileSize)
         throw Error("the file is too large to store (at most " + std::to_string(kStorageMaxFileSize) + " bytes)");
-    const std::size_t n = data.size() / kStorageRecordSize + 1;
+    const std::size_t n = static_cast<std::size_t>(size / kStorageRecordSize + 1);
     DatabaseHeader h;
     h.setTitle(StoredName(storedName));
     h.attributes = AttrBackup;
@@ -48,12 +48,17 @@ Bytes BuildStorageDatabase(std::string_view data, std::string_view storedName, s
     h.recordCount = static_cast<std::uint16_t>(n);
 
     const std::size_t dataStart = kRecordListOffset + RecordEntry::Size * n;
-    Bytes db;
-    db.reserve(dataStart + data.size());
-    appendHeader(db, h);
+    Bytes header;
+    header.reserve(dataStart);
+    appendHeader(header, h);
     for (std::size_t i = 0; i < n; ++i)
-        appendRecordEntry(db, {static_cast<std::uint32_t>(dataStart + kStorageRecordSize * i), kStorageRecordAttributes,
-                               static_cast<std::uint32_t>(kStorageFirstUniqueId + i)});
+        appendRecordEntry(header, {static_cast<std::uint32_t>(dataStart + kStorageRecordSize * i),
+                                   kStorageRecordAttributes, static_cast<std::uint32_t>(kStorageFirstUniqueId + i)});
+    return header;
+}
+
+Bytes BuildStorageDatabase(std::string_view data, std::string_view storedName, std::int32_t runDate) {
+    Bytes db = StorageHeader(data.size(), storedName, runDate);
     db.append(data);
     return db;
 }
@@ -61,16 +66,14 @@ Bytes BuildStorageDatabase(std::string_view data, std::string_view storedName, s
 bool ZIPPDB(const std::string& source, std::string_view storedName, const std::string& output, std::int32_t runDate) {
     if (!fileExists(source))
         return false;
-    Bytes db;
-    {
-        const Bytes data = readFile(source);
+    // The file's bytes go from the source to the database by the system's copy, after the header.
+    copyFileAtomic(source, output, [&](std::uint64_t size) {
         try {
-            db = BuildStorageDatabase(data, storedName, runDate);
+            return StorageHeader(size, storedName, runDate);
         } catch (const Error& e) {
             throw Error("Cannot store \"" + source + "\": " + e.what());
         }
-    }
-    writeFileAtomic(output, db);
+    });
     return true;
 }
 

@@ -25,7 +25,10 @@ constexpr std::uint64_t kStorageMaxFileSize = std::uint64_t{kStorageRecordSize} 
 // extension alone takes 32 bytes or more.
 std::string StoredName(std::string_view name);
 
-// The whole storage database of data. Throws Error when data is too large for the record count.
+// The header and record list of the storage database of a file of that size: the file's bytes follow
+// them directly. Throws Error when the size is too large for the record count.
+Bytes StorageHeader(std::uint64_t size, std::string_view storedName, std::int32_t runDate);
+// The whole storage database of data.
 Bytes BuildStorageDatabase(std::string_view data, std::string_view storedName, std::int32_t runDate);
 
 // Builds the storage database of the file at source and writes it whole to output. Returns false,

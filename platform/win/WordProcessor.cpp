@@ -2,7 +2,6 @@
 
 #include "platform/Files.h"
 
-#include <oleauto.h>
 #include <string>
 #include <vector>
 #include <windows.h>

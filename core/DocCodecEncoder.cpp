@@ -134,16 +134,25 @@ private:
         const std::uint8_t* s = m_s;
         int bestL = level.lo - 1;
         int bestD = 0;
+        // The nearest candidate is looked at without a branch: half the positions of text have
+        // none in reach, and which half is anybody's guess.
+        int q = prev[p];
+        {
+            const int d = p - q;
+            const bool inReach = (q - 1 > bestL) & (d <= kMaxDistance);
+            const int len = inReach ? std::min({commonSuffix(s + q, s + p), d, q - 1, level.hi}) : 0;
+            bestD = len > bestL ? d : bestD;
+            bestL = len > bestL ? len : bestL;
+            q = inReach ? prev[q] : 0;
+        }
         // A candidate at q can give at most min(10, p - q, q - 1) bytes.
-        for (int q = prev[p]; q - 1 > bestL; q = prev[q]) {
+        for (; q - 1 > bestL && bestL < level.hi; q = prev[q]) {
             const int d = p - q;
             if (d > kMaxDistance)
                 break;
             const int len = std::min({commonSuffix(s + q, s + p), d, q - 1, level.hi});
             bestD = len > bestL ? d : bestD;
             bestL = len > bestL ? len : bestL;
-            if (bestL == level.hi)
-                break;
         }
         if (bestL < level.lo)
             return std::nullopt;

@@ -182,15 +182,29 @@ inline const std::uint8_t* decodeBlock(const std::uint8_t* in, std::size_t avail
         }
         if (!runs)
             break;
-        // Runs often follow each other (double-byte text is mostly runs).
+        // Double-byte text is mostly runs and pairs: take them one by one until a plain byte or a
+        // space pair, where the masks pay again.
         do {
             const std::uint32_t c = *cur;
-            copy8(out, cur + 1);
-            out += c;
-            cur += 1 + c;
+            if (c < 0x80) {
+                copy8(out, cur + 1);
+                out += c;
+                cur += 1 + c;
+            } else {
+                const std::uint32_t c1 = cur[1];
+                const std::size_t d = ((c << 8 | c1) >> 3) & 0x7FF;
+                const std::size_t n = (c1 & 7) + 3;
+                if (d >= n) [[likely]] {
+                    copy16(out, out - d);
+                    out += n;
+                } else {
+                    out = copyOverlapping(out, d, n);
+                }
+                cur += 2;
+            }
             if constexpr (CountTokens)
                 ++tokens;
-        } while (cur < in + avail && *cur - 1u < 8u);
+        } while (cur < in + avail && (*cur - 1u < 8u || (*cur & 0xC0) == 0x80));
     }
     outRef = out;
     return cur;

@@ -59,8 +59,7 @@ QString panelStyle() {
         "QPushButton:hover, QToolButton:hover { background: #FFFFFF; border-color: #2F80ED; }"
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
         "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #6D88A6; border-color: #86ABD2; }"
-        "QRadioButton, QCheckBox { background: transparent; color: #10233F; spacing: 5px; }"
-        "QRadioButton:disabled, QCheckBox:disabled { color: #5F7C9C; }");
+        "");
 }
 
 QString longHint(const QString& hint) {

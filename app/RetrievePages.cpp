@@ -28,7 +28,7 @@ RetrievePages::RetrievePages(QWidget* parent) : QStackedWidget(parent) {
     TxtDoc = makeEdit(page, "TxtDoc", QString(), QRect(16, 26, 222, 20));
     BtnB9 = makeGlyphButton(page, "BtnB9", Glyph::Browse, QRect(241, 26, 22, 20));
     udt = makeCheck(page, "udt", QStringLiteral("Use doc title as file name (or same as original file)"),
-                    QRect(16, 56, 258, 18), false);
+                    QRect(8, 56, 271, 18), false);
     aad = makeCheck(page, "aad", QStringLiteral("Automatic complete CR/LF"), QRect(16, 78, 250, 18), false);
     C4C2 = makeCheck(page, "C4C2", QStringLiteral("Handle Chinese characters"), QRect(16, 100, 250, 18), false);
     C4C2R1 = makeRadio(page, "C4C2R1", QStringLiteral("BIG5 => GB2312"), QRect(36, 121, 230, 18));

@@ -19,10 +19,11 @@
 // - a pair copies from the end of the whole text; a byte it would take from before the start of the
 //   text (or with distance 0) is a zero byte;
 // - a token cut short by the end of the file is the last one: a literal run keeps the bytes that are
-//   there, a pair without its second byte adds nothing.
-// - the text stops growing once it passes 16 bytes per byte of the file (plus 64 KiB): honest files
-//   never get near that (a token of two bytes makes at most ten), only records that overlap one
-//   another again and again, which would otherwise let a small file claim gigabytes.
+//   there, a pair without its second byte adds nothing;
+// - decoding stops at the start of a record, or of a further kDecodeYieldBytes of one, once the text
+//   holds 16 bytes per byte of the file plus 64 KiB (so it ends at most 5 * kDecodeYieldBytes + 10
+//   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
+//   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
 #include <cstddef>
 #include <optional>
 #include <string_view>

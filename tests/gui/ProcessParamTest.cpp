@@ -1,0 +1,233 @@
+// The argument of a start or a hand-over: a second real folidex hands over a list file or "Q" to
+// this process's window, also while a task runs; "S"; arguments that cannot be read.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/ProcessParam.h"
+#include "app/QtTaskHost.h"
+#include "app/QuickEdit.h"
+#include "app/QuickEditPage.h"
+#include "app/SingleInstance.h"
+#include "app/SkinWidget.h"
+#include "app/SourceList.h"
+#include "app/StoragePages.h"
+
+using namespace folidex;
+using namespace folidex::app;
+using namespace folidex::app::test;
+
+namespace {
+
+QString listFilePath(char digit) {
+    static int serial = 0;
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("%1Folidex%2%3.temp").arg(digit).arg(getpid()).arg(++serial));
+}
+
+QString writeList(const QString& path, const QStringList& lines, const QByteArray& end = "\r\n") {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        for (const QString& line : lines) {
+            file.write(QFile::encodeName(line) + end);
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+class ProcessParamTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_files;
+
+    // This process plays the running copy: its window serves the socket the second start finds.
+    struct RunningCopy {
+        Window window;
+        SingleInstance instance;
+        explicit RunningCopy(const QString& socketPath) : instance(socketPath) {
+            QCOMPARE(instance.start(std::nullopt), SingleInstance::Role::Running);
+            serveHandOvers(instance, *window.window);
+        }
+    };
+
+    // Starts folidex with the argument as a second start; it must end by itself with status 0.
+    void secondStart(QProcess& process, const QString& argument) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("FOLIDEX_REGISTRY", m_runtime.filePath("registry.reg"));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + "/folidex", {argument});
+    }
+
+    QString socketPath() const { return m_runtime.filePath("Folidex"); }
+
+private slots:
+    void handOverFromASecondStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("e-book list") << "0";
+        QTest::newRow("storage list") << "1";
+        QTest::newRow("Q while minimized") << "Q";
+    }
+
+    void handOverFromASecondStart() {
+        QFETCH(QString, kind);
+        RunningCopy copy(socketPath());
+        MainWindow& w = *copy.window.window;
+        w.show();
+        const QString a = writeFile(m_files, "a.txt", "a");
+        const QString b = writeFile(m_files, "b.txt", "b");
+        QDir(m_files.path()).mkpath("dir");
+        QString argument = kind;
+        if (kind == "0") {
+            argument = writeList(listFilePath('0'), {a, m_files.filePath("missing.txt"), b});
+        } else if (kind == "1") {
+            argument = writeList(listFilePath('1'), {m_files.filePath("dir")});
+        } else {
+            QApplication::clipboard()->setText("from the clipboard");
+            w.showMinimized();
+        }
+
+        QProcess second;
+        secondStart(second, argument);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTest::qWait(20);
+
+        if (kind == "0") {
+            QCOMPARE(w.sourceList->captions(), QStringList({a, b}));
+            QCOMPARE(w.ActiveTask(), 1);
+            QCOMPARE(w.p1->currentIndex(), 2);
+            QVERIFY(w.skin->isPressed(1));
+        } else if (kind == "1") {
+            QCOMPARE(w.sourceList->captions(), QStringList({m_files.filePath("dir") + "/*.*"}));
+            QCOMPARE(w.ActiveTask(), 3);
+            QVERIFY(!w.p3->isHidden());
+            QCOMPARE(w.p3->currentIndex(), 0);
+            QVERIFY(w.skin->isPressed(3));
+        } else {
+            QCOMPARE(w.p1->editor->MEdit->toPlainText(), QStringLiteral("from the clipboard"));
+            QCOMPARE(w.ActiveTask(), 1);
+            QCOMPARE(w.p1->currentIndex(), 1);
+            QVERIFY(w.p1->p1r2->isChecked());
+            QVERIFY(!w.isMinimized());
+        }
+        QVERIFY(!QFileInfo::exists(argument));
+        QVERIFY(copy.window.prompter->shown.empty());
+    }
+
+    // A hand-over that arrives while a task runs fills the list at once; the task goes on.
+    void handOverWhileATaskRuns() {
+        RunningCopy copy(socketPath());
+        MainWindow& w = *copy.window.window;
+        const QString a = writeFile(m_files, "during.txt", "a");
+        const QString list = writeList(listFilePath('0'), {a});
+        QProcess second;
+        int seenWhileBusy = 0;
+        w.runTask([&](QtTaskHost& host) {
+            secondStart(second, list);
+            QElapsedTimer timer;
+            timer.start();
+            while (w.sourceList->count() == 0 && timer.elapsed() < 15000) {
+                host.yield();
+                QThread::msleep(2);
+            }
+            if (w.busy()) {
+                seenWhileBusy = w.sourceList->count();
+            }
+        });
+        QCOMPARE(seenWhileBusy, 1);
+        QCOMPARE(w.p1->currentIndex(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
+        QCOMPARE(second.exitCode(), 0);
+    }
+
+    void listFileLines_data() {
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+    }
+
+    void listFileLines() {
+        QFETCH(QByteArray, end);
+        Window w;
+        const QString a = writeFile(m_files, "a.txt", "a");
+        const QString b = writeFile(m_files, "b.txt", "b");
+        w->sourceList->AddF(a);
+        ProcessParam(*w.window, writeList(listFilePath('0'), {b, a, "", b}, end));
+        QCOMPARE(w->sourceList->captions(), QStringList({a, b}));
+    }
+
+    // What cannot be read as a list never holds the window: an error box and nothing else changes.
+    void unreadableArguments_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing, lower-case q") << "q";
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("huge file") << "huge";
+    }
+
+    void unreadableArguments() {
+        QFETCH(QString, kind);
+        QString path = kind;
+        if (kind == "directory") {
+            path = m_files.path();
+        } else if (kind == "pipe") {
+            path = m_files.filePath("0Folidex1.temp");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "huge") {
+            path = m_files.filePath("0Folidex2.temp");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(kMaxListFileBytes + 1));
+        }
+        Window w;
+        ProcessParam(*w.window, path);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Error);
+        QCOMPARE(w.prompter->shown[0].text, "Cannot open file " + path);
+        QCOMPARE(w->ActiveTask(), 0);
+        QCOMPARE(w->sourceList->count(), 0);
+        if (kind != "q") {
+            QVERIFY(QFileInfo::exists(path));
+        }
+        QFile::remove(path);
+    }
+
+    void setup() {
+        Window w;
+        int setups = 0;
+        w->setupFirst = [&setups] { ++setups; };
+        const QString folder = programFolder();
+        QVERIFY(folder.endsWith('/'));
+        for (const char* name : {"regsvr32.exe", "reg.bat"}) {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ProcessParam(*w.window, "S");
+        QCOMPARE(setups, 1);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Setup for first run complete."));
+        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Setup complete"));
+        QVERIFY(!QFileInfo::exists(folder + "regsvr32.exe"));
+        QVERIFY(!QFileInfo::exists(folder + "reg.bat"));
+    }
+};
+
+FOLIDEX_GUI_TEST(ProcessParamTest);
+#include "ProcessParamTest.moc"

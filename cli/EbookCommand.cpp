@@ -20,6 +20,8 @@
 #include "core/PalmDate.h"
 #include "ebook/Batch.h"
 #include "ebook/ChineseConvert.h"
+#include "palmdesktop/InstallQueue.h"
+#include "palmdesktop/PalmUserData.h"
 #include "platform/Files.h"
 
 namespace folidex::cli {
@@ -41,39 +43,26 @@ struct EbookOptions {
     bool keepEntities = false;
 };
 
-// "Auto install to": the install queue of the Palm Desktop users, and their names by index.
-struct PalmUsers {
-    std::unique_ptr<InstallTarget> target;
-    std::vector<std::string> names;
-};
-
-// Any user list with userCount() and UserName(index).
-template <class UserList> PalmUsers listPalmUsers(std::unique_ptr<UserList> users) {
-    PalmUsers result;
-    for (int i = 0; i < users->userCount(); ++i)
-        result.names.push_back(users->UserName(i));
-    result.target = std::move(users);
-    return result;
-}
-
-// The Palm Desktop users of this machine. This build carries no Palm Desktop user list, so there
-// is nobody to install for; with one it is: return listPalmUsers(std::make_unique<TPalmUserData>());
-PalmUsers openPalmUsers() { return {}; }
-
-// The user named (exactly), or else given by index; throws when there is none.
-int findUser(const PalmUsers& users, const std::string& wanted) {
-    if (!users.target || users.target->userCount() == 0)
-        throw Error("no Palm Desktop users: cannot install for \"" + wanted + "\"");
-    for (std::size_t i = 0; i < users.names.size(); ++i)
-        if (users.names[i] == wanted)
-            return static_cast<int>(i);
-    if (!wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() < 6) {
-        const int index = std::stoi(wanted);
-        if (index < users.target->userCount())
-            return index;
+// "Auto install to" for the command line: the Palm Desktop install queue, where a failure to queue
+// a book is an error (the window passes over it in silence; a script needs to know).
+class CliInstallTarget : public InstallTarget {
+public:
+    CliInstallTarget(CliTaskHost& host, std::string user)
+        : m_host(host), m_user(std::move(user)),
+          m_queue([&host](const std::string& text, const std::string&) { host.error(text); }) {}
+    int userCount() const override { return m_queue.userCount(); }
+    bool installFile(int userIndex, const std::string& path) override {
+        const bool done = m_queue.installFile(userIndex, path);
+        if (!done)
+            m_host.error("Cannot queue \"" + path + "\" for the Palm Desktop user \"" + m_user + "\"");
+        return done;
     }
-    throw Error("no Palm Desktop user \"" + wanted + "\"");
-}
+
+private:
+    CliTaskHost& m_host;
+    std::string m_user;
+    PalmInstallQueue m_queue;
+};
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
 // is named after the directory itself even for ".".
@@ -105,12 +94,12 @@ int runEbook(EbookOptions& o, CliStreams& streams) {
         c.convertHtmlEntities = !o.keepEntities;
 
         PdbContext& context = batch.context;
-        PalmUsers users;
+        std::unique_ptr<CliInstallTarget> install;
         if (!o.install.empty()) {
-            users = openPalmUsers();
             context.destination = DestinationChoice::L1;
-            context.userIndex = findUser(users, o.install);
-            context.UList1 = users.target.get();
+            context.userIndex = resolveInstallUser(TPalmUserData(), o.install);
+            install = std::make_unique<CliInstallTarget>(host, o.install);
+            context.UList1 = install.get();
         } else if (!o.outDir.empty()) {
             context.destination = DestinationChoice::L3;
             context.Folder1 = o.outDir;

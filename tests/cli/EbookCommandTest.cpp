@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,60 @@ TEST(EbookCommand, QuickConvertReadsStandardInput) {
     EXPECT_EQ(b.header.title(), "Shopping list");
     EXPECT_EQ(u.out, "Untitled_.PDB\n");
     EXPECT_EQ(readBook(dir.file("Untitled_.PDB")).header.title(), "Untitled");
+}
+
+// Points the registry at a file of the test's own and back again.
+class RegistryFile {
+public:
+    explicit RegistryFile(const std::string& path) {
+        if (const char* old = std::getenv("FOLIDEX_REGISTRY"))
+            m_old = old;
+        ::setenv("FOLIDEX_REGISTRY", path.c_str(), 1);
+    }
+    ~RegistryFile() {
+        if (m_old.empty())
+            ::unsetenv("FOLIDEX_REGISTRY");
+        else
+            ::setenv("FOLIDEX_REGISTRY", m_old.c_str(), 1);
+    }
+
+private:
+    std::string m_old;
+};
+
+std::string userEntry(int number, std::string_view name, std::string_view folder) {
+    std::string e{static_cast<char>(number & 0xFF), static_cast<char>(number >> 8), 0, 0};
+    e.push_back(static_cast<char>(name.size()));
+    e += name;
+    e.push_back(static_cast<char>(folder.size()));
+    e += folder;
+    return e + '\0';
+}
+
+TEST(EbookCommand, InstallQueuesForAPalmDesktopUser) {
+    TempDir dir;
+    const RegistryFile useIt(dir.file("registry.reg"));
+    dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') + userEntry(3, "Alice", "AliceF") +
+                                    "\x01\x80" + userEntry(7, "Bob", "BobF"));
+    dir.write("Palm/BobF/keep", "");
+    dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"
+                              "\"Path\"=\"" +
+                                  dir.path() +
+                                  "Palm\"\n\n"
+                                  "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\HotSync Manager]\n");
+    const std::string src = dir.write("book.txt", "Queued book");
+    for (const std::string user : {"Bob", "1"}) {
+        const CliRun r = run({"--install", user, src});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readBook(dir.file("Palm/BobF/Install/book_txt.PDB")).text, "Queued book");
+        EXPECT_FALSE(test::exists(dir.file("book_txt.PDB")));
+    }
+    EXPECT_NE(readAll(dir.file("registry.reg")).find("\"Install7\"=dword:00000001"), std::string::npos);
+
+    const CliRun nobody = run({"--install", "Carol", src});
+    EXPECT_NE(nobody.status, 0);
+    EXPECT_NE(nobody.err.find("Carol"), std::string::npos) << nobody.err;
 }
 
 TEST(EbookCommand, ErrorsNameTheFileAndFail) {

@@ -1,5 +1,6 @@
 #include "shellext/ShellextCommand.h"
 
+#include "Spawn.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "shellext/posix/PosixInvokeHost.h"
@@ -8,14 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace folidex::shellext;
 using folidex::test::TempDir;
@@ -42,25 +38,9 @@ public:
     }
 };
 
-// Runs program with args and TMPDIR set to tmp; returns its exit status.
-int run(const std::string& program, const std::vector<std::string>& args, const std::string& tmp) {
-    std::vector<std::string> env{"TMPDIR=" + tmp};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 7) != "TMPDIR=")
-            env.emplace_back(*e);
-    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    for (auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run(const std::string& program, std::vector<std::string> args, const std::string& tmp) {
+    args.insert(args.begin(), program);
+    return folidex::test::runProgram(args, tmp);
 }
 
 // A copy of folidex-shellext with a stand-in folidex beside it that records how it was started.
@@ -73,18 +53,10 @@ struct Installed {
         shellext = dir.file("bin/folidex-shellext");
         fs::copy_file(folidex::test::binDir() + "/folidex-shellext", shellext);
         record = dir.file("bin/started.txt");
-        const std::string stub = dir.write("bin/folidex", "#!/bin/sh\n"
-                                                          "out=\"$(dirname \"$0\")/started.txt\"\n"
-                                                          "printf '%s\\n' \"$PWD\" \"$#\" \"$@\" > \"$out.part\"\n"
-                                                          "mv \"$out.part\" \"$out\"\n");
-        fs::permissions(stub, fs::perms::owner_all);
+        folidex::test::writeStubProgram(dir.file("bin/"));
         tmp = dir.file("tmp");
     }
-    std::string waitForStart() const {
-        for (int i = 0; i < 500 && !folidex::test::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return folidex::test::exists(record) ? folidex::test::readAll(record) : std::string("(not started)");
-    }
+    std::string waitForStart() const { return folidex::test::waitForFile(record); }
 };
 
 } // namespace
@@ -162,10 +134,7 @@ TEST(ShellextCommand, ProgramIsFoundThroughPathSetting) {
     key.deleteValue("Path");
     ASSERT_EQ(code, 0);
     const std::string record = elsewhere.file("started.txt");
-    for (int i = 0; i < 500 && !folidex::test::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(folidex::test::exists(record));
-    EXPECT_EQ(folidex::test::readAll(record), inst.tmp + "\n1\n" + inst.tmp + "/0Folidex0.temp\n");
+    EXPECT_EQ(folidex::test::waitForFile(record), inst.tmp + "\n1\n" + inst.tmp + "/0Folidex0.temp\n");
 }
 
 TEST(PosixInvokeHost, PlantedLinkIsSkippedNotFollowed) {

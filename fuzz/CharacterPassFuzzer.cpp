@@ -1,0 +1,39 @@
+// The character pass (line breaks, tabs, spaces, HTML tags and entities) on any bytes, with the
+// options the first two bytes pick: never a crash or a read outside the input, no NUL byte in the
+// text, a title no longer than the pass keeps, and the same text on a second run.
+#include <cstdint>
+#include <string>
+
+#include "ebook/CharacterPass.h"
+#include "ebook/EntityTable.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace folidex;
+using folidex::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    const std::uint8_t a = data[0], b = data[1];
+    ConversionOptions o;
+    o.removeLineBreaks = a & 3;
+    o.lineBreakTranslation = (a >> 2) % 3;
+    o.tabMode = (a >> 4) % 3;
+    o.trim = (a >> 6) & 3;
+    o.lineBreaksPerTab = b % 10 + 1;
+    o.spacesPerTab = b % 49 + 2;
+    o.isHtml = b & 1;
+    o.compress = b & 2;
+    o.removeHtmlTags = b & 4;
+    o.ignoreSingleLineBreaks = b & 8;
+    o.convertHtmlEntities = b & 16;
+    o.removeAllSpaces = b & 32;
+    const std::string_view input = fuzz::bytesOf(data + 2, size - 2);
+    std::string title = (b & 64) ? "given" : "";
+    const Bytes text = FilterText(input, o, standardEntityTable(), title);
+    check(text.find('\0') == std::string::npos);
+    check(title.size() <= kTitleTakeMax || title == "given");
+    std::string title2 = (b & 64) ? "given" : "";
+    check(FilterText(input, o, standardEntityTable(), title2) == text && title2 == title);
+    return 0;
+}

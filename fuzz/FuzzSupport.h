@@ -1,0 +1,68 @@
+// What the fuzz targets of the file tasks share: a private folder made once per process, a host that
+// answers every question with No, and a check that aborts.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "core/TaskHost.h"
+
+namespace folidex::fuzz {
+
+inline void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// A folder of the process's own under the system's temporary folder, removed at exit; ends in "/".
+inline const std::string& scratchFolder() {
+    // Never destroyed, so that the removal at exit still has it.
+    static const std::string* folder = [] {
+        namespace fs = std::filesystem;
+        const fs::path p = fs::temp_directory_path() / ("folidex-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        auto* text = new std::string(p.string() + "/");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchFolder(), ec);
+        });
+        return text;
+    }();
+    return *folder;
+}
+
+// An empty folder below the scratch folder (emptied when it exists); ends in "/".
+inline std::string freshFolder(const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path p = fs::path(scratchFolder()) / name;
+    std::error_code ec;
+    fs::remove_all(p, ec);
+    fs::create_directories(p);
+    return p.string() + "/";
+}
+
+// The number of regular files below folder.
+inline std::size_t countFiles(const std::string& folder) {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// A host that checks the progress it is given and answers every question with No.
+class QuietHost : public TaskHost {
+public:
+    void setProgress(int value) override { check(value >= 0 && value <= kProgressMax); }
+    void yield() override {}
+    bool message(MessageId, BoxKind, std::string_view, std::string_view, std::string_view) override { return false; }
+};
+
+} // namespace folidex::fuzz

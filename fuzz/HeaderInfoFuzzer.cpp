@@ -1,0 +1,60 @@
+// The header reader on any bytes, through a file: GetPDBInfo reads a header or throws folidex::Error
+// naming the file; SavePDBInfo then writes every shown field back and changes no byte outside the
+// fields, nor the file's length.
+#include <cstdint>
+#include <string>
+
+#include "core/Error.h"
+#include "fuzz/FuzzSupport.h"
+#include "info/HeaderInfo.h"
+#include "platform/Files.h"
+
+using namespace folidex;
+using folidex::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = fuzz::bytesOf(data, size);
+    const std::string path = fuzz::freshFolder("info") + "header.pdb";
+    writeFileAtomic(path, bytes);
+    std::optional<PdbInfo> info;
+    try {
+        info = GetPDBInfo(path);
+    } catch (const Error& e) {
+        check(size < 78 && std::string(e.what()).find(path) != std::string::npos);
+        return 0;
+    }
+    check(info.has_value() && size >= 78);
+    check(info->title.size() <= 32 && info->type.size() <= 4 && info->creator.size() <= 4);
+
+    HeaderEdit edit;
+    edit.title = info->title;
+    edit.attributes = static_cast<std::uint16_t>(info->attributes ^ 1);
+    edit.modificationNumber = std::to_string(info->modificationNumber);
+    edit.type = info->type;
+    edit.creator = info->creator;
+    edit.creationDate = dayOfPalmDate(info->creationDate);
+    fuzz::QuietHost host;
+    bool saved = false;
+    try {
+        saved = SavePDBInfo(path, edit, host);
+    } catch (const Error& e) {
+        // A date outside the range a day can be saved in is refused, with nothing written.
+        check(std::string(e.what()).find(path) != std::string::npos);
+        check(readFile(path) == bytes);
+        return 0;
+    }
+    check(saved);
+    const Bytes after = readFile(path);
+    check(after.size() == size);
+    // Bytes 0..31 name, 32..33 attributes, 36..39 creation date, 48..51 modification number, 60..67
+    // codes; the rest stays.
+    for (std::size_t i = 0; i < size; ++i) {
+        const bool field = i < 34 || (i >= 36 && i < 40) || (i >= 48 && i < 52) || (i >= 60 && i < 68);
+        if (!field)
+            check(after[i] == bytes[i]);
+    }
+    const std::optional<PdbInfo> again = GetPDBInfo(path);
+    check(again && again->type == info->type && again->creator == info->creator &&
+          again->modificationNumber == info->modificationNumber && again->attributes == (info->attributes ^ 1));
+    return 0;
+}

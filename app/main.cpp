@@ -5,11 +5,13 @@
 
 #include <optional>
 
+#include "app/AnsiText.h"
 #include "app/AppLook.h"
 #include "app/MainWindow.h"
 #include "app/ProcessParam.h"
 #include "app/Settings.h"
 #include "app/SingleInstance.h"
+#include "shellext/Setup.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -26,11 +28,21 @@ int main(int argc, char** argv) {
 
     folidex::app::applyApplicationLook();
     folidex::app::MainWindow window;
-    window.saveSettings = [&window] { folidex::app::SaveINI(window); };
+    const std::string programFolder = folidex::app::toNativePath(folidex::app::programFolder());
+    const auto setupPlace = folidex::shellext::SetupLocations::forProgramFolder(programFolder);
+    // A setup that fails says nothing; it runs again at the next start.
+    window.setupFirst = [setupPlace] { folidex::shellext::SetupFirst(setupPlace); };
+    window.saveSettings = [&window, programFolder] {
+        folidex::app::SaveINI(window);
+        folidex::shellext::setupCleanup(programFolder);
+    };
     // Hand-overs wait in the socket until the event loop runs, after the start-up below.
     folidex::app::serveHandOvers(instance, window);
     if (argument) {
         folidex::app::ProcessParam(window, QFile::decodeName(*argument));
+    }
+    if (folidex::shellext::setupNeeded(setupPlace)) {
+        window.setupFirst();
     }
     // Settings load after the start-up argument, so the pages it chose stay and the stored options
     // apply on top of them.

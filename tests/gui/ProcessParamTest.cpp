@@ -67,10 +67,19 @@ private:
     void secondStart(QProcess& process, const QString& argument) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        env.insert("XDG_DATA_HOME", m_runtime.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", m_runtime.filePath("config"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("FOLIDEX_REGISTRY", m_runtime.filePath("registry.reg"));
         process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationDirPath() + "/folidex", {argument});
+        // A copy of the program, so that a start that failed to hand over and ran its first-run
+        // setup would write nowhere but here.
+        const QString program = m_runtime.filePath("program/folidex");
+        if (!QFileInfo::exists(program)) {
+            QDir(m_runtime.path()).mkpath("program");
+            QFile::copy(QCoreApplication::applicationDirPath() + "/folidex", program);
+        }
+        process.start(program, {argument});
     }
 
     QString socketPath() const { return m_runtime.filePath("Folidex"); }

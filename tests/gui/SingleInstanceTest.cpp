@@ -54,10 +54,6 @@ template <typename F, typename R> void whileServing(F call, R& result) {
     QTest::qWait(20); // the queued signals
 }
 
-QString folidexProgram() {
-    return QCoreApplication::applicationDirPath() + "/folidex";
-}
-
 } // namespace
 
 class SingleInstanceTest : public QObject {
@@ -66,9 +62,22 @@ private:
     QTemporaryDir m_dir;
     QString socketPath() const { return m_dir.filePath("Folidex"); }
 
+    // A copy of the program in a folder of its own: its first-run setup writes there and into
+    // redirected user folders, never beside the build or into the user's home.
+    QString folidexProgram() const {
+        const QString copy = m_dir.filePath("program/folidex");
+        if (!QFileInfo::exists(copy)) {
+            QDir(m_dir.path()).mkpath("program");
+            QFile::copy(QCoreApplication::applicationDirPath() + "/folidex", copy);
+        }
+        return copy;
+    }
+
     QProcessEnvironment childEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
+        env.insert("XDG_DATA_HOME", m_dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("FOLIDEX_REGISTRY", m_dir.filePath("registry.reg"));
         return env;
@@ -180,6 +189,8 @@ private slots:
         first.start(folidexProgram(), {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
+        // Its start-up ran the first-run setup, which marks the program folder as done.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath("program/Folidex.htm")), 10000);
 
         QTemporaryDir files;
         const QString book = writeFile(files, "book.txt", "text");

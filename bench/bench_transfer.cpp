@@ -1,19 +1,18 @@
 // The file tasks end to end inside one process, files included: retrieval of the novel as a
 // compressed e-book, storage of a 100 MB file, and taking it out again. Bytes per second count the
 // text or the stored file.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <random>
-#include <string>
-
 #include "core/DocLayout.h"
 #include "platform/Files.h"
 #include "transfer/FileRetrieve.h"
 #include "transfer/Retrieve.h"
 #include "transfer/Storage.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
 
 using namespace folidex;
 

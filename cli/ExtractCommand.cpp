@@ -1,18 +1,17 @@
 // folidex-cli extract: DOC e-books back into text files.
-#include <CLI/CLI.hpp>
-
-#include <exception>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "cli/Cli.h"
 #include "cli/CliTaskHost.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "transfer/Retrieve.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace folidex::cli {
 

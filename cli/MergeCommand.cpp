@@ -1,12 +1,4 @@
 // folidex-cli merge: the records of several databases in one.
-#include <CLI/CLI.hpp>
-
-#include <exception>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "cli/Cli.h"
 #include "cli/CliTaskHost.h"
 #include "cli/Commands.h"
@@ -16,6 +8,13 @@
 #include "palmdesktop/InstallQueue.h"
 #include "platform/Files.h"
 #include "transfer/Merge.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace folidex::cli {
 

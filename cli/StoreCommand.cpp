@@ -1,12 +1,4 @@
 // folidex-cli store: files kept inside Palm databases, one per file or all in one ZIP archive.
-#include <CLI/CLI.hpp>
-
-#include <exception>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "cli/Cli.h"
 #include "cli/CliTaskHost.h"
 #include "cli/Commands.h"
@@ -16,6 +8,13 @@
 #include "palmdesktop/InstallQueue.h"
 #include "platform/Files.h"
 #include "transfer/Storage.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace folidex::cli {
 
@@ -76,8 +75,9 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto* each = cmd->add_flag("--each", opts->each, "One database per file, named NAME_EXT.PDB, beside its file");
     auto* archive = cmd->add_option("--archive", opts->archive, "Pack everything into one ZIP archive with this title");
     each->excludes(archive);
-    auto* outDir = cmd->add_option("--out-dir", opts->outDir, "Write the databases into DIR (archive default: the "
-                                                              "current folder)");
+    auto* outDir = cmd->add_option("--out-dir", opts->outDir,
+                                   "Write the databases into DIR (archive default: the "
+                                   "current folder)");
     auto* install = cmd->add_option("--install", opts->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
     cmd->add_option("PATH", opts->paths, "Files, and directories (stored with all they hold)")->required();

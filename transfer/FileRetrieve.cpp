@@ -1,17 +1,21 @@
 #include "transfer/FileRetrieve.h"
 
-#include <algorithm>
-
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "platform/Files.h"
 
+#include <algorithm>
+
 namespace folidex {
 
-bool IsStorageDatabase(std::string_view file) { return file.size() >= 68 && file.substr(60, 8) == "FileZerk"; }
+bool IsStorageDatabase(std::string_view file) {
+    return file.size() >= 68 && file.substr(60, 8) == "FileZerk";
+}
 
-std::string StoredFileName(std::string_view file) { return TrimmedName(file.substr(0, std::min<std::size_t>(32, file.size()))); }
+std::string StoredFileName(std::string_view file) {
+    return TrimmedName(file.substr(0, std::min<std::size_t>(32, file.size())));
+}
 
 std::string_view StoredFile(std::string_view file) {
     const ByteReader r(file);

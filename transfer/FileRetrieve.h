@@ -1,13 +1,13 @@
 #pragma once
 // Binary file retrieval: the stored file of each storage database ("FileZerk") written back whole
 // into a target directory under the name kept in the database.
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "core/TaskHost.h"
 #include "transfer/Retrieve.h"
 #include "transfer/TransferBatch.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -28,8 +28,8 @@ struct FileRetrieveOptions {
 };
 
 struct FileRetrieveResult {
-    bool clearList = false;  // the answer to the closing question
-    std::string ToFileDir;   // the directory text as the batch left it (with its final separator)
+    bool clearList = false; // the answer to the closing question
+    std::string ToFileDir;  // the directory text as the batch left it (with its final separator)
 };
 
 // The file retrieval batch: nothing at all for an empty list; else every ".pdb" entry (any letter

@@ -1,12 +1,12 @@
 #include "transfer/Merge.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "core/PalmDatabase.h"
 #include "platform/Files.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace folidex {
 
@@ -102,8 +102,9 @@ Bytes MergeDatabases(const std::vector<std::string_view>& files, const std::vect
             if (old < in.first || old > in.file.size())
                 throw Error("Cannot merge \"" + (i < names.size() ? names[i] : std::string()) + "\": its record " +
                             std::to_string(k) + " lies outside its data (offset " + std::to_string(old) + ")");
-            putRecordEntry(out, j, {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
-                                    static_cast<std::uint32_t>(j + 1)});
+            putRecordEntry(out, j,
+                           {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
+                            static_cast<std::uint32_t>(j + 1)});
             ++j;
             if (progress)
                 progress(j, total);

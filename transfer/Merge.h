@@ -1,17 +1,17 @@
 #pragma once
 // Database merge: the records of every ".pdb" and ".prc" entry, in list order, become the records of
 // one new database. Records are copied byte for byte, not interpreted.
+#include "core/Bytes.h"
+#include "core/Install.h"
+#include "core/TaskHost.h"
+#include "transfer/TransferBatch.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/Install.h"
-#include "core/TaskHost.h"
-#include "transfer/TransferBatch.h"
 
 namespace folidex {
 
@@ -31,7 +31,7 @@ struct MergeOptions {
     std::string MPDB = "Package.pdb"; // the output file name, used as typed
     bool MTR2 = false;                // a new title (MTText); false: the first input's name field
     std::string MTText = "Untitled";
-    bool MCR2 = false;                // new codes (MCT, MCC); false: the first input's
+    bool MCR2 = false; // new codes (MCT, MCC); false: the first input's
     std::string MCC = "REAd";
     std::string MCT = "TEXt";
     MergeDestination destination = MergeDestination::MSR2;
@@ -39,8 +39,8 @@ struct MergeOptions {
     InstallTarget* install = nullptr; // for MSR1; with no users MSR1 writes into MSText as MSR2
     int UList3 = -1;
     std::int32_t runDate = 0;
-    std::string temporaryDirectory;   // "" is the system's
-    EntryFailed onEntryFailed;        // told about entries that are not ".pdb" or ".prc"
+    std::string temporaryDirectory; // "" is the system's
+    EntryFailed onEntryFailed;      // told about entries that are not ".pdb" or ".prc"
 };
 
 // Called after each record of the second pass with the records done and the total.

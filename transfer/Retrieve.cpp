@@ -1,13 +1,13 @@
 #include "transfer/Retrieve.h"
 
-#include <algorithm>
-
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "core/PalmDatabase.h"
 #include "ebook/ChineseConvert.h"
 #include "platform/Files.h"
+
+#include <algorithm>
 
 namespace folidex {
 
@@ -34,9 +34,13 @@ Bytes CompleteLineEnds(std::string_view text) {
     return out;
 }
 
-bool IsDocBook(std::string_view file) { return file.size() >= 68 && file.substr(60, 8) == "TEXtREAd"; }
+bool IsDocBook(std::string_view file) {
+    return file.size() >= 68 && file.substr(60, 8) == "TEXtREAd";
+}
 
-std::string DocTitle(std::string_view file) { return TrimmedName(file.substr(0, std::min<std::size_t>(31, file.size()))); }
+std::string DocTitle(std::string_view file) {
+    return TrimmedName(file.substr(0, std::min<std::size_t>(31, file.size())));
+}
 
 namespace {
 
@@ -120,8 +124,9 @@ BatchResult BtnC4Click(const std::vector<std::string>& SourceList, const Retriev
         try {
             if (options.onEntryFailed && !fileExists(entry))
                 throw Error("Cannot read \"" + entry + "\": " +
-                            (IsDirectoryEntry(entry) || directoryExists(entry) ? "it is a directory, not a Palm DOC file"
-                                                                                : "no such file"));
+                            (IsDirectoryEntry(entry) || directoryExists(entry)
+                                 ? "it is a directory, not a Palm DOC file"
+                                 : "no such file"));
             DOC2TXT(entry, directory, options, host, &inputs);
         } catch (const Error& e) {
             if (!options.onEntryFailed)

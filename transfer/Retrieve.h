@@ -1,23 +1,23 @@
 #pragma once
 // E-book to text: DOC e-books (type "TEXt", creator "REAd") back into text files, compressed or
 // plain, with Chinese code conversion and line-end completion when asked.
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "core/Bytes.h"
 #include "core/TaskHost.h"
 #include "transfer/TransferBatch.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace folidex {
 
 // The options of the retrieval page, named after its controls.
 struct RetrieveOptions {
-    std::string TxtDoc;  // "Save files to": only the part up to its last separator counts
-    bool udt = false;    // name each output after the e-book's title, else after the source file
-    bool aad = false;    // complete line ends (after the Chinese conversion)
-    bool C4C2 = false;   // convert Chinese code
-    bool C4C2R1 = true;  // direction: BIG5 => GB2312 when true, GB2312 => BIG5 when false
+    std::string TxtDoc;        // "Save files to": only the part up to its last separator counts
+    bool udt = false;          // name each output after the e-book's title, else after the source file
+    bool aad = false;          // complete line ends (after the Chinese conversion)
+    bool C4C2 = false;         // convert Chinese code
+    bool C4C2R1 = true;        // direction: BIG5 => GB2312 when true, GB2312 => BIG5 when false
     EntryFailed onEntryFailed; // see EntryFailed
 };
 

@@ -1,16 +1,15 @@
 #include "transfer/Storage.h"
 
-#include <zip.h>
-
-#include <filesystem>
-#include <map>
-#include <memory>
-
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "core/PalmDatabase.h"
 #include "ebook/Batch.h"
 #include "platform/Files.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +17,9 @@ namespace folidex {
 
 namespace {
 
-std::string directoryText(const std::string& directory) { return directory.empty() ? std::string() : AddBackslash(directory); }
+std::string directoryText(const std::string& directory) {
+    return directory.empty() ? std::string() : AddBackslash(directory);
+}
 
 } // namespace
 
@@ -259,7 +260,8 @@ void storeArchive(const std::vector<std::string>& list, const StorageOptions& op
                   const BatchInputs& inputs) {
     const std::string& title = options.ZIPPDBTitle;
     const std::string fileName = SafeFileName(title);
-    const std::string temp = options.temporaryDirectory.empty() ? tempDirectory() : AddBackslash(options.temporaryDirectory);
+    const std::string temp =
+        options.temporaryDirectory.empty() ? tempDirectory() : AddBackslash(options.temporaryDirectory);
     const std::string output = directoryText(options.ZIPL2F) + fileName + ".pdb";
     try {
         inputs.checkOutput(output);
@@ -268,7 +270,8 @@ void storeArchive(const std::vector<std::string>& list, const StorageOptions& op
         host.yield();
         if (!ZIPPDB(archive.path, title, output, options.runDate))
             return; // nothing to pack: no archive, no database
-        if (options.destination == StorageDestination::ZIPAI && InstallOutput(options.install, options.UList2, output)) {
+        if (options.destination == StorageDestination::ZIPAI &&
+            InstallOutput(options.install, options.UList2, output)) {
             removeFile(output);
             return;
         }

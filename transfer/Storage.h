@@ -1,16 +1,16 @@
 #pragma once
 // Binary file storage: any file's bytes kept unchanged in a database of type "File", creator "Zerk",
 // cut into 40960-byte records; per file, or all list entries packed into one ZIP archive first.
+#include "core/Bytes.h"
+#include "core/Install.h"
+#include "core/TaskHost.h"
+#include "transfer/TransferBatch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/Install.h"
-#include "core/TaskHost.h"
-#include "transfer/TransferBatch.h"
 
 namespace folidex {
 
@@ -55,14 +55,14 @@ enum class StorageDestination {
 
 // The options of the storage pages, named after their controls.
 struct StorageOptions {
-    bool File2PDB = false;                 // per-file mode; false: archive mode (Dir2PDB)
+    bool File2PDB = false; // per-file mode; false: archive mode (Dir2PDB)
     std::string ZIPPDBTitle = "Archive.zip";
     StorageDestination destination = StorageDestination::ZIPL2;
-    std::string ZIPL2F;                    // the destination directory ("" is the current directory)
-    InstallTarget* install = nullptr;      // for ZIPAI
-    int UList2 = -1;                       // the selected user's index
+    std::string ZIPL2F;               // the destination directory ("" is the current directory)
+    InstallTarget* install = nullptr; // for ZIPAI
+    int UList2 = -1;                  // the selected user's index
     std::int32_t runDate = 0;
-    std::string temporaryDirectory;        // where the archive is made; "" is the system's
+    std::string temporaryDirectory; // where the archive is made; "" is the system's
     EntryFailed onEntryFailed;
 };
 

@@ -1,11 +1,11 @@
 #include "transfer/TransferBatch.h"
 
+#include "core/Error.h"
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-
-#include "core/Error.h"
-#include "platform/Files.h"
 
 namespace folidex {
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the four file tasks share: how a batch treats an entry that fails, safe output names, and the
 // guard that keeps an output from replacing one of the batch's own inputs.
+#include "core/DocCodec.h"
+#include "core/Install.h"
+#include "core/TaskHost.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/DocCodec.h"
-#include "core/Install.h"
-#include "core/TaskHost.h"
 
 namespace folidex {
 

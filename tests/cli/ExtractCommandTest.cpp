@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -33,9 +32,8 @@ TEST(ExtractCommand, OneLinePerFileAndEveryFailureNamed) {
     EXPECT_EQ(runExtract({"--out-dir", dir.path() + "out", a}, out, err), 1); // no such folder
     EXPECT_NE(err.find(dir.path() + "out"), std::string::npos) << err;
 
-    const int status =
-        runExtract({"--out-dir", dir.path(), "--use-title", "--complete-crlf", a, notDoc, dir.file("gone.pdb"), b},
-                   out, err);
+    const int status = runExtract(
+        {"--out-dir", dir.path(), "--use-title", "--complete-crlf", a, notDoc, dir.file("gone.pdb"), b}, out, err);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, dir.path() + "Alpha Book.txt\n" + dir.path() + "Beta.txt\n");
     EXPECT_EQ(readAll(dir.path() + "Alpha Book.txt"), "alpha\r\n");

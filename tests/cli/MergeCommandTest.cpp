@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <sstream>
-
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -39,10 +38,10 @@ TEST(MergeCommand, MergesAndNamesWhatItSkips) {
     EXPECT_EQ(view.header().title(), "Alpha");
     EXPECT_EQ(view.recordCount(), 4u);
 
-    EXPECT_EQ(runMerge({"--output", dir.path() + "New", "--title", " New Title ", "--type", "Dat", "--creator", "Me",
-                        a, b},
-                       out, err),
-              0)
+    EXPECT_EQ(
+        runMerge({"--output", dir.path() + "New", "--title", " New Title ", "--type", "Dat", "--creator", "Me", a, b},
+                 out, err),
+        0)
         << err;
     const Bytes titled = readAll(dir.path() + "New");
     EXPECT_EQ(PalmDatabaseView(titled).header().title(), "New Title");

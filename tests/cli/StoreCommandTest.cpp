@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-
 #include "cli/Cli.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
 
 using namespace folidex;
 using namespace folidex::test;

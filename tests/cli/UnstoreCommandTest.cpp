@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sstream>
-
 #include "cli/Cli.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -29,7 +28,8 @@ TEST(UnstoreCommand, StoredFilesComeBackByteForByte) {
     std::vector<std::string> sources;
     const std::size_t sizes[] = {0, 100, 40960, 40961, 5 * 1024 * 1024 + 3};
     for (const std::size_t size : sizes)
-        sources.push_back(dir.write("src/f" + std::to_string(size) + ".bin", randomBytes(size, static_cast<unsigned>(size))));
+        sources.push_back(
+            dir.write("src/f" + std::to_string(size) + ".bin", randomBytes(size, static_cast<unsigned>(size))));
     std::string out, err;
     std::vector<std::string> store = {"store", "--each"};
     store.insert(store.end(), sources.begin(), sources.end());

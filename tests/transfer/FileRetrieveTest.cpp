@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "transfer/FileRetrieve.h"
 
-#include <filesystem>
-
+#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "support/TestSupport.h"
-#include "transfer/FileRetrieve.h"
 #include "transfer/Storage.h"
-#include "Fixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -61,7 +61,8 @@ TEST(FileRetrieve, ProgressAndEmptyList) {
     TempDir dir;
     std::vector<std::string> list;
     for (int i = 0; i < 4; ++i)
-        list.push_back(dir.write("s" + std::to_string(i) + ".pdb", BuildStorageDatabase("x", "f" + std::to_string(i), 0)));
+        list.push_back(
+            dir.write("s" + std::to_string(i) + ".pdb", BuildStorageDatabase("x", "f" + std::to_string(i), 0)));
     RecordingHost host;
     BtnC2Click(list, toDir(dir.path()), host);
     EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 500, 750, 1000, 1000, 0}));
@@ -87,7 +88,8 @@ TEST(FileRetrieve, StoredNamesAndOffsets) {
         {"empty name", BuildStorageDatabase("3", "", 0), "_", "3"},
         {"spaces and controls trimmed", BuildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
         {"record 0 past the end", pastEnd, "late.bin", ""},
-        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin", ""},
+        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

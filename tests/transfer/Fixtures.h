@@ -1,12 +1,12 @@
 #pragma once
 // Hand-made databases for the transfer tests: a header with the given name and codes, and the
 // records back to back after the record list (or at the offsets given).
+#include "core/Bytes.h"
+#include "core/PalmDatabase.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/PalmDatabase.h"
 
 namespace folidex::test {
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "transfer/Merge.h"
 
-#include <filesystem>
-
+#include "Fixtures.h"
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
-#include "transfer/Merge.h"
-#include "Fixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace folidex;
 using namespace folidex::test;

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "transfer/Retrieve.h"
 
-#include <cstdlib>
-#include <filesystem>
-
+#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "support/TestSupport.h"
-#include "transfer/Retrieve.h"
 #include "transfer/TransferBatch.h"
-#include "Fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -36,9 +36,16 @@ TEST(Retrieve, CompleteLineEnds) {
 
 TEST(Retrieve, SafeFileNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Novel", "Novel"},     {"a/b", "a_b"},         {"../up", ".._up"},       {"", "_"},
-        {".", "_"},             {"..", "__"},           {"a:b*c?\"<>|\\", "a_b_c______"},
-        {"x\x01y", "x_y"},      {"\xB0\xA1.txt", "\xB0\xA1.txt"}, {"My Book", "My Book"},
+        {"Novel", "Novel"},
+        {"a/b", "a_b"},
+        {"../up", ".._up"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {"a:b*c?\"<>|\\", "a_b_c______"},
+        {"x\x01y", "x_y"},
+        {"\xB0\xA1.txt", "\xB0\xA1.txt"},
+        {"My Book", "My Book"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(SafeFileName(in), out) << in;
@@ -206,4 +213,18 @@ TEST(Retrieve, BooksMadeByTxt2pdbdoc) {
         checkAgainstTxt2pdbdoc(text, compress);
         checkAgainstTxt2pdbdoc(std::string(8192, 'x'), compress);
     }
+}
+
+TEST(Retrieve, ChineseConversionThenLineEnds) {
+    TempDir dir;
+    // BIG5 "高" (B0 AA) is GB2312 B8 DF; the line end is completed on the converted text.
+    const std::string book = dir.write("big5.pdb", BuildDocDatabase("\xB0\xAA\n\xB0\xAA", "Big5", {true, true, 0}));
+    RetrieveOptions options = retrieveTo(dir.path());
+    options.C4C2 = true;
+    options.aad = true;
+    RecordingHost host;
+    EXPECT_EQ(toHex(readAll(DOC2TXT(book, dir.path(), options, host))), toHex("\xB8\xDF\r\n\xB8\xDF"));
+    options.C4C2R1 = false; // GB2312 => BIG5 takes it back
+    const std::string gb = dir.write("gb.pdb", BuildDocDatabase("\xB8\xDF", "Gb", {false, true, 0}));
+    EXPECT_EQ(toHex(readAll(DOC2TXT(gb, dir.path(), options, host))), toHex("\xB0\xAA"));
 }

@@ -1,18 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <sstream>
+#include "transfer/Storage.h"
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
 #include "transfer/FileRetrieve.h"
-#include "transfer/Storage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 
 using namespace folidex;
 using namespace folidex::test;

@@ -80,7 +80,7 @@ std::optional<std::string> relativePath(std::string_view path) {
         path.remove_suffix(1);
     if (path.find("\\\\") != std::string_view::npos || path.find_first_of("\r\n") != std::string_view::npos)
         return std::nullopt;
-    if (!path.empty() && path.front() == '\\')
+    if (!path.empty() && (path.front() == '\\' || path.back() == '\\'))
         return std::nullopt;
     return std::string(path);
 }
@@ -186,9 +186,10 @@ std::string fromUtf16le(std::string_view in) {
 }
 
 std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && space(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && space(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -246,7 +247,7 @@ std::optional<std::string> hexData(std::string_view rhs) {
 }
 
 // The hex type of "hex:" (-1 for plain hex, which is REG_BINARY) or "hex(N):"; nullopt when rhs is not hex data.
-std::optional<int> hexType(std::string_view rhs) {
+std::optional<long long> hexType(std::string_view rhs) {
     if (rhs.size() >= 4 && sameName(rhs.substr(0, 4), "hex:"))
         return 3;
     if (rhs.size() < 6 || !sameName(rhs.substr(0, 4), "hex("))
@@ -254,7 +255,7 @@ std::optional<int> hexType(std::string_view rhs) {
     const std::size_t close = rhs.find("):");
     if (close == std::string_view::npos || close == 4 || close > 12)
         return std::nullopt;
-    int type = 0;
+    long long type = 0; // at most 8 hex digits
     for (std::size_t i = 4; i < close; ++i) {
         const int d = hexDigit(rhs[i]);
         if (d < 0)
@@ -295,7 +296,7 @@ ParseResult parseRegistryText(std::string_view data, const std::string& file) {
         if (end == std::string_view::npos)
             end = data.size();
         line = data.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         pos = end + 1;
         ++lineNo;
@@ -304,7 +305,12 @@ ParseResult parseRegistryText(std::string_view data, const std::string& file) {
     auto keep = [&](std::string_view line) {
         if (skipping)
             return;
-        (current ? current->kept : doc.kept).emplace_back(line);
+        std::vector<std::string>& kept = current ? current->kept : doc.kept;
+        kept.emplace_back(line);
+        // A blank line after a kept line that ends in a backslash, so that it never continues onto the
+        // line written after it.
+        if (!line.empty() && line.back() == '\\')
+            kept.emplace_back();
     };
     auto damaged = [&](std::string_view line, std::size_t at, const std::string& why) {
         result.warnings.push_back("registry file \"" + file + "\", line " + std::to_string(at) + ": " + why +
@@ -391,7 +397,19 @@ ParseResult parseRegistryText(std::string_view data, const std::string& file) {
             const std::size_t offset = static_cast<std::size_t>(rest.data() - joined.data());
             std::string rhs(rest);
             std::string_view more;
-            while (!rhs.empty() && rhs.back() == '\\' && nextLine(more)) {
+            // A continuation line holds hex data alone; anything else is left for the loop to read.
+            auto continues = [&] {
+                const std::size_t savedPos = pos, savedLine = lineNo;
+                if (!nextLine(more))
+                    return false;
+                const std::string_view m = trimSpaces(more);
+                if (!m.empty() && m.find_first_not_of("0123456789abcdefABCDEF, \t\\") == std::string_view::npos)
+                    return true;
+                pos = savedPos;
+                lineNo = savedLine;
+                return false;
+            };
+            while (!rhs.empty() && rhs.back() == '\\' && continues()) {
                 rhs.pop_back();
                 rhs += trimSpaces(more);
                 original += '\n';
@@ -422,7 +440,7 @@ ParseResult parseRegistryText(std::string_view data, const std::string& file) {
                 continue;
             }
             v.kind = Value::Kind::String;
-            v.text = *text;
+            v.text = text->substr(0, text->find('\0')); // REG_SZ ends at its NUL
         } else if (rest.size() >= 6 && sameName(rest.substr(0, 6), "dword:")) {
             const std::string_view digits = trimSpaces(rest.substr(6));
             bool good = !digits.empty() && digits.size() <= 8;

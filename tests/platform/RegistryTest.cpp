@@ -205,3 +205,25 @@ TEST_F(RegistryTest, AWriteThatFailsNamesTheValue) {
         EXPECT_NE(std::string(e.what()).find("\"Doc_O1\""), std::string::npos) << e.what();
     }
 }
+
+TEST_F(RegistryTest, DamagedFilesSettleAfterOneRewrite) {
+    // Each once made the file change again at every rewrite, or read outside the rules.
+    const std::string cases[] = {
+        std::string("[HKEY_CURRENT_USER\\A\\\\]\n\"x\"=dword:1\n"),
+        std::string(";\n\r\r\r\r\r\n[HKEY_CURRENT_USER\\A]\n"),
+        std::string("[HKEY_CURRENT_USER\\A]\n\"h\"=hex(2):41,00,\\\n \n00\n\"after\"=\"x\"\n"),
+        std::string("[HKEY_CURRENT_USER\\A]\n@=\"a\0b\"\n", 32),
+        std::string("[HKEY_CURRENT_USER\\A]\n\"t\"=hex(ffffffff):00\n\"u\"=hex(2):41,\\\n"),
+    };
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        writeRegistry(c);
+        RegistryKey root = Registry::openKey(RegistryRoot::CurrentUser, "");
+        root.writeDword("Touch", 1);
+        const std::string once = registryText();
+        root.writeDword("Touch", 1);
+        EXPECT_EQ(registryText(), once);
+    }
+    writeRegistry(cases[3]);
+    EXPECT_EQ(Registry::openKey(RegistryRoot::CurrentUser, "A").readString("").text, "a");
+}

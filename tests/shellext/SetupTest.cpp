@@ -21,6 +21,7 @@ namespace {
 // A user's home with the program installed in a folder whose name needs quoting everywhere.
 struct Machine {
     TempDir dir;
+    folidex::test::PrivateRegistry registry{dir.file("registry.reg")};
     SetupLocations where;
     std::string tmp;
     explicit Machine(std::string_view programFolderName = "prog dir $HOME `x` 'q' \"d\" 100%/", bool install = true) {
@@ -34,10 +35,6 @@ struct Machine {
             fs::copy_file(folidex::test::binDir() + "/folidex-shellext", where.shellextProgram());
             folidex::test::writeStubProgram(where.programFolder);
         }
-    }
-    ~Machine() {
-        Registry::deleteKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
-        Registry::deleteKey(RegistryRoot::CurrentUser, kBrowserEntryKey);
     }
     std::string started() const { return folidex::test::waitForFile(where.programFolder + "started.txt"); }
     std::string tmpNoSlash() const { return tmp.substr(0, tmp.size() - 1); } // as $PWD shows it

@@ -46,6 +46,7 @@ int run(const std::string& program, std::vector<std::string> args, const std::st
 // A copy of folidex-shellext with a stand-in folidex beside it that records how it was started.
 struct Installed {
     TempDir dir;
+    folidex::test::PrivateRegistry registry{dir.file("registry.reg")};
     std::string shellext, record, tmp;
     Installed() {
         fs::create_directories(dir.file("bin"));

@@ -1,9 +1,11 @@
 #pragma once
 // Starting a program from a test: with TMPDIR set to a folder of the test's own, optionally in
-// another working folder; waiting for a file that a started program writes.
+// another working folder; waiting for a file that a started program writes; a registry file of the
+// test's own, which the programs it starts share.
 #include "support/TestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -59,5 +61,27 @@ inline void writeStubProgram(const std::string& folder) {
                    "mv \"$out.part\" \"$out\"\n");
     std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
 }
+
+// Points FOLIDEX_REGISTRY at file for the life of the object. CTest runs the tests of one program in
+// parallel processes; with one registry file per test, a "Path" written by one is never read by another.
+class PrivateRegistry {
+public:
+    explicit PrivateRegistry(const std::string& file) {
+        if (const char* old = std::getenv("FOLIDEX_REGISTRY"))
+            m_old = old;
+        ::setenv("FOLIDEX_REGISTRY", file.c_str(), 1);
+    }
+    ~PrivateRegistry() {
+        if (m_old.empty())
+            ::unsetenv("FOLIDEX_REGISTRY");
+        else
+            ::setenv("FOLIDEX_REGISTRY", m_old.c_str(), 1);
+    }
+    PrivateRegistry(const PrivateRegistry&) = delete;
+    PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+
+private:
+    std::string m_old;
+};
 
 } // namespace folidex::test

@@ -9,8 +9,9 @@
 //   other    the path of a list file (compared exactly: "q" is a list file named q). Its lines go to
 //            the source list in file order; a name starting with "0" opens the e-book pages at
 //            "Save files to", any other the storage pages at page 0. The file is deleted afterwards
-//            when its name has the form of a hand-over list, <digit>Folidex<number>.temp. A file that cannot be read (also a directory, a pipe or a file over
-//            kMaxListFileBytes) gives the error box "Cannot open file <path>" and changes nothing.
+//            when its name has the form of a hand-over list, <digit>Folidex<number>.temp. A file
+//            that cannot be read (also a directory, a pipe or a file over kMaxListFileBytes) gives
+//            the error box "Cannot open file <path>" and changes nothing.
 //
 // A hand-over never starts a task; it may arrive while one runs, and then fills the list and changes
 // the pages at once while the task goes on with the entries it took at its start.

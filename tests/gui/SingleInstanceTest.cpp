@@ -146,7 +146,8 @@ private slots:
         const QByteArray restore = message(2, {});
         QTest::newRow("argument cut at its zero byte")
             << message(1, QByteArray("ab\0cd\0", 6)) + restore << QStringList({"arg:ab", "restore"});
-        QTest::newRow("argument without a zero byte") << message(1, "ab") + restore << QStringList({"arg:ab", "restore"});
+        QTest::newRow("argument without a zero byte")
+            << message(1, "ab") + restore << QStringList({"arg:ab", "restore"});
         QTest::newRow("empty argument") << message(1, QByteArray(1, '\0')) + restore << QStringList({"restore"});
         QTest::newRow("second hand-over dropped")
             << message(1, QByteArray("one\0", 4)) + message(1, QByteArray("two\0", 4)) + restore

@@ -28,7 +28,9 @@ Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocB
     const std::size_t record1 = 120 + 8 * n;
 
     Bytes db;
-    db.reserve(record1 + (options.compress ? length / 2 + 64 : length));
+    // Room for what even poorly compressible text gives (random bytes grow by a quarter), so the
+    // buffer is never copied into a larger one; pages never written cost no memory.
+    db.reserve(record1 + (options.compress ? length + length / 4 + 64 : length));
     appendHeader(db, h);
     appendRecordEntry(db, {static_cast<std::uint32_t>(record0), kDocRecordAttributes, kDocFirstUniqueId});
     if (!options.compress) {

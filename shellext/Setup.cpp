@@ -20,7 +20,7 @@ constexpr std::string_view kThunarIdPrefix = "folidex-shellext-";
 
 std::string folderFromEnvironment(const char* variable, std::string_view belowHome) {
     const char* value = std::getenv(variable);
-    // The base directory specification ignores relative paths in these variables.
+    // XDG base directory rules ignore relative paths in these variables.
     if (value && value[0] == '/')
         return AddBackslash(value);
     const char* home = std::getenv("HOME");

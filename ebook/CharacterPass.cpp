@@ -1,5 +1,6 @@
 #include "ebook/CharacterPass.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -29,9 +30,25 @@ CharacterPass::CharacterPass(std::string_view input, const ConversionOptions& op
     : m_in(input), m_options(options), m_entities(entities), m_title(title) {}
 
 void CharacterPass::run(Bytes& text) {
+    const std::size_t n = m_in.size();
     m_out = &text;
     m_pos = 0;
-    const std::size_t n = m_in.size();
+    m_len = 0;
+    // Over its own input the buffer is already as large as the output can get; a separate one
+    // starts with the input's size.
+    const bool inPlace = n > 0 && text.data() == m_in.data() && text.size() == n;
+    if (inPlace && !canFilterInPlace(m_options, m_entities)) {
+        const Bytes copy(m_in); // the output could overtake the reading
+        CharacterPass separate(copy, m_options, m_entities, m_title);
+        separate.run(text);
+        m_pos = separate.m_pos;
+        return;
+    }
+    if (!inPlace) {
+        text.clear();
+        text.resize(n);
+    }
+    m_buf = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(m_in.data());
     const int trim = m_options.trim;
     if (trim == TrimLeft || trim == TrimBoth)
@@ -48,13 +65,12 @@ void CharacterPass::run(Bytes& text) {
     special['&'] = m_options.convertHtmlEntities;
     special['<'] = m_options.isHtml;
 
-    text.reserve(text.size() + n);
     while (m_pos < n) {
         const std::size_t start = m_pos;
         while (m_pos < n && !special[in[m_pos]])
             ++m_pos;
         if (m_pos > start)
-            text.append(m_in.data() + start, m_pos - start);
+            put(m_in.data() + start, m_pos - start);
         if (m_pos >= n)
             break;
         const unsigned char b = in[m_pos++];
@@ -62,10 +78,17 @@ void CharacterPass::run(Bytes& text) {
         case 0x00:
             break;
         case 0x09:
-            if (m_options.tabMode == TabToLineBreaks)
-                text.append(static_cast<std::size_t>(m_options.lineBreaksPerTab), static_cast<char>(kLF));
-            else
-                text.append(static_cast<std::size_t>(m_options.spacesPerTab), ' ');
+            if (m_options.tabMode == TabToLineBreaks) {
+                const auto k = static_cast<std::size_t>(std::max(m_options.lineBreaksPerTab, 0));
+                ensure(k);
+                std::memset(m_buf + m_len, kLF, k);
+                m_len += k;
+            } else {
+                const auto k = static_cast<std::size_t>(std::max(m_options.spacesPerTab, 0));
+                ensure(k);
+                std::memset(m_buf + m_len, ' ', k);
+                m_len += k;
+            }
             break;
         case kLF:
         case kCR:
@@ -80,10 +103,18 @@ void CharacterPass::run(Bytes& text) {
             tag();
             break;
         default:
-            text.push_back(static_cast<char>(b));
+            put(static_cast<char>(b));
             break;
         }
     }
+    text.resize(m_len);
+    m_buf = nullptr;
+}
+
+void CharacterPass::grow(std::size_t n) {
+    // Only a separate buffer grows: over the input the output never overtakes the reading.
+    m_out->resize(std::max(m_out->size() * 2, m_len + n));
+    m_buf = m_out->data();
 }
 
 void CharacterPass::lineBreak(unsigned char b) {
@@ -99,20 +130,18 @@ void CharacterPass::lineBreak(unsigned char b) {
         b = kCR;
     else if (b == kCR && m_options.lineBreakTranslation == TranslateCRToLF)
         b = kLF;
-    if (m_options.ignoreSingleLineBreaks && !m_out->empty()) {
-        const auto last = static_cast<unsigned char>(m_out->back());
+    if (m_options.ignoreSingleLineBreaks && m_len > 0) {
+        const auto last = static_cast<unsigned char>(m_buf[m_len - 1]);
         if (last == kCR || last == kLF)
             return;
     }
-    m_out->push_back(static_cast<char>(b));
+    put(static_cast<char>(b));
 }
 
 void CharacterPass::TrimAtLineBreak(int mode) {
     if (mode == TrimRight || mode == TrimBoth) {
-        std::size_t end = m_out->size();
-        while (end > 0 && (*m_out)[end - 1] == ' ')
-            --end;
-        m_out->resize(end);
+        while (m_len > 0 && m_buf[m_len - 1] == ' ')
+            --m_len;
     }
     if (mode == TrimLeft || mode == TrimBoth)
         while (m_pos < m_in.size() && m_in[m_pos] == ' ')
@@ -151,7 +180,7 @@ void CharacterPass::tag() {
     }
 
     if (!m_options.removeHtmlTags) {
-        m_out->push_back('<');
+        put('<');
         return;
     }
     auto nameEnds = [&](std::size_t at) { return at < m_in.size() && (m_in[at] == ' ' || m_in[at] == '>'); };
@@ -171,7 +200,7 @@ void CharacterPass::entity() {
     std::size_t p = start;
     for (;;) {
         if (p >= m_in.size() || p - start > 6) {
-            m_out->push_back('&');
+            put('&');
             return;
         }
         if (m_in[p] == ';')
@@ -179,12 +208,12 @@ void CharacterPass::entity() {
         ++p;
     }
     if (const std::string* replacement = m_entities.find(m_in.substr(start, p - start))) {
-        m_out->append(*replacement);
+        put(replacement->data(), replacement->size());
         m_pos = p + 1;
         return;
     }
     // Not an entity: the "&" stays, and the bytes after it are read again as ordinary input.
-    m_out->push_back('&');
+    put('&');
 }
 
 Bytes FilterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
@@ -193,6 +222,26 @@ Bytes FilterText(std::string_view input, const ConversionOptions& options, const
     CharacterPass pass(input, options, entities, title);
     pass.run(text);
     return text;
+}
+
+bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entities) {
+    if (options.tabMode != TabKeep)
+        return false;
+    if (options.convertHtmlEntities)
+        for (const Entity& e : entities.entries())
+            if (e.replacement.size() > e.name.size() + 2) // "&", the name and ";" are consumed
+                return false;
+    return true;
+}
+
+void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities,
+                       std::string& title) {
+    if (!canFilterInPlace(options, entities)) {
+        text = FilterText(text, options, entities, title);
+        return;
+    }
+    CharacterPass pass(text, options, entities, title);
+    pass.run(text);
 }
 
 } // namespace folidex

@@ -8,6 +8,7 @@
 // occur inside a GB2312 or BIG5 double-byte character, so double-byte text passes through intact.
 // Any bytes are accepted; malformed HTML is never an error (an unclosed tag swallows the rest).
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,8 @@ public:
     CharacterPass(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
                   std::string& title);
 
-    // Reads the whole input and appends the cleaned text to text.
+    // Reads the whole input and puts the cleaned text into text (its bytes before are replaced).
+    // text may be the very buffer that input views when canFilterInPlace says so.
     void run(Bytes& text);
 
     // The trim step at a line break, run for every CR and LF read (also one that is then dropped):
@@ -38,6 +40,20 @@ public:
     std::size_t position() const { return m_pos; }
 
 private:
+    void put(char c) {
+        ensure(1);
+        m_buf[m_len++] = c;
+    }
+    void put(const char* p, std::size_t n) {
+        ensure(n);
+        std::memmove(m_buf + m_len, p, n);
+        m_len += n;
+    }
+    void ensure(std::size_t n) {
+        if (m_len + n > m_out->size())
+            grow(n);
+    }
+    void grow(std::size_t n);
     void lineBreak(unsigned char b);
     void tag();
     void entity();
@@ -45,7 +61,9 @@ private:
 
     std::string_view m_in;
     std::size_t m_pos = 0;
-    Bytes* m_out = nullptr;
+    Bytes* m_out = nullptr; // written: m_buf[0, m_len); the rest of *m_out is room
+    char* m_buf = nullptr;
+    std::size_t m_len = 0;
     const ConversionOptions& m_options;
     const EntityTable& m_entities;
     std::string& m_title;
@@ -54,5 +72,14 @@ private:
 // The cleaned text of input (the pass as above, into a fresh buffer).
 Bytes FilterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
                  std::string& title);
+
+// True when the cleaned text can be written over the input as it is read: no step writes more
+// bytes than it has read (tabs are kept, every replacement is shorter than its entity).
+bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entities);
+
+// Replaces text by its cleaned text, in the same buffer when canFilterInPlace allows it (no second
+// buffer of the text's size is needed then), through a fresh one otherwise.
+void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities,
+                       std::string& title);
 
 } // namespace folidex

@@ -116,12 +116,12 @@ std::string PDB(const std::string& source, const std::string& destination, const
             loaded = readFile(source);
             input = loaded;
         }
-        if (options.runsCharacterPass())
-            text = FilterText(input, options, entities, title);
-        else if (input.data() == loaded.data())
+        if (input.data() == loaded.data())
             text = std::move(loaded);
         else
             text.assign(input);
+        if (options.runsCharacterPass())
+            FilterTextInPlace(text, options, entities, title); // the input buffer becomes the text buffer
     } // the input buffer goes here
 
     if (title.empty() && options.automaticTitle)

@@ -35,6 +35,12 @@ void runCases(const std::vector<PassCase>& cases) {
         const std::string got = filter(c.input, o, title);
         EXPECT_EQ(toHex(got), toHex(c.expected)) << c.name;
         EXPECT_EQ(title, c.title) << c.name;
+        // Over its own buffer the pass gives the same.
+        std::string inPlace = c.input;
+        std::string title2;
+        FilterTextInPlace(inPlace, o, standardEntityTable(), title2);
+        EXPECT_EQ(toHex(inPlace), toHex(c.expected)) << c.name << " (in place)";
+        EXPECT_EQ(title2, c.title) << c.name << " (in place)";
     }
 }
 
@@ -168,6 +174,36 @@ TEST(CharacterPass, HtmlTitle) {
         {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx",
          "ABCD"},
     });
+}
+
+TEST(CharacterPass, InPlaceOnlyWhenTheOutputCannotOvertakeTheReading) {
+    ConversionOptions o;
+    EXPECT_TRUE(canFilterInPlace(o, standardEntityTable()));
+    o.tabMode = TabToSpaces;
+    EXPECT_FALSE(canFilterInPlace(o, standardEntityTable()));
+    o.tabMode = TabKeep;
+    EntityTable longer;
+    longer.add("x", "four");
+    EXPECT_FALSE(canFilterInPlace(o, longer));
+    o.convertHtmlEntities = false;
+    EXPECT_TRUE(canFilterInPlace(o, longer));
+
+    // A longer text through the buffer it came in, where it must still come out whole.
+    o.convertHtmlEntities = true;
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "&x;\t";
+    std::string title;
+    FilterTextInPlace(text, o, longer, title);
+    std::string expected;
+    for (int i = 0; i < 2000; ++i)
+        expected += "four\t";
+    EXPECT_EQ(text, expected);
+    // run() over its own input when that is not allowed works from a copy.
+    std::string own = "&x;&x;";
+    CharacterPass pass(own, o, longer, title);
+    pass.run(own);
+    EXPECT_EQ(own, "fourfour");
 }
 
 TEST(EntityTable, HoldsTheTwentyOneInOrder) {

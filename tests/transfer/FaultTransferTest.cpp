@@ -90,6 +90,7 @@ TEST(FaultTransfer, AnUnwritableTargetFolderIsAnErrorNamingTheOutput) {
     const std::string target = blocker + "/"; // no folder can be made below a file, whoever runs
     const std::string source = dir.write("in/book.pdb", book("text"));
     const std::string stored = dir.write("in/file.pdb", BuildStorageDatabase("payload", "file.bin", 0));
+    const std::string second = dir.write("in/second.pdb", book("more"));
     const auto before = snapshot(dir.path());
 
     RecordingHost host;
@@ -124,7 +125,6 @@ TEST(FaultTransfer, AnUnwritableTargetFolderIsAnErrorNamingTheOutput) {
         EXPECT_TRUE(mentions(e.what(), target + "Archive.zip.pdb")) << e.what();
     }
     // The command line's way: the failure is told and the batch goes on to the next entry.
-    const std::string second = dir.write("in/second.pdb", book("more"));
     std::vector<std::string> failed;
     RetrieveOptions cli{target, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }};
     BtnC4Click({source, second}, cli, host);
@@ -283,8 +283,9 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
                    host);
         for (const std::string& f : failed)
             EXPECT_TRUE(mentions(f, cut)) << f;
-        if (length < 68) // too short to say it is an e-book: nothing written, the old file stays
+        if (length < 68) { // too short to say it is an e-book: nothing written, the old file stays
             EXPECT_EQ(readAll(out + "cut.pdb.txt"), "old");
+        }
 
         // Merge: a short input is refused before the old output is touched.
         writeAll(out + "Package.pdb", "old merge");

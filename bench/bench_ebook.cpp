@@ -1,15 +1,14 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
 // the pass with HTML handling, and PDB whole (read, filter, title, compress, lay out, write).
 // Bytes per second count source bytes.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <string>
-
 #include "ebook/CharacterPass.h"
 #include "ebook/EntityTable.h"
 #include "ebook/Pdb.h"
 #include "platform/Files.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <string>
 
 using namespace folidex;
 

@@ -1,17 +1,5 @@
 // folidex-cli ebook: text, HTML, word-processor documents and directories into Palm DOC e-books,
 // or the text on standard input (--quick). One line per database written.
-#include <CLI/CLI.hpp>
-
-#include <exception>
-#include <filesystem>
-#include <istream>
-#include <map>
-#include <memory>
-#include <ostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "cli/Cli.h"
 #include "cli/CliTaskHost.h"
 #include "cli/Commands.h"
@@ -23,6 +11,17 @@
 #include "palmdesktop/InstallQueue.h"
 #include "palmdesktop/PalmUserData.h"
 #include "platform/Files.h"
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <filesystem>
+#include <istream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace folidex::cli {
 
@@ -149,13 +148,14 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     CLI::App* cmd = app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents and directories");
     cmd->add_option("PATH", o->paths, "Text, HTML, .doc or .rtf files, and directories (each merged first)")
         ->check(CLI::ExistingPath);
-    cmd->add_option("--out-dir", o->outDir, "\"In the follow directory\": write the e-books there, never replacing "
-                                            "a file (default: next to each source)")
+    cmd->add_option("--out-dir", o->outDir,
+                    "\"In the follow directory\": write the e-books there, never replacing "
+                    "a file (default: next to each source)")
         ->check(CLI::ExistingDirectory);
     cmd->add_option("--install", o->install, "\"Auto install to\": queue for a Palm Desktop user, by name or index");
-    CLI::Option* quick =
-        cmd->add_flag("--quick", o->quick, "Quick Convert: the text comes from standard input; writes <title>_.PDB "
-                                           "in the current directory");
+    CLI::Option* quick = cmd->add_flag("--quick", o->quick,
+                                       "Quick Convert: the text comes from standard input; writes <title>_.PDB "
+                                       "in the current directory");
     cmd->add_option("--title", o->title, "The Quick Convert title (default \"Untitled\")")->needs(quick);
     using Words = std::vector<std::pair<std::string, int>>;
     const Words breaks{{"none", 0}, {"lf", 1}, {"cr", 2}, {"both", 3}};
@@ -164,8 +164,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     const Words chinese{{"none", 0}, {"big5-to-gb", 1}, {"gb-to-big5", 2}};
     const Words trim{{"none", 0}, {"left", 1}, {"right", 2}, {"both", 3}};
     addChoice(cmd, "--breaks", o->convert.removeLineBreaks, breaks, "Remove line breaks (default cr)");
-    addChoice(cmd, "--translate", o->convert.lineBreakTranslation, translate,
-              "Line-break translation (default none)");
+    addChoice(cmd, "--translate", o->convert.lineBreakTranslation, translate, "Line-break translation (default none)");
     addChoice(cmd, "--tabs", o->convert.tabMode, tabs, "Tabs kept, or each made line breaks or spaces (default keep)");
     cmd->add_option("--tab-breaks", o->convert.lineBreaksPerTab, "Line breaks per tab, 1..10 (default 1)")
         ->check(CLI::Range(1, 10))
@@ -173,8 +172,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--tab-spaces", o->convert.spacesPerTab, "Spaces per tab, 2..50 (default 5)")
         ->check(CLI::Range(2, 50))
         ->option_text("N");
-    addChoice(cmd, "--chinese", o->convert.chineseConversion, chinese,
-              "Chinese code conversion (default none)");
+    addChoice(cmd, "--chinese", o->convert.chineseConversion, chinese, "Chinese code conversion (default none)");
     addChoice(cmd, "--trim", o->convert.trim, trim, "Trim spaces at the line ends (default none)");
     cmd->add_flag("--no-compress", o->noCompress, "Store the text uncompressed");
     cmd->add_flag("--keep-tags", o->keepTags, "Keep HTML tags");

@@ -1,11 +1,11 @@
 #include "ebook/Batch.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "core/Error.h"
 #include "ebook/WordImport.h"
 #include "platform/Files.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace folidex {
 
@@ -26,7 +26,9 @@ std::string lowerExtension(std::string_view path) {
     return dot == std::string::npos ? std::string() : lowerAscii(std::string_view(name).substr(dot));
 }
 
-std::string wildcard() { return std::string(1, kDirSeparator) + "*.*"; }
+std::string wildcard() {
+    return std::string(1, kDirSeparator) + "*.*";
+}
 
 // Sets the progress back to 0 when a batch ends early by an error.
 class ProgressReset {
@@ -59,7 +61,9 @@ std::string MakeOutputName(std::string_view path) {
     return directory + stem + "_" + ext + ".PDB";
 }
 
-bool isDirectoryEntry(std::string_view entry) { return entry.find(wildcard()) != std::string_view::npos; }
+bool isDirectoryEntry(std::string_view entry) {
+    return entry.find(wildcard()) != std::string_view::npos;
+}
 
 std::string directoryEntry(std::string_view directory) {
     std::string d = AddBackslash(directory);

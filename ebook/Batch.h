@@ -1,12 +1,12 @@
 #pragma once
 // The e-book batch behind the Convert button, and the path helpers it shares with other tasks.
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "core/TaskHost.h"
 #include "ebook/ConversionOptions.h"
 #include "ebook/Pdb.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace folidex {
 

@@ -11,7 +11,9 @@ namespace {
 constexpr unsigned char kLF = 0x0A;
 constexpr unsigned char kCR = 0x0D;
 
-inline unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // True when the bytes at p start with word (a lower-case ASCII word), ignoring letter case.
 bool startsWithNoCase(std::string_view in, std::size_t p, std::string_view word) {
@@ -234,8 +236,7 @@ bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entit
     return true;
 }
 
-void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities,
-                       std::string& title) {
+void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
     if (!canFilterInPlace(options, entities)) {
         text = FilterText(text, options, entities, title);
         return;

@@ -7,14 +7,14 @@
 // It works on bytes: the bytes it treats specially (0x00, 0x09, 0x0A, 0x0D, 0x20, "&", "<") never
 // occur inside a GB2312 or BIG5 double-byte character, so double-byte text passes through intact.
 // Any bytes are accepted; malformed HTML is never an error (an unclosed tag swallows the rest).
+#include "core/Bytes.h"
+#include "ebook/ConversionOptions.h"
+#include "ebook/EntityTable.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "core/Bytes.h"
-#include "ebook/ConversionOptions.h"
-#include "ebook/EntityTable.h"
 
 namespace folidex {
 
@@ -79,7 +79,6 @@ bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entit
 
 // Replaces text by its cleaned text, in the same buffer when canFilterInPlace allows it (no second
 // buffer of the text's size is needed then), through a fresh one otherwise.
-void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities,
-                       std::string& title);
+void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title);
 
 } // namespace folidex

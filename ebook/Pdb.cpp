@@ -1,14 +1,14 @@
 #include "ebook/Pdb.h"
 
-#include <algorithm>
-#include <utility>
-
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "ebook/CharacterPass.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/WordImport.h"
 #include "platform/Files.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace folidex {
 
@@ -122,7 +122,7 @@ std::string PDB(const std::string& source, const std::string& destination, const
             text.assign(input);
         if (options.runsCharacterPass())
             FilterTextInPlace(text, options, entities, title); // the input buffer becomes the text buffer
-    } // the input buffer goes here
+    }                                                          // the input buffer goes here
 
     if (title.empty() && options.automaticTitle)
         title = titleFromText(text);

@@ -5,16 +5,16 @@
 // The source is read whole, filtered into a text buffer, given a title, optionally converted between
 // BIG5 and GB2312, laid out and compressed in memory, and written whole to a temporary file beside
 // the destination that is then renamed into place: a failed write never destroys an existing file.
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "core/Bytes.h"
 #include "core/Install.h"
 #include "core/TaskHost.h"
 #include "ebook/ConversionOptions.h"
 #include "ebook/EntityTable.h"
 #include "ebook/TitleList.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace folidex {
 
@@ -33,19 +33,19 @@ enum class DestinationChoice {
 // progress total carry over from one conversion to the next.
 struct PdbContext {
     ConvertMode mode = ConvertMode::ConvertFiles;
-    std::string_view MEdit;                // Quick Convert: the editor's text, as it saves it
-    std::string MEditTitle = "Untitled";   // Quick Convert: the title field
+    std::string_view MEdit;              // Quick Convert: the editor's text, as it saves it
+    std::string MEditTitle = "Untitled"; // Quick Convert: the title field
     DestinationChoice destination = DestinationChoice::L2;
-    InstallTarget* UList1 = nullptr;       // L1: the user list; null or no users acts as L2
-    int userIndex = 0;                     // L1: the selected index of UList1
-    std::string Folder1;                   // L3: the directory; when it does not exist, acts as L2
-    TitleList* titleList = nullptr;        // null: a list of this context's own
+    InstallTarget* UList1 = nullptr;          // L1: the user list; null or no users acts as L2
+    int userIndex = 0;                        // L1: the selected index of UList1
+    std::string Folder1;                      // L3: the directory; when it does not exist, acts as L2
+    TitleList* titleList = nullptr;           // null: a list of this context's own
     const EntityTable* entityTable = nullptr; // null: the standard table (addfilter)
-    std::int32_t runDate = 0;              // creation and modification date of every database
-    std::string tempDirectory;             // L1 writes here; ends in the separator
-    TaskHost* host = nullptr;              // progress, yields; null: none
-    int progressShare = kProgressMax;      // this conversion's part of 0..1000 (1000 div entries)
-    int progressTotal = 0;                 // the batch's progress so far, advanced while compressing
+    std::int32_t runDate = 0;                 // creation and modification date of every database
+    std::string tempDirectory;                // L1 writes here; ends in the separator
+    TaskHost* host = nullptr;                 // progress, yields; null: none
+    int progressShare = kProgressMax;         // this conversion's part of 0..1000 (1000 div entries)
+    int progressTotal = 0;                    // the batch's progress so far, advanced while compressing
 
     TitleList& titles() { return titleList ? *titleList : m_ownTitles; }
 

@@ -10,7 +10,9 @@ std::string foldTitleCase(std::string_view title) {
     return s;
 }
 
-bool TitleList::contains(std::string_view title) const { return m_folded.count(foldTitleCase(title)) != 0; }
+bool TitleList::contains(std::string_view title) const {
+    return m_folded.count(foldTitleCase(title)) != 0;
+}
 
 void TitleList::add(std::string_view title) {
     m_titles.emplace_back(title);

@@ -1,18 +1,16 @@
 // folidex-cli ebook, run in-process: every option reaches the conversion, one line per database,
 // errors name the file and give a non-zero status.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "cli/Cli.h"
 #include "core/DocCodec.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace folidex::cli {
 namespace {
@@ -75,8 +73,16 @@ TEST(EbookCommand, EveryConversionOption) {
         {{}, "p.html", "<b>bold</b> &lt;", "bold <", "bold<"},
         {{"--keep-tags"}, "p.htm", "<b>bold</b>", "<b>bold</b>", "<b>bold</b>"},
         {{"--no-auto-title"}, "name.txt", "Text", "Text", "name"},
-        {{"--chinese", "big5-to-gb"}, "c.txt", hexBytes("A4 A4 A4 E5"), hexBytes("D6 D0 CE C4"), hexBytes("D6 D0 CE C4")},
-        {{"--chinese", "gb-to-big5"}, "c.txt", hexBytes("D6 D0 CE C4"), hexBytes("A4 A4 A4 E5"), hexBytes("A4 A4 A4 E5")},
+        {{"--chinese", "big5-to-gb"},
+         "c.txt",
+         hexBytes("A4 A4 A4 E5"),
+         hexBytes("D6 D0 CE C4"),
+         hexBytes("D6 D0 CE C4")},
+        {{"--chinese", "gb-to-big5"},
+         "c.txt",
+         hexBytes("D6 D0 CE C4"),
+         hexBytes("A4 A4 A4 E5"),
+         hexBytes("A4 A4 A4 E5")},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -138,7 +144,7 @@ TEST(EbookCommand, OutDirNumbersInsteadOfReplacing) {
 
 TEST(EbookCommand, QuickConvertReadsStandardInput) {
     TempDir dir;
-    
+
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);

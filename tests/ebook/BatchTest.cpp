@@ -1,17 +1,16 @@
 // The e-book batch: output names, directory merges, progress, the closing question, errors.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <string>
-#include <vector>
+#include "ebook/Batch.h"
 
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "ebook/Batch.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace folidex {
 namespace {
@@ -20,7 +19,9 @@ using test::readAll;
 using test::RecordingHost;
 using test::TempDir;
 
-std::string bookText(const std::string& path) { return DecodeDocText(readAll(path)); }
+std::string bookText(const std::string& path) {
+    return DecodeDocText(readAll(path));
+}
 
 // Runs the test in a folder of its own, since Quick Convert writes into the current directory.
 class InDirectory {

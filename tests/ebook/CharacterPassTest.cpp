@@ -1,12 +1,12 @@
 // The character pass: line breaks, tabs, spaces, trim, tags, scripts, entities, the HTML title.
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "ebook/CharacterPass.h"
+
 #include "ebook/EntityTable.h"
 #include "support/TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace folidex {
 namespace {
@@ -154,8 +154,7 @@ TEST(CharacterPass, HtmlTitle) {
     const auto html = [](ConversionOptions& o) { o.isHtml = true; };
     runCases({
         {"title taken, text kept", "<TITLE>My Book</TITLE><body>x</body>", html, "My Bookx", "MyBook"},
-        {"title kept with tags kept",
-         "<title>T</title> and more text",
+        {"title kept with tags kept", "<title>T</title> and more text",
          [](auto& o) {
              o.isHtml = true;
              o.removeHtmlTags = false;
@@ -163,16 +162,14 @@ TEST(CharacterPass, HtmlTitle) {
          "<title>T</title> and more text", "T"},
         {"16 bytes: no title", "<title>abcdefghi", html, "abcdefghi", ""},
         {"17 bytes: title", "<title>abcdefghij", html, "abcdefghij", "abcdefghij"},
-        {"empty first title, later one taken", "<title></title><p>x</p><title>Two</title>...", html, "xTwo...",
-         "Two"},
+        {"empty first title, later one taken", "<title></title><p>x</p><title>Two</title>...", html, "xTwo...", "Two"},
         {"no title with automatic title off", "<title>My Book</title><body>",
          [](auto& o) {
              o.isHtml = true;
              o.automaticTitle = false;
          },
          "My Book", ""},
-        {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx",
-         "ABCD"},
+        {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx", "ABCD"},
     });
 }
 

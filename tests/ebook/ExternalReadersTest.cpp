@@ -1,14 +1,13 @@
 // Our e-books as other tools read them: txt2pdbdoc -d gives back exactly the filtered text.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "ebook/CharacterPass.h"
 #include "ebook/Pdb.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace folidex {
 namespace {

@@ -1,16 +1,16 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "ebook/Pdb.h"
 
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/ChineseConvert.h"
-#include "ebook/Pdb.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace folidex {
 namespace {
@@ -195,12 +195,13 @@ TEST(FinalTitle, Rules) {
         std::string in;
         std::string out;
     };
-    for (const Case& c : std::vector<Case>{{"", "Untitled"},
-                                           {" \t ", "Untitled"},
-                                           {"\x01 Title \r", "Title"},
-                                           {std::string(29, 'a'), std::string(29, 'a')},
-                                           {std::string(30, 'a'), std::string(28, 'a')},
-                                           {std::string(31, 'b').replace(0, 1, " ").replace(30, 1, " "), std::string(29, 'b')}}) {
+    for (const Case& c :
+         std::vector<Case>{{"", "Untitled"},
+                           {" \t ", "Untitled"},
+                           {"\x01 Title \r", "Title"},
+                           {std::string(29, 'a'), std::string(29, 'a')},
+                           {std::string(30, 'a'), std::string(28, 'a')},
+                           {std::string(31, 'b').replace(0, 1, " ").replace(30, 1, " "), std::string(29, 'b')}}) {
         TitleList titles;
         EXPECT_EQ(finalTitle(c.in, titles), c.out) << c.in;
         EXPECT_TRUE(titles.contains(c.out));

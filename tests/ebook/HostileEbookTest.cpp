@@ -1,0 +1,64 @@
+// Quick Convert names its database after the title the user typed: titles made to escape the target
+// folder stay one file name inside it, and a title too long for a file name is an error naming it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Error.h"
+#include "ebook/Batch.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+using namespace folidex;
+using namespace folidex::test;
+
+namespace fs = std::filesystem;
+
+TEST(HostileEbook, QuickConvertTitlesStayInsideTheTargetFolder) {
+    const std::string titles[] = {
+        "../../escaped", "/etc/passwd", "..", ".", "..\\..\\win", "a/../../b", std::string("ctl\x01\x1b[2J\x7f"),
+        "   ",           "////",
+    };
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(toHex(title));
+        TempDir dir;
+        const std::string out = dir.path() + "deep/out/";
+        fs::create_directories(out);
+        RecordingHost host;
+        EbookBatch batch;
+        batch.context.mode = ConvertMode::QuickConvert;
+        batch.context.MEdit = "The text typed into the editor.";
+        batch.context.MEditTitle = title;
+        batch.context.destination = DestinationChoice::L3;
+        batch.context.Folder1 = out;
+        batch.context.host = &host;
+        BtnCovertClick(batch);
+        ASSERT_EQ(host.written.size(), 1u);
+        std::size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file()) {
+                ++files;
+                EXPECT_EQ(e.path().parent_path().string() + "/", out) << e.path();
+            }
+        EXPECT_EQ(files, 1u);
+    }
+}
+
+TEST(HostileEbook, AQuickConvertTitleTooLongForAFileNameIsAnErrorNamingIt) {
+    TempDir dir;
+    RecordingHost host;
+    EbookBatch batch;
+    batch.context.mode = ConvertMode::QuickConvert;
+    batch.context.MEdit = "text";
+    batch.context.MEditTitle = std::string(255, 't');
+    batch.context.destination = DestinationChoice::L3;
+    batch.context.Folder1 = dir.path();
+    batch.context.host = &host;
+    try {
+        BtnCovertClick(batch);
+        FAIL() << "a database with a 260-byte name was reported written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string(255, 't')), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}

@@ -1,6 +1,10 @@
 // The header reader and writer on a database cut at every length of its header and record list: a
-// file too short for a header is an error naming the file, and a save into it writes nothing.
+// file too short for a header is an error naming the file, and a save into it writes nothing. A save
+// onto a read-only disk is an error naming the file too.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/mount.h>
 
 #include "core/DocLayout.h"
 #include "core/Error.h"
@@ -33,4 +37,30 @@ TEST(FaultInfo, HeaderCutAtEveryLength) {
             EXPECT_EQ(readAll(cut), whole.substr(0, length));
         }
     }
+}
+
+TEST(FaultInfo, ASaveOntoAReadOnlyDiskNamesTheFileAndChangesNothing) {
+    TempDir dir;
+    const std::string ro = dir.path() + "ro/";
+    std::filesystem::create_directories(ro);
+    if (::mount("tmpfs", ro.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{ro};
+    const std::string book = BuildDocDatabase("text", "Old", DocBookOptions{});
+    writeAll(ro + "book.pdb", book);
+    ASSERT_EQ(::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    HeaderEdit edit;
+    edit.title = "New";
+    RecordingHost host;
+    try {
+        SavePDBInfo(ro + "book.pdb", edit, host);
+        FAIL() << "a header was saved onto a read-only disk";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(ro + "book.pdb"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readAll(ro + "book.pdb"), book);
+    EXPECT_TRUE(host.messages.empty());
 }

@@ -212,7 +212,7 @@ TEST_F(RegistryTest, DamagedFilesSettleAfterOneRewrite) {
         std::string("[HKEY_CURRENT_USER\\A\\\\]\n\"x\"=dword:1\n"),
         std::string(";\n\r\r\r\r\r\n[HKEY_CURRENT_USER\\A]\n"),
         std::string("[HKEY_CURRENT_USER\\A]\n\"h\"=hex(2):41,00,\\\n \n00\n\"after\"=\"x\"\n"),
-        std::string("[HKEY_CURRENT_USER\\A]\n@=\"a\0b\"\n", 32),
+        std::string("[HKEY_CURRENT_USER\\A]\n@=\"a\0b\"\n", 30),
         std::string("[HKEY_CURRENT_USER\\A]\n\"t\"=hex(ffffffff):00\n\"u\"=hex(2):41,\\\n"),
     };
     for (const std::string& c : cases) {

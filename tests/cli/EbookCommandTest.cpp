@@ -160,24 +160,6 @@ TEST(EbookCommand, QuickConvertReadsStandardInput) {
     EXPECT_EQ(readBook(dir.file("Untitled_.PDB")).header.title(), "Untitled");
 }
 
-// Points the registry at a file of the test's own and back again.
-class RegistryFile {
-public:
-    explicit RegistryFile(const std::string& path) {
-        if (const char* old = std::getenv("FOLIDEX_REGISTRY"))
-            m_old = old;
-        ::setenv("FOLIDEX_REGISTRY", path.c_str(), 1);
-    }
-    ~RegistryFile() {
-        if (m_old.empty())
-            ::unsetenv("FOLIDEX_REGISTRY");
-        else
-            ::setenv("FOLIDEX_REGISTRY", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 std::string userEntry(int number, std::string_view name, std::string_view folder) {
     std::string e{static_cast<char>(number & 0xFF), static_cast<char>(number >> 8), 0, 0};
@@ -190,7 +172,7 @@ std::string userEntry(int number, std::string_view name, std::string_view folder
 
 TEST(EbookCommand, InstallQueuesForAPalmDesktopUser) {
     TempDir dir;
-    const RegistryFile useIt(dir.file("registry.reg"));
+    const test::ScopedEnv useIt("FOLIDEX_REGISTRY", dir.file("registry.reg"));
     dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') + userEntry(3, "Alice", "AliceF") +
                                     "\x01\x80" + userEntry(7, "Bob", "BobF"));
     dir.write("Palm/BobF/keep", "");

@@ -30,29 +30,11 @@ std::string userEntry(int number, std::string_view name, std::string_view folder
     return e + '\0';
 }
 
-// Points the registry at a file of the test's own and back again, for the tests that run after it.
-class RegistryFile {
-public:
-    explicit RegistryFile(const std::string& path) {
-        if (const char* old = std::getenv("FOLIDEX_REGISTRY"))
-            m_old = old;
-        ::setenv("FOLIDEX_REGISTRY", path.c_str(), 1);
-    }
-    ~RegistryFile() {
-        if (m_old.empty())
-            ::unsetenv("FOLIDEX_REGISTRY");
-        else
-            ::setenv("FOLIDEX_REGISTRY", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
     TempDir dir;
     const std::string reg = dir.file("registry.reg");
-    const RegistryFile useIt(reg);
+    const test::ScopedEnv useIt("FOLIDEX_REGISTRY", reg);
     int status = -1;
     EXPECT_EQ(usersRun(status), "No Palm Desktop users (no Palm Desktop in " + reg + ")\n");
     EXPECT_EQ(status, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder per test, whole-file reads and writes, the
 // source tree's paths, and a TaskHost that records what a task asked and showed.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,20 @@ std::string toHex(std::string_view bytes);
 
 // Seeded random bytes.
 std::string randomBytes(std::size_t n, unsigned seed);
+
+// Sets an environment variable (a null value unsets it) for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
 
 struct RecordedMessage {
     MessageId id;

@@ -160,21 +160,11 @@ TEST(EbookCommand, QuickConvertReadsStandardInput) {
     EXPECT_EQ(readBook(dir.file("Untitled_.PDB")).header.title(), "Untitled");
 }
 
-
-std::string userEntry(int number, std::string_view name, std::string_view folder) {
-    std::string e{static_cast<char>(number & 0xFF), static_cast<char>(number >> 8), 0, 0};
-    e.push_back(static_cast<char>(name.size()));
-    e += name;
-    e.push_back(static_cast<char>(folder.size()));
-    e += folder;
-    return e + '\0';
-}
-
 TEST(EbookCommand, InstallQueuesForAPalmDesktopUser) {
     TempDir dir;
     const test::ScopedEnv useIt("FOLIDEX_REGISTRY", dir.file("registry.reg"));
-    dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') + userEntry(3, "Alice", "AliceF") +
-                                    "\x01\x80" + userEntry(7, "Bob", "BobF"));
+    dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') + test::palmUserEntry(3, "Alice", "AliceF") +
+                                    "\x01\x80" + test::palmUserEntry(7, "Bob", "BobF"));
     dir.write("Palm/BobF/keep", "");
     dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
                               "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"

@@ -21,16 +21,6 @@ std::string usersRun(int& status) {
     return out.str() + err.str();
 }
 
-std::string userEntry(int number, std::string_view name, std::string_view folder) {
-    std::string e{static_cast<char>(number & 0xFF), static_cast<char>(number >> 8), 0, 0};
-    e.push_back(static_cast<char>(name.size()));
-    e += name;
-    e.push_back(static_cast<char>(folder.size()));
-    e += folder;
-    return e + '\0';
-}
-
-
 TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
     TempDir dir;
     const std::string reg = dir.file("registry.reg");
@@ -39,9 +29,9 @@ TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
     EXPECT_EQ(usersRun(status), "No Palm Desktop users (no Palm Desktop in " + reg + ")\n");
     EXPECT_EQ(status, 0);
 
-    dir.write("Palm/users.dat", std::string(1, '\x03') + std::string(12, '\0') + userEntry(3, "Alice", "AliceF") +
-                                    "\x01\x80" + userEntry(4660, "Bob", "BobF") + "\x01\x80" +
-                                    userEntry(12, "Carol Long", "Carol"));
+    dir.write("Palm/users.dat", std::string(1, '\x03') + std::string(12, '\0') + test::palmUserEntry(3, "Alice", "AliceF") +
+                                    "\x01\x80" + test::palmUserEntry(4660, "Bob", "BobF") + "\x01\x80" +
+                                    test::palmUserEntry(12, "Carol Long", "Carol"));
     dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
                               "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"
                               "\"Path\"=\"" +

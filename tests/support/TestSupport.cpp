@@ -121,6 +121,15 @@ ScopedEnv::~ScopedEnv() {
         ::unsetenv(m_name.c_str());
 }
 
+std::string palmUserEntry(int number, std::string_view name, std::string_view folder) {
+    std::string e{static_cast<char>(number & 0xFF), static_cast<char>(number >> 8), 0, 0};
+    e.push_back(static_cast<char>(name.size()));
+    e += name;
+    e.push_back(static_cast<char>(folder.size()));
+    e += folder;
+    return e + '\0';
+}
+
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');

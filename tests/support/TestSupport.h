@@ -40,6 +40,10 @@ std::string binDir();                            // where folidex and folidex-cl
 std::string hexBytes(std::string_view hex);
 std::string toHex(std::string_view bytes);
 
+// One user's entry of a Palm Desktop users file: number (little-endian), name and folder, each
+// with its length byte, then a zero byte.
+std::string palmUserEntry(int number, std::string_view name, std::string_view folder);
+
 // Seeded random bytes.
 std::string randomBytes(std::size_t n, unsigned seed);
 

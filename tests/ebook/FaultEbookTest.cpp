@@ -38,16 +38,6 @@ std::string story(std::size_t size) {
     return s;
 }
 
-// Removes a file once the batch has written its first database.
-class RemovingHost : public RecordingHost {
-public:
-    std::string victim;
-    void fileWritten(const std::string& path) override {
-        RecordingHost::fileWritten(path);
-        if (written.size() == 1)
-            fs::remove(victim);
-    }
-};
 
 EbookBatch batchOf(std::vector<std::string> list, TaskHost& host) {
     EbookBatch batch;
@@ -141,7 +131,7 @@ TEST(FaultEbook, AFullDiskKeepsTheOldDatabaseAndLeavesNoPartFile) {
 TEST(FaultEbook, ASourceRemovedMidBatchIsPassedOver) {
     TempDir dir;
     const std::string a = dir.write("a.txt", "first"), b = dir.write("b.txt", "second"), c = dir.write("c.txt", "third");
-    RemovingHost host;
+    test::RemovingHost host;
     host.victim = b;
     EbookBatch batch = batchOf({a, b, c}, host);
     BtnCovertClick(batch);

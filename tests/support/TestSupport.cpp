@@ -130,6 +130,12 @@ std::string palmUserEntry(int number, std::string_view name, std::string_view fo
     return e + '\0';
 }
 
+void RemovingHost::fileWritten(const std::string& path) {
+    RecordingHost::fileWritten(path);
+    if (written.size() == 1)
+        fs::remove(victim);
+}
+
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');

@@ -85,4 +85,12 @@ public:
     void fileWritten(const std::string& path) override { written.push_back(path); }
 };
 
+// A RecordingHost that removes the file victim once the task has written its first output, to
+// show what a batch does with a source that disappears while it runs.
+class RemovingHost : public RecordingHost {
+public:
+    std::string victim;
+    void fileWritten(const std::string& path) override;
+};
+
 } // namespace folidex::test

@@ -69,16 +69,6 @@ std::string story(std::size_t size) {
     return s;
 }
 
-// Removes a file once the batch has written its first output.
-class RemovingHost : public RecordingHost {
-public:
-    std::string victim;
-    void fileWritten(const std::string& path) override {
-        RecordingHost::fileWritten(path);
-        if (written.size() == 1)
-            fs::remove(victim);
-    }
-};
 
 bool mentions(const std::string& text, const std::string& path) { return text.find(path) != std::string::npos; }
 
@@ -215,7 +205,7 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
     // The window's way: the batch ends at the missing file, with an error naming it; the text of the
     // entry before it stays written.
     {
-        RemovingHost host;
+        test::RemovingHost host;
         host.victim = list[1];
         try {
             BtnC4Click(list, RetrieveOptions{out, false, false, false, true, {}}, host);
@@ -232,7 +222,7 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
         writeAll(list[1], book("second"));
         fs::remove_all(out);
         fs::create_directories(out);
-        RemovingHost host;
+        test::RemovingHost host;
         host.victim = list[1];
         std::vector<std::string> failed;
         BtnC4Click(list, RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
@@ -245,7 +235,7 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
     // Storage per file: the same, told and passed over.
     {
         writeAll(list[1], book("second"));
-        RemovingHost host;
+        test::RemovingHost host;
         host.victim = list[1];
         std::vector<std::string> failed;
         StorageOptions store;

@@ -86,6 +86,18 @@ struct TokenMasks {
     std::uint64_t runs;  // bytes 0x01..0x08
 };
 
+// Appends the copy that the pair (c, c1) stands for; the fast path's callers guarantee that the
+// distance lies within the text and 16 bytes of room at out.
+inline std::uint8_t* appendPair(std::uint8_t* out, std::uint32_t c, std::uint32_t c1) {
+    const std::size_t d = ((c << 8 | c1) >> 3) & 0x7FF;
+    const std::size_t n = (c1 & 7) + 3;
+    if (d >= n) [[likely]] {
+        copy16(out, out - d);
+        return out + n;
+    }
+    return copyOverlapping(out, d, n);
+}
+
 // Masks of the 64 bytes at p, bit i for p[i].
 inline TokenMasks classify(const std::uint8_t* p) {
     TokenMasks m{0, 0, 0};
@@ -164,15 +176,7 @@ inline const std::uint8_t* decodeBlock(const std::uint8_t* in, std::size_t avail
                 cur = t + 1;
                 continue;
             }
-            const std::uint32_t c1 = t[1];
-            const std::size_t d = ((c << 8 | c1) >> 3) & 0x7FF;
-            const std::size_t n = (c1 & 7) + 3;
-            if (d >= n) [[likely]] {
-                copy16(out, out - d);
-                out += n;
-            } else {
-                out = copyOverlapping(out, d, n);
-            }
+            out = appendPair(out, c, t[1]);
             cur = t + 2;
         }
         if (base + limit > cur) {
@@ -191,15 +195,7 @@ inline const std::uint8_t* decodeBlock(const std::uint8_t* in, std::size_t avail
                 out += c;
                 cur += 1 + c;
             } else {
-                const std::uint32_t c1 = cur[1];
-                const std::size_t d = ((c << 8 | c1) >> 3) & 0x7FF;
-                const std::size_t n = (c1 & 7) + 3;
-                if (d >= n) [[likely]] {
-                    copy16(out, out - d);
-                    out += n;
-                } else {
-                    out = copyOverlapping(out, d, n);
-                }
+                out = appendPair(out, c, cur[1]);
                 cur += 2;
             }
             if constexpr (CountTokens)

@@ -16,9 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::readAll;
-using test::TempDir;
-
 using test::ScopedEnv;
+using test::TempDir;
 
 // The text a call threw, or "" when it returned.
 template <typename F> std::string errorOf(F&& f) {

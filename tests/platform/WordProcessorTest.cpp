@@ -19,9 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::readAll;
-using test::TempDir;
-
 using test::ScopedEnv;
+using test::TempDir;
 
 bool isEmptyFolder(const std::string& path) {
     return std::filesystem::is_empty(path);

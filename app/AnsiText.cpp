@@ -1,9 +1,9 @@
 #include "app/AnsiText.h"
 
+#include "platform/CodePage.h"
+
 #include <QByteArray>
 #include <QFile>
-
-#include "platform/CodePage.h"
 
 namespace folidex::app {
 

@@ -3,7 +3,6 @@
 // text are bytes of the system's ANSI code page; file paths are bytes of the file-name encoding.
 // Every conversion of the window goes through here, so the code page is decided in one place.
 #include <QString>
-
 #include <string>
 #include <string_view>
 

@@ -1,16 +1,16 @@
 #include "app/DateDialog.h"
 
-#include <QCalendarWidget>
-#include <QLabel>
-#include <QPushButton>
-#include <QTextCharFormat>
-#include <QToolButton>
-
 #include "app/Glyphs.h"
 #include "app/PageKit.h"
 #include "app/UpDown.h"
 #include "core/PalmDate.h"
 #include "platform/Files.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
 
 namespace folidex::app {
 

@@ -2,10 +2,10 @@
 // TDateF: the modal date dialog of the header page. The caller sets the year range and the starting
 // date, shows it, and reads the year, month and day afterwards: the chosen date when accepted, the
 // starting date when cancelled.
+#include "info/DateRules.h"
+
 #include <QDate>
 #include <QDialog>
-
-#include "info/DateRules.h"
 
 class QCalendarWidget;
 class QLabel;

@@ -1,15 +1,15 @@
 #include "app/EbookPages.h"
 
+#include "app/PageKit.h"
+#include "app/QuickEditPage.h"
+#include "app/UpDown.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-
-#include "app/PageKit.h"
-#include "app/QuickEditPage.h"
-#include "app/UpDown.h"
 
 namespace folidex::app {
 
@@ -47,11 +47,12 @@ EbookPages::EbookPages(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     setObjectName("p1");
 
     QWidget* page = addPage("p1p0");
-    makeLabel(page, "p1Text",
-              QStringLiteral("Make e-Book\n\nYou may make e-Books from Text/HTML/MS Word files using batch work, simply "
-                             "drag&drop them into the file list.\n\nIf you add a directory to the list, all files in "
-                             "that directory will be merged into one HTML file before conversion."),
-              QRect(8, 4, 263, 132), true);
+    makeLabel(
+        page, "p1Text",
+        QStringLiteral("Make e-Book\n\nYou may make e-Books from Text/HTML/MS Word files using batch work, simply "
+                       "drag&drop them into the file list.\n\nIf you add a directory to the list, all files in "
+                       "that directory will be merged into one HTML file before conversion."),
+        QRect(8, 4, 263, 132), true);
     p1r1 = makeRadio(page, "p1r1", QStringLiteral("Convert files"), row(138));
     p1r2 = makeRadio(page, "p1r2", QStringLiteral("Quick Convert"), row(158));
     p1r1->setChecked(true);

@@ -1,13 +1,13 @@
 #include "app/HeaderModelAdapter.h"
 
-#include <QCheckBox>
-#include <QDate>
-#include <QLineEdit>
-
 #include "app/AnsiText.h"
 #include "app/HeaderPage.h"
 #include "app/Prompter.h"
 #include "info/HeaderInfo.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
 
 namespace folidex::app {
 

@@ -1,5 +1,13 @@
 #include "app/HeaderPage.h"
 
+#include "app/AnsiText.h"
+#include "app/DateDialog.h"
+#include "app/HeaderModelAdapter.h"
+#include "app/PageKit.h"
+#include "app/Prompter.h"
+#include "core/PalmDate.h"
+#include "info/HeaderInfo.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
@@ -11,14 +19,6 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
-#include "app/AnsiText.h"
-#include "app/DateDialog.h"
-#include "app/HeaderModelAdapter.h"
-#include "app/PageKit.h"
-#include "app/Prompter.h"
-#include "core/PalmDate.h"
-#include "info/HeaderInfo.h"
-
 namespace folidex::app {
 
 namespace {
@@ -28,10 +28,10 @@ constexpr int kBoxClosed = 23;
 constexpr int kBoxOpen = 174;
 
 const char* const kAttributeCaptions[16] = {
-    "Resource Database", "Read Only",     "Dirty AppInfo Area", "Backup While HotSync",
-    "Ok to be over",     "Reset after install", "Disallow to Beam", "Stream implementation",
-    "[Reserved]",        "[Reserved]",    "[Reserved]",         "[Reserved]",
-    "[Reserved]",        "[Reserved]",    "[Reserved]",         "Not closed properly",
+    "Resource Database", "Read Only",           "Dirty AppInfo Area", "Backup While HotSync",
+    "Ok to be over",     "Reset after install", "Disallow to Beam",   "Stream implementation",
+    "[Reserved]",        "[Reserved]",          "[Reserved]",         "[Reserved]",
+    "[Reserved]",        "[Reserved]",          "[Reserved]",         "Not closed properly",
 };
 
 // The user's short date form, always with a four-digit year so a shown date reads back unchanged.
@@ -116,10 +116,9 @@ HeaderPage::HeaderPage(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     for (int i = 0; i < 16; ++i) {
         const int column = i / 8;
         const int row = i % 8;
-        ac[static_cast<std::size_t>(i)] =
-            makeCheck(attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
-                      QString::fromLatin1(kAttributeCaptions[i]), QRect(6 + column * 134, 24 + row * 18, 132, 17),
-                      false);
+        ac[static_cast<std::size_t>(i)] = makeCheck(
+            attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
+            QString::fromLatin1(kAttributeCaptions[i]), QRect(6 + column * 134, 24 + row * 18, 132, 17), false);
     }
     connect(attributesToggle, &QToolButton::toggled, this, &HeaderPage::setAttributesOpen);
     setAttributesOpen(false);

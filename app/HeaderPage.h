@@ -4,7 +4,6 @@
 // shows, so Save can only ever write that one.
 #include <QDate>
 #include <QStackedWidget>
-
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,20 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QTextStream>
-#include <QUrl>
-
 #include "app/AboutDialog.h"
 #include "app/EbookPages.h"
 #include "app/FileFilters.h"
@@ -36,6 +21,21 @@
 #include "app/TaskRunner.h"
 #include "app/TransferChooser.h"
 #include "app/UnstorePage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextStream>
+#include <QUrl>
 
 namespace folidex::app {
 

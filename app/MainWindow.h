@@ -2,12 +2,11 @@
 // Form1: the frameless, skinned main window. It builds the panel Main with the source list and the
 // page groups of the five tasks, walks the pages, runs the task of the visible page group on
 // Convert, keeps the busy state, shows hints on the hint line and serves the skin's commands.
-#include <QWidget>
+#include "app/Prompter.h"
 
+#include <QWidget>
 #include <functional>
 #include <memory>
-
-#include "app/Prompter.h"
 
 class QFrame;
 class QLabel;

@@ -1,12 +1,12 @@
 #include "app/MergePages.h"
 
+#include "app/PageKit.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-
-#include "app/PageKit.h"
 
 namespace folidex::app {
 

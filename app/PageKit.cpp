@@ -130,8 +130,8 @@ void applyChosenFolder(QLineEdit* edit, const QString& chosen) {
 }
 
 void browseFolder(QWidget* parent, QLineEdit* edit) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), edit->text(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, QString(), edit->text(), QFileDialog::ShowDirsOnly);
     applyChosenFolder(edit, chosen);
 }
 

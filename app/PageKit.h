@@ -1,10 +1,10 @@
 #pragma once
 // Building blocks of the task pages: controls made with their form name, caption, place and tag,
 // the hint and tag properties, and the shared folder-selection rule of the browse buttons.
+#include "app/Glyphs.h"
+
 #include <QRect>
 #include <QString>
-
-#include "app/Glyphs.h"
 
 class QCheckBox;
 class QComboBox;

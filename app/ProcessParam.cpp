@@ -1,12 +1,5 @@
 #include "app/ProcessParam.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRadioButton>
-#include <QRegularExpression>
-
 #include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/MainWindow.h"
@@ -17,6 +10,13 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QRegularExpression>
 
 namespace folidex::app {
 

@@ -1,9 +1,9 @@
 #include "app/Prompter.h"
 
+#include "app/AnsiText.h"
+
 #include <QApplication>
 #include <QMessageBox>
-
-#include "app/AnsiText.h"
 
 namespace folidex::app {
 

@@ -1,11 +1,10 @@
 #pragma once
 // The window's boxes. Every prompt of a MessageList entry, every plain notice and every error
 // report goes through one Prompter, so tests can script the answers and read what was shown.
-#include <QString>
-
-#include <string_view>
-
 #include "core/Messages.h"
+
+#include <QString>
+#include <string_view>
 
 class QWidget;
 

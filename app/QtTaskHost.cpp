@@ -1,10 +1,10 @@
 #include "app/QtTaskHost.h"
 
-#include <QCoreApplication>
-
 #include "app/AnsiText.h"
 #include "app/Prompter.h"
 #include "app/SkinWidget.h"
+
+#include <QCoreApplication>
 
 namespace folidex::app {
 

@@ -2,9 +2,9 @@
 // The window's TaskHost: progress on the skin's strip, pending window events processed at most
 // every few milliseconds, and prompts as message boxes. When the window has been closed while the
 // task runs, the next yield stops the task with TaskCancelled.
-#include <QElapsedTimer>
-
 #include "core/TaskHost.h"
+
+#include <QElapsedTimer>
 
 namespace folidex::app {
 

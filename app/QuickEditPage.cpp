@@ -1,12 +1,5 @@
 #include "app/QuickEditPage.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QToolButton>
-
 #include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/PageKit.h"
@@ -14,6 +7,13 @@
 #include "app/QuickEdit.h"
 #include "core/Error.h"
 #include "platform/Files.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 
 namespace folidex::app {
 

@@ -4,7 +4,6 @@
 // code page; saving writes CR LF line ends.
 #include <QStringList>
 #include <QWidget>
-
 #include <string>
 
 class QLineEdit;

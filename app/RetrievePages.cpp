@@ -1,12 +1,12 @@
 #include "app/RetrievePages.h"
 
+#include "app/PageKit.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-
-#include "app/PageKit.h"
 
 namespace folidex::app {
 

@@ -1,18 +1,17 @@
 #include "app/Settings.h"
 
-#include <QDir>
-
-#include <cstdint>
-#include <exception>
-#include <optional>
-#include <string>
-
 #include "app/AnsiText.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/WindowSettings.h"
 #include "core/Error.h"
 #include "platform/Registry.h"
+
+#include <QDir>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
 
 namespace folidex::app {
 
@@ -133,10 +132,10 @@ void LoadINI(MainWindow& window) {
 void SaveINI(MainWindow& window) {
     RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
     if (!key) {
-        window.prompter().error(QStringLiteral("Cannot save the settings: the registry key HKEY_CURRENT_USER%1 "
-                                               "cannot be opened (%2). Doc_O1 and the values after it are not saved.")
-                                    .arg(QString::fromLatin1(kSettingsKey),
-                                         QString::fromLocal8Bit(Registry::location().c_str())));
+        window.prompter().error(
+            QStringLiteral("Cannot save the settings: the registry key HKEY_CURRENT_USER%1 "
+                           "cannot be opened (%2). Doc_O1 and the values after it are not saved.")
+                .arg(QString::fromLatin1(kSettingsKey), QString::fromLocal8Bit(Registry::location().c_str())));
         return;
     }
     const WindowSettings s = readSettings(window);

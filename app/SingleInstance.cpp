@@ -8,7 +8,6 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QTimer>
-
 #include <cstdio>
 #include <memory>
 
@@ -203,7 +202,8 @@ void SingleInstance::acceptConnections() {
                     } else {
                         socket->disconnectFromServer();
                     }
-                    QMetaObject::invokeMethod(this, [this] { emit restoreRequested(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { emit restoreRequested(); }, Qt::QueuedConnection);
                     return;
                 } else {
                     drop();

@@ -23,7 +23,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
 #include <optional>
 
 class QLocalServer;

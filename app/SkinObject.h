@@ -2,7 +2,6 @@
 // The objects of the skin: where they sit on the window, where their images sit in the active
 // picture, and their texts ("caption|hint"). Created in the order of skinObjects().
 #include <QRect>
-
 #include <vector>
 
 namespace folidex::app {

@@ -1,11 +1,11 @@
 #include "app/SkinPictures.h"
 
+#include "app/SkinObject.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
-#include "app/SkinObject.h"
 
 namespace folidex::app {
 
@@ -205,8 +205,7 @@ void paintFace(QPainter& p, const SkinObject& object, QRectF r, Face face) {
         const qreal knob = pill.height() - 3;
         const QRectF knobRect(on ? pill.right() - knob - 1.5 : pill.left() + 1.5, pill.top() + 1.5, knob, knob);
         p.setPen(on ? QColor(Qt::white) : QColor(0x5B, 0x70, 0x88));
-        p.drawText(on ? pill.adjusted(5, 0, -knob - 2, 0) : pill.adjusted(knob + 2, 0, -4, 0), Qt::AlignCenter,
-                   "TOP");
+        p.drawText(on ? pill.adjusted(5, 0, -knob - 2, 0) : pill.adjusted(knob + 2, 0, -4, 0), Qt::AlignCenter, "TOP");
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawEllipse(knobRect);

@@ -3,13 +3,12 @@
 // strip). It fades highlights in and out, latches the buttons of group 1, flips the switch, reports
 // presses and releases with the object's id, keeps the hint of the object last entered, and moves
 // the window when dragged outside every object.
+#include "app/SkinObject.h"
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-
 #include <vector>
-
-#include "app/SkinObject.h"
 
 namespace folidex::app {
 

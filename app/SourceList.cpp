@@ -1,5 +1,11 @@
 #include "app/SourceList.h"
 
+#include "app/AnsiText.h"
+#include "app/FileFilters.h"
+#include "app/Glyphs.h"
+#include "app/PageKit.h"
+#include "app/Prompter.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -11,14 +17,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
 #include <algorithm>
-
-#include "app/AnsiText.h"
-#include "app/FileFilters.h"
-#include "app/Glyphs.h"
-#include "app/PageKit.h"
-#include "app/Prompter.h"
 
 namespace folidex::app {
 
@@ -246,8 +245,8 @@ void SourceList::addFileClicked() {
 }
 
 void SourceList::addDirectoryClicked() {
-    const QString chosen = QFileDialog::getExistingDirectory(JDF1->window(), QString(), QString(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(JDF1->window(), QString(), QString(), QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) {
         AddF(QDir::toNativeSeparators(chosen));
     }

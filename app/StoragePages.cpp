@@ -1,11 +1,11 @@
 #include "app/StoragePages.h"
 
+#include "app/PageKit.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-
-#include "app/PageKit.h"
 
 namespace folidex::app {
 

@@ -1,34 +1,34 @@
 #include "app/TaskRunner.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-
 #include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/MainWindow.h"
+#include "app/MergePages.h"
 #include "app/PageKit.h"
 #include "app/Prompter.h"
 #include "app/QtTaskHost.h"
-#include "app/QuickEditPage.h"
 #include "app/QuickEdit.h"
+#include "app/QuickEditPage.h"
+#include "app/RetrievePages.h"
 #include "app/SourceList.h"
+#include "app/StoragePages.h"
+#include "app/UnstorePage.h"
 #include "app/UpDown.h"
 #include "ebook/Batch.h"
 #include "ebook/EntityTable.h"
 #include "ebook/TitleList.h"
-#include "app/MergePages.h"
-#include "app/RetrievePages.h"
-#include "app/StoragePages.h"
-#include "app/UnstorePage.h"
 #include "palmdesktop/InstallQueue.h"
 #include "platform/Files.h"
 #include "transfer/FileRetrieve.h"
 #include "transfer/Merge.h"
 #include "transfer/Retrieve.h"
 #include "transfer/Storage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace folidex::app {
 

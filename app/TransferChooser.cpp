@@ -1,9 +1,9 @@
 #include "app/TransferChooser.h"
 
+#include "app/PageKit.h"
+
 #include <QLabel>
 #include <QRadioButton>
-
-#include "app/PageKit.h"
 
 namespace folidex::app {
 

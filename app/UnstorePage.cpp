@@ -1,9 +1,9 @@
 #include "app/UnstorePage.h"
 
+#include "app/PageKit.h"
+
 #include <QLineEdit>
 #include <QToolButton>
-
-#include "app/PageKit.h"
 
 namespace folidex::app {
 

@@ -1,10 +1,5 @@
 #include "app/WindowSettings.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-
 #include "app/EbookPages.h"
 #include "app/MainWindow.h"
 #include "app/MergePages.h"
@@ -13,6 +8,11 @@
 #include "app/StoragePages.h"
 #include "app/UnstorePage.h"
 #include "app/UpDown.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 namespace folidex::app {
 
@@ -95,9 +95,9 @@ void applySettings(MainWindow& window, const WindowSettings& s) {
     StoragePages& p3 = *window.p3;
     set(s.File_T5, p3.ZIPL2F);
     if (s.File_T7) {
-        const qsizetype end = std::max(s.File_T7->lastIndexOf(QLatin1Char('/')),
-                                       std::max(s.File_T7->lastIndexOf(QLatin1Char('\\')),
-                                                s.File_T7->lastIndexOf(QLatin1Char(':'))));
+        const qsizetype end =
+            std::max(s.File_T7->lastIndexOf(QLatin1Char('/')),
+                     std::max(s.File_T7->lastIndexOf(QLatin1Char('\\')), s.File_T7->lastIndexOf(QLatin1Char(':'))));
         window.p4->ToFileDir->setText(s.File_T7->left(end + 1));
     }
     RetrievePages& p2 = *window.p2;

@@ -4,7 +4,6 @@
 // afterwards; readSettings takes them back from the controls. The store itself (registry values
 // Doc_* and File_*) lives elsewhere.
 #include <QString>
-
 #include <optional>
 
 namespace folidex::app {
@@ -20,7 +19,7 @@ struct WindowSettings {
     std::optional<int> Doc_O4;  // Chinese conversion 0..2 (f4r0..f4r2)
     std::optional<int> Doc_O5;  // trim 0..3 (f5r0..f5r3)
     std::optional<bool> Doc_CO1, Doc_CO2, Doc_CO3, Doc_CO4, Doc_CO5, Doc_CO6, Doc_CO7, Doc_CO8;
-    std::optional<int> Doc_L;    // 1 L2, 2 L3, else L1
+    std::optional<int> Doc_L;       // 1 L2, 2 L3, else L1
     std::optional<QString> Doc_LF;  // Folder1
     std::optional<QString> File_T5; // ZIPL2F
     std::optional<QString> File_T7; // ToFileDir: only its part up to the last separator or colon is used

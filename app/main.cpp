@@ -1,10 +1,5 @@
 // folidex: the window application. One copy runs per user: a later start hands its first argument
 // to the running copy, asks it to come to the front and ends with status 0 without a window.
-#include <QApplication>
-#include <QFile>
-
-#include <optional>
-
 #include "app/AnsiText.h"
 #include "app/AppLook.h"
 #include "app/MainWindow.h"
@@ -12,6 +7,10 @@
 #include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "shellext/Setup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <optional>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

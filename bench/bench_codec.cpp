@@ -1,16 +1,15 @@
 // DOC codec speed: MB of text per second, encoding records of 4096 bytes and decoding whole books,
 // on an English novel, on GB2312-like double-byte text and on random bytes.
-#include <benchmark/benchmark.h>
+#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "core/DocCodec.h"
-#include "core/DocLayout.h"
 
 using namespace folidex;
 

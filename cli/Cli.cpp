@@ -1,12 +1,11 @@
 #include "cli/Cli.h"
 
-#include <CLI/CLI.hpp>
+#include "cli/Commands.h"
 
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <istream>
 #include <ostream>
-
-#include "cli/Commands.h"
 
 namespace folidex::cli {
 

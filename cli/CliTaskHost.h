@@ -2,9 +2,9 @@
 // The command line's TaskHost: a progress bar on a terminal, questions answered No (the list the
 // window would clear does not exist here), error boxes printed and remembered for the exit status,
 // and one line per file written.
-#include <ostream>
-
 #include "core/TaskHost.h"
+
+#include <ostream>
 
 namespace folidex::cli {
 

@@ -1,18 +1,17 @@
 // folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader.
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
-#include <exception>
-#include <memory>
-#include <ostream>
-#include <string>
-
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
 #include "platform/Files.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <ostream>
+#include <string>
 
 namespace folidex::cli {
 
@@ -58,7 +57,7 @@ void dump(const std::string& path, std::ostream& out) {
         view = std::make_unique<PalmDatabaseView>(data);
     } catch (const std::exception&) {
         throw folidex::Error("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
-                    std::to_string(data.size()) + " bytes)");
+                             std::to_string(data.size()) + " bytes)");
     }
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
@@ -96,8 +95,8 @@ void dump(const std::string& path, std::ostream& out) {
     if (isDoc && view->recordCount() > 0) {
         if (const auto doc = parseDocHeader(view->record(0))) {
             out << "DocHeader:\n";
-            out << "  Compression:        " << doc->compression << (doc->compression == 2 ? " (compressed)" : " (plain)")
-                << '\n';
+            out << "  Compression:        " << doc->compression
+                << (doc->compression == 2 ? " (compressed)" : " (plain)") << '\n';
             out << "  Spare:              " << doc->spare << '\n';
             out << "  Text length:        " << doc->textLength << '\n';
             out << "  Text record count:  " << doc->recordCount << '\n';

@@ -1,10 +1,9 @@
-#include <unistd.h>
+#include "cli/Cli.h"
 
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
-
-#include "cli/Cli.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

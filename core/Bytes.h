@@ -13,7 +13,9 @@ namespace folidex {
 
 using Bytes = std::string;
 
-inline void appendZeros(Bytes& out, std::size_t n) { out.append(n, '\0'); }
+inline void appendZeros(Bytes& out, std::size_t n) {
+    out.append(n, '\0');
+}
 
 // Appends exactly n bytes: the first n bytes of text, zero bytes where the text is shorter.
 void appendText(Bytes& out, std::string_view text, std::size_t n);

@@ -135,8 +135,8 @@ inline std::uint64_t secondBytes(std::uint64_t pairs) {
 // Plain tokens decode to themselves: n bytes copied as they are.
 inline void copyPlain(std::uint8_t* out, const std::uint8_t* from, std::size_t n) {
     copy16(out, from);
-    for (std::size_t i = 16; i < n; i += 16) [[unlikely]]
-        copy16(out + i, from + i);
+    for (std::size_t i = 16; i < n; i += 16)
+        [[unlikely]] copy16(out + i, from + i);
 }
 
 // Decodes the tokens that start among the first `avail` (up to 64) bytes at in. Needs 80
@@ -284,7 +284,7 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
             const std::uint8_t* const stop = data + stretchEnd;
             const std::uint8_t* const blockStop = std::min(stop, fastStop);
             while (in < stop && !ended) {
-                if (in < blockStop && static_cast<std::size_t>(out - buffer.base()) > kMaxDistance)
+                if (in<blockStop&& static_cast<std::size_t>(out - buffer.base())> kMaxDistance)
                     in = hook ? decodeBlock<true>(in, static_cast<std::size_t>(blockStop - in), out, tokens)
                               : decodeBlock<false>(in, static_cast<std::size_t>(blockStop - in), out, tokens);
                 else

@@ -24,11 +24,11 @@
 //   holds 16 bytes per byte of the file plus 64 KiB (so it ends at most 5 * kDecodeYieldBytes + 10
 //   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
 //   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
+#include "core/Bytes.h"
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
-
-#include "core/Bytes.h"
 
 namespace folidex {
 

@@ -13,12 +13,12 @@
 // of short matches, so they also get chains of 4- and 7-byte suffixes ("levels", each answering
 // for a range of lengths), tried from the longest down: a level that finds a match has found the
 // answer, since every longer candidate would be in a longer level's chain.
+#include "core/DocCodec.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include "core/DocCodec.h"
 
 namespace folidex {
 
@@ -104,8 +104,7 @@ public:
     bool dense() const { return m_levelCount > 1; }
 
     // The match for the bytes ending at window index p.
-    template <bool Dense>
-    std::optional<DocMatch> find(int p) const {
+    template <bool Dense> std::optional<DocMatch> find(int p) const {
         if (p < 7)
             return std::nullopt; // no distance >= 3 leaves a copy that starts at index 2 or later
         if constexpr (Dense) {
@@ -202,8 +201,7 @@ private:
 };
 
 // The encoding loop, with find(p) giving the back-reference at p.
-template <typename Find>
-void encode(const std::uint8_t* b, std::ptrdiff_t n, ReverseOut& out, Find&& find) {
+template <typename Find> void encode(const std::uint8_t* b, std::ptrdiff_t n, ReverseOut& out, Find&& find) {
     std::ptrdiff_t p = n - 1;
     while (p >= 0) {
         const std::uint8_t c = b[p];

@@ -1,10 +1,10 @@
 #include "core/DocLayout.h"
 
-#include <string>
-
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+
+#include <string>
 
 namespace folidex {
 
@@ -54,8 +54,9 @@ Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocB
     for (std::size_t k = 1; k <= n; ++k) {
         const std::size_t start = 4096 * (k - 1);
         const std::size_t take = k < n ? 4096 : length - start;
-        putRecordEntry(db, k, {static_cast<std::uint32_t>(db.size()), kDocRecordAttributes,
-                               static_cast<std::uint32_t>(kDocFirstUniqueId + k)});
+        putRecordEntry(db, k,
+                       {static_cast<std::uint32_t>(db.size()), kDocRecordAttributes,
+                        static_cast<std::uint32_t>(kDocFirstUniqueId + k)});
         EncodeDocRecord(text.substr(start, take), db);
         if (progress)
             progress(k, n);

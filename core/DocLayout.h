@@ -3,18 +3,18 @@
 // the DocHeader as record 0, then the text cut into 4096-byte records, compressed or plain.
 // A text of L bytes gives n = L div 4096 + 1 text records, so a length that is a multiple of 4096
 // (the empty text included) ends with an empty record.
+#include "core/Bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "core/Bytes.h"
-
 namespace folidex {
 
 struct DocBookOptions {
     bool compress = true;
-    bool backup = true;     // attribute 0x0008 "Backup While HotSync"
+    bool backup = true;       // attribute 0x0008 "Backup While HotSync"
     std::int32_t runDate = 0; // creation and modification date
 };
 
@@ -29,7 +29,9 @@ constexpr std::uint8_t kDocRecordAttributes = 0x28;
 constexpr std::size_t kDocMaxRecords = 65535;
 constexpr std::size_t kDocMaxTextLength = 4096 * (kDocMaxRecords - 1) - 1;
 
-inline std::size_t docTextRecordCount(std::size_t textLength) { return textLength / 4096 + 1; }
+inline std::size_t docTextRecordCount(std::size_t textLength) {
+    return textLength / 4096 + 1;
+}
 
 // Called after text record k (1..n) has been compressed; n is the number of text records.
 using RecordProgress = std::function<void(std::size_t k, std::size_t n)>;

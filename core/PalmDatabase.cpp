@@ -1,14 +1,14 @@
 #include "core/PalmDatabase.h"
 
+#include "core/Error.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "core/Error.h"
 
 namespace folidex {
 
 const std::array<const char*, 16> kAttributeCaptions = {
-    "Resource Database", "Read Only",          "Dirty AppInfo Area", "Backup While HotSync",
+    "Resource Database", "Read Only",           "Dirty AppInfo Area", "Backup While HotSync",
     "Ok to be over",     "Reset after install", "Disallow to Beam",   "Stream implementation",
     "[Reserved]",        "[Reserved]",          "[Reserved]",         "[Reserved]",
     "[Reserved]",        "[Reserved]",          "[Reserved]",         "Not closed properly",

@@ -1,14 +1,14 @@
 #pragma once
 // The Palm database container: the 78-byte header, the 8-byte record entries, record extents,
 // and record 0 of a DOC e-book. All integers big-endian.
+#include "core/Bytes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
 
 namespace folidex {
 
@@ -31,7 +31,7 @@ extern const std::array<const char*, 16> kAttributeCaptions;
 struct DatabaseHeader {
     static constexpr std::size_t Size = 78;
 
-    std::array<char, 32> name{};   // title bytes, zero-padded; 32 bytes may fill it with no terminator
+    std::array<char, 32> name{}; // title bytes, zero-padded; 32 bytes may fill it with no terminator
     std::uint16_t attributes = 0;
     std::uint16_t version = 0;
     std::int32_t creationDate = 0; // PalmDate

@@ -2,10 +2,10 @@
 // The window's side of a running task. The window and folidex-cli are two hosts of the same engine
 // operations; a task reports progress, lets pending work run between steps, and asks its questions
 // through the host, naming a MessageList entry.
+#include "core/Messages.h"
+
 #include <string>
 #include <string_view>
-
-#include "core/Messages.h"
 
 namespace folidex {
 

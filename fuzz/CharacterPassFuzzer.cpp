@@ -1,12 +1,12 @@
 // The character pass (line breaks, tabs, spaces, HTML tags and entities) on any bytes, with the
 // options the first two bytes pick: never a crash or a read outside the input, no NUL byte in the
 // text, a title no longer than the pass keeps, and the same text on a second run.
-#include <cstdint>
-#include <string>
-
 #include "ebook/CharacterPass.h"
 #include "ebook/EntityTable.h"
 #include "fuzz/FuzzSupport.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

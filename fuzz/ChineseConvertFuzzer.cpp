@@ -1,10 +1,10 @@
 // ConvertChineseText on any bytes in both directions: the text keeps its length, bytes below 0x80
 // that no lead byte takes along stay as they are, and a text of bytes below 0xA1 is not changed.
-#include <cstdint>
-#include <string>
-
 #include "ebook/ChineseConvert.h"
 #include "fuzz/FuzzSupport.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

@@ -2,13 +2,13 @@
 // records behind 2100 bytes of plain text, so that the decoder's block path (which starts once the
 // text has 2048 bytes) sees them too. Both must equal the plain reference decoder, and the batched
 // hook must account for every record and token.
+#include "core/DocCodec.h"
+#include "core/DocCodecOracle.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "core/DocCodec.h"
-#include "core/DocCodecOracle.h"
 
 using namespace folidex;
 

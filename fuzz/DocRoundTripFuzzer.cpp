@@ -3,13 +3,13 @@
 // byte chooses how the rest is read: as it is, over two or four letters (long repeats at many
 // distances, where every tie-break matters), or over the bytes where token kinds meet (spaces,
 // letters that pair with a space, high bytes and literal-run bytes).
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-
 #include "core/DocCodec.h"
 #include "core/DocCodecOracle.h"
 #include "core/DocLayout.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 using namespace folidex;
 
@@ -30,10 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (data[0] % 4) {
-        case 1: ch = "ab"[c & 1]; break;
-        case 2: ch = "abcd"[c & 3]; break;
-        case 3: ch = mixed[c & 7]; break;
-        default: break;
+        case 1:
+            ch = "ab"[c & 1];
+            break;
+        case 2:
+            ch = "abcd"[c & 3];
+            break;
+        case 3:
+            ch = mixed[c & 7];
+            break;
+        default:
+            break;
         }
     }
     for (std::size_t at = 0; at < text.size(); at += kDocRecordSize) {

@@ -2,14 +2,14 @@
 // answers every question with No, and a check that aborts.
 #pragma once
 
+#include "core/TaskHost.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-
-#include "core/TaskHost.h"
 
 namespace folidex::fuzz {
 

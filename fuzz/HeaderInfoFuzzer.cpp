@@ -1,13 +1,13 @@
 // The header reader on any bytes, through a file: GetPDBInfo reads a header or throws folidex::Error
 // naming the file; SavePDBInfo then writes every shown field back and changes no byte outside the
 // fields, nor the file's length.
-#include <cstdint>
-#include <string>
-
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "info/HeaderInfo.h"
 #include "platform/Files.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

@@ -1,14 +1,14 @@
 // MergeDatabases on any bytes, cut into one to four inputs at places the first byte picks. Either the
 // merge throws folidex::Error naming one of the inputs (or the total), or its output is a database whose records
 // are the inputs' records, byte for byte, in order.
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
 #include "transfer/Merge.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace folidex;
 using folidex::fuzz::check;

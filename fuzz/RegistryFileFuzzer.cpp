@@ -1,13 +1,13 @@
 // The registry file parser on any bytes, through the file FOLIDEX_REGISTRY names: every damaged line
 // is reported and skipped, never a crash. A value read before a write reads the same after it, when
 // the file has been written out and parsed again, and no line of the file is lost by the write.
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

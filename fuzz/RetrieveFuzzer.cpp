@@ -2,13 +2,13 @@
 // then the whole DOC2TXT through a file, with the options the first byte picks. The output name stays
 // one file name inside the target folder whatever the title holds, exactly one file is written
 // there, and the source is left as it was.
-#include <cstdint>
-#include <string>
-
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "transfer/Retrieve.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

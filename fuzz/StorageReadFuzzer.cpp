@@ -2,14 +2,14 @@
 // file retrieval batch through a file. The stored file is always the bytes from record 0's offset,
 // the output lands as one file inside the target folder whatever name the database keeps, and the
 // source is left as it was. A database built from the input's bytes gives them back unchanged.
-#include <cstdint>
-#include <string>
-
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
 #include "transfer/FileRetrieve.h"
 #include "transfer/Storage.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;

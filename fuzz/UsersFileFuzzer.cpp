@@ -1,12 +1,12 @@
 // ReadUsersFile on any bytes, with the last user's name taken from the first bytes: never more users
 // than the count byte announces, every name and folder name ends within its field, and the last user's
 // index is one of the users read (or 0) and names that user.
+#include "fuzz/FuzzSupport.h"
+#include "palmdesktop/PalmUserData.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "fuzz/FuzzSupport.h"
-#include "palmdesktop/PalmUserData.h"
 
 using namespace folidex;
 using folidex::fuzz::check;

@@ -1,15 +1,15 @@
 #pragma once
 // Files as the engine uses them: read whole, written whole. Every failure throws folidex::Error
 // with a text that names the file. Paths are byte strings in the system's file-name encoding.
+#include "core/Bytes.h"
+#include "core/PalmDate.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/PalmDate.h"
 
 namespace folidex {
 
@@ -32,9 +32,9 @@ void copyFileAtomic(const std::string& source, const std::string& target);
 void copyFileAtomic(const std::string& source, const std::string& target,
                     const std::function<Bytes(std::uint64_t size)>& head);
 
-bool fileExists(const std::string& path);      // a file (not a directory)
+bool fileExists(const std::string& path); // a file (not a directory)
 bool directoryExists(const std::string& path);
-bool pathExists(const std::string& path);      // anything at all
+bool pathExists(const std::string& path); // anything at all
 // Removes a file; false when it could not be removed. Never throws.
 bool removeFile(const std::string& path) noexcept;
 // Creates the directory and its parents; throws Error naming it on failure.
@@ -53,8 +53,8 @@ std::string currentDirectory();
 
 // Text helpers on paths, by the native separator.
 std::string AddBackslash(std::string_view directory); // one separator at the end
-std::string directoryPart(std::string_view path);      // up to and including the last separator
-std::string fileNamePart(std::string_view path);       // after the last separator
+std::string directoryPart(std::string_view path);     // up to and including the last separator
+std::string fileNamePart(std::string_view path);      // after the last separator
 
 // The clock of the machine: today's local date.
 class SystemClock : public Clock {

@@ -1,18 +1,17 @@
 #include "platform/Files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/Error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
-
-#include "core/Error.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,7 +21,9 @@ const char kDirSeparator = '/';
 
 namespace {
 
-std::string why() { return std::strerror(errno); }
+std::string why() {
+    return std::strerror(errno);
+}
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& reason) {
     throw Error(what + " \"" + path + "\": " + reason);
@@ -91,7 +92,8 @@ std::string copyBytes(int from, int to, std::uint64_t size, bool& changed) {
     while (left > 0) {
         ssize_t n;
         if (inKernel) {
-            n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+            n = ::copy_file_range(from, nullptr, to, nullptr,
+                                  static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
             if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 inKernel = false;
                 continue;
@@ -184,7 +186,9 @@ void replaceFile(const std::string& path, std::initializer_list<std::string_view
 
 } // namespace
 
-void writeFileAtomic(const std::string& path, std::string_view data) { replaceFile(path, {data}); }
+void writeFileAtomic(const std::string& path, std::string_view data) {
+    replaceFile(path, {data});
+}
 
 void writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> parts) {
     replaceFile(path, parts);
@@ -230,7 +234,9 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool removeFile(const std::string& path) noexcept { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) noexcept {
+    return ::unlink(path.c_str()) == 0;
+}
 
 void createDirectories(const std::string& path) {
     std::error_code ec;
@@ -240,7 +246,8 @@ void createDirectories(const std::string& path) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

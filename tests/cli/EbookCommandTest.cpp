@@ -163,8 +163,9 @@ TEST(EbookCommand, QuickConvertReadsStandardInput) {
 TEST(EbookCommand, InstallQueuesForAPalmDesktopUser) {
     TempDir dir;
     const test::ScopedEnv useIt("FOLIDEX_REGISTRY", dir.file("registry.reg"));
-    dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') + test::palmUserEntry(3, "Alice", "AliceF") +
-                                    "\x01\x80" + test::palmUserEntry(7, "Bob", "BobF"));
+    dir.write("Palm/users.dat", std::string(1, '\x02') + std::string(12, '\0') +
+                                    test::palmUserEntry(3, "Alice", "AliceF") + "\x01\x80" +
+                                    test::palmUserEntry(7, "Bob", "BobF"));
     dir.write("Palm/BobF/keep", "");
     dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
                               "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"

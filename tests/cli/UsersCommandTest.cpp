@@ -29,8 +29,9 @@ TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
     EXPECT_EQ(usersRun(status), "No Palm Desktop users (no Palm Desktop in " + reg + ")\n");
     EXPECT_EQ(status, 0);
 
-    dir.write("Palm/users.dat", std::string(1, '\x03') + std::string(12, '\0') + test::palmUserEntry(3, "Alice", "AliceF") +
-                                    "\x01\x80" + test::palmUserEntry(4660, "Bob", "BobF") + "\x01\x80" +
+    dir.write("Palm/users.dat", std::string(1, '\x03') + std::string(12, '\0') +
+                                    test::palmUserEntry(3, "Alice", "AliceF") + "\x01\x80" +
+                                    test::palmUserEntry(4660, "Bob", "BobF") + "\x01\x80" +
                                     test::palmUserEntry(12, "Carol Long", "Carol"));
     dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
                               "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"

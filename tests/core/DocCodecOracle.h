@@ -2,12 +2,12 @@
 // The DOC codec written as plainly as possible, step by step in the order of its rules: the
 // reference that the fast encoder and decoder in core/ must match byte for byte. Slow; used only by
 // tests and by the fuzz targets.
+#include "core/DocCodec.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-
-#include "core/DocCodec.h"
 
 namespace folidex::oracle {
 

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <numeric>
-#include <random>
+#include "core/DocCodec.h"
 
 #include "DocCodecOracle.h"
 #include "DocTextSamples.h"
-#include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
 
 using namespace folidex;
 using test::hexBytes;
@@ -85,8 +85,7 @@ TEST(EncodeDocRecord, ExamplesOfTheEncoding) {
         {"XYabcZabc", "58 59 61 62 63 5A 80 20"},
         {"XabcYabc", "58 61 62 63 59 61 62 63"},
         {"abcXabc", "61 62 63 58 61 62 63"},
-        {"xy012345678901234567890123456789",
-         "78 79 30 31 32 33 34 35 36 37 38 39 80 57 80 57"},
+        {"xy012345678901234567890123456789", "78 79 30 31 32 33 34 35 36 37 38 39 80 57 80 57"},
         // A space pairs with a plain byte after it, but not with a pair, a run or another space.
         {"Zqrs qrs", "5A 71 72 73 F1 72 73"},
         {"XYZqrs qrs", "58 59 5A 71 72 73 20 80 20"},
@@ -120,14 +119,14 @@ TEST(FindDocMatch, LongestThenNearestWithinTheLimits) {
     const std::string at2045 = apart(2039);
     const Case cases[] = {
         {"XYabcZabc", 8, DocMatch{4, 3}},
-        {"XabcYabc", 7, std::nullopt},                     // the copy would start at index 1
-        {"XYabcabcd", 7, DocMatch{3, 3}},                  // distance 3, adjacent
-        {"XYabcabcZabcabc", 14, DocMatch{7, 6}},           // longer beats nearer
-        {"XYabcQabcRabcd", 12, DocMatch{4, 3}},            // nearest of equal length
-        {"XYZababab", 8, std::nullopt},                    // distance 2 is never used
+        {"XabcYabc", 7, std::nullopt},                         // the copy would start at index 1
+        {"XYabcabcd", 7, DocMatch{3, 3}},                      // distance 3, adjacent
+        {"XYabcabcZabcabc", 14, DocMatch{7, 6}},               // longer beats nearer
+        {"XYabcQabcRabcd", 12, DocMatch{4, 3}},                // nearest of equal length
+        {"XYZababab", 8, std::nullopt},                        // distance 2 is never used
         {"XYZabcabcabcabcabcabcabcabc", 26, DocMatch{12, 10}}, // length 10 needs distance 10 or more
-        {"XYZWabcdabcd", 11, DocMatch{4, 4}},              // no overlap: L <= D
-        {at2044, at2044.size() - 1, DocMatch{2044, 6}}, // the copy may start at index 2, no earlier
+        {"XYZWabcdabcd", 11, DocMatch{4, 4}},                  // no overlap: L <= D
+        {at2044, at2044.size() - 1, DocMatch{2044, 6}},        // the copy may start at index 2, no earlier
         {at2045, at2045.size() - 1, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -265,17 +264,17 @@ TEST(DecodeDocText, HeaderCountsAndOffsets) {
 
 TEST(DecodeDocText, PairsPointingOutsideTheTextGiveZeroBytes) {
     const std::string z3(3, '\0');
-    EXPECT_EQ(decodeRecords({hexBytes("80 00")}), z3);                     // d = 0 on an empty text
-    EXPECT_EQ(decodeRecords({hexBytes("61 62 80 00")}), "ab" + z3);        // d = 0
+    EXPECT_EQ(decodeRecords({hexBytes("80 00")}), z3);                                     // d = 0 on an empty text
+    EXPECT_EQ(decodeRecords({hexBytes("61 62 80 00")}), "ab" + z3);                        // d = 0
     EXPECT_EQ(decodeRecords({hexBytes("61 62 BF FF")}), "ab" + z3 + std::string(7, '\0')); // d = 2047
     // d = 3 with two bytes before: the first byte lies before the text, then the copy goes on.
     EXPECT_EQ(decodeRecords({hexBytes("61 62 80 1A")}), std::string("ab\0ab\0a", 7));
 }
 
 TEST(DecodeDocText, TokensCutByTheEndOfTheFile) {
-    EXPECT_EQ(decodeRecords({hexBytes("61 05 62 63")}), "abc");  // a literal run keeps what is there
-    EXPECT_EQ(decodeRecords({hexBytes("61 62 80")}), "ab");      // a pair without its second byte
-    EXPECT_EQ(decodeRecords({hexBytes("61 08"), "x"}), "ax");     // the run ends the whole text
+    EXPECT_EQ(decodeRecords({hexBytes("61 05 62 63")}), "abc"); // a literal run keeps what is there
+    EXPECT_EQ(decodeRecords({hexBytes("61 62 80")}), "ab");     // a pair without its second byte
+    EXPECT_EQ(decodeRecords({hexBytes("61 08"), "x"}), "ax");   // the run ends the whole text
     // The same at every cut of a real compressed book: never more than the text, always a prefix
     // up to where the cut falls.
     const std::string text = test::alphabetText(9000, 4, 3) + "end";
@@ -301,11 +300,21 @@ TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = rng() % damaged.size();
             switch (rng() % 5) {
-            case 0: damaged[at] = static_cast<char>(rng()); break;
-            case 1: damaged.insert(at, 1, static_cast<char>(rng())); break;
-            case 2: damaged.erase(at, 1 + rng() % 16); break;
-            case 3: damaged[78 + 8 * (rng() % 8) + rng() % 4] = static_cast<char>(rng()); break; // an offset
-            default: damaged.resize(at); break;
+            case 0:
+                damaged[at] = static_cast<char>(rng());
+                break;
+            case 1:
+                damaged.insert(at, 1, static_cast<char>(rng()));
+                break;
+            case 2:
+                damaged.erase(at, 1 + rng() % 16);
+                break;
+            case 3:
+                damaged[78 + 8 * (rng() % 8) + rng() % 4] = static_cast<char>(rng());
+                break; // an offset
+            default:
+                damaged.resize(at);
+                break;
             }
             if (damaged.size() < 100)
                 damaged = book;

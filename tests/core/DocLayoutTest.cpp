@@ -1,16 +1,19 @@
-#include <gtest/gtest.h>
+#include "core/DocLayout.h"
 
 #include "core/DocCodec.h"
-#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 using namespace folidex;
 
 namespace {
 
-Bytes plainBook(std::string_view text) { return BuildDocDatabase(text, "Title", {false, true, 0}); }
+Bytes plainBook(std::string_view text) {
+    return BuildDocDatabase(text, "Title", {false, true, 0});
+}
 
 } // namespace
 
@@ -67,7 +70,9 @@ TEST(DocLayout, CompressedRecordsFollowEachOtherAndDecode) {
     ASSERT_EQ(view.recordCount(), 4u);
     EXPECT_EQ(view.entry(1).offset, 120u + 8 * 3);
     for (std::size_t k = 2; k < 4; ++k)
-        EXPECT_EQ(view.entry(k).offset, view.entry(k - 1).offset + EncodeDocRecord(std::string_view(text).substr(4096 * (k - 2), 4096)).size());
+        EXPECT_EQ(view.entry(k).offset,
+                  view.entry(k - 1).offset +
+                      EncodeDocRecord(std::string_view(text).substr(4096 * (k - 2), 4096)).size());
     EXPECT_EQ(DecodeDocText(db), text);
 }
 
@@ -86,7 +91,8 @@ TEST(PalmDatabaseView, FillerIsIgnoredAndShortFilesAreSafe) {
     appendHeader(db, h);
     appendRecordEntry(db, {94, 0, 0});
     appendRecordEntry(db, {96, 0, 0});
-    db += "AB" "CDEF";
+    db += "AB"
+          "CDEF";
     const PalmDatabaseView view(db);
     EXPECT_EQ(view.record(0), "AB");
     EXPECT_EQ(view.record(1), "CDEF");

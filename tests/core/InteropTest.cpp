@@ -1,19 +1,20 @@
 // Our e-books against another DOC tool, txt2pdbdoc (Debian package txt2pdbdoc), both ways.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include "DocTextSamples.h"
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
 
+#include <cstdlib>
+#include <gtest/gtest.h>
+
 using namespace folidex;
 
 namespace {
 
-bool haveTxt2pdbdoc() { return std::system("command -v txt2pdbdoc >/dev/null 2>&1") == 0; }
+bool haveTxt2pdbdoc() {
+    return std::system("command -v txt2pdbdoc >/dev/null 2>&1") == 0;
+}
 
 // Runs txt2pdbdoc with the arguments; its exit status is not looked at (it reports 5 after writing
 // a whole text whose last record is empty), the files it writes are.
@@ -71,10 +72,10 @@ TEST(Interop, OurDecoderReadsTxt2pdbdocBooks) {
         int compression;
     };
     const Case cases[] = {
-        {"", novel(200000, 60000), 2},    // compressed; the novel has no bytes it would drop
-        {"", ascii.substr(0, 8192), 2},   // ends with an empty record
-        {"-b", binary, 2},                // bytes unchanged; records can exceed 4096 bytes
-        {"-c", ascii, 1},                 // plain records of ASCII text are valid tokens as they are
+        {"", novel(200000, 60000), 2},  // compressed; the novel has no bytes it would drop
+        {"", ascii.substr(0, 8192), 2}, // ends with an empty record
+        {"-b", binary, 2},              // bytes unchanged; records can exceed 4096 bytes
+        {"-c", ascii, 1},               // plain records of ASCII text are valid tokens as they are
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("txt2pdbdoc ") + c.options);

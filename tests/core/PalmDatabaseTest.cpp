@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "core/PalmDatabase.h"
 
 #include "core/Bytes.h"
 #include "core/Error.h"
-#include "core/PalmDatabase.h"
+
+#include <gtest/gtest.h>
 
 using namespace folidex;
 
@@ -12,7 +13,9 @@ TEST(Bytes, BigEndianWritesAndBoundsCheckedReads) {
     appendBE(b, -2, 2);
     appendBE(b, 0x6F8001, 3);
     appendText(b, "ab", 4);
-    EXPECT_EQ(b, std::string("\x01\x02\x03\x04\xFF\xFE\x6F\x80\x01" "ab\0\0", 13));
+    EXPECT_EQ(b, std::string("\x01\x02\x03\x04\xFF\xFE\x6F\x80\x01"
+                             "ab\0\0",
+                             13));
     const ByteReader r(b);
     EXPECT_EQ(r.u32(0), 0x01020304u);
     EXPECT_EQ(r.u16(4), 0xFFFEu);

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include "core/PalmDate.h"
+
+#include <gtest/gtest.h>
+#include <limits>
 
 using namespace folidex;
 

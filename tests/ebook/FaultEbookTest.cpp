@@ -1,16 +1,15 @@
 // The e-book batch when the disk lets it down: a destination that cannot be written, a disk that
 // fills up, and a source that goes away while the batch runs. The error names the file, the batch
 // stops where it says it does, and no existing file is destroyed or left half written.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <map>
-#include <sys/mount.h>
-
 #include "core/Error.h"
 #include "ebook/Batch.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -37,7 +36,6 @@ std::string story(std::size_t size) {
     s.resize(size);
     return s;
 }
-
 
 EbookBatch batchOf(std::vector<std::string> list, TaskHost& host) {
     EbookBatch batch;
@@ -130,7 +128,8 @@ TEST(FaultEbook, AFullDiskKeepsTheOldDatabaseAndLeavesNoPartFile) {
 
 TEST(FaultEbook, ASourceRemovedMidBatchIsPassedOver) {
     TempDir dir;
-    const std::string a = dir.write("a.txt", "first"), b = dir.write("b.txt", "second"), c = dir.write("c.txt", "third");
+    const std::string a = dir.write("a.txt", "first"), b = dir.write("b.txt", "second"),
+                      c = dir.write("c.txt", "third");
     test::RemovingHost host;
     host.victim = b;
     EbookBatch batch = batchOf({a, b, c}, host);

@@ -1,13 +1,12 @@
 // Quick Convert names its database after the title the user typed: titles made to escape the target
 // folder stay one file name inside it, and a title too long for a file name is an error naming it.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include "core/Error.h"
 #include "ebook/Batch.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace folidex;
 using namespace folidex::test;

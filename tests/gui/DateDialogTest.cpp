@@ -1,15 +1,16 @@
 // The date dialog: opening at a date, the steps of the year, month and day up-downs with their
 // clamping, the calendar, Today, accepting and cancelling.
+#include "app/DateDialog.h"
+
+#include "GuiTest.h"
+#include "app/UpDown.h"
+#include "core/PalmDate.h"
+#include "platform/Files.h"
+
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
-#include "GuiTest.h"
-#include "app/DateDialog.h"
-#include "app/UpDown.h"
-#include "core/PalmDate.h"
-#include "platform/Files.h"
 
 using namespace folidex;
 using namespace folidex::app;
@@ -58,7 +59,7 @@ private slots:
         dialog.setRange(1940, 2100);
         dialog.setDate(start.year(), start.month(), start.day());
         for (const QChar step : steps) {
-            UpDown* upDown = step.toLower() == QLatin1Char('y') ? dialog.f1
+            UpDown* upDown = step.toLower() == QLatin1Char('y')   ? dialog.f1
                              : step.toLower() == QLatin1Char('m') ? dialog.f2
                                                                   : dialog.f3;
             if (step.isUpper()) {

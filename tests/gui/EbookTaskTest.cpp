@@ -1,13 +1,6 @@
 // Convert on the e-book pages runs the engine's batch: a dropped text file converted with the
 // window's defaults gives the same database as folidex-cli with its defaults; the busy state and
 // the progress strip during the closing question; the answer empties the list or the editor.
-#include <QDir>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QProcess>
-#include <QRadioButton>
-#include <QTest>
-
 #include "GuiTest.h"
 #include "app/EbookPages.h"
 #include "app/QuickEdit.h"
@@ -15,6 +8,13 @@
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
 
 using namespace folidex;
 using namespace folidex::app;

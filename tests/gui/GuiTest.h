@@ -1,17 +1,16 @@
 #pragma once
 // What the window tests share: a registry of test classes run by one program, a prompter whose
 // answers are scripted and which records every box, and a fresh main window.
+#include "app/MainWindow.h"
+#include "app/Prompter.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "app/MainWindow.h"
-#include "app/Prompter.h"
 
 namespace folidex::app::test {
 
@@ -22,7 +21,7 @@ struct RegisterTest {
     RegisterTest(const char* name, TestFactory factory) { registerTest(name, std::move(factory)); }
 };
 
-#define FOLIDEX_GUI_TEST(Class)                                                                                       \
+#define FOLIDEX_GUI_TEST(Class)                                                                                        \
     static const ::folidex::app::test::RegisterTest registered##Class(#Class, [] { return std::make_unique<Class>(); })
 
 struct ShownBox {
@@ -41,8 +40,7 @@ public:
     // Called as each MessageList box is shown, before it is answered.
     std::function<void()> onMessage;
 
-    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2,
-                 std::string_view v3) override {
+    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) override {
         if (onMessage) {
             onMessage();
         }

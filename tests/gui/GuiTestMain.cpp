@@ -1,15 +1,14 @@
 // Runs the window's test classes: all of them, or the one named by the first argument.
-#include <QApplication>
-#include <QFile>
-#include <QTest>
-
-#include <map>
-#include <string>
-
 #include "GuiTest.h"
 #include "app/AppLook.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <map>
+#include <string>
 
 namespace folidex::app::test {
 

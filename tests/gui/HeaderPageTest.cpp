@@ -1,5 +1,11 @@
 // The header page: a header shown and saved back (the round trip), the fields that must not change,
 // the attributes box, if1's keys, and keeping the page with the selected entry.
+#include "app/HeaderPage.h"
+
+#include "GuiTest.h"
+#include "app/SkinObject.h"
+#include "app/SourceList.h"
+
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
@@ -8,11 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-
-#include "GuiTest.h"
-#include "app/HeaderPage.h"
-#include "app/SkinObject.h"
-#include "app/SourceList.h"
 
 using namespace folidex;
 using namespace folidex::app;
@@ -31,12 +32,12 @@ QByteArray database(const QByteArray& name, quint16 attributes, qint32 created) 
     QByteArray bytes(78 + 8 + 2 + 4, '\0');
     bytes.replace(0, name.size(), name);
     putBE(bytes, 32, attributes, 2);
-    putBE(bytes, 34, 0x0102, 2);                  // version
+    putBE(bytes, 34, 0x0102, 2); // version
     putBE(bytes, 36, static_cast<quint32>(created), 4);
-    putBE(bytes, 40, 999993600 + 3600, 4);        // a time of day that a save drops
+    putBE(bytes, 40, 999993600 + 3600, 4); // a time of day that a save drops
     putBE(bytes, 44, 0, 4);
     putBE(bytes, 48, 7, 4);
-    putBE(bytes, 52, 0x11223344, 4);              // info offsets, seed, next list: never touched
+    putBE(bytes, 52, 0x11223344, 4); // info offsets, seed, next list: never touched
     putBE(bytes, 56, 0x55667788, 4);
     bytes.replace(60, 8, "TEXtREAd");
     putBE(bytes, 68, 0x99AABBCC, 4);

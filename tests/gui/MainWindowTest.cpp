@@ -1,34 +1,34 @@
 // The main window: start state, page navigation and the page-change rule per task, the busy state,
 // the skin's commands, the hint line, closing, and the hand-over of a list file.
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/HeaderPage.h"
+#include "app/MergePages.h"
+#include "app/PageKit.h"
+#include "app/QtTaskHost.h"
+#include "app/RetrievePages.h"
+#include "app/SkinObject.h"
+#include "app/SkinWidget.h"
+#include "app/SourceList.h"
+#include "app/StoragePages.h"
+#include "app/TransferChooser.h"
+#include "app/UnstorePage.h"
+#include "app/UpDown.h"
+#include "core/Error.h"
+
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
-
-#include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/MergePages.h"
-#include "app/RetrievePages.h"
-#include "app/StoragePages.h"
-#include "app/UnstorePage.h"
-#include "app/HeaderPage.h"
-#include "app/SkinObject.h"
-#include "app/SkinWidget.h"
-#include "app/SourceList.h"
-#include "app/TransferChooser.h"
-#include "app/PageKit.h"
-#include "app/QtTaskHost.h"
-#include "app/UpDown.h"
-#include "core/Error.h"
 
 using namespace folidex;
 using namespace folidex::app;
@@ -64,25 +64,44 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("task");
         QTest::addColumn<QString>("buttons");
-        QTest::newRow("e-book start") << "1" << "p1" << 0 << 1 << "-++";
-        QTest::newRow("files skip the editor") << "1N" << "p1" << 2 << 1 << "+++";
-        QTest::newRow("files back to page 0") << "1NP" << "p1" << 0 << 1 << "-++";
-        QTest::newRow("quick goes to the editor") << "1qN" << "p1" << 1 << 1 << "+++";
-        QTest::newRow("quick back from page 2") << "1qNNP" << "p1" << 1 << 1 << "+++";
-        QTest::newRow("e-book last page") << "1NNNNNNNN" << "p1" << 8 << 1 << "+-+";
-        QTest::newRow("retrieve start") << "2" << "p2" << 0 << 2 << "-++";
-        QTest::newRow("retrieve last") << "2NN" << "p2" << 1 << 2 << "+-+";
-        QTest::newRow("chooser") << "3" << "p30" << 0 << 30 << "-+-";
-        QTest::newRow("chooser previous does nothing") << "3P" << "p30" << 0 << 30 << "-+-";
-        QTest::newRow("storage first page") << "3N" << "p3" << 0 << 3 << "-+-";
-        QTest::newRow("storage last page") << "3NN" << "p3" << 1 << 3 << "+-+";
-        QTest::newRow("storage back") << "3NNP" << "p3" << 0 << 3 << "-+-";
-        QTest::newRow("binary retrieval") << "3rN" << "p4" << 0 << 4 << "--+";
-        QTest::newRow("merge start") << "5" << "p6" << 0 << 5 << "-+-";
-        QTest::newRow("merge page 2") << "5NN" << "p6" << 2 << 5 << "++-";
-        QTest::newRow("merge last") << "5NNNN" << "p6" << 3 << 5 << "+-+";
-        QTest::newRow("view then another task") << "14" << "p5" << 0 << 1 << "-++";
-        QTest::newRow("task after view") << "42N" << "p2" << 1 << 2 << "+-+";
+        QTest::newRow("e-book start") << "1"
+                                      << "p1" << 0 << 1 << "-++";
+        QTest::newRow("files skip the editor") << "1N"
+                                               << "p1" << 2 << 1 << "+++";
+        QTest::newRow("files back to page 0") << "1NP"
+                                              << "p1" << 0 << 1 << "-++";
+        QTest::newRow("quick goes to the editor") << "1qN"
+                                                  << "p1" << 1 << 1 << "+++";
+        QTest::newRow("quick back from page 2") << "1qNNP"
+                                                << "p1" << 1 << 1 << "+++";
+        QTest::newRow("e-book last page") << "1NNNNNNNN"
+                                          << "p1" << 8 << 1 << "+-+";
+        QTest::newRow("retrieve start") << "2"
+                                        << "p2" << 0 << 2 << "-++";
+        QTest::newRow("retrieve last") << "2NN"
+                                       << "p2" << 1 << 2 << "+-+";
+        QTest::newRow("chooser") << "3"
+                                 << "p30" << 0 << 30 << "-+-";
+        QTest::newRow("chooser previous does nothing") << "3P"
+                                                       << "p30" << 0 << 30 << "-+-";
+        QTest::newRow("storage first page") << "3N"
+                                            << "p3" << 0 << 3 << "-+-";
+        QTest::newRow("storage last page") << "3NN"
+                                           << "p3" << 1 << 3 << "+-+";
+        QTest::newRow("storage back") << "3NNP"
+                                      << "p3" << 0 << 3 << "-+-";
+        QTest::newRow("binary retrieval") << "3rN"
+                                          << "p4" << 0 << 4 << "--+";
+        QTest::newRow("merge start") << "5"
+                                     << "p6" << 0 << 5 << "-+-";
+        QTest::newRow("merge page 2") << "5NN"
+                                      << "p6" << 2 << 5 << "++-";
+        QTest::newRow("merge last") << "5NNNN"
+                                    << "p6" << 3 << 5 << "+-+";
+        QTest::newRow("view then another task") << "14"
+                                                << "p5" << 0 << 1 << "-++";
+        QTest::newRow("task after view") << "42N"
+                                         << "p2" << 1 << 2 << "+-+";
     }
 
     void navigation() {
@@ -193,7 +212,8 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w.prompter->shown.back().id, int(MsgStillRunning));
         QCOMPARE(w.prompter->shown.back().kind, BoxKind::Warning);
-        QCOMPARE(w.prompter->shown.back().text, QStringLiteral("Still some process in progress, are you sure to EXIT ?"));
+        QCOMPARE(w.prompter->shown.back().text,
+                 QStringLiteral("Still some process in progress, are you sure to EXIT ?"));
         QCOMPARE(w.prompter->shown.back().caption, QStringLiteral("Warning"));
         w.prompter->answers = {true};
         QVERIFY(w->close());
@@ -270,10 +290,12 @@ private slots:
     void hintLine_data() {
         QTest::addColumn<QString>("hint");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Add file" << "Add file";
+        QTest::newRow("plain") << "Add file"
+                               << "Add file";
         QTest::newRow("caption and hint") << "Convert|Make e-Book from TXT/HTML/DOC files"
                                           << "Make e-Book from TXT/HTML/DOC files";
-        QTest::newRow("first bar only") << "a|b|c" << "b|c";
+        QTest::newRow("first bar only") << "a|b|c"
+                                        << "b|c";
     }
 
     void hintLine() {
@@ -320,9 +342,9 @@ private slots:
         const QString a = writeFile(dir, "a.txt", "a");
         const QString b = writeFile(dir, "b.txt", "b");
         QDir(dir.path()).mkdir("sub");
-        const QByteArray lines = (a + "\r\n" + dir.filePath("missing.txt") + "\r\n" + b + "\r\n" +
-                                  dir.filePath("sub") + "\r\n" + a + "\r\n")
-                                     .toLocal8Bit();
+        const QByteArray lines =
+            (a + "\r\n" + dir.filePath("missing.txt") + "\r\n" + b + "\r\n" + dir.filePath("sub") + "\r\n" + a + "\r\n")
+                .toLocal8Bit();
         const QString list = writeFile(dir, name, lines);
         Window w;
         w->ProcessParam(list);
@@ -357,95 +379,171 @@ private slots:
                                  << "Thanks for choicing Folidex as your e-Book maker and file storage tool. \n\n\nNow "
                                     "you can select the functions you want on the left panel, and button-tips will "
                                     "appear at bottom-right side of the window.";
-        QTest::newRow("BPrevious") << "BPrevious" << "Previous";
-        QTest::newRow("BNext") << "BNext" << "Next";
-        QTest::newRow("BConvert") << "BConvert" << "Convert";
-        QTest::newRow("p1 text") << "p1Text"
-                                 << "Make e-Book\n\nYou may make e-Books from Text/HTML/MS Word files using batch work, "
-                                    "simply drag&drop them into the file list.\n\nIf you add a directory to the list, "
-                                    "all files in that directory will be merged into one HTML file before conversion.";
-        QTest::newRow("p1r1") << "p1r1" << "Convert files";
-        QTest::newRow("p1r2") << "p1r2" << "Quick Convert";
-        QTest::newRow("title") << "LTitle" << "Title";
-        QTest::newRow("MEditTitle") << "MEditTitle" << "Untitled";
-        QTest::newRow("save files to") << "p1Title2" << "Save files to";
-        QTest::newRow("L1") << "L1" << "Auto install to";
-        QTest::newRow("L2") << "L2" << "In the same directory as origin";
-        QTest::newRow("L3") << "L3" << "In the follow directory";
-        QTest::newRow("F1") << "F1" << "Remove LF/CR";
-        QTest::newRow("f1r0") << "f1r0" << "None";
-        QTest::newRow("f1r1") << "f1r1" << "Remove LF(0x0A)";
-        QTest::newRow("f1r2") << "f1r2" << "Remove CR(0x0D)";
-        QTest::newRow("f1r3") << "f1r3" << "Remove both";
-        QTest::newRow("F2") << "F2" << "CR/LF Translation";
-        QTest::newRow("F2r1") << "F2r1" << "LF(0x0A) =>CR(0x0D)";
-        QTest::newRow("F2r2") << "F2r2" << "CR(0x0D) => LF(0x0A)";
-        QTest::newRow("tabs") << "p1Title5" << "Tabs(0x09) Translation";
-        QTest::newRow("F32") << "F32" << "Convert to";
-        QTest::newRow("LF31") << "LF31" << "1";
-        QTest::newRow("LF32") << "LF32" << "5";
-        QTest::newRow("line-breaks") << "LF31Unit" << "Line-Breaks";
-        QTest::newRow("spaces") << "LF32Unit" << "Spaces";
-        QTest::newRow("F5") << "F5" << "Trim the line";
-        QTest::newRow("f5r3") << "f5r3" << "Trim both";
-        QTest::newRow("F4") << "F4" << "Chinese characters process";
-        QTest::newRow("f4r1") << "f4r1" << "BIG5 => GB2312";
-        QTest::newRow("f4r2") << "f4r2" << "GB2312 => GB5";
-        QTest::newRow("options") << "p1Title8" << "Options";
-        QTest::newRow("O1") << "O1" << "Compress";
-        QTest::newRow("o8") << "o8" << "Remove all spaces";
-        QTest::newRow("O2") << "O2" << "Remove HTML tags";
-        QTest::newRow("o7") << "o7" << "Convert HTML phrase (e.g. &&uml; => \")";
-        QTest::newRow("O4") << "O4" << "Automatic extract title ( or same as original file)";
-        QTest::newRow("O3") << "O3" << "Ignore single Line-Breaks";
-        QTest::newRow("O5") << "O5" << "Delete original files";
-        QTest::newRow("O6") << "O6" << "Backup while HotSync";
+        QTest::newRow("BPrevious") << "BPrevious"
+                                   << "Previous";
+        QTest::newRow("BNext") << "BNext"
+                               << "Next";
+        QTest::newRow("BConvert") << "BConvert"
+                                  << "Convert";
+        QTest::newRow("p1 text")
+            << "p1Text"
+            << "Make e-Book\n\nYou may make e-Books from Text/HTML/MS Word files using batch work, "
+               "simply drag&drop them into the file list.\n\nIf you add a directory to the list, "
+               "all files in that directory will be merged into one HTML file before conversion.";
+        QTest::newRow("p1r1") << "p1r1"
+                              << "Convert files";
+        QTest::newRow("p1r2") << "p1r2"
+                              << "Quick Convert";
+        QTest::newRow("title") << "LTitle"
+                               << "Title";
+        QTest::newRow("MEditTitle") << "MEditTitle"
+                                    << "Untitled";
+        QTest::newRow("save files to") << "p1Title2"
+                                       << "Save files to";
+        QTest::newRow("L1") << "L1"
+                            << "Auto install to";
+        QTest::newRow("L2") << "L2"
+                            << "In the same directory as origin";
+        QTest::newRow("L3") << "L3"
+                            << "In the follow directory";
+        QTest::newRow("F1") << "F1"
+                            << "Remove LF/CR";
+        QTest::newRow("f1r0") << "f1r0"
+                              << "None";
+        QTest::newRow("f1r1") << "f1r1"
+                              << "Remove LF(0x0A)";
+        QTest::newRow("f1r2") << "f1r2"
+                              << "Remove CR(0x0D)";
+        QTest::newRow("f1r3") << "f1r3"
+                              << "Remove both";
+        QTest::newRow("F2") << "F2"
+                            << "CR/LF Translation";
+        QTest::newRow("F2r1") << "F2r1"
+                              << "LF(0x0A) =>CR(0x0D)";
+        QTest::newRow("F2r2") << "F2r2"
+                              << "CR(0x0D) => LF(0x0A)";
+        QTest::newRow("tabs") << "p1Title5"
+                              << "Tabs(0x09) Translation";
+        QTest::newRow("F32") << "F32"
+                             << "Convert to";
+        QTest::newRow("LF31") << "LF31"
+                              << "1";
+        QTest::newRow("LF32") << "LF32"
+                              << "5";
+        QTest::newRow("line-breaks") << "LF31Unit"
+                                     << "Line-Breaks";
+        QTest::newRow("spaces") << "LF32Unit"
+                                << "Spaces";
+        QTest::newRow("F5") << "F5"
+                            << "Trim the line";
+        QTest::newRow("f5r3") << "f5r3"
+                              << "Trim both";
+        QTest::newRow("F4") << "F4"
+                            << "Chinese characters process";
+        QTest::newRow("f4r1") << "f4r1"
+                              << "BIG5 => GB2312";
+        QTest::newRow("f4r2") << "f4r2"
+                              << "GB2312 => GB5";
+        QTest::newRow("options") << "p1Title8"
+                                 << "Options";
+        QTest::newRow("O1") << "O1"
+                            << "Compress";
+        QTest::newRow("o8") << "o8"
+                            << "Remove all spaces";
+        QTest::newRow("O2") << "O2"
+                            << "Remove HTML tags";
+        QTest::newRow("o7") << "o7"
+                            << "Convert HTML phrase (e.g. &&uml; => \")";
+        QTest::newRow("O4") << "O4"
+                            << "Automatic extract title ( or same as original file)";
+        QTest::newRow("O3") << "O3"
+                            << "Ignore single Line-Breaks";
+        QTest::newRow("O5") << "O5"
+                            << "Delete original files";
+        QTest::newRow("O6") << "O6"
+                            << "Backup while HotSync";
         QTest::newRow("p2 text") << "p2Text"
                                  << "Retrieve\n\nThis function allows you to transform Palm e-Book PDB files to plain "
                                     "text.\n\nStart by adding files you want to retrieve into the file list.";
-        QTest::newRow("udt") << "udt" << "Use doc title as file name (or same as original file)";
-        QTest::newRow("aad") << "aad" << "Automatic complete CR/LF";
-        QTest::newRow("C4C2") << "C4C2" << "Handle Chinese characters";
-        QTest::newRow("C4C2R2") << "C4C2R2" << "GB2312 => BIG5";
+        QTest::newRow("udt") << "udt"
+                             << "Use doc title as file name (or same as original file)";
+        QTest::newRow("aad") << "aad"
+                             << "Automatic complete CR/LF";
+        QTest::newRow("C4C2") << "C4C2"
+                              << "Handle Chinese characters";
+        QTest::newRow("C4C2R2") << "C4C2R2"
+                                << "GB2312 => BIG5";
         QTest::newRow("p30 text") << "p30Text"
                                   << "File Transfer\n\nThis function helps you store any file format in your handheld "
                                      "device.";
-        QTest::newRow("p30r1") << "p30r1" << "Convert binary file/directory to PDB for storage";
-        QTest::newRow("p30r2") << "p30r2" << "Retrieve binary file from PDB";
-        QTest::newRow("File2PDB") << "File2PDB" << "Same as file name";
-        QTest::newRow("Dir2PDB") << "Dir2PDB" << "Archive them into one .ZIP file then titled it as:";
-        QTest::newRow("ZIPPDBTitle") << "ZIPPDBTitle" << "Archive.zip";
-        QTest::newRow("ZIPL2") << "ZIPL2" << "In the directory same as origin";
-        QTest::newRow("ZIPL3") << "ZIPL3" << "In follow directory";
-        QTest::newRow("p4") << "p4Title" << "Save files to this directory";
+        QTest::newRow("p30r1") << "p30r1"
+                               << "Convert binary file/directory to PDB for storage";
+        QTest::newRow("p30r2") << "p30r2"
+                               << "Retrieve binary file from PDB";
+        QTest::newRow("File2PDB") << "File2PDB"
+                                  << "Same as file name";
+        QTest::newRow("Dir2PDB") << "Dir2PDB"
+                                 << "Archive them into one .ZIP file then titled it as:";
+        QTest::newRow("ZIPPDBTitle") << "ZIPPDBTitle"
+                                     << "Archive.zip";
+        QTest::newRow("ZIPL2") << "ZIPL2"
+                               << "In the directory same as origin";
+        QTest::newRow("ZIPL3") << "ZIPL3"
+                               << "In follow directory";
+        QTest::newRow("p4") << "p4Title"
+                            << "Save files to this directory";
         QTest::newRow("p6 text") << "p6Text"
                                  << "Merge\n\nThis function allows you combine all PDB files in the list into a large "
                                     "one. But this is really not a common used function, so please make sure what is "
                                     "your want before continue.";
-        QTest::newRow("PDB file name") << "LMPDB" << "PDB file name";
-        QTest::newRow("MPDB") << "MPDB" << "Package.pdb";
-        QTest::newRow("MTR1") << "MTR1" << "Same as the first file";
-        QTest::newRow("MTR2") << "MTR2" << "New";
-        QTest::newRow("MTText") << "MTText" << "Untitled";
-        QTest::newRow("MCC") << "MCC" << "REAd";
-        QTest::newRow("MCT") << "MCT" << "TEXt";
-        QTest::newRow("creator") << "LMCC" << "Creator ID";
-        QTest::newRow("type") << "LMCT" << "Type";
-        QTest::newRow("MSR2") << "MSR2" << "In follow directory";
-        QTest::newRow("ip text") << "ipText" << "Please click on left listbox to see/modify file's information";
-        QTest::newRow("ac1") << "ac1" << "Resource Database";
-        QTest::newRow("ac5") << "ac5" << "Ok to be over";
-        QTest::newRow("ac9") << "ac9" << "[Reserved]";
-        QTest::newRow("ac16") << "ac16" << "Not closed properly";
-        QTest::newRow("attributes") << "AttributesToggle" << "Attributes";
-        QTest::newRow("creation") << "LDt1" << "Creation date";
-        QTest::newRow("modification date") << "LDt2" << "Modification date";
-        QTest::newRow("backup") << "LDt3" << "Backup date";
-        QTest::newRow("modification") << "Lif1" << "Modification";
-        QTest::newRow("database type") << "Lif2" << "Database Type";
-        QTest::newRow("creator id") << "Lif3" << "Creator ID";
-        QTest::newRow("records") << "Lnr1" << "Records";
-        QTest::newRow("save") << "BtnC3" << "Save";
+        QTest::newRow("PDB file name") << "LMPDB"
+                                       << "PDB file name";
+        QTest::newRow("MPDB") << "MPDB"
+                              << "Package.pdb";
+        QTest::newRow("MTR1") << "MTR1"
+                              << "Same as the first file";
+        QTest::newRow("MTR2") << "MTR2"
+                              << "New";
+        QTest::newRow("MTText") << "MTText"
+                                << "Untitled";
+        QTest::newRow("MCC") << "MCC"
+                             << "REAd";
+        QTest::newRow("MCT") << "MCT"
+                             << "TEXt";
+        QTest::newRow("creator") << "LMCC"
+                                 << "Creator ID";
+        QTest::newRow("type") << "LMCT"
+                              << "Type";
+        QTest::newRow("MSR2") << "MSR2"
+                              << "In follow directory";
+        QTest::newRow("ip text") << "ipText"
+                                 << "Please click on left listbox to see/modify file's information";
+        QTest::newRow("ac1") << "ac1"
+                             << "Resource Database";
+        QTest::newRow("ac5") << "ac5"
+                             << "Ok to be over";
+        QTest::newRow("ac9") << "ac9"
+                             << "[Reserved]";
+        QTest::newRow("ac16") << "ac16"
+                              << "Not closed properly";
+        QTest::newRow("attributes") << "AttributesToggle"
+                                    << "Attributes";
+        QTest::newRow("creation") << "LDt1"
+                                  << "Creation date";
+        QTest::newRow("modification date") << "LDt2"
+                                           << "Modification date";
+        QTest::newRow("backup") << "LDt3"
+                                << "Backup date";
+        QTest::newRow("modification") << "Lif1"
+                                      << "Modification";
+        QTest::newRow("database type") << "Lif2"
+                                       << "Database Type";
+        QTest::newRow("creator id") << "Lif3"
+                                    << "Creator ID";
+        QTest::newRow("records") << "Lnr1"
+                                 << "Records";
+        QTest::newRow("save") << "BtnC3"
+                              << "Save";
     }
 
     void texts() {

@@ -1,5 +1,17 @@
 // The argument of a start or a hand-over: a second real folidex hands over a list file or "Q" to
 // this process's window, also while a task runs; "S"; arguments that cannot be read.
+#include "app/ProcessParam.h"
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/QtTaskHost.h"
+#include "app/QuickEdit.h"
+#include "app/QuickEditPage.h"
+#include "app/SingleInstance.h"
+#include "app/SkinWidget.h"
+#include "app/SourceList.h"
+#include "app/StoragePages.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -9,20 +21,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QThread>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/ProcessParam.h"
-#include "app/QtTaskHost.h"
-#include "app/QuickEdit.h"
-#include "app/QuickEditPage.h"
-#include "app/SingleInstance.h"
-#include "app/SkinWidget.h"
-#include "app/SourceList.h"
-#include "app/StoragePages.h"
 
 using namespace folidex;
 using namespace folidex::app;

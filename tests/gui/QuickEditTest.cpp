@@ -1,5 +1,11 @@
 // The quick-convert editor: word wrap, paste-over with its question, open and save (CR LF), drops,
 // undo and redo, automatic indent.
+#include "app/QuickEdit.h"
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/QuickEditPage.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -9,11 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
-
-#include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/QuickEdit.h"
-#include "app/QuickEditPage.h"
 
 using namespace folidex;
 using namespace folidex::app;
@@ -51,9 +52,12 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("result");
-        QTest::newRow("no keeps the text") << false << "new" << "old text";
-        QTest::newRow("yes replaces") << true << "new\ntext" << "new\ntext";
-        QTest::newRow("yes with an empty clipboard") << true << "" << "";
+        QTest::newRow("no keeps the text") << false << "new"
+                                           << "old text";
+        QTest::newRow("yes replaces") << true << "new\ntext"
+                                      << "new\ntext";
+        QTest::newRow("yes with an empty clipboard") << true << ""
+                                                     << "";
     }
 
     void pasteOver() {

@@ -1,23 +1,23 @@
 // Settings kept between runs: the first start, odd stored values, every value after a close, and a
 // registry that cannot be used. Each test works on a registry file of its own in a temporary folder.
+#include "app/Settings.h"
+
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/PageKit.h"
+#include "app/RetrievePages.h"
+#include "app/StoragePages.h"
+#include "app/UnstorePage.h"
+#include "app/UpDown.h"
+#include "platform/Registry.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-
 #include <variant>
-
-#include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/PageKit.h"
-#include "app/RetrievePages.h"
-#include "app/Settings.h"
-#include "app/StoragePages.h"
-#include "app/UnstorePage.h"
-#include "app/UpDown.h"
-#include "platform/Registry.h"
 
 using namespace folidex;
 using namespace folidex::app;
@@ -158,9 +158,9 @@ private slots:
         }
         const RegistryKey key = settingsKey();
         const std::pair<const char*, std::uint32_t> numbers[] = {
-            {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30},  {"Doc_O4", 2},
-            {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},   {"Doc_CO5", 1},
-            {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1},  {"File_L1", 0},
+            {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30}, {"Doc_O4", 2},
+            {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},  {"Doc_CO5", 1},
+            {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
             {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
@@ -188,8 +188,8 @@ private slots:
         RegistryKey key = settingsKey();
         key.writeDword("Doc_L", 2);
         Window w;
-        for (QRadioButton* button : {w->p1->F31, w->p1->F32, w->p1->F33, w->p1->L1, w->p1->L2, w->p1->L3,
-                                     w->p3->ZIPAI, w->p3->ZIPL2, w->p3->ZIPL3}) {
+        for (QRadioButton* button : {w->p1->F31, w->p1->F32, w->p1->F33, w->p1->L1, w->p1->L2, w->p1->L3, w->p3->ZIPAI,
+                                     w->p3->ZIPL2, w->p3->ZIPL3}) {
             button->setAutoExclusive(false);
             button->setChecked(false);
         }

@@ -1,21 +1,20 @@
 // One running copy per user: the hand-over on the socket, what the running copy drops, a socket left
 // by a crash, and real folidex processes started one after the other.
+#include "app/SingleInstance.h"
+
+#include "GuiTest.h"
+
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
-
-#include "GuiTest.h"
-#include "app/SingleInstance.h"
+#include <unistd.h>
 
 using namespace folidex::app;
 using namespace folidex::app::test;
@@ -105,8 +104,8 @@ private slots:
             },
             role);
         QCOMPARE(role, SingleInstance::Role::HandedOver);
-        QCOMPARE(heard.events, withArgument ? QStringList({"arg:/tmp/0Folidex3.temp", "restore"})
-                                            : QStringList({"restore"}));
+        QCOMPARE(heard.events,
+                 withArgument ? QStringList({"arg:/tmp/0Folidex3.temp", "restore"}) : QStringList({"restore"}));
     }
 
     void socketIsTheUsersAlone() {
@@ -115,8 +114,8 @@ private slots:
         const QFileInfo info(socketPath());
         QVERIFY(info.exists());
         QCOMPARE(info.ownerId(), uint(::getuid()));
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                            QFileDevice::WriteOther;
+        const auto others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QCOMPARE(info.permissions() & others, QFileDevice::Permissions());
     }
 

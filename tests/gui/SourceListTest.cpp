@@ -1,21 +1,22 @@
 // The source list: what AddF accepts and how it names and marks entries, delete, clear, sort,
 // drops, the width toggle and the file filters of each page.
-#include <QDir>
-#include <QDropEvent>
-#include <QListWidget>
-#include <QMimeData>
-#include <QTest>
-#include <QUrl>
-#include <QToolButton>
-#include <QFileInfo>
-#include <QRadioButton>
-#include <QLineEdit>
+#include "app/SourceList.h"
 
 #include "GuiTest.h"
 #include "app/FileFilters.h"
 #include "app/HeaderPage.h"
 #include "app/SkinObject.h"
-#include "app/SourceList.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -193,8 +194,7 @@ private slots:
         QTest::newRow("chooser") << 3 << QStringList({"All Files"});
         QTest::newRow("header") << 4 << palm;
         QTest::newRow("merge") << 5 << palm;
-        QTest::newRow("storage") << 33
-                                 << QStringList({"Archive Files(*.zip;*.rar;*.CAB;*.exe)", "All Files"});
+        QTest::newRow("storage") << 33 << QStringList({"Archive Files(*.zip;*.rar;*.CAB;*.exe)", "All Files"});
         QTest::newRow("binary retrieval") << 34 << palm;
     }
 

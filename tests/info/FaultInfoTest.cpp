@@ -1,15 +1,14 @@
 // The header reader and writer on a database cut at every length of its header and record list: a
 // file too short for a header is an error naming the file, and a save into it writes nothing. A save
 // onto a read-only disk is an error naming the file too.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/mount.h>
-
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "info/HeaderInfo.h"
 #include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
 
 using namespace folidex;
 using namespace folidex::test;

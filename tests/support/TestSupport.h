@@ -1,12 +1,12 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder per test, whole-file reads and writes, the
 // source tree's paths, and a TaskHost that records what a task asked and showed.
+#include "core/TaskHost.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/TaskHost.h"
 
 namespace folidex::test {
 
@@ -34,7 +34,7 @@ bool exists(const std::string& path);
 // The repository's root and the shared corpus (shared/ beside the checkout).
 std::string sourceDir();
 std::string corpusFile(std::string_view name); // empty when the corpus is not there
-std::string binDir();                            // where folidex and folidex-cli are built
+std::string binDir();                          // where folidex and folidex-cli are built
 
 // Bytes from a hex string such as "61 80 0A" (spaces ignored).
 std::string hexBytes(std::string_view hex);

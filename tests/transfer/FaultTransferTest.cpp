@@ -2,12 +2,7 @@
 // fills up, a source that goes away while the batch runs, and databases cut short at every length.
 // Each ends with an error naming the file, the batch where the task says it stops, and no file that
 // was there before destroyed or left half written.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <map>
-#include <sys/mount.h>
-
+#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "platform/Files.h"
@@ -16,7 +11,11 @@
 #include "transfer/Merge.h"
 #include "transfer/Retrieve.h"
 #include "transfer/Storage.h"
-#include "Fixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -39,9 +38,7 @@ public:
     }
     bool mounted() const { return m_mounted; }
     // Remounts read-only, keeping what is there.
-    bool makeReadOnly() {
-        return ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool makeReadOnly() { return ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     std::string m_folder;
@@ -69,8 +66,9 @@ std::string story(std::size_t size) {
     return s;
 }
 
-
-bool mentions(const std::string& text, const std::string& path) { return text.find(path) != std::string::npos; }
+bool mentions(const std::string& text, const std::string& path) {
+    return text.find(path) != std::string::npos;
+}
 
 } // namespace
 
@@ -225,7 +223,8 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
         test::RemovingHost host;
         host.victim = list[1];
         std::vector<std::string> failed;
-        BtnC4Click(list, RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
+        BtnC4Click(list,
+                   RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
                    host);
         ASSERT_EQ(failed.size(), 1u);
         EXPECT_TRUE(mentions(failed[0], list[1])) << failed[0];
@@ -269,7 +268,8 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
         // Extract.
         writeAll(out + "cut.pdb.txt", "old");
         std::vector<std::string> failed;
-        BtnC4Click({cut}, RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
+        BtnC4Click({cut},
+                   RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
                    host);
         for (const std::string& f : failed)
             EXPECT_TRUE(mentions(f, cut)) << f;

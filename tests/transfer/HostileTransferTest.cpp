@@ -2,11 +2,7 @@
 // control bytes, sources with 255-byte names, an output name that is a link to a file elsewhere, and
 // a merge whose output is one of its inputs. Nothing may be written outside the target folder and no
 // input may change.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <map>
-
+#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "platform/Files.h"
@@ -15,7 +11,10 @@
 #include "transfer/Merge.h"
 #include "transfer/Retrieve.h"
 #include "transfer/Storage.h"
-#include "Fixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -77,7 +76,8 @@ TEST(HostileTransfer, StoredNamesAndTitlesStayInsideTheTargetFolder) {
         TempDir dir;
         const std::string out = dir.path() + "deep/er/out/";
         fs::create_directories(out);
-        const std::string stored = dir.write("deep/stored.pdb", withName(BuildStorageDatabase("payload", "x", 0), name));
+        const std::string stored =
+            dir.write("deep/stored.pdb", withName(BuildStorageDatabase("payload", "x", 0), name));
         const std::string book =
             dir.write("deep/book.pdb", withName(BuildDocDatabase("the text", "x", DocBookOptions{}), name));
         const auto before = snapshot(dir.path());

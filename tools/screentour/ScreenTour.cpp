@@ -1,17 +1,5 @@
 // Walks the real window through every task page and dialog and takes a screenshot of the X
 // display after each step with ImageMagick's import. Run by tools/screenshot.sh under Xvfb.
-#include <QApplication>
-#include <QCheckBox>
-#include <QDir>
-#include <QProcess>
-#include <QRadioButton>
-#include <QStackedWidget>
-#include <QTimer>
-#include <QToolButton>
-
-#include <functional>
-#include <vector>
-
 #include "app/AboutDialog.h"
 #include "app/AppLook.h"
 #include "app/DateDialog.h"
@@ -28,6 +16,17 @@
 #include "app/StoragePages.h"
 #include "app/TransferChooser.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <vector>
+
 using namespace folidex::app;
 
 namespace {
@@ -41,7 +40,7 @@ void settle(int ms) {
 void shoot(const QString& dir, const QString& name) {
     settle(350);
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                  dir + QLatin1Char('/') + name + QStringLiteral(".png")});
+                                                 dir + QLatin1Char('/') + name + QStringLiteral(".png")});
 }
 
 void press(MainWindow& w, int id) {

@@ -1,5 +1,6 @@
 #include "app/EbookPages.h"
 
+#include "app/AnsiText.h"
 #include "app/PageKit.h"
 #include "app/QuickEditPage.h"
 #include "app/UpDown.h"
@@ -169,11 +170,66 @@ void EbookPages::L1Click() {
     BtnB1->setEnabled(L3->isChecked());
 }
 
-int EbookPages::tabMode() const {
-    if (F33->isChecked()) {
-        return 2;
+EbookOptions EbookPages::options() const {
+    EbookOptions o;
+    ConversionOptions& c = o.conversion;
+    c.removeLineBreaks = choiceFromNumber<LineBreakRemoval>(tagOf(F1));
+    c.translateLineBreaks = choiceFromNumber<LineBreakTranslation>(tagOf(F2));
+    c.tabs = F33->isChecked() ? TabHandling::Spaces : F32->isChecked() ? TabHandling::LineBreaks : TabHandling::Keep;
+    c.lineBreaksPerTab = UD1->position();
+    c.spacesPerTab = UD2->position();
+    c.chinese = choiceFromNumber<ChineseConversion>(tagOf(F4));
+    c.trim = choiceFromNumber<SpaceTrim>(tagOf(F5));
+    c.compress = O1->isChecked();
+    c.removeHtmlTags = O2->isChecked();
+    c.ignoreSingleLineBreaks = O3->isChecked();
+    c.titleFromText = O4->isChecked();
+    c.deleteOriginal = O5->isChecked();
+    c.backup = O6->isChecked();
+    c.convertHtmlEntities = o7->isChecked();
+    c.removeAllSpaces = o8->isChecked();
+    o.destination.kind = L1->isChecked()   ? DestinationKind::PalmDesktopUser
+                         : L3->isChecked() ? DestinationKind::IntoFolder
+                                           : DestinationKind::BesideSource;
+    o.destination.folder = toNativePath(Folder1->text());
+    o.destination.palmUser = UList1->currentIndex();
+    return o;
+}
+
+void EbookPages::setOptions(const EbookOptions& o) {
+    const ConversionOptions& c = o.conversion;
+    selectOption(F1, {f1r0, f1r1, f1r2, f1r3}, choiceNumber(c.removeLineBreaks));
+    selectOption(F2, {F2r0, F2r1, F2r2}, choiceNumber(c.translateLineBreaks));
+    (c.tabs == TabHandling::LineBreaks ? F32 : c.tabs == TabHandling::Spaces ? F33 : F31)->setChecked(true);
+    UD1->setPosition(c.lineBreaksPerTab);
+    UD2->setPosition(c.spacesPerTab);
+    LF31->setText(QString::number(UD1->position()));
+    LF32->setText(QString::number(UD2->position()));
+    selectOption(F4, {f4r0, f4r1, f4r2}, choiceNumber(c.chinese));
+    selectOption(F5, {f5r0, f5r1, f5r2, f5r3}, choiceNumber(c.trim));
+    O1->setChecked(c.compress);
+    O2->setChecked(c.removeHtmlTags);
+    O3->setChecked(c.ignoreSingleLineBreaks);
+    O4->setChecked(c.titleFromText);
+    O5->setChecked(c.deleteOriginal);
+    O6->setChecked(c.backup);
+    o7->setChecked(c.convertHtmlEntities);
+    o8->setChecked(c.removeAllSpaces);
+    const DestinationKind kind = o.destination.kind;
+    (kind == DestinationKind::PalmDesktopUser ? L1 : kind == DestinationKind::IntoFolder ? L3 : L2)->setChecked(true);
+    Folder1->setText(fromNativePath(o.destination.folder));
+    if (o.destination.palmUser >= 0 && o.destination.palmUser < UList1->count()) {
+        UList1->setCurrentIndex(o.destination.palmUser);
     }
-    return F32->isChecked() ? 1 : 0;
+    L1Click();
+}
+
+bool EbookPages::tabChoiceMade() const {
+    return checkedIndex({F31, F32, F33}) >= 0;
+}
+
+bool EbookPages::destinationChoiceMade() const {
+    return checkedIndex({L1, L2, L3}) >= 0;
 }
 
 } // namespace folidex::app

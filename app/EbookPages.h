@@ -4,6 +4,8 @@
 // radio group of pages 3, 4, 6 and 7 lives in the tag of its title label (F1, F2, F5, F4).
 #include <QStackedWidget>
 
+#include "ebook/EbookOptions.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -76,10 +78,16 @@ public:
     QCheckBox* O5;
     QCheckBox* O6;
 
+    // The options as the pages hold them (the destination's user is UList1's selection).
+    EbookOptions options() const;
+    // Sets the pages to options as clicks would, the up-downs to the numbers as they are.
+    void setOptions(const EbookOptions& options);
+    // Whether a button of the tab group, and of the destination group, is selected.
+    bool tabChoiceMade() const;
+    bool destinationChoiceMade() const;
+
     // L1Click: the user list only with L1, the folder and its browse button only with L3.
     void L1Click();
-    // The tab mode: 2 with F33, 1 with F32, else 0.
-    int tabMode() const;
 
 private:
     QWidget* addPage(const char* name);

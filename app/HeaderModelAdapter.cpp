@@ -13,20 +13,6 @@ namespace folidex::app {
 
 namespace {
 
-// Hands the save's success message to the window's boxes.
-class PrompterHost : public TaskHost {
-public:
-    explicit PrompterHost(Prompter& prompter) : m_prompter(prompter) {}
-    void setProgress(int) override {}
-    void yield() override {}
-    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) override {
-        return m_prompter.message(id, kind, v1, v2, v3);
-    }
-
-private:
-    Prompter& m_prompter;
-};
-
 QString trimControls(const QString& text) {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -47,9 +33,9 @@ CalendarDate shownDay(const QLineEdit* edit) {
 } // namespace
 
 void readHeaderInto(HeaderPage& page, const QString& path, Prompter& prompter, QString& shownPath) {
-    std::optional<PdbInfo> info;
+    std::optional<HeaderFields> info;
     try {
-        info = GetPDBInfo(toNativePath(path));
+        info = readHeader(toNativePath(path));
     } catch (const std::exception& e) {
         // The page was already enabled when the file failed to read; it keeps what it held.
         page.setEnabled(true);
@@ -92,12 +78,14 @@ bool writeHeaderFrom(HeaderPage& page, const QString& path, Prompter& prompter) 
     edit.modificationNumber = page.if1->text().toStdString();
     edit.type = toAnsi(page.if2->text());
     edit.creator = toAnsi(page.if3->text());
-    PrompterHost host(prompter);
-    try {
-        SavePDBInfo(toNativePath(path), edit, host);
-    } catch (const std::exception& e) {
-        prompter.error(fromNativePath(e.what()));
+    SilentTaskHost host;
+    const TaskReport report = writeHeader({toNativePath(path), edit, {}}, host);
+    if (const EntryReport* failure = report.failure()) {
+        prompter.error(fromNativePath(failure->message));
         return false;
+    }
+    if (report.closing) {
+        prompter.message(report.closing->id, report.closing->kind);
     }
     return true;
 }

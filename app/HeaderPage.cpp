@@ -1,5 +1,7 @@
 #include "app/HeaderPage.h"
 
+#include "core/PalmDatabase.h"
+
 #include "app/AnsiText.h"
 #include "app/DateDialog.h"
 #include "app/HeaderModelAdapter.h"
@@ -27,12 +29,6 @@ constexpr int kBoxTop = 25;
 constexpr int kBoxClosed = 23;
 constexpr int kBoxOpen = 174;
 
-const char* const kAttributeCaptions[16] = {
-    "Resource Database", "Read Only",           "Dirty AppInfo Area", "Backup While HotSync",
-    "Ok to be over",     "Reset after install", "Disallow to Beam",   "Stream implementation",
-    "[Reserved]",        "[Reserved]",          "[Reserved]",         "[Reserved]",
-    "[Reserved]",        "[Reserved]",          "[Reserved]",         "Not closed properly",
-};
 
 // The user's short date form, always with a four-digit year so a shown date reads back unchanged.
 QString dateFormat() {
@@ -118,7 +114,7 @@ HeaderPage::HeaderPage(Prompter& prompter, QWidget* parent) : QStackedWidget(par
         const int row = i % 8;
         ac[static_cast<std::size_t>(i)] = makeCheck(
             attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
-            QString::fromLatin1(kAttributeCaptions[i]), QRect(6 + column * 134, 24 + row * 18, 132, 17), false);
+            QString::fromLatin1(kAttributeNames[i]), QRect(6 + column * 134, 24 + row * 18, 132, 17), false);
     }
     connect(attributesToggle, &QToolButton::toggled, this, &HeaderPage::setAttributesOpen);
     setAttributesOpen(false);

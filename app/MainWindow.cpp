@@ -519,7 +519,7 @@ void MainWindow::ProcessParam(const QString& argument) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (busy() && !m_prompter->message(MsgStillRunning, BoxKind::Warning)) {
+    if (busy() && !m_prompter->message(MsgStillRunning, PromptKind::Warning)) {
         event->ignore();
         return;
     }

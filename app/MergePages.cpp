@@ -1,5 +1,6 @@
 #include "app/MergePages.h"
 
+#include "app/AnsiText.h"
 #include "app/PageKit.h"
 
 #include <QComboBox>
@@ -64,6 +65,37 @@ MergePages::MergePages(QWidget* parent) : QStackedWidget(parent) {
         connect(button, &QRadioButton::clicked, this, &MergePages::destinationClick);
     }
     connect(BTNB3, &QToolButton::clicked, this, [this] { browseFolder(window(), MSText); });
+    titleClick();
+    codesClick();
+    destinationClick();
+}
+
+MergeOptions MergePages::options() const {
+    MergeOptions o;
+    o.outputName = toNativePath(MPDB->text());
+    o.newTitle = MTR2->isChecked();
+    o.title = toAnsi(MTText->text());
+    o.newCodes = MCR2->isChecked();
+    o.creator = toAnsi(MCC->text());
+    o.type = toAnsi(MCT->text());
+    o.destination.kind = MSR1->isChecked() ? DestinationKind::PalmDesktopUser : DestinationKind::IntoFolder;
+    o.destination.folder = toNativePath(MSText->text());
+    o.destination.palmUser = UList3->currentIndex();
+    return o;
+}
+
+void MergePages::setOptions(const MergeOptions& o) {
+    MPDB->setText(fromNativePath(o.outputName));
+    (o.newTitle ? MTR2 : MTR1)->setChecked(true);
+    MTText->setText(fromAnsi(o.title));
+    (o.newCodes ? MCR2 : MCR1)->setChecked(true);
+    MCC->setText(fromAnsi(o.creator));
+    MCT->setText(fromAnsi(o.type));
+    (o.destination.kind == DestinationKind::PalmDesktopUser ? MSR1 : MSR2)->setChecked(true);
+    MSText->setText(fromNativePath(o.destination.folder));
+    if (o.destination.palmUser >= 0 && o.destination.palmUser < UList3->count()) {
+        UList3->setCurrentIndex(o.destination.palmUser);
+    }
     titleClick();
     codesClick();
     destinationClick();

@@ -2,6 +2,8 @@
 // p6: the pages of the merge task: output name, title, type and creator, destination.
 #include <QStackedWidget>
 
+#include "transfer/MergeDatabases.h"
+
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -27,6 +29,9 @@ public:
     QRadioButton* MSR2;
     QLineEdit* MSText;
     QToolButton* BTNB3;
+
+    MergeOptions options() const;
+    void setOptions(const MergeOptions& options);
 
     void titleClick();
     void codesClick();

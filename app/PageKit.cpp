@@ -135,4 +135,23 @@ void browseFolder(QWidget* parent, QLineEdit* edit) {
     applyChosenFolder(edit, chosen);
 }
 
+void selectOption(QLabel* label, std::initializer_list<QRadioButton*> buttons, int value) {
+    const int count = static_cast<int>(buttons.size());
+    const int index = value >= 0 && value < count ? value : 0;
+    QRadioButton* button = *(buttons.begin() + index);
+    button->setChecked(true);
+    setTag(label, tagOf(button));
+}
+
+int checkedIndex(std::initializer_list<const QRadioButton*> buttons) {
+    int index = 0;
+    for (const QRadioButton* button : buttons) {
+        if (button->isChecked()) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
 } // namespace folidex::app

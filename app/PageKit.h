@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,6 +25,12 @@ void setHint(QWidget* widget, const QString& hint);
 QString hintOf(const QWidget* widget);
 void setTag(QObject* object, int tag);
 int tagOf(const QObject* object);
+
+// A radio group whose value lives in its title label's tag: selects the button of value (the first
+// one for a value outside the group), which copies its tag into the label as a click would.
+void selectOption(QLabel* label, std::initializer_list<QRadioButton*> buttons, int value);
+// The index of the checked button, or -1 when none is.
+int checkedIndex(std::initializer_list<const QRadioButton*> buttons);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool wrap = false);
 // A page's title label at its top, and its "Tips:" label at its bottom.

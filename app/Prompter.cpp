@@ -15,25 +15,27 @@ QString Prompter::captionText(MessageId id) {
     return fromNativePath(MessagePart(MessageList[static_cast<std::size_t>(id)], {}, {}, {}, true));
 }
 
-bool Prompter::message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) {
+bool Prompter::message(MessageId id, PromptKind kind, std::string_view v1, std::string_view v2, std::string_view v3,
+                       const QString& detail) {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     switch (kind) {
-    case BoxKind::Question:
+    case PromptKind::Question:
         break;
-    case BoxKind::Warning:
+    case PromptKind::Warning:
         icon = QMessageBox::Warning;
         break;
-    case BoxKind::Information:
+    case PromptKind::Information:
         icon = QMessageBox::Information;
         buttons = QMessageBox::Ok;
         break;
-    case BoxKind::Error:
+    case PromptKind::Error:
         icon = QMessageBox::Critical;
         buttons = QMessageBox::Ok;
         break;
     }
     QMessageBox box(icon, captionText(id), messageText(id, v1, v2, v3), buttons, m_owner);
+    box.setInformativeText(detail);
     const int answer = box.exec();
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

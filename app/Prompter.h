@@ -16,8 +16,10 @@ public:
 
     // MessageList[id] with %1..%3 filled, in a box of the given kind (Part of the prompt table).
     // Returns true for Yes, and for OK.
-    virtual bool message(MessageId id, BoxKind kind, std::string_view value1 = {}, std::string_view value2 = {},
-                         std::string_view value3 = {});
+    // MessageList[id] with %1..%3 filled, in a box of the given kind, with detail (when given) below
+    // the message. Returns true for Yes, and for OK.
+    virtual bool message(MessageId id, PromptKind kind, std::string_view value1 = {}, std::string_view value2 = {},
+                         std::string_view value3 = {}, const QString& detail = {});
     // An information box with an OK button.
     virtual void inform(const QString& text, const QString& caption);
     // The error report of a failed operation: one box with the error's text (and the window's

@@ -27,11 +27,16 @@ void QtTaskHost::yield() {
     }
 }
 
-bool QtTaskHost::message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
-                         std::string_view value3) {
+void QtTaskHost::entryDone(const EntryReport& entry) {
+    if (entry.prompt) {
+        show(*entry.prompt);
+    }
+}
+
+bool QtTaskHost::show(const Prompt& prompt, const QString& detail) {
     // The strip shows where the task stands while its box is open.
     m_skin.repaint();
-    return m_prompter.message(id, kind, value1, value2, value3);
+    return m_prompter.message(prompt.id, prompt.kind, prompt.value1, {}, {}, detail);
 }
 
 void QtTaskHost::notice(std::string_view text) {

@@ -1,17 +1,16 @@
 #pragma once
 // The window's TaskHost: progress on the skin's strip, pending window events processed at most
-// every few milliseconds, and prompts as message boxes. When the window has been closed while the
-// task runs, the next yield stops the task with TaskCancelled.
-#include "core/TaskHost.h"
-
+// every few milliseconds, and the prompt of an entry (a file of the wrong kind) shown at once. When
+// the window has been closed while the task runs, the next yield stops the task with TaskCancelled.
 #include <QElapsedTimer>
+#include <QString>
+
+#include "core/Task.h"
 
 namespace folidex::app {
 
 class Prompter;
 class SkinWidget;
-
-struct TaskCancelled {};
 
 class QtTaskHost : public TaskHost {
 public:
@@ -19,9 +18,12 @@ public:
 
     void setProgress(int value) override;
     void yield() override;
-    bool message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
-                 std::string_view value3) override;
+    void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override;
+
+    // Shows a prompt (with detail below it) while the strip shows where the task stands; true for Yes
+    // (and for OK).
+    bool show(const Prompt& prompt, const QString& detail = {});
 
     // How long the task may hold the window before pending events run.
     static constexpr int kYieldIntervalMs = 8;

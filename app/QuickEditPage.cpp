@@ -147,7 +147,7 @@ void QuickEditPage::openClicked() {
 }
 
 void QuickEditPage::pasteOverClicked() {
-    if (m_prompter.message(MsgPasteOver, BoxKind::Question)) {
+    if (m_prompter.message(MsgPasteOver, PromptKind::Question)) {
         pasteOver();
     }
 }

@@ -1,5 +1,6 @@
 #include "app/RetrievePages.h"
 
+#include "app/AnsiText.h"
 #include "app/PageKit.h"
 
 #include <QCheckBox>
@@ -37,6 +38,25 @@ RetrievePages::RetrievePages(QWidget* parent) : QStackedWidget(parent) {
     connect(C4C2, &QCheckBox::clicked, this, &RetrievePages::C4C2Click);
     connect(BtnB9, &QToolButton::clicked, this, [this] { browseFolder(window(), TxtDoc); });
     C4C2Click();
+}
+
+ExtractOptions RetrievePages::options() const {
+    ExtractOptions o;
+    o.saveTo = toNativePath(TxtDoc->text());
+    o.titleAsFileName = udt->isChecked();
+    o.completeLineEnds = aad->isChecked();
+    o.convertChinese = C4C2->isChecked();
+    o.chineseDirection = C4C2R1->isChecked() ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+    return o;
+}
+
+void RetrievePages::setOptions(const ExtractOptions& o) {
+    TxtDoc->setText(fromNativePath(o.saveTo));
+    udt->setChecked(o.titleAsFileName);
+    aad->setChecked(o.completeLineEnds);
+    C4C2->setChecked(o.convertChinese);
+    C4C2Click();
+    (o.chineseDirection == ChineseConversion::GbToBig5 ? C4C2R2 : C4C2R1)->setChecked(true);
 }
 
 void RetrievePages::C4C2Click() {

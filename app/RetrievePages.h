@@ -2,6 +2,8 @@
 // p2: the pages of the retrieval task (e-books back to text).
 #include <QStackedWidget>
 
+#include "transfer/ExtractText.h"
+
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -21,6 +23,9 @@ public:
     QCheckBox* C4C2;
     QRadioButton* C4C2R1;
     QRadioButton* C4C2R2;
+
+    ExtractOptions options() const;
+    void setOptions(const ExtractOptions& options);
 
     // The two direction buttons are enabled exactly when C4C2 is checked.
     void C4C2Click();

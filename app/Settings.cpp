@@ -1,80 +1,123 @@
 #include "app/Settings.h"
 
-#include "app/AnsiText.h"
+#include "app/EbookPages.h"
 #include "app/MainWindow.h"
+#include "app/MergePages.h"
 #include "app/Prompter.h"
-#include "app/WindowSettings.h"
-#include "core/Error.h"
+#include "app/RetrievePages.h"
+#include "app/StoragePages.h"
+#include "app/UnstorePage.h"
+#include "core/Choice.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 
-#include <QDir>
+#include <QString>
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <string>
 
 namespace folidex::app {
 
 namespace {
 
-// A number: nothing when it is missing or of another type, the stored bits as a signed number else
-// (the up-downs take what was stored as it is; any value outside a group's choices picks "None").
-std::optional<int> readNumber(const RegistryKey& key, const char* name) {
-    const RegistryDword read = key.readDword(name);
-    if (!read.ok()) {
-        return std::nullopt;
-    }
-    return static_cast<int>(static_cast<std::int32_t>(read.value));
+// The options the settings keep, as the pages hold them.
+struct StoredOptions {
+    EbookOptions ebook;
+    ExtractOptions extract;
+    StoreOptions store;
+    UnstoreOptions unstore;
+    // A group with no button selected keeps its stored value as it is.
+    bool tabsChosen = true;
+    bool ebookDestinationChosen = true;
+    bool storeDestinationChosen = true;
+};
+
+// Every stored value with the option it holds, in the order they are loaded and saved.
+template <class Values> void eachValue(Values& v, StoredOptions& o) {
+    ConversionOptions& c = o.ebook.conversion;
+    v.choice("Doc_O1", c.removeLineBreaks);
+    v.choice("Doc_O2", c.translateLineBreaks);
+    v.choice("Doc_O3", c.tabs, &o.tabsChosen, TabHandling::Keep);
+    v.number("Doc_O31", c.lineBreaksPerTab);
+    v.number("Doc_O32", c.spacesPerTab);
+    v.choice("Doc_O4", c.chinese);
+    v.choice("Doc_O5", c.trim);
+    v.flag("Doc_CO1", c.compress);
+    v.flag("Doc_CO2", c.removeHtmlTags);
+    v.flag("Doc_CO3", c.ignoreSingleLineBreaks);
+    v.flag("Doc_CO4", c.titleFromText);
+    v.flag("Doc_CO5", c.deleteOriginal);
+    v.flag("Doc_CO6", c.backup);
+    v.flag("Doc_CO7", c.convertHtmlEntities);
+    v.flag("Doc_CO8", c.removeAllSpaces);
+    v.choice("Doc_L", o.ebook.destination.kind, &o.ebookDestinationChosen, DestinationKind::BesideSource);
+    v.text("Doc_LF", o.ebook.destination.folder);
+    v.text("File_T5", o.store.destination.folder);
+    v.text("File_T7", o.unstore.folder, true);
+    v.text("File_T9", o.extract.saveTo);
+    v.flag("File_T10", o.extract.titleAsFileName);
+    v.choice("File_L1", o.store.destination.kind, &o.storeDestinationChosen, DestinationKind::BesideSource);
+    v.flag("File_C1", o.extract.completeLineEnds);
+    v.flag("File_C2", o.extract.convertChinese);
+    bool big5ToGb = o.extract.chineseDirection == ChineseConversion::Big5ToGb;
+    v.flag("File_C3", big5ToGb);
+    o.extract.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
 }
 
-// A choice whose missing value counts as a default; another type leaves the group as it is.
-std::optional<int> readChoice(const RegistryKey& key, const char* name, int whenMissing) {
-    const RegistryDword read = key.readDword(name);
-    if (read.status == RegistryStatus::Missing) {
-        return whenMissing;
-    }
-    return readNumber(key, name);
-}
+// Reads each value on its own: one of another type leaves its option as it is; a missing one too,
+// unless a default stands in for it (a missing text is empty).
+class Loader {
+public:
+    explicit Loader(const RegistryKey& key) : m_key(key) {}
 
-std::optional<bool> readFlag(const RegistryKey& key, const char* name) {
-    const RegistryDword read = key.readDword(name);
-    if (!read.ok()) {
-        return std::nullopt;
+    template <class E> void choice(const char* name, E& value) {
+        if (const RegistryDword read = m_key.readDword(name); read.ok())
+            value = choiceFromNumber<E>(static_cast<std::int32_t>(read.value));
     }
-    return read.value != 0;
-}
+    template <class E> void choice(const char* name, E& value, const bool*, E whenMissing) {
+        if (m_key.readDword(name).status == RegistryStatus::Missing)
+            value = whenMissing;
+        else
+            choice(name, value);
+    }
+    // Taken as it is, whatever range the control has.
+    void number(const char* name, int& value) {
+        if (const RegistryDword read = m_key.readDword(name); read.ok())
+            value = static_cast<std::int32_t>(read.value);
+    }
+    void flag(const char* name, bool& value) {
+        if (const RegistryDword read = m_key.readDword(name); read.ok())
+            value = read.value != 0;
+    }
+    // folderOnly: only the text up to and including its last separator is used.
+    void text(const char* name, std::string& value, bool folderOnly = false) {
+        const RegistryString read = m_key.readString(name);
+        if (read.ok())
+            value = folderOnly ? directoryPart(read.text) : read.text;
+        else if (read.status == RegistryStatus::Missing)
+            value.clear();
+    }
 
-// A missing text empties its edit; one of another type leaves the edit as it is.
-std::optional<QString> readText(const RegistryKey& key, const char* name) {
-    const RegistryString read = key.readString(name);
-    if (read.ok()) {
-        return fromNativePath(read.text);
-    }
-    if (read.status == RegistryStatus::Missing) {
-        return QString();
-    }
-    return std::nullopt;
-}
+private:
+    const RegistryKey& m_key;
+};
 
+// Writes every value; a group with no button selected writes none. Throws Error naming the value
+// that cannot be written.
 class Saver {
 public:
     explicit Saver(RegistryKey& key) : m_key(key) {}
 
-    void number(const char* name, const std::optional<int>& value) {
-        if (value) {
-            m_key.writeDword(name, static_cast<std::uint32_t>(*value));
-        }
+    template <class E> void choice(const char* name, E& value) {
+        m_key.writeDword(name, static_cast<std::uint32_t>(choiceNumber(value)));
     }
-    void flag(const char* name, const std::optional<bool>& on) {
-        if (on) {
-            m_key.writeDword(name, *on ? 1 : 0);
-        }
+    template <class E> void choice(const char* name, E& value, const bool* chosen, E) {
+        if (*chosen)
+            choice(name, value);
     }
-    void text(const char* name, const std::optional<QString>& text) {
-        if (text) {
-            m_key.writeString(name, toNativePath(*text));
-        }
-    }
+    void number(const char* name, int& value) { m_key.writeDword(name, static_cast<std::uint32_t>(value)); }
+    void flag(const char* name, bool& value) { m_key.writeDword(name, value ? 1 : 0); }
+    void text(const char* name, std::string& value, bool = false) { m_key.writeString(name, value); }
 
 private:
     RegistryKey& m_key;
@@ -82,51 +125,23 @@ private:
 
 } // namespace
 
-QString directoryOf(const QString& path) {
-    // A colon ends a drive only where a backslash separates directories.
-    const QString separators = QDir::separator() == QLatin1Char('\\') ? QStringLiteral("\\/:") : QStringLiteral("/");
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (separators.contains(path.at(i))) {
-            return path.left(i + 1);
-        }
-    }
-    return QString();
-}
-
 void LoadINI(MainWindow& window) {
     const RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
     if (!key) {
         return;
     }
-    WindowSettings s;
-    s.Doc_O1 = readNumber(key, "Doc_O1");
-    s.Doc_O2 = readNumber(key, "Doc_O2");
-    s.Doc_O3 = readChoice(key, "Doc_O3", 0);
-    s.Doc_O31 = readNumber(key, "Doc_O31");
-    s.Doc_O32 = readNumber(key, "Doc_O32");
-    s.Doc_O4 = readNumber(key, "Doc_O4");
-    s.Doc_O5 = readNumber(key, "Doc_O5");
-    s.Doc_CO1 = readFlag(key, "Doc_CO1");
-    s.Doc_CO2 = readFlag(key, "Doc_CO2");
-    s.Doc_CO3 = readFlag(key, "Doc_CO3");
-    s.Doc_CO4 = readFlag(key, "Doc_CO4");
-    s.Doc_CO5 = readFlag(key, "Doc_CO5");
-    s.Doc_CO6 = readFlag(key, "Doc_CO6");
-    s.Doc_CO7 = readFlag(key, "Doc_CO7");
-    s.Doc_CO8 = readFlag(key, "Doc_CO8");
-    s.Doc_L = readChoice(key, "Doc_L", 1);
-    s.Doc_LF = readText(key, "Doc_LF");
-    s.File_T5 = readText(key, "File_T5");
-    if (const std::optional<QString> t7 = readText(key, "File_T7")) {
-        s.File_T7 = directoryOf(*t7);
-    }
-    s.File_T9 = readText(key, "File_T9");
-    s.File_T10 = readFlag(key, "File_T10");
-    s.File_L1 = readChoice(key, "File_L1", 1);
-    s.File_C1 = readFlag(key, "File_C1");
-    s.File_C2 = readFlag(key, "File_C2");
-    s.File_C3 = readFlag(key, "File_C3");
-    applySettings(window, s);
+    StoredOptions o{window.p1->options(), window.p2->options(), window.p3->options(), window.p4->options()};
+    Loader loader(key);
+    eachValue(loader, o);
+    window.p1->setOptions(o.ebook);
+    window.p2->setOptions(o.extract);
+    window.p3->setOptions(o.store);
+    window.p4->setOptions(o.unstore);
+    // The page rules once more, which may change a loaded choice: with the archive naming, chosen at
+    // every start, a destination beside the source gives way to the folder.
+    window.p3->destinationClick();
+    window.p6->destinationClick();
+    window.p3->namingClick();
 }
 
 void SaveINI(MainWindow& window) {
@@ -138,34 +153,13 @@ void SaveINI(MainWindow& window) {
                 .arg(QString::fromLatin1(kSettingsKey), QString::fromLocal8Bit(Registry::location().c_str())));
         return;
     }
-    const WindowSettings s = readSettings(window);
+    StoredOptions o{window.p1->options(), window.p2->options(), window.p3->options(), window.p4->options()};
+    o.tabsChosen = window.p1->tabChoiceMade();
+    o.ebookDestinationChosen = window.p1->destinationChoiceMade();
+    o.storeDestinationChosen = window.p3->destinationChoiceMade();
     try {
-        Saver save(key);
-        save.number("Doc_O1", s.Doc_O1);
-        save.number("Doc_O2", s.Doc_O2);
-        save.number("Doc_O3", s.Doc_O3);
-        save.number("Doc_O31", s.Doc_O31);
-        save.number("Doc_O32", s.Doc_O32);
-        save.number("Doc_O4", s.Doc_O4);
-        save.number("Doc_O5", s.Doc_O5);
-        save.flag("Doc_CO1", s.Doc_CO1);
-        save.flag("Doc_CO2", s.Doc_CO2);
-        save.flag("Doc_CO3", s.Doc_CO3);
-        save.flag("Doc_CO4", s.Doc_CO4);
-        save.flag("Doc_CO5", s.Doc_CO5);
-        save.flag("Doc_CO6", s.Doc_CO6);
-        save.flag("Doc_CO7", s.Doc_CO7);
-        save.flag("Doc_CO8", s.Doc_CO8);
-        save.number("Doc_L", s.Doc_L);
-        save.text("Doc_LF", s.Doc_LF);
-        save.text("File_T5", s.File_T5);
-        save.text("File_T7", s.File_T7);
-        save.text("File_T9", s.File_T9);
-        save.flag("File_T10", s.File_T10);
-        save.number("File_L1", s.File_L1);
-        save.flag("File_C1", s.File_C1);
-        save.flag("File_C2", s.File_C2);
-        save.flag("File_C3", s.File_C3);
+        Saver saver(key);
+        eachValue(saver, o);
     } catch (const std::exception& e) {
         window.prompter().error(QString::fromLocal8Bit(e.what()));
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The options of e-book making and of the file tasks, kept between runs in the registry key
 // HKEY_CURRENT_USER "\Software\Orvanta\Folidex". While the program runs they live in the window's
-// controls, which every task reads; LoadINI copies the stored values into the controls once at start,
-// SaveINI copies the controls back when the window closes.
+// pages, which every task reads; LoadINI puts the stored values into the pages' options once at
+// start, SaveINI stores the pages' options when the window closes. Both walk one list of the
+// stored values, so each value's name and the option it holds are written once.
 //
 // Values: Doc_O1, Doc_O2, Doc_O3, Doc_O31, Doc_O32, Doc_O4, Doc_O5 (numbers), Doc_CO1..Doc_CO8 (yes/no
 // as 1/0), Doc_L (number), Doc_LF (text), File_T5, File_T7, File_T9 (texts), File_T10 (yes/no),
@@ -17,8 +18,6 @@
 // SaveINI: writes every value in a fixed order (Doc_O3, Doc_L and File_L1 only when a button of their
 // group is selected). A value that cannot be written ends the saving with one error box naming it; the
 // values before it stay stored. It never throws, so the window still closes.
-#include <QString>
-
 namespace folidex::app {
 
 class MainWindow;
@@ -28,9 +27,5 @@ inline constexpr const char* kSettingsKey = "\\Software\\Orvanta\\Folidex";
 
 void LoadINI(MainWindow& window);
 void SaveINI(MainWindow& window);
-
-// The directory part of a path: the text up to and including its last directory separator (on
-// Windows also a colon); empty when it has none. File_T7 keeps only this part.
-QString directoryOf(const QString& path);
 
 } // namespace folidex::app

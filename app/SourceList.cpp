@@ -183,7 +183,7 @@ void SourceList::deleteSelected() {
     if (FList->count() == 0) {
         return;
     }
-    if (!m_prompter.message(MsgDeleteSelected, BoxKind::Question)) {
+    if (!m_prompter.message(MsgDeleteSelected, PromptKind::Question)) {
         return;
     }
     int i = 0;
@@ -200,7 +200,7 @@ void SourceList::clearAll() {
     if (FList->count() == 0) {
         return;
     }
-    if (m_prompter.message(MsgClearList, BoxKind::Question)) {
+    if (m_prompter.message(MsgClearList, PromptKind::Question)) {
         FList->clear();
     }
     emit clearUsed();

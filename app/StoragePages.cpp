@@ -1,5 +1,6 @@
 #include "app/StoragePages.h"
 
+#include "app/AnsiText.h"
 #include "app/PageKit.h"
 
 #include <QComboBox>
@@ -41,6 +42,36 @@ StoragePages::StoragePages(QWidget* parent) : QStackedWidget(parent) {
     connect(BtnB7, &QToolButton::clicked, this, [this] { browseFolder(window(), ZIPL2F); });
     destinationClick();
     namingClick();
+}
+
+StoreOptions StoragePages::options() const {
+    StoreOptions o;
+    o.mode = File2PDB->isChecked() ? StorageMode::EachFile : StorageMode::Archive;
+    o.archiveTitle = toNativePath(ZIPPDBTitle->text());
+    o.destination.kind = ZIPAI->isChecked()   ? DestinationKind::PalmDesktopUser
+                         : ZIPL3->isChecked() ? DestinationKind::IntoFolder
+                                              : DestinationKind::BesideSource;
+    o.destination.folder = toNativePath(ZIPL2F->text());
+    o.destination.palmUser = UList2->currentIndex();
+    return o;
+}
+
+void StoragePages::setOptions(const StoreOptions& o) {
+    (o.mode == StorageMode::EachFile ? File2PDB : Dir2PDB)->setChecked(true);
+    ZIPPDBTitle->setText(fromNativePath(o.archiveTitle));
+    const DestinationKind kind = o.destination.kind;
+    (kind == DestinationKind::PalmDesktopUser ? ZIPAI : kind == DestinationKind::IntoFolder ? ZIPL3 : ZIPL2)
+        ->setChecked(true);
+    ZIPL2F->setText(fromNativePath(o.destination.folder));
+    if (o.destination.palmUser >= 0 && o.destination.palmUser < UList2->count()) {
+        UList2->setCurrentIndex(o.destination.palmUser);
+    }
+    destinationClick();
+    namingClick();
+}
+
+bool StoragePages::destinationChoiceMade() const {
+    return checkedIndex({ZIPAI, ZIPL2, ZIPL3}) >= 0;
 }
 
 void StoragePages::namingClick() {

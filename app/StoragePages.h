@@ -3,6 +3,8 @@
 // destination.
 #include <QStackedWidget>
 
+#include "transfer/StoreFiles.h"
+
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -24,6 +26,10 @@ public:
     QRadioButton* ZIPL3;
     QLineEdit* ZIPL2F;
     QToolButton* BtnB7;
+
+    StoreOptions options() const;
+    void setOptions(const StoreOptions& options);
+    bool destinationChoiceMade() const;
 
     // The naming rule: with the archive, the destination beside the source gives way to ZIPL3.
     void namingClick();

@@ -1,14 +1,16 @@
 #pragma once
-// The adapters between the pages' controls and the engine's task operations: each reads the
-// options from the controls, runs the task with the window's host and acts on the closing answer.
+// Runs the task of the page shown: takes the options from the pages and the sources from the list,
+// runs the engine's task with the window's host, and acts on its report: a failure in one error
+// box, else the closing prompt, whose Yes empties the list (or the editor).
 #include <cstdint>
 #include <memory>
-#include <string>
+
+#include <QString>
 
 namespace folidex {
-class EntityTable;
-class InstallTarget;
-class TitleList;
+class InstallQueue;
+struct TaskReport;
+struct TaskSetup;
 } // namespace folidex
 
 namespace folidex::app {
@@ -33,12 +35,14 @@ public:
     std::int32_t runDate() const { return m_runDate; }
 
 private:
+    TaskSetup setup() const;
+    // Shows the report's failure or closing prompt (with detail); true when the closing question was
+    // answered Yes.
+    bool finish(const TaskReport& report, QtTaskHost& host, const QString& detail = {});
+
     MainWindow& m_window;
-    std::unique_ptr<TitleList> m_titles;
-    std::unique_ptr<EntityTable> m_entities;
-    std::unique_ptr<InstallTarget> m_install;
+    std::unique_ptr<InstallQueue> m_install;
     std::int32_t m_runDate;
-    std::string m_tempDirectory;
 };
 
 } // namespace folidex::app

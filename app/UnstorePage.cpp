@@ -1,5 +1,6 @@
 #include "app/UnstorePage.h"
 
+#include "app/AnsiText.h"
 #include "app/PageKit.h"
 
 #include <QLineEdit>
@@ -16,6 +17,14 @@ UnstorePage::UnstorePage(QWidget* parent) : QStackedWidget(parent) {
     ToFileDir = makeEdit(page, "ToFileDir", defaultFolder(), QRect(16, 28, 222, 20));
     BtnB8 = makeGlyphButton(page, "BtnB8", Glyph::Browse, QRect(241, 28, 22, 20));
     connect(BtnB8, &QToolButton::clicked, this, [this] { browseFolder(window(), ToFileDir); });
+}
+
+UnstoreOptions UnstorePage::options() const {
+    return {toNativePath(ToFileDir->text())};
+}
+
+void UnstorePage::setOptions(const UnstoreOptions& o) {
+    ToFileDir->setText(fromNativePath(o.folder));
 }
 
 } // namespace folidex::app

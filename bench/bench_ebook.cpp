@@ -3,7 +3,7 @@
 // Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
 #include "ebook/EntityTable.h"
-#include "ebook/Pdb.h"
+#include "ebook/EbookConversion.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ void BM_CharacterPass(benchmark::State& state) {
     const std::string& text = novel();
     for (auto _ : state) {
         std::string title;
-        Bytes out = FilterText(text, options, standardEntityTable(), title);
+        Bytes out = filterText(text, options, standardEntityTable(), title);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

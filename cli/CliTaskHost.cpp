@@ -24,17 +24,13 @@ void CliTaskHost::finishProgress() {
     }
 }
 
-bool CliTaskHost::message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
-                          std::string_view value3) {
-    if (kind == BoxKind::Error) {
-        error(MessagePart(MessageList[id], value1, value2, value3, false));
+void CliTaskHost::entryDone(const EntryReport& entry) {
+    if (entry.outcome == EntryOutcome::Written) {
+        finishProgress();
+        m_out << entry.output << '\n';
+    } else if (!entry.message.empty()) {
+        error(entry.message);
     }
-    return false;
-}
-
-void CliTaskHost::fileWritten(const std::string& path) {
-    finishProgress();
-    m_out << path << '\n';
 }
 
 void CliTaskHost::error(std::string_view text) {

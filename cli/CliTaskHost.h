@@ -1,10 +1,11 @@
 #pragma once
-// The command line's TaskHost: a progress bar on a terminal, questions answered No (the list the
-// window would clear does not exist here), error boxes printed and remembered for the exit status,
-// and one line per file written.
-#include "core/TaskHost.h"
-
+// The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
+// file written (or queued), and one line on standard error for each entry skipped or failed, which
+// also makes the exit status 1.
 #include <ostream>
+#include <string_view>
+
+#include "core/Task.h"
 
 namespace folidex::cli {
 
@@ -16,11 +17,9 @@ public:
 
     void setProgress(int value) override;
     void yield() override {}
-    bool message(MessageId id, BoxKind kind, std::string_view value1, std::string_view value2,
-                 std::string_view value3) override;
-    void fileWritten(const std::string& path) override;
+    void entryDone(const EntryReport& entry) override;
 
-    // Reports an error (an exception's text) on err and remembers the failure.
+    // Reports an error on standard error and remembers the failure.
     void error(std::string_view text);
     bool failed() const { return m_failed; }
     void finishProgress();

@@ -65,7 +65,7 @@ void dump(const std::string& path, std::ostream& out) {
     out << "Attributes:         " << hex(h.attributes, 4);
     for (int bit = 0; bit < 16; ++bit)
         if (h.attributes & (1u << bit))
-            out << " [" << kAttributeCaptions[bit] << "]";
+            out << " [" << kAttributeNames[bit] << "]";
     out << '\n';
     out << "Version:            " << h.version << '\n';
     out << "Creation date:      " << dateText(h.creationDate) << '\n';
@@ -91,7 +91,7 @@ void dump(const std::string& path, std::ostream& out) {
                       view->record(i).size());
         out << line;
     }
-    const bool isDoc = h.typeText() == "TEXt" && h.creatorText() == "REAd";
+    const bool isDoc = databaseKind(data) == DatabaseKind::DocBook;
     if (isDoc && view->recordCount() > 0) {
         if (const auto doc = parseDocHeader(view->record(0))) {
             out << "DocHeader:\n";

@@ -1,15 +1,12 @@
 // folidex-cli extract: DOC e-books back into text files.
-#include "cli/Cli.h"
-#include "cli/CliTaskHost.h"
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "platform/Files.h"
-#include "transfer/Retrieve.h"
+#include "transfer/ExtractText.h"
 
 #include <CLI/CLI.hpp>
-#include <exception>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,45 +14,42 @@ namespace folidex::cli {
 
 namespace {
 
-struct ExtractOptions {
+struct ExtractCliOptions {
     std::string outDir;
     bool useTitle = false;
     bool completeCrlf = false;
-    std::string chinese;
+    ChineseConversion chinese = ChineseConversion::None;
     std::vector<std::string> files;
 };
 
-void runExtract(const ExtractOptions& opts, CliStreams& streams, int& status) {
-    CliTaskHost host(streams.out, streams.err, streams.progressBar);
-    try {
-        if (!opts.outDir.empty() && !directoryExists(opts.outDir))
-            throw Error("Cannot write into \"" + opts.outDir + "\": no such directory");
-        RetrieveOptions options;
-        options.TxtDoc = opts.outDir.empty() ? std::string() : AddBackslash(opts.outDir);
-        options.udt = opts.useTitle;
-        options.aad = opts.completeCrlf;
-        options.C4C2 = !opts.chinese.empty();
-        options.C4C2R1 = opts.chinese != "gb-to-big5";
-        options.onEntryFailed = [&host](const std::string& text) { host.error(text); };
-        BtnC4Click(opts.files, options, host);
-    } catch (const std::exception& e) {
-        host.error(e.what());
-    }
-    status = host.failed() ? 1 : 0;
+TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
+    if (!o.outDir.empty() && !directoryExists(o.outDir))
+        throw Error("Cannot write into \"" + o.outDir + "\": no such directory");
+    ExtractRequest request;
+    request.sources = o.files;
+    request.options.saveTo = o.outDir.empty() ? std::string() : withTrailingSeparator(o.outDir);
+    request.options.titleAsFileName = o.useTitle;
+    request.options.completeLineEnds = o.completeCrlf;
+    request.options.convertChinese = o.chinese != ChineseConversion::None;
+    if (request.options.convertChinese)
+        request.options.chineseDirection = o.chinese;
+    request.setup = commandLineSetup();
+    return extractText(request, host);
 }
 
 } // namespace
 
 void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
-    auto opts = std::make_shared<ExtractOptions>();
+    auto o = std::make_shared<ExtractCliOptions>();
     CLI::App* cmd = app.add_subcommand("extract", "Turn DOC e-books back into text files (NAME.txt)");
-    cmd->add_option("--out-dir", opts->outDir, "Write the text files into DIR (default: the current folder)");
-    cmd->add_flag("--use-title", opts->useTitle, "Name each text file after the e-book's title, not its file");
-    cmd->add_flag("--complete-crlf", opts->completeCrlf, "Complete line ends to CR LF");
-    cmd->add_option("--chinese", opts->chinese, "Convert Chinese code")
-        ->check(CLI::IsMember({"big5-to-gb", "gb-to-big5"}));
-    cmd->add_option("PDB", opts->files, "DOC e-books (.pdb)")->required();
-    cmd->callback([opts, &streams, &status] { runExtract(*opts, streams, status); });
+    cmd->add_option("--out-dir", o->outDir, "Write the text files into DIR (default: the current folder)");
+    cmd->add_flag("--use-title", o->useTitle, "Name each text file after the e-book's title, not its file");
+    cmd->add_flag("--complete-crlf", o->completeCrlf, "Complete line ends to CR LF");
+    addChoice(cmd, "--chinese", o->chinese, "Chinese code conversion (default none)");
+    cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
+    cmd->callback([o, &streams, &status] {
+        status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); });
+    });
 }
 
 } // namespace folidex::cli

@@ -1,6 +1,6 @@
 // folidex-cli info PDB: shows a database header; with field options, writes those fields in place.
 #include "cli/Cli.h"
-#include "cli/CliTaskHost.h"
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
@@ -29,20 +29,6 @@ struct InfoOptions {
     std::optional<std::string> modnum;
     std::optional<std::string> type;
     std::optional<std::string> creator;
-};
-
-// The command line's host, which also prints the closing notice ("Save modification successfully.").
-class InfoHost : public CliTaskHost {
-public:
-    InfoHost(std::ostream& out, std::ostream& err) : CliTaskHost(out, err, false), m_out(out) {}
-    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) override {
-        if (kind == BoxKind::Information)
-            m_out << MessagePart(MessageList[id], v1, v2, v3, false) << '\n';
-        return CliTaskHost::message(id, kind, v1, v2, v3);
-    }
-
-private:
-    std::ostream& m_out;
 };
 
 std::string dayText(std::int32_t value) {
@@ -92,7 +78,7 @@ std::uint16_t parseAttributes(const std::string& text) {
 }
 
 void showHeader(const std::string& path, std::ostream& out) {
-    const auto info = GetPDBInfo(path);
+    const auto info = readHeader(path);
     if (!info)
         throw Error("Cannot open file \"" + path + "\": there is no such file");
     char attr[8];
@@ -103,7 +89,7 @@ void showHeader(const std::string& path, std::ostream& out) {
     const char* sep = " ";
     for (int bit = 0; bit < 16; ++bit) {
         if (info->attributes & (1u << bit)) {
-            out << sep << kAttributeCaptions[static_cast<std::size_t>(bit)];
+            out << sep << kAttributeNames[static_cast<std::size_t>(bit)];
             sep = ", ";
         }
     }
@@ -137,9 +123,14 @@ void run(const InfoOptions& o, CliStreams& streams) {
         showHeader(o.file, streams.out);
         return;
     }
-    InfoHost host(streams.out, streams.err);
-    if (!SavePDBInfo(o.file, edit, host))
+    SilentTaskHost host; // the outcome is told below, in the words of this command
+    const TaskReport report = writeHeader({o.file, edit, commandLineSetup()}, host);
+    if (!report.entries.empty() && report.entries.front().reason == SkipReason::Missing)
         throw Error("Cannot open file \"" + o.file + "\": there is no such file");
+    if (const EntryReport* failure = report.failure())
+        throw Error(failure->message);
+    if (report.closing)
+        streams.out << report.closing->text() << '\n';
 }
 
 } // namespace

@@ -1,15 +1,12 @@
 // folidex-cli unstore: the files kept in storage databases, written back out.
-#include "cli/Cli.h"
-#include "cli/CliTaskHost.h"
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "platform/Files.h"
-#include "transfer/FileRetrieve.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <CLI/CLI.hpp>
-#include <exception>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,34 +14,31 @@ namespace folidex::cli {
 
 namespace {
 
-struct UnstoreOptions {
+struct UnstoreCliOptions {
     std::string outDir;
     std::vector<std::string> files;
 };
 
-void runUnstore(const UnstoreOptions& opts, CliStreams& streams, int& status) {
-    CliTaskHost host(streams.out, streams.err, streams.progressBar);
-    try {
-        if (!opts.outDir.empty() && !directoryExists(opts.outDir))
-            throw Error("Cannot write into \"" + opts.outDir + "\": no such directory");
-        FileRetrieveOptions options;
-        options.ToFileDir = opts.outDir;
-        options.onEntryFailed = [&host](const std::string& text) { host.error(text); };
-        BtnC2Click(opts.files, options, host);
-    } catch (const std::exception& e) {
-        host.error(e.what());
-    }
-    status = host.failed() ? 1 : 0;
+TaskReport runUnstore(const UnstoreCliOptions& o, TaskHost& host) {
+    if (!o.outDir.empty() && !directoryExists(o.outDir))
+        throw Error("Cannot write into \"" + o.outDir + "\": no such directory");
+    UnstoreRequest request;
+    request.sources = o.files;
+    request.options.folder = o.outDir;
+    request.setup = commandLineSetup();
+    return unstoreFiles(request, host);
 }
 
 } // namespace
 
 void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
-    auto opts = std::make_shared<UnstoreOptions>();
+    auto o = std::make_shared<UnstoreCliOptions>();
     CLI::App* cmd = app.add_subcommand("unstore", "Take stored files back out of storage databases");
-    cmd->add_option("--out-dir", opts->outDir, "Write the files into DIR (default: the current folder)");
-    cmd->add_option("PDB", opts->files, "Storage databases (.pdb)")->required();
-    cmd->callback([opts, &streams, &status] { runUnstore(*opts, streams, status); });
+    cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
+    cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
+    cmd->callback([o, &streams, &status] {
+        status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); });
+    });
 }
 
 } // namespace folidex::cli

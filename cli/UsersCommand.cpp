@@ -1,7 +1,7 @@
 // folidex-cli users: the Palm Desktop users that --install can name, the last one to synchronise marked.
 #include "cli/Cli.h"
 #include "cli/Commands.h"
-#include "palmdesktop/PalmUserData.h"
+#include "palmdesktop/PalmDesktop.h"
 #include "platform/Registry.h"
 
 #include <CLI/CLI.hpp>
@@ -15,30 +15,30 @@ namespace folidex::cli {
 namespace {
 
 void listUsers(std::ostream& out) {
-    const TPalmUserData users;
-    if (users.UserCount() == 0) {
+    const PalmDesktop users;
+    if (users.userCount() == 0) {
         out << "No Palm Desktop users";
-        if (users.DesktopPath().empty())
+        if (users.desktopPath().empty())
             out << " (no Palm Desktop in " << Registry::location() << ")";
         else
-            out << " in " << users.DesktopPath();
+            out << " in " << users.desktopPath();
         out << '\n';
         return;
     }
-    out << "Palm Desktop folder: " << users.DesktopPath() << '\n';
+    out << "Palm Desktop folder: " << users.desktopPath() << '\n';
     std::size_t width = 4;
-    for (int i = 0; i < users.UserCount(); ++i)
-        width = std::max(width, users.UserName(i).size());
+    for (int i = 0; i < users.userCount(); ++i)
+        width = std::max(width, users.userName(i).size());
     out << "  index  " << std::string("name").append(width - 4, ' ') << "  number  folder\n";
-    // Only a user whose name is the recorded last user name is marked; LastUserIndex() is 0 otherwise.
-    const int last = users.UserName(users.LastUserIndex()) == users.LastUserName() ? users.LastUserIndex() : -1;
-    for (int i = 0; i < users.UserCount(); ++i) {
+    // Only a user whose name is the recorded last user name is marked; lastUserIndex() is 0 otherwise.
+    const int last = users.userName(users.lastUserIndex()) == users.lastUserName() ? users.lastUserIndex() : -1;
+    for (int i = 0; i < users.userCount(); ++i) {
         const std::string index = std::to_string(i);
-        const std::string name = users.UserName(i);
-        const std::string number = std::to_string(users.UserNumber(i));
+        const std::string name = users.userName(i);
+        const std::string number = std::to_string(users.userNumber(i));
         out << (i == last ? "* " : "  ") << std::string(5 - std::min<std::size_t>(5, index.size()), ' ') << index
             << "  " << name << std::string(width - name.size(), ' ') << "  "
-            << std::string(6 - std::min<std::size_t>(6, number.size()), ' ') << number << "  " << users.UserDirectory(i)
+            << std::string(6 - std::min<std::size_t>(6, number.size()), ' ') << number << "  " << users.userDirectory(i)
             << '\n';
     }
     if (last >= 0)

@@ -49,4 +49,12 @@ std::string MessagePart(std::string_view entry, std::string_view value1, std::st
     return s;
 }
 
+std::string Prompt::text() const {
+    return MessagePart(MessageList[id], value1, {}, {}, false);
+}
+
+std::string Prompt::caption() const {
+    return MessagePart(MessageList[id], value1, {}, {}, true);
+}
+
 } // namespace folidex

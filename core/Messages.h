@@ -9,12 +9,12 @@ namespace folidex {
 
 extern const std::array<std::string_view, 14> MessageList;
 
-// The kind of box an entry is shown in.
-enum class BoxKind {
-    Question,    // question icon, Yes and No
-    Information, // information icon, OK
-    Error,       // error icon, OK
-    Warning,     // warning icon, Yes and No
+// What a prompt does: asks a yes-or-no question, or tells something.
+enum class PromptKind {
+    Question,    // asks; the answer is yes or no
+    Information, // tells that something is done
+    Error,       // tells that something failed
+    Warning,     // asks, before something that may lose work
 };
 
 // Indexes into MessageList, by use.
@@ -33,6 +33,16 @@ enum MessageId : int {
     MsgQuickComplete = 11,
     MsgPasteOver = 12,
     MsgMergeComplete = 13,
+};
+
+// One entry of MessageList as a task or the window asks or tells it, with the value for %1.
+struct Prompt {
+    MessageId id = MsgBatchComplete;
+    PromptKind kind = PromptKind::Information;
+    std::string value1;
+
+    std::string text() const;    // the message part, placeholders filled
+    std::string caption() const; // the caption part
 };
 
 // Every occurrence of pattern replaced by replacement, scanning left to right; inserted text is

@@ -7,12 +7,24 @@
 
 namespace folidex {
 
-const std::array<const char*, 16> kAttributeCaptions = {
+const std::array<const char*, 16> kAttributeNames = {
     "Resource Database", "Read Only",           "Dirty AppInfo Area", "Backup While HotSync",
     "Ok to be over",     "Reset after install", "Disallow to Beam",   "Stream implementation",
     "[Reserved]",        "[Reserved]",          "[Reserved]",         "[Reserved]",
     "[Reserved]",        "[Reserved]",          "[Reserved]",         "Not closed properly",
 };
+
+DatabaseKind databaseKind(std::string_view head) {
+    if (head.size() < HeaderField::Creator + 4)
+        return DatabaseKind::NotDatabase;
+    const std::string_view type = head.substr(HeaderField::Type, 4);
+    const std::string_view creator = head.substr(HeaderField::Creator, 4);
+    if (type == kDocType && creator == kDocCreator)
+        return DatabaseKind::DocBook;
+    if (type == kStorageType && creator == kStorageCreator)
+        return DatabaseKind::StoredFile;
+    return DatabaseKind::Other;
+}
 
 std::string DatabaseHeader::title() const {
     const auto end = std::find(name.begin(), name.end(), '\0');

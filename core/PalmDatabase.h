@@ -25,8 +25,42 @@ enum DatabaseAttribute : std::uint16_t {
     AttrOpen = 0x8000,
 };
 
-// The captions under which the 16 attribute bits are shown, bit 0 first.
-extern const std::array<const char*, 16> kAttributeCaptions;
+// The names of the 16 attribute bits, bit 0 first.
+extern const std::array<const char*, 16> kAttributeNames;
+
+// Where the fields lie in the 78-byte header.
+namespace HeaderField {
+constexpr std::size_t Name = 0; // 32 bytes
+constexpr std::size_t Attributes = 32;
+constexpr std::size_t Version = 34;
+constexpr std::size_t CreationDate = 36;
+constexpr std::size_t ModificationDate = 40;
+constexpr std::size_t BackupDate = 44;
+constexpr std::size_t ModificationNumber = 48;
+constexpr std::size_t AppInfoOffset = 52;
+constexpr std::size_t SortInfoOffset = 56;
+constexpr std::size_t Type = 60;
+constexpr std::size_t Creator = 64;
+constexpr std::size_t UniqueIdSeed = 68;
+constexpr std::size_t NextRecordList = 72;
+constexpr std::size_t RecordCount = 76;
+} // namespace HeaderField
+
+// Type and creator of the databases the tasks make and read.
+constexpr std::string_view kDocType = "TEXt"; // a DOC e-book
+constexpr std::string_view kDocCreator = "REAd";
+constexpr std::string_view kStorageType = "File"; // a stored file
+constexpr std::string_view kStorageCreator = "Zerk";
+
+enum class DatabaseKind {
+    DocBook,     // type "TEXt", creator "REAd"
+    StoredFile,  // type "File", creator "Zerk"
+    Other,       // any other type and creator
+    NotDatabase, // too short to hold a type and creator
+};
+
+// The kind of a database by the type and creator in its first bytes (68 of them are enough).
+DatabaseKind databaseKind(std::string_view head);
 
 struct DatabaseHeader {
     static constexpr std::size_t Size = 78;

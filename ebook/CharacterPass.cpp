@@ -52,15 +52,15 @@ void CharacterPass::run(Bytes& text) {
     }
     m_buf = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(m_in.data());
-    const int trim = m_options.trim;
-    if (trim == TrimLeft || trim == TrimBoth)
+    const SpaceTrim trim = m_options.trim;
+    if (trim == SpaceTrim::Leading || trim == SpaceTrim::Both)
         while (m_pos < n && in[m_pos] == ' ')
             ++m_pos;
 
     // Bytes that need more than copying; runs of all other bytes are copied in one step.
     std::array<bool, 256> special{};
     special[0x00] = true;
-    special[0x09] = m_options.tabMode != TabKeep;
+    special[0x09] = m_options.tabs != TabHandling::Keep;
     special[kLF] = true;
     special[kCR] = true;
     special[' '] = m_options.removeAllSpaces;
@@ -80,7 +80,7 @@ void CharacterPass::run(Bytes& text) {
         case 0x00:
             break;
         case 0x09:
-            if (m_options.tabMode == TabToLineBreaks) {
+            if (m_options.tabs == TabHandling::LineBreaks) {
                 const auto k = static_cast<std::size_t>(std::max(m_options.lineBreaksPerTab, 0));
                 ensure(k);
                 std::memset(m_buf + m_len, kLF, k);
@@ -121,16 +121,16 @@ void CharacterPass::grow(std::size_t n) {
 
 void CharacterPass::lineBreak(unsigned char b) {
     // Trim, remove, translate, collapse: removal looks at the byte as read.
-    if (m_options.trim != TrimNone)
-        TrimAtLineBreak(m_options.trim);
-    const int remove = m_options.removeLineBreaks;
-    if (b == kLF && (remove == RemoveLF || remove == RemoveBoth))
+    if (m_options.trim != SpaceTrim::None)
+        trimAtLineBreak(m_options.trim);
+    const LineBreakRemoval remove = m_options.removeLineBreaks;
+    if (b == kLF && (remove == LineBreakRemoval::LineFeeds || remove == LineBreakRemoval::Both))
         return;
-    if (b == kCR && (remove == RemoveCR || remove == RemoveBoth))
+    if (b == kCR && (remove == LineBreakRemoval::CarriageReturns || remove == LineBreakRemoval::Both))
         return;
-    if (b == kLF && m_options.lineBreakTranslation == TranslateLFToCR)
+    if (b == kLF && m_options.translateLineBreaks == LineBreakTranslation::LineFeedToCarriageReturn)
         b = kCR;
-    else if (b == kCR && m_options.lineBreakTranslation == TranslateCRToLF)
+    else if (b == kCR && m_options.translateLineBreaks == LineBreakTranslation::CarriageReturnToLineFeed)
         b = kLF;
     if (m_options.ignoreSingleLineBreaks && m_len > 0) {
         const auto last = static_cast<unsigned char>(m_buf[m_len - 1]);
@@ -140,12 +140,12 @@ void CharacterPass::lineBreak(unsigned char b) {
     put(static_cast<char>(b));
 }
 
-void CharacterPass::TrimAtLineBreak(int mode) {
-    if (mode == TrimRight || mode == TrimBoth) {
+void CharacterPass::trimAtLineBreak(SpaceTrim mode) {
+    if (mode == SpaceTrim::Trailing || mode == SpaceTrim::Both) {
         while (m_len > 0 && m_buf[m_len - 1] == ' ')
             --m_len;
     }
-    if (mode == TrimLeft || mode == TrimBoth)
+    if (mode == SpaceTrim::Leading || mode == SpaceTrim::Both)
         while (m_pos < m_in.size() && m_in[m_pos] == ' ')
             ++m_pos;
 }
@@ -171,7 +171,7 @@ void CharacterPass::tag() {
     const std::size_t m = m_in.size() - q;
 
     // The document title is read from the text but left in it: the tag is handled again below.
-    if (m_options.automaticTitle && m_title.empty() && m >= 16 && startsWithNoCase(m_in, q, "title>")) {
+    if (m_options.titleFromText && m_title.empty() && m >= 16 && startsWithNoCase(m_in, q, "title>")) {
         for (std::size_t i = q + 6; i < m_in.size() && m_title.size() < kTitleTakeMax; ++i) {
             const auto c = static_cast<unsigned char>(m_in[i]);
             if (c == '<')
@@ -218,7 +218,7 @@ void CharacterPass::entity() {
     put('&');
 }
 
-Bytes FilterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
+Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
                  std::string& title) {
     Bytes text;
     CharacterPass pass(input, options, entities, title);
@@ -227,7 +227,7 @@ Bytes FilterText(std::string_view input, const ConversionOptions& options, const
 }
 
 bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entities) {
-    if (options.tabMode != TabKeep)
+    if (options.tabs != TabHandling::Keep)
         return false;
     if (options.convertHtmlEntities)
         for (const Entity& e : entities.entries())
@@ -236,9 +236,9 @@ bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entit
     return true;
 }
 
-void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
+void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
     if (!canFilterInPlace(options, entities)) {
-        text = FilterText(text, options, entities, title);
+        text = filterText(text, options, entities, title);
         return;
     }
     CharacterPass pass(text, options, entities, title);

@@ -8,7 +8,7 @@
 // occur inside a GB2312 or BIG5 double-byte character, so double-byte text passes through intact.
 // Any bytes are accepted; malformed HTML is never an error (an unclosed tag swallows the rest).
 #include "core/Bytes.h"
-#include "ebook/ConversionOptions.h"
+#include "ebook/EbookOptions.h"
 #include "ebook/EntityTable.h"
 
 #include <cstddef>
@@ -33,9 +33,9 @@ public:
     void run(Bytes& text);
 
     // The trim step at a line break, run for every CR and LF read (also one that is then dropped):
-    // mode 2 or 3 removes the spaces at the end of the text written so far; mode 1 or 3 skips the
-    // spaces that follow in the input. Only 0x20 counts as a space.
-    void TrimAtLineBreak(int mode);
+    // Trailing or Both removes the spaces at the end of the text written so far; Leading or Both
+    // skips the spaces that follow in the input. Only 0x20 counts as a space.
+    void trimAtLineBreak(SpaceTrim mode);
 
     std::size_t position() const { return m_pos; }
 
@@ -70,7 +70,7 @@ private:
 };
 
 // The cleaned text of input (the pass as above, into a fresh buffer).
-Bytes FilterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
+Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
                  std::string& title);
 
 // True when the cleaned text can be written over the input as it is read: no step writes more
@@ -79,6 +79,6 @@ bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entit
 
 // Replaces text by its cleaned text, in the same buffer when canFilterInPlace allows it (no second
 // buffer of the text's size is needed then), through a fresh one otherwise.
-void FilterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title);
+void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title);
 
 } // namespace folidex

@@ -29,11 +29,11 @@ struct Table {
 
 } // namespace
 
-void ConvertChineseText(Bytes& text, int direction) {
+void convertChinese(Bytes& text, ChineseConversion direction) {
     Table table;
-    if (direction == ChineseBig5ToGb)
+    if (direction == ChineseConversion::Big5ToGb)
         table = {kBig2Gb, kBig2GbBase, sizeof kBig2Gb / 2};
-    else if (direction == ChineseGbToBig5)
+    else if (direction == ChineseConversion::GbToBig5)
         table = {kGb2Big, kGb2BigBase, sizeof kGb2Big / 2};
     else
         return;

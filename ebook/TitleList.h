@@ -23,7 +23,4 @@ private:
     std::unordered_set<std::string> m_folded;
 };
 
-// The title with A..Z turned into a..z.
-std::string foldTitleCase(std::string_view title);
-
 } // namespace folidex

@@ -1,9 +1,9 @@
 #include "ebook/WordImport.h"
 
 #include "core/Error.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace folidex {
 namespace {
@@ -19,14 +19,11 @@ Bytes textOrThrow(WordText&& result) {
 } // namespace
 
 bool isWordDocument(const std::string& path) {
-    if (path.size() < 4)
-        return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = lowerExtension(path);
     return ext == ".doc" || ext == ".rtf";
 }
 
-Bytes ImportWordDocument(const std::string& path) {
+Bytes importWordDocument(const std::string& path) {
     for (WordImportBatch* batch = t_batch; batch; batch = batch->m_outer)
         if (batch->holds(path))
             return batch->take(path);

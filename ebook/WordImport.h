@@ -17,11 +17,11 @@ bool isWordDocument(const std::string& path);
 // The document's text. Throws Error naming the file when it cannot be converted. Takes the text
 // from the WordImportBatch in force when that holds the path; otherwise starts the word processor
 // for this one document (which costs seconds).
-Bytes ImportWordDocument(const std::string& path);
+Bytes importWordDocument(const std::string& path);
 
 // Lets a batch start the word processor once for many documents instead of once for each.
 // Construct it with the batch's source paths before the batch runs and keep it alive until the
-// batch ends; ImportWordDocument on the same thread then converts the word documents among them
+// batch ends; importWordDocument on the same thread then converts the word documents among them
 // in groups of up to documentsPerRun with one start each: the first request for a document that
 // is not ready converts it together with others that are not, those after it in the list first
 // (a batch that imports in list order thus gets groups in list order). Sources that are
@@ -29,7 +29,7 @@ Bytes ImportWordDocument(const std::string& path);
 // the newest one is asked first.
 //
 //     WordImportBatch words(sourcePaths); // one line at the top of the batch
-//     ... PDB for each entry, which calls ImportWordDocument as before ...
+//     ... PDB for each entry, which calls importWordDocument as before ...
 class WordImportBatch {
 public:
     explicit WordImportBatch(const std::vector<std::string>& sources, std::size_t documentsPerRun = 16,
@@ -42,7 +42,7 @@ public:
     int converterRuns() const { return m_runs; }
 
 private:
-    friend Bytes ImportWordDocument(const std::string& path);
+    friend Bytes importWordDocument(const std::string& path);
     bool holds(const std::string& path) const;
     Bytes take(const std::string& path);
 

@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.removeAllSpaces = b & 32;
     const std::string_view input = fuzz::bytesOf(data + 2, size - 2);
     std::string title = (b & 64) ? "given" : "";
-    const Bytes text = FilterText(input, o, standardEntityTable(), title);
+    const Bytes text = filterText(input, o, standardEntityTable(), title);
     check(text.find('\0') == std::string::npos);
     check(title.size() <= kTitleTakeMax || title == "given");
     std::string title2 = (b & 64) ? "given" : "";
-    check(FilterText(input, o, standardEntityTable(), title2) == text && title2 == title);
+    check(filterText(input, o, standardEntityTable(), title2) == text && title2 == title);
     return 0;
 }

@@ -1,4 +1,4 @@
-// ConvertChineseText on any bytes in both directions: the text keeps its length, bytes below 0x80
+// convertChinese on any bytes in both directions: the text keeps its length, bytes below 0x80
 // that no lead byte takes along stay as they are, and a text of bytes below 0xA1 is not changed.
 #include "ebook/ChineseConvert.h"
 #include "fuzz/FuzzSupport.h"
@@ -11,11 +11,12 @@ using folidex::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::bytesOf(data, size);
-    for (const int direction : {int{ChineseBig5ToGb}, int{ChineseGbToBig5}, int{ChineseNone}, 7}) {
+    for (const ChineseConversion direction :
+         {ChineseConversion::Big5ToGb, ChineseConversion::GbToBig5, ChineseConversion::None}) {
         Bytes text(input);
-        ConvertChineseText(text, direction);
+        convertChinese(text, direction);
         check(text.size() == input.size());
-        if (direction != ChineseBig5ToGb && direction != ChineseGbToBig5) {
+        if (direction != ChineseConversion::Big5ToGb && direction != ChineseConversion::GbToBig5) {
             check(text == input);
             continue;
         }

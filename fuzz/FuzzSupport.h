@@ -2,7 +2,7 @@
 // answers every question with No, and a check that aborts.
 #pragma once
 
-#include "core/TaskHost.h"
+#include "core/Task.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -62,7 +62,7 @@ class QuietHost : public TaskHost {
 public:
     void setProgress(int value) override { check(value >= 0 && value <= kProgressMax); }
     void yield() override {}
-    bool message(MessageId, BoxKind, std::string_view, std::string_view, std::string_view) override { return false; }
+    bool message(MessageId, PromptKind, std::string_view, std::string_view, std::string_view) override { return false; }
 };
 
 } // namespace folidex::fuzz

@@ -2,7 +2,7 @@
 // than the count byte announces, every name and folder name ends within its field, and the last user's
 // index is one of the users read (or 0) and names that user.
 #include "fuzz/FuzzSupport.h"
-#include "palmdesktop/PalmUserData.h"
+#include "palmdesktop/PalmDesktop.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,34 +1,21 @@
 #include "info/HeaderInfo.h"
 
+#include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "core/TaskRun.h"
 #include "platform/Files.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
 namespace folidex {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 78;
-
-std::string_view untilNul(std::string_view s) {
-    return s.substr(0, std::min(s.size(), s.find('\0')));
-}
-
-// Leading and trailing bytes of code 32 or below removed (spaces, NULs, control characters).
-std::string_view trimLow(std::string_view s) {
-    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!s.empty() && low(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && low(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+constexpr std::size_t kHeaderSize = DatabaseHeader::Size;
 
 std::string dayText(const CalendarDate& d) {
     char buf[40];
@@ -37,7 +24,7 @@ std::string dayText(const CalendarDate& d) {
 }
 
 Bytes readHeaderBytes(const std::string& path) {
-    Bytes data = readFile(path);
+    Bytes data = readFileHead(path, kHeaderSize);
     if (data.size() < kHeaderSize)
         throw FormatError("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
                           std::to_string(data.size()) + " bytes)");
@@ -58,33 +45,35 @@ std::optional<std::int32_t> palmDateOfDay(const CalendarDate& day) {
     return toPalmDate({day.year, day.month, day.day, 0, 0, 0});
 }
 
-std::optional<PdbInfo> GetPDBInfo(const std::string& path) {
+std::optional<HeaderFields> readHeader(const std::string& path) {
     if (!fileExists(path))
         return std::nullopt;
     const Bytes data = readHeaderBytes(path);
     const ByteReader r(data);
-    PdbInfo info;
-    info.title = std::string(untilNul(trimLow(std::string_view(data).substr(0, 32))));
-    info.attributes = r.u16(32);
-    info.creationDate = r.i32(36);
-    info.modificationDate = r.i32(40);
-    info.backupDate = r.i32(44);
-    info.modificationNumber = r.i32(48);
-    info.type = std::string(untilNul(r.bytes(60, 4)));
-    info.creator = std::string(untilNul(r.bytes(64, 4)));
-    info.recordCount = r.u16(76);
+    HeaderFields info;
+    // Trimmed before the cut at the first zero byte: a name field that starts with zero bytes still
+    // shows the title after them.
+    info.title = std::string(untilNul(trimBlankBytes(std::string_view(data).substr(HeaderField::Name, 32))));
+    info.attributes = r.u16(HeaderField::Attributes);
+    info.creationDate = r.i32(HeaderField::CreationDate);
+    info.modificationDate = r.i32(HeaderField::ModificationDate);
+    info.backupDate = r.i32(HeaderField::BackupDate);
+    info.modificationNumber = r.i32(HeaderField::ModificationNumber);
+    info.type = std::string(untilNul(r.bytes(HeaderField::Type, 4)));
+    info.creator = std::string(untilNul(r.bytes(HeaderField::Creator, 4)));
+    info.recordCount = r.u16(HeaderField::RecordCount);
     return info;
 }
 
-bool SavePDBInfo(const std::string& path, const HeaderEdit& edit, TaskHost& host) {
-    if (!fileExists(path))
-        return false;
+namespace {
+
+void saveHeader(const std::string& path, const HeaderEdit& edit) {
     const std::string where = "Cannot save the header of \"" + path + "\": ";
 
     // Every field is checked before a byte is written.
     std::optional<std::string> title;
     if (edit.title) {
-        title = std::string(trimLow(*edit.title));
+        title = std::string(trimBlankBytes(*edit.title));
         if (title->size() > 32)
             throw Error(where + "the title is longer than 32 bytes");
     }
@@ -129,16 +118,18 @@ bool SavePDBInfo(const std::string& path, const HeaderEdit& edit, TaskHost& host
         header.replace(0, title->size(), *title);
     }
     if (edit.attributes)
-        putBE(header, 32, *edit.attributes, 2);
+        putBE(header, HeaderField::Attributes, *edit.attributes, 2);
+    const std::size_t dateFields[3] = {HeaderField::CreationDate, HeaderField::ModificationDate,
+                                       HeaderField::BackupDate};
     for (int i = 0; i < 3; ++i)
         if (dates[i])
-            putBE(header, 36 + 4 * static_cast<std::size_t>(i), *dates[i], 4);
+            putBE(header, dateFields[i], *dates[i], 4);
     if (modNumber)
-        putBE(header, 48, *modNumber, 4);
+        putBE(header, HeaderField::ModificationNumber, *modNumber, 4);
     if (edit.type)
-        header.replace(60, 4, DatabaseHeader::code(*edit.type).data(), 4);
+        header.replace(HeaderField::Type, 4, DatabaseHeader::code(*edit.type).data(), 4);
     if (edit.creator)
-        header.replace(64, 4, DatabaseHeader::code(*edit.creator).data(), 4);
+        header.replace(HeaderField::Creator, 4, DatabaseHeader::code(*edit.creator).data(), 4);
 
     // Only the span of bytes that differ is written, in one write at its place.
     std::size_t first = 0;
@@ -148,17 +139,23 @@ bool SavePDBInfo(const std::string& path, const HeaderEdit& edit, TaskHost& host
         std::size_t last = kHeaderSize;
         while (header[last - 1] == data[last - 1])
             --last;
-        std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
-        if (!out)
-            throw Error("Cannot write file \"" + path + "\": it cannot be opened for writing");
-        out.seekp(static_cast<std::streamoff>(first));
-        out.write(header.data() + first, static_cast<std::streamsize>(last - first));
-        out.flush();
-        if (!out)
-            throw Error("Cannot write file \"" + path + "\": the header could not be written");
+        writeInPlace(path, first, std::string_view(header).substr(first, last - first));
     }
-    host.message(MsgHeaderSaved, BoxKind::Information);
-    return true;
+}
+
+} // namespace
+
+TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host) {
+    TaskRun run(host, request.setup, 1);
+    if (!fileExists(request.path)) {
+        run.skipped(request.path, SkipReason::Missing, {});
+        return run.finish();
+    }
+    run.entry(request.path, [&] {
+        saveHeader(request.path, request.edit);
+        run.written(request.path, request.path);
+    });
+    return run.finish(Prompt{MsgHeaderSaved, PromptKind::Information, {}});
 }
 
 } // namespace folidex

@@ -11,7 +11,7 @@
 // saved. The bytes that change are written in one write at their place in the existing file (the file
 // keeps its identity, permissions and links).
 #include "core/PalmDate.h"
-#include "core/TaskHost.h"
+#include "core/Task.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +19,7 @@
 
 namespace folidex {
 
-struct PdbInfo {
+struct HeaderFields {
     std::string title; // the name field less leading and trailing bytes of code 32 or below, up to its NUL
     std::uint16_t attributes = 0;
     std::int32_t creationDate = 0; // PalmDate
@@ -33,7 +33,7 @@ struct PdbInfo {
 
 // The header of the database at path; nullopt when there is no such file. Throws folidex::Error
 // naming the file when it cannot be read or is shorter than a database header (78 bytes).
-std::optional<PdbInfo> GetPDBInfo(const std::string& path);
+std::optional<HeaderFields> readHeader(const std::string& path);
 
 // The fields to write; an empty optional leaves its bytes alone.
 struct HeaderEdit {
@@ -47,13 +47,18 @@ struct HeaderEdit {
     std::optional<std::string> creator;
 };
 
-// Writes the edit into the header of the database at path and shows MessageList entry 5 ("Save
-// modification successfully.") through host; true then. False, with nothing shown, when there is no
-// such file. Throws folidex::Error naming the file, and the field when one is wrong, with nothing
-// written: for a file that cannot be read or written or is shorter than a header, an empty or
-// non-numeric modification number, a title over 32 bytes, a code over 4 bytes, or a date that is no
-// calendar day or lies outside 1901-12-14 to 2038-01-19.
-bool SavePDBInfo(const std::string& path, const HeaderEdit& edit, TaskHost& host);
+struct HeaderWriteRequest {
+    std::string path;
+    HeaderEdit edit;
+    TaskSetup setup;
+};
+
+// Writes the edit into the header of the database at path; the closing notice says it is saved.
+// Skipped, with nothing shown, when there is no such file. Fails with an error naming the file, and
+// the field when one is wrong, with nothing written: for a file that cannot be read or written or is
+// shorter than a header, an empty or non-numeric modification number, a title over 32 bytes, a code
+// over 4 bytes, or a date that is no calendar day or lies outside 1901-12-14 to 2038-01-19.
+TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host);
 
 // The calendar day of a PalmDate (its time of day dropped).
 CalendarDate dayOfPalmDate(std::int32_t value);

@@ -22,9 +22,9 @@ std::string folderFromEnvironment(const char* variable, std::string_view belowHo
     const char* value = std::getenv(variable);
     // XDG base directory rules ignore relative paths in these variables.
     if (value && value[0] == '/')
-        return AddBackslash(value);
+        return withTrailingSeparator(value);
     const char* home = std::getenv("HOME");
-    return AddBackslash(std::string(home && *home ? home : "/") + "/" + std::string(belowHome));
+    return withTrailingSeparator(std::string(home && *home ? home : "/") + "/" + std::string(belowHome));
 }
 
 std::string hexEscape(unsigned char c) {
@@ -192,18 +192,18 @@ void installFileManagerEntries(const SetupLocations& where, SetupResult& result)
 
 SetupLocations SetupLocations::forProgramFolder(std::string_view programFolder) {
     SetupLocations where;
-    where.programFolder = AddBackslash(programFolder);
+    where.programFolder = withTrailingSeparator(programFolder);
     where.dataHome = folderFromEnvironment("XDG_DATA_HOME", ".local/share");
     where.configHome = folderFromEnvironment("XDG_CONFIG_HOME", ".config");
     return where;
 }
 
 std::string SetupLocations::dataFolder() const {
-    return AddBackslash(dataHome) + "folidex/";
+    return withTrailingSeparator(dataHome) + "folidex/";
 }
 
 std::string SetupLocations::shellextProgram() const {
-    return AddBackslash(programFolder) + std::string(kShellextFileName);
+    return withTrailingSeparator(programFolder) + std::string(kShellextFileName);
 }
 
 std::vector<std::string> browserScriptLines(std::string_view programFolder, std::string_view programFileName) {
@@ -225,12 +225,12 @@ std::vector<std::string> browserScriptLines(std::string_view programFolder, std:
 
 bool setupNeeded(const SetupLocations& where) {
     const std::string name(kScriptFileName);
-    return !fileExists(AddBackslash(where.programFolder) + name) && !fileExists(where.dataFolder() + name);
+    return !fileExists(withTrailingSeparator(where.programFolder) + name) && !fileExists(where.dataFolder() + name);
 }
 
 SetupResult SetupFirst(const SetupLocations& where) {
     SetupResult result;
-    const std::string programFolder = AddBackslash(where.programFolder);
+    const std::string programFolder = withTrailingSeparator(where.programFolder);
     try {
         // 1. Where the program lives.
         RegistryKey settings = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
@@ -265,7 +265,7 @@ SetupResult SetupFirst(const SetupLocations& where) {
 }
 
 void setupCleanup(std::string_view programFolder) {
-    const std::string folder = AddBackslash(programFolder);
+    const std::string folder = withTrailingSeparator(programFolder);
     for (const char* name : {"regsvr32.exe", "reg.bat"})
         if (fileExists(folder + name))
             removeFile(folder + name);

@@ -72,6 +72,50 @@ Bytes readFile(const std::string& path) {
     return data;
 }
 
+Bytes readFileHead(const std::string& path, std::size_t n) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("Cannot open file", path, why());
+    Bytes data(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, data.data() + got, n - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            const std::string reason = errno == EISDIR ? "it is a directory" : why();
+            ::close(fd);
+            fail("Cannot read file", path, reason);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
+void writeInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("Cannot write file", path, why());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0) {
+            const std::string reason = why();
+            ::close(fd);
+            fail("Cannot write file", path, reason);
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    if (::close(fd) != 0)
+        fail("Cannot write file", path, why());
+}
+
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -253,13 +297,22 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool makeDirectory(const std::string& path) noexcept {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+std::uint64_t fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
 std::vector<std::string> listFiles(const std::string& directory) {
     std::vector<std::string> files;
     std::error_code ec;
     fs::directory_iterator it(fs::path(directory), ec);
     if (ec)
         fail("Cannot list directory", directory, ec.message());
-    const std::string base = AddBackslash(directory);
+    const std::string base = withTrailingSeparator(directory);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             fail("Cannot list directory", directory, ec.message());
@@ -270,33 +323,38 @@ std::vector<std::string> listFiles(const std::string& directory) {
     return files;
 }
 
+std::vector<TreeEntry> listTree(const std::string& directory) {
+    std::vector<TreeEntry> tree;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(fs::path(directory), ec), end;
+    if (ec)
+        fail("Cannot list directory", directory, ec.message());
+    for (; it != end; it.increment(ec)) {
+        if (ec)
+            fail("Cannot list directory", directory, ec.message());
+        const fs::path& p = it->path();
+        const std::string relative = p.lexically_relative(fs::path(directory)).generic_string();
+        const fs::file_status link = it->symlink_status();
+        if (fs::is_directory(link))
+            tree.push_back({p.string(), relative, true});
+        else if (fs::is_symlink(link) && fs::is_directory(it->status()))
+            continue;
+        else if (fs::is_regular_file(it->status()))
+            tree.push_back({p.string(), relative, false});
+    }
+    return tree;
+}
+
 std::string tempDirectory() {
     const char* t = std::getenv("TMPDIR");
     std::string dir = t && *t ? t : "/tmp";
-    return AddBackslash(dir);
+    return withTrailingSeparator(dir);
 }
 
 std::string currentDirectory() {
     std::error_code ec;
     const auto p = fs::current_path(ec);
-    return AddBackslash(ec ? std::string(".") : p.string());
-}
-
-std::string AddBackslash(std::string_view directory) {
-    std::string d(directory);
-    if (d.empty() || d.back() != kDirSeparator)
-        d.push_back(kDirSeparator);
-    return d;
-}
-
-std::string directoryPart(std::string_view path) {
-    const std::size_t cut = path.rfind(kDirSeparator);
-    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
-}
-
-std::string fileNamePart(std::string_view path) {
-    const std::size_t cut = path.rfind(kDirSeparator);
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return withTrailingSeparator(ec ? std::string(".") : p.string());
 }
 
 CalendarDate SystemClock::today() const {

@@ -561,7 +561,7 @@ std::string defaultRegistryPath() {
     if (const char* p = std::getenv("FOLIDEX_REGISTRY"); p && *p)
         return p;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        return AddBackslash(x) + "folidex/registry.reg";
+        return withTrailingSeparator(x) + "folidex/registry.reg";
     std::string home;
     if (const char* h = std::getenv("HOME"); h && *h)
         home = h;
@@ -569,7 +569,7 @@ std::string defaultRegistryPath() {
         home = pw->pw_dir;
     else
         home = "/tmp";
-    return AddBackslash(home) + ".config/folidex/registry.reg";
+    return withTrailingSeparator(home) + ".config/folidex/registry.reg";
 }
 
 // An exclusive lock on "<file>.lock" for one change, so that two processes never interleave their

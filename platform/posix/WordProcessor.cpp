@@ -45,7 +45,7 @@ public:
     PrivateFolder() {
         std::string pattern = tempDirectory() + "folidex-word-XXXXXX";
         if (::mkdtemp(pattern.data()))
-            m_path = AddBackslash(pattern);
+            m_path = withTrailingSeparator(pattern);
         else
             m_error = std::strerror(errno);
     }

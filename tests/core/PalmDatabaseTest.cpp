@@ -50,5 +50,5 @@ TEST(DatabaseHeader, WritesAndReadsEveryField) {
     EXPECT_EQ(r.typeText(), std::string("Fi\0\0", 4));
     EXPECT_EQ(r.creatorText(), "Zerk");
     EXPECT_EQ(r.uniqueIdSeed, 17u);
-    EXPECT_EQ(kAttributeCaptions[3], std::string("Backup While HotSync"));
+    EXPECT_EQ(kAttributeNames[3], std::string("Backup While HotSync"));
 }

@@ -1,5 +1,5 @@
 // The e-book batch: output names, directory merges, progress, the closing question, errors.
-#include "ebook/Batch.h"
+#include "ebook/MakeEbooks.h"
 
 #include "core/DocCodec.h"
 #include "core/Error.h"
@@ -124,7 +124,7 @@ TEST_F(BatchTest, DirectoryOfHtmlAndTextBecomesOneBookThroughTheMergedFile) {
     EXPECT_EQ(PalmDatabaseView(readAll(out)).header().title(), "TheAPage");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].id, MsgBatchComplete);
-    EXPECT_EQ(host.messages[0].kind, BoxKind::Question);
+    EXPECT_EQ(host.messages[0].kind, PromptKind::Question);
     EXPECT_EQ(host.messages[0].value1, "1");
 }
 

@@ -23,7 +23,7 @@ struct PassCase {
 };
 
 std::string filter(const std::string& input, const ConversionOptions& o, std::string& title) {
-    return FilterText(input, o, standardEntityTable(), title);
+    return filterText(input, o, standardEntityTable(), title);
 }
 
 void runCases(const std::vector<PassCase>& cases) {
@@ -38,7 +38,7 @@ void runCases(const std::vector<PassCase>& cases) {
         // Over its own buffer the pass gives the same.
         std::string inPlace = c.input;
         std::string title2;
-        FilterTextInPlace(inPlace, o, standardEntityTable(), title2);
+        filterTextInPlace(inPlace, o, standardEntityTable(), title2);
         EXPECT_EQ(toHex(inPlace), toHex(c.expected)) << c.name << " (in place)";
         EXPECT_EQ(title2, c.title) << c.name << " (in place)";
     }
@@ -191,7 +191,7 @@ TEST(CharacterPass, InPlaceOnlyWhenTheOutputCannotOvertakeTheReading) {
     for (int i = 0; i < 2000; ++i)
         text += "&x;\t";
     std::string title;
-    FilterTextInPlace(text, o, longer, title);
+    filterTextInPlace(text, o, longer, title);
     std::string expected;
     for (int i = 0; i < 2000; ++i)
         expected += "four\t";

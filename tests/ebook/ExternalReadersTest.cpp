@@ -1,6 +1,6 @@
 // Our e-books as other tools read them: txt2pdbdoc -d gives back exactly the filtered text.
 #include "ebook/CharacterPass.h"
-#include "ebook/Pdb.h"
+#include "ebook/EbookConversion.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -52,7 +52,7 @@ TEST(ExternalReaders, Txt2pdbdocDecodesTheFilteredText) {
         const std::string command = std::string(kTxt2pdbdoc) + " -d '" + book + "' '" + decoded + "' 2>/dev/null";
         (void)std::system(command.c_str());
         std::string title;
-        const std::string expected = FilterText(s.bytes, options, standardEntityTable(), title);
+        const std::string expected = filterText(s.bytes, options, standardEntityTable(), title);
         const std::string got = readAll(decoded);
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);

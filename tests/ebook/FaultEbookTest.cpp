@@ -2,7 +2,7 @@
 // fills up, and a source that goes away while the batch runs. The error names the file, the batch
 // stops where it says it does, and no existing file is destroyed or left half written.
 #include "core/Error.h"
-#include "ebook/Batch.h"
+#include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 

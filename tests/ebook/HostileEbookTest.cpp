@@ -1,7 +1,7 @@
 // Quick Convert names its database after the title the user typed: titles made to escape the target
 // folder stay one file name inside it, and a title too long for a file name is an error naming it.
 #include "core/Error.h"
-#include "ebook/Batch.h"
+#include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
-#include "ebook/Pdb.h"
+#include "ebook/EbookConversion.h"
 
 #include "core/DocCodec.h"
 #include "core/Error.h"

@@ -54,9 +54,9 @@ TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
 
     ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
     WordImportBatch batch({source, doc, rtf, cut});
-    EXPECT_EQ(ImportWordDocument(rtf), "Na\xEFve\r\nend\r\n");
-    EXPECT_EQ(ImportWordDocument(doc), "First line caf\xE9\r\nSecond line\r\n");
-    const std::string error = errorOf([&] { ImportWordDocument(cut); });
+    EXPECT_EQ(importWordDocument(rtf), "Na\xEFve\r\nend\r\n");
+    EXPECT_EQ(importWordDocument(doc), "First line caf\xE9\r\nSecond line\r\n");
+    const std::string error = errorOf([&] { importWordDocument(cut); });
     EXPECT_NE(error.find("\"" + cut + "\""), std::string::npos) << error;
     EXPECT_EQ(batch.converterRuns(), 1);
 }
@@ -98,15 +98,15 @@ TEST_F(FakeConverterTest, BatchConvertsInGroupsAndSingleImportsStartTheirOwn) {
     options.program = m_script;
     {
         WordImportBatch batch(docs, 2, options);
-        EXPECT_EQ(ImportWordDocument(docs[1]), "text of folidex.rtf"); // converts b and c
-        EXPECT_EQ(ImportWordDocument(docs[2]), "text of folidex1.doc");
-        EXPECT_EQ(ImportWordDocument(docs[0]), "text of folidex.doc");
+        EXPECT_EQ(importWordDocument(docs[1]), "text of folidex.rtf"); // converts b and c
+        EXPECT_EQ(importWordDocument(docs[2]), "text of folidex1.doc");
+        EXPECT_EQ(importWordDocument(docs[0]), "text of folidex.doc");
         EXPECT_EQ(batch.converterRuns(), 2);
         EXPECT_EQ(runs(), 2);
     }
     // Outside any batch each import starts the converter named by the setting.
     ScopedEnv setting("FOLIDEX_SOFFICE", m_script);
-    EXPECT_EQ(ImportWordDocument(docs[0]), "text of folidex.doc");
+    EXPECT_EQ(importWordDocument(docs[0]), "text of folidex.doc");
     EXPECT_EQ(runs(), 3);
 }
 
@@ -115,12 +115,12 @@ TEST_F(FakeConverterTest, MissingConverterGivesAnErrorNamingTheFile) {
     std::string office = m_dir.path();
     office += "no-such-office";
     ScopedEnv setting("FOLIDEX_SOFFICE", office);
-    const std::string error = errorOf([&] { ImportWordDocument(doc); });
+    const std::string error = errorOf([&] { importWordDocument(doc); });
     EXPECT_NE(error.find("\"" + doc + "\""), std::string::npos) << error;
     EXPECT_NE(error.find("could not be started"), std::string::npos) << error;
 
     WordImportBatch batch({doc});
-    EXPECT_EQ(errorOf([&] { ImportWordDocument(doc); }), error);
+    EXPECT_EQ(errorOf([&] { importWordDocument(doc); }), error);
 }
 
 } // namespace

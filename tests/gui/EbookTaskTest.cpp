@@ -132,7 +132,7 @@ private slots:
         QVERIFY(!w->busy());
         QCOMPARE(w->skin->progress(), 0);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Error);
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QVERIFY2(w.prompter->shown[0].text.contains("a_txt.PDB"), qPrintable(w.prompter->shown[0].text));
     }
 };

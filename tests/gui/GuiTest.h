@@ -26,9 +26,10 @@ struct RegisterTest {
 
 struct ShownBox {
     int id = -1; // MessageList index; -1 for inform and error boxes
-    BoxKind kind = BoxKind::Information;
+    PromptKind kind = PromptKind::Information;
     QString text;
     QString caption;
+    QString detail;
 };
 
 class ScriptedPrompter : public Prompter {
@@ -40,20 +41,21 @@ public:
     // Called as each MessageList box is shown, before it is answered.
     std::function<void()> onMessage;
 
-    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) override {
+    bool message(MessageId id, PromptKind kind, std::string_view v1, std::string_view v2, std::string_view v3,
+                 const QString& detail) override {
         if (onMessage) {
             onMessage();
         }
-        shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id)});
+        shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id), detail});
         return answers.isEmpty() ? fallback : answers.takeFirst();
     }
     void inform(const QString& text, const QString& caption) override {
-        shown.push_back({-1, BoxKind::Information, text, caption});
+        shown.push_back({-1, PromptKind::Information, text, caption});
     }
     void error(const QString& text, const QString& caption) override {
-        shown.push_back({-1, BoxKind::Error, text, caption});
+        shown.push_back({-1, PromptKind::Error, text, caption});
     }
-    void plain(const QString& text) override { shown.push_back({-1, BoxKind::Information, text, QString()}); }
+    void plain(const QString& text) override { shown.push_back({-1, PromptKind::Information, text, QString()}); }
 };
 
 // A main window with a scripted prompter.

@@ -134,7 +134,7 @@ private slots:
         page.p5->if1->clear();
         page.p5->BtnC3->click();
         QCOMPARE(readFile(path), original);
-        QCOMPARE(page.w.prompter->shown.back().kind, BoxKind::Error);
+        QCOMPARE(page.w.prompter->shown.back().kind, PromptKind::Error);
         QVERIFY(page.p5->isEnabled());
         QCOMPARE(page.p5->NewTitle->text(), QStringLiteral("Changed"));
     }

@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         QCOMPARE(w.prompter->shown.back().id, int(MsgStillRunning));
-        QCOMPARE(w.prompter->shown.back().kind, BoxKind::Warning);
+        QCOMPARE(w.prompter->shown.back().kind, PromptKind::Warning);
         QCOMPARE(w.prompter->shown.back().text,
                  QStringLiteral("Still some process in progress, are you sure to EXIT ?"));
         QCOMPARE(w.prompter->shown.back().caption, QStringLiteral("Warning"));

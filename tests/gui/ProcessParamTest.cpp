@@ -208,7 +208,7 @@ private slots:
         Window w;
         ProcessParam(*w.window, path);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Error);
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QCOMPARE(w.prompter->shown[0].text, "Cannot open file " + path);
         QCOMPARE(w->ActiveTask(), 0);
         QCOMPARE(w->sourceList->count(), 0);

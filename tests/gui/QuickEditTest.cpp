@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(w.prompter->shown[0].text,
                  QStringLiteral("Clear current content and paste from clipboard, are you sure?"));
         QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Confirmation"));
-        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Question);
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Question);
     }
 
     void cutCopyPasteUndoRedo() {

@@ -214,7 +214,7 @@ private slots:
         QVERIFY(w.prompter->shown.empty());
         QVERIFY(w->close());
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Error);
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QVERIFY(w.prompter->shown[0].text.contains("Doc_O1"));
         QVERIFY(w.prompter->shown[0].text.contains("Software\\Orvanta\\Folidex"));
     }

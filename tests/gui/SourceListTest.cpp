@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Delete selected file(s) from list,\nAre you sure?"));
         QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Delete"));
-        QCOMPARE(w.prompter->shown[0].kind, BoxKind::Question);
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Question);
     }
 
     void deleteAsksEvenWithoutSelection() {

@@ -91,7 +91,7 @@ TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
     ASSERT_TRUE(SavePDBInfo(path, same, host));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].id, MsgHeaderSaved);
-    EXPECT_EQ(host.messages[0].kind, BoxKind::Information);
+    EXPECT_EQ(host.messages[0].kind, PromptKind::Information);
 
     std::string expected = before;
     expected.replace(0, 32, std::string("Hello") + std::string(27, '\0')); // "  Hello" saved as the word alone

@@ -1,9 +1,9 @@
 // An e-book made with "Auto install to" lands in the user's install queue: the user's Install folder
 // under the Palm Desktop folder, and that user's InstallN flag in the registry file.
 #include "core/PalmDatabase.h"
-#include "ebook/Pdb.h"
-#include "palmdesktop/InstallQueue.h"
-#include "palmdesktop/PalmUserData.h"
+#include "ebook/EbookConversion.h"
+#include "palmdesktop/PalmDesktop.h"
+#include "palmdesktop/PalmDesktop.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "palmdesktop/PalmUserData.h"
+#include "palmdesktop/PalmDesktop.h"
 
 #include "core/DocLayout.h"
 #include "core/Error.h"
-#include "palmdesktop/InstallQueue.h"
+#include "palmdesktop/PalmDesktop.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"

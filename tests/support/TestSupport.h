@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder per test, whole-file reads and writes, the
 // source tree's paths, and a TaskHost that records what a task asked and showed.
-#include "core/TaskHost.h"
+#include "core/Task.h"
 
 #include <optional>
 #include <string>
@@ -63,7 +63,7 @@ private:
 
 struct RecordedMessage {
     MessageId id;
-    BoxKind kind;
+    PromptKind kind;
     std::string value1;
 };
 
@@ -78,7 +78,7 @@ public:
 
     void setProgress(int value) override { progress.push_back(value); }
     void yield() override { ++yields; }
-    bool message(MessageId id, BoxKind kind, std::string_view v1, std::string_view, std::string_view) override {
+    bool message(MessageId id, PromptKind kind, std::string_view v1, std::string_view, std::string_view) override {
         messages.push_back({id, kind, std::string(v1)});
         return answer;
     }

@@ -157,7 +157,7 @@ TEST(Storage, PerFileDestinations) {
     EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].id, MsgStoreComplete);
-    EXPECT_EQ(host.messages[0].kind, BoxKind::Information);
+    EXPECT_EQ(host.messages[0].kind, PromptKind::Information);
 
     // A file of that name in the directory already: the new database stays beside its source.
     RecordingHost again;

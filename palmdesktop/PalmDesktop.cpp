@@ -1,13 +1,12 @@
-#include "palmdesktop/PalmUserData.h"
+#include "palmdesktop/PalmDesktop.h"
 
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace folidex {
 
@@ -41,7 +40,7 @@ bool plainFolderName(std::string_view name) {
 
 } // namespace
 
-TPalmUserData::TPalmUserData(PalmMessageSink sink) : m_sink(std::move(sink)) {
+PalmDesktop::PalmDesktop() {
     RegistryKey base = openBaseKey();
     if (!base)
         return;
@@ -56,17 +55,17 @@ TPalmUserData::TPalmUserData(PalmMessageSink sink) : m_sink(std::move(sink)) {
             putField(m_desktopPath, path.text);
             Bytes data;
             try {
-                data = readFile(DesktopPath() + kDirSeparator + "users.dat");
+                data = readFile(desktopPath() + kDirSeparator + "users.dat");
             } catch (const Error&) {
                 return; // no readable users file: no users
             }
-            m_users = ReadUsersFile(data, LastUserName(), m_lastUserIndex);
+            m_users = readUsersFile(data, lastUserName(), m_lastUserIndex);
             m_userCount = static_cast<int>(m_users.size());
         }
     }
 }
 
-std::vector<PalmUser> TPalmUserData::ReadUsersFile(std::string_view data, std::string_view lastUserName,
+std::vector<PalmUser> PalmDesktop::readUsersFile(std::string_view data, std::string_view lastUserName,
                                                    int& lastUserIndex) {
     std::vector<PalmUser> users;
     if (data.empty())
@@ -124,59 +123,78 @@ std::vector<PalmUser> TPalmUserData::ReadUsersFile(std::string_view data, std::s
     return users;
 }
 
-std::string TPalmUserData::DesktopPath() const {
+std::string PalmDesktop::desktopPath() const {
     return untilNul(m_desktopPath);
 }
-std::string TPalmUserData::LastUserName() const {
+std::string PalmDesktop::lastUserName() const {
     return untilNul(m_lastUserName);
 }
 
-std::uint16_t TPalmUserData::UserNumber(int index) const {
+std::uint16_t PalmDesktop::userNumber(int index) const {
     return validIndex(index) ? m_users[static_cast<std::size_t>(index)].userNumber : 0;
 }
 
-std::string TPalmUserData::UserName(int index) const {
+std::string PalmDesktop::userName(int index) const {
     return validIndex(index) ? untilNul(m_users[static_cast<std::size_t>(index)].name) : std::string();
 }
 
-std::string TPalmUserData::UserDirectory(int index) const {
+std::string PalmDesktop::userDirectory(int index) const {
     return validIndex(index) ? untilNul(m_users[static_cast<std::size_t>(index)].directory) : std::string();
 }
 
-bool TPalmUserData::InstallFile(int index, const std::string& source) {
-    if (m_userCount == 0 || !validIndex(index))
-        return false;
-    const std::string folder = UserDirectory(index);
+int PalmDesktop::findUser(std::string_view user) const {
+    if (m_userCount == 0)
+        throw Error("Cannot install to Palm Desktop user \"" + std::string(user) +
+                    "\": there are no Palm Desktop users (no Palm Desktop found in " + Registry::location() + ")");
+    for (int i = 0; i < m_userCount; ++i)
+        if (userName(i) == user)
+            return i;
+    int index = -1;
+    const char* end = user.data() + user.size();
+    const auto [ptr, ec] = std::from_chars(user.data(), end, index);
+    if (!user.empty() && ec == std::errc() && ptr == end && index >= 0 && index < m_userCount)
+        return index;
+    std::string list;
+    for (int i = 0; i < m_userCount; ++i)
+        list += (i ? ", " : "") + std::to_string(i) + " \"" + userName(i) + "\"";
+    throw Error("Cannot install to Palm Desktop user \"" + std::string(user) + "\": no user of that name or index (" +
+                list + ")");
+}
+
+std::string PalmDesktop::install(int index, const std::string& source) const {
+    const std::string cannot = "Cannot queue \"" + source + "\" for the Palm Desktop user \"" + userName(index) + "\": ";
+    if (m_userCount == 0)
+        throw Error(cannot + "there are no Palm Desktop users");
+    if (!validIndex(index))
+        throw Error(cannot + "no user of index " + std::to_string(index));
+    const std::string folder = userDirectory(index);
     if (!plainFolderName(folder))
-        return false;
+        throw Error(cannot + "the user's folder name \"" + folder + "\" is not one plain folder name");
 
     // Joined as they stand: a path that ends in a separator gives two in a row, which the system reads
     // as one.
-    const std::string installDir = DesktopPath() + kDirSeparator + folder + kDirSeparator + "Install";
-    std::error_code ec;
-    std::filesystem::create_directory(std::filesystem::path(installDir), ec); // this level only; failure is fine
+    const std::string installDir = desktopPath() + kDirSeparator + folder + kDirSeparator + "Install";
+    if (!directoryExists(installDir))
+        makeDirectory(installDir); // this level only; when it fails, the copy says why
     const std::string target = installDir + kDirSeparator + fileNamePart(source);
     try {
         copyFileAtomic(source, target);
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& e) {
+        throw Error(cannot + e.what());
     }
 
     RegistryKey base = openBaseKey();
-    if (!base) {
-        if (m_sink)
-            m_sink("The Palm Desktop software is not correctly installed.", "Install");
-        return false;
-    }
+    if (!base)
+        throw Error("The Palm Desktop software is not correctly installed.");
     RegistryKey hotSync = base.openKey("Pilot Desktop\\HotSync Manager");
     if (!hotSync)
-        return false;
+        throw Error(cannot + "Palm Desktop has no HotSync Manager key");
     try {
-        hotSync.writeDword("Install" + std::to_string(UserNumber(index)), 1);
-    } catch (const Error&) {
-        return false;
+        hotSync.writeDword("Install" + std::to_string(userNumber(index)), 1);
+    } catch (const Error& e) {
+        throw Error(cannot + e.what());
     }
-    return true;
+    return target;
 }
 
 } // namespace folidex

@@ -3,7 +3,7 @@
 // the HotSync users of its users file, and the install queue of each user.
 //
 // An object is made for one use: construction reads the registry and the users file, the operations
-// answer from what was read, and InstallFile reopens the registry to set the install flag.
+// answer from what was read, and install reopens the registry to set the install flag.
 //
 // Registry, under HKEY_CURRENT_USER: the base key is "Software\U.S. Robotics" when it opens, else
 // "Software\Palm Computing"; below it "Pilot Desktop\Preferences" "LastUserName" (read into a 32-byte
@@ -20,11 +20,10 @@
 // users; one that ends before the users its count announces keeps the users read whole before that
 // point (UserCount() is then their number). A name or folder name longer than 31 bytes is cut to its
 // first 31 bytes, as its 32-byte field holds.
-#include "core/Install.h"
+#include "core/Task.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,52 +36,56 @@ struct PalmUser {
     std::array<char, 32> directory{}; // NUL-terminated, at most 31 bytes
 };
 
-// Receives a message for the user: its text and its caption, shown as an error box with OK.
-using PalmMessageSink = std::function<void(const std::string& text, const std::string& caption)>;
-
-class TPalmUserData : public InstallTarget {
+class PalmDesktop {
 public:
-    // Reads the registry and the users file; shows nothing. Messages of InstallFile go to sink (none
-    // when it is empty).
-    explicit TPalmUserData(PalmMessageSink sink = {});
+    // Reads the registry and the users file.
+    PalmDesktop();
 
-    int UserCount() const { return m_userCount; } // 0..255
-    int LastUserIndex() const { return m_lastUserIndex; }
-    std::string DesktopPath() const;
-    std::string LastUserName() const;
+    int userCount() const { return m_userCount; } // 0..255
+    int lastUserIndex() const { return m_lastUserIndex; }
+    std::string desktopPath() const;
+    std::string lastUserName() const;
 
-    // For an index outside 0..UserCount()-1: 0 and empty texts.
-    std::uint16_t UserNumber(int index) const;
-    std::string UserName(int index) const;
-    std::string UserDirectory(int index) const;
+    // For an index outside 0..userCount()-1: 0 and empty texts.
+    std::uint16_t userNumber(int index) const;
+    std::string userName(int index) const;
+    std::string userDirectory(int index) const;
 
-    // Copies source into "<DesktopPath>/<UserDirectory(index)>/Install/<file name of source>" (the
+    // The index of the user that a command line's "--install USER" names: a user's name exactly as
+    // listed (the first user of that name), or else an index from 0 to userCount()-1 in decimal.
+    // Throws Error when there are no users or nothing matches; its text lists the users.
+    int findUser(std::string_view nameOrIndex) const;
+
+    // Copies source into "<desktopPath>/<userDirectory(index)>/Install/<file name of source>" (the
     // Install folder is made when missing, its parent never), replacing a file of that name, then sets
-    // "Install<UserNumber(index)>" = 1 under "Pilot Desktop\HotSync Manager". True when both happened.
-    // False, copying nothing, when there are no users, the index is outside the list or the user's
-    // folder name is not one plain folder name (empty, "." or "..", or holding a separator). When the
-    // base key has gone since construction the sink gets "The Palm Desktop software is not correctly
-    // installed." with the caption "Install"; the copied file stays.
-    bool InstallFile(int index, const std::string& source);
-
-    // InstallTarget
-    int userCount() const override { return UserCount(); }
-    bool installFile(int userIndex, const std::string& path) override { return InstallFile(userIndex, path); }
+    // "Install<userNumber(index)>" = 1 under "Pilot Desktop\HotSync Manager". Returns the copy's path.
+    // Throws Error naming the file and the reason, copying nothing, when there are no users, the
+    // index is outside the list or the user's folder name is not one plain folder name (empty, "." or
+    // "..", or holding a separator); when the base key has gone since construction the error is "The
+    // Palm Desktop software is not correctly installed." and the copied file stays.
+    std::string install(int index, const std::string& source) const;
 
     // Parses a users file's bytes into users, setting lastUserIndex to the last user whose name equals
     // lastUserName byte for byte. Never reads outside data.
-    static std::vector<PalmUser> ReadUsersFile(std::string_view data, std::string_view lastUserName,
+    static std::vector<PalmUser> readUsersFile(std::string_view data, std::string_view lastUserName,
                                                int& lastUserIndex);
 
 private:
     bool validIndex(int index) const { return index >= 0 && index < m_userCount; }
 
-    PalmMessageSink m_sink;
     int m_userCount = 0;
     int m_lastUserIndex = 0;
     std::array<char, 256> m_desktopPath{};
     std::array<char, 32> m_lastUserName{};
     std::vector<PalmUser> m_users;
+};
+
+// The install queue the tasks take: each call reads the Palm Desktop state afresh, as every
+// installation of the window does.
+class PalmDesktopQueue : public InstallQueue {
+public:
+    int userCount() const override { return PalmDesktop().userCount(); }
+    std::string install(int user, const std::string& path) override { return PalmDesktop().install(user, path); }
 };
 
 } // namespace folidex

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers on byte text (titles, name fields, codes, file names), whatever its code page: only
+// ASCII bytes are looked at, so double-byte characters pass through whole.
+#include <string>
+#include <string_view>
+
+namespace folidex {
+
+// Spaces and control characters: the bytes 0x00..0x20.
+constexpr bool isBlankByte(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// Without leading and trailing bytes 0x00..0x20.
+std::string_view trimBlankBytes(std::string_view text);
+
+// Up to the first zero byte (all of it when there is none).
+std::string_view untilNul(std::string_view text);
+
+// The text of a name field: up to its first zero byte, then trimmed of blank bytes at both ends.
+std::string nameFieldText(std::string_view field);
+
+// A..Z made a..z; every other byte kept.
+std::string asciiLower(std::string_view text);
+
+} // namespace folidex

@@ -1,0 +1,134 @@
+#pragma once
+// What every task of the engine shares: the host it runs in, where its outputs go, how it treats an
+// entry that fails, and the report it returns.
+//
+// A task takes a typed request and a TaskHost and returns a TaskReport. The window and folidex-cli
+// are two hosts of the same tasks: the host shows progress, lets its own work run between steps,
+// hears of every entry as it ends, and after the task shows the report's closing prompt (the
+// window) or prints the report (the command line).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Choice.h"
+#include "core/Messages.h"
+
+namespace folidex {
+
+constexpr int kProgressMax = 1000;
+
+// Thrown out of TaskHost::yield when the user stops a task. Tasks let it pass; the objects that own
+// what a task made so far (temporary files, working files) remove it as they go out of scope.
+struct TaskCancelled {};
+
+enum class EntryOutcome {
+    Written, // the entry's output is in place (or queued for a Palm Desktop user)
+    Skipped, // the entry was passed over; reason says why
+    Failed,  // reading or writing failed; message names the file
+};
+
+enum class SkipReason {
+    None,
+    Missing,   // nothing at that path (any more)
+    WrongKind, // a file of a kind this task does not take
+};
+
+struct EntryReport {
+    std::string source; // the entry as the request listed it
+    EntryOutcome outcome = EntryOutcome::Written;
+    std::string output; // Written: the path written, or the path it was queued under
+    bool queued = false;
+    SkipReason reason = SkipReason::None;
+    std::string message;          // Skipped and Failed: what happened, naming the file
+    std::optional<Prompt> prompt; // Skipped: the prompt the window shows at once, if any
+};
+
+struct TaskReport {
+    std::vector<EntryReport> entries; // in the order they were handled
+    std::size_t listSize = 0;         // the entries of the request's list, handled or not
+    // What the host shows when the task ran to its end: the closing question or notice.
+    std::optional<Prompt> closing;
+    bool stopped = false; // a failure ended the task early (FailurePolicy::StopTask)
+
+    // The first entry that failed, or null.
+    const EntryReport* failure() const;
+    // True when no entry failed and none was skipped with a message.
+    bool clean() const;
+    // The paths written or queued, in order.
+    std::vector<std::string> outputs() const;
+};
+
+class TaskHost {
+public:
+    virtual ~TaskHost() = default;
+
+    // Where the task stands, 0..kProgressMax (callers clamp).
+    virtual void setProgress(int value) = 0;
+    // Lets the host's own work run between steps. Called often (after each record or file): a host
+    // makes it cheap. Throws TaskCancelled when the user has stopped the task.
+    virtual void yield() = 0;
+    // Each entry of the report as it ends, before the next one starts.
+    virtual void entryDone(const EntryReport& entry) { (void)entry; }
+    // A text to show as it stands before the task goes on (a stored file's name before it is
+    // written out).
+    virtual void notice(std::string_view text) { (void)text; }
+};
+
+// A host that shows nothing: for library callers that want no interaction.
+class SilentTaskHost : public TaskHost {
+public:
+    void setProgress(int) override {}
+    void yield() override {}
+};
+
+// Where the databases a task makes go. The numbers are the stored values of the choice.
+enum class DestinationKind : int {
+    PalmDesktopUser = 0, // made in a private staging folder, then queued for a Palm Desktop user
+    BesideSource = 1,    // in the folder of the source
+    IntoFolder = 2,      // into folder
+};
+
+template <> struct Choice<DestinationKind> {
+    static constexpr std::array<ChoiceWord<DestinationKind>, 3> words{{
+        {DestinationKind::PalmDesktopUser, "palm-desktop-user"},
+        {DestinationKind::BesideSource, "beside-source"},
+        {DestinationKind::IntoFolder, "into-folder"},
+    }};
+};
+static_assert(choiceWordsInOrder<DestinationKind>());
+
+struct Destination {
+    DestinationKind kind = DestinationKind::BesideSource;
+    std::string folder; // IntoFolder
+    int palmUser = -1;  // PalmDesktopUser: the index in the Palm Desktop user list
+    bool operator==(const Destination&) const = default;
+};
+
+// The install queue of the Palm Desktop users: files put there go to the handheld at the next
+// HotSync. The palmdesktop folder implements it; tests fake it.
+class InstallQueue {
+public:
+    virtual ~InstallQueue() = default;
+    // The number of users (0: no Palm Desktop; a PalmDesktopUser destination then acts as
+    // BesideSource, or as IntoFolder where the task has no source folder).
+    virtual int userCount() const = 0;
+    // Queues a copy of the file at path for the user with that index. Returns the path of the
+    // queued copy. Throws Error naming the file and the reason when it cannot.
+    virtual std::string install(int user, const std::string& path) = 0;
+};
+
+enum class FailurePolicy {
+    StopTask,  // the first failure ends the task (the window: its error box tells it)
+    NextEntry, // a failure is reported and the task goes on with the next entry (the command line)
+};
+
+// What every request carries besides its own choices.
+struct TaskSetup {
+    std::int32_t runDate = 0;             // creation and modification date of every database written
+    InstallQueue* installQueue = nullptr; // for PalmDesktopUser destinations
+    FailurePolicy onFailure = FailurePolicy::StopTask;
+};
+
+} // namespace folidex

@@ -1,0 +1,89 @@
+#include "core/TaskRun.h"
+
+#include <utility>
+
+namespace folidex {
+
+const EntryReport* TaskReport::failure() const {
+    for (const EntryReport& e : entries)
+        if (e.outcome == EntryOutcome::Failed)
+            return &e;
+    return nullptr;
+}
+
+bool TaskReport::clean() const {
+    for (const EntryReport& e : entries)
+        if (e.outcome == EntryOutcome::Failed || (e.outcome == EntryOutcome::Skipped && !e.message.empty()))
+            return false;
+    return true;
+}
+
+std::vector<std::string> TaskReport::outputs() const {
+    std::vector<std::string> paths;
+    for (const EntryReport& e : entries)
+        if (e.outcome == EntryOutcome::Written)
+            paths.push_back(e.output);
+    return paths;
+}
+
+TaskRun::TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize) : m_host(host), m_setup(setup) {
+    m_report.listSize = listSize;
+}
+
+void TaskRun::add(EntryReport entry) {
+    m_report.entries.push_back(std::move(entry));
+    m_host.entryDone(m_report.entries.back());
+}
+
+void TaskRun::written(const std::string& source, const std::string& output, bool queued) {
+    EntryReport e;
+    e.source = source;
+    e.outcome = EntryOutcome::Written;
+    e.output = output;
+    e.queued = queued;
+    add(std::move(e));
+}
+
+void TaskRun::skipped(const std::string& source, SkipReason reason, std::string message,
+                      std::optional<Prompt> prompt) {
+    EntryReport e;
+    e.source = source;
+    e.outcome = EntryOutcome::Skipped;
+    e.reason = reason;
+    e.message = std::move(message);
+    e.prompt = std::move(prompt);
+    add(std::move(e));
+}
+
+bool TaskRun::failed(const std::string& source, std::string message) {
+    EntryReport e;
+    e.source = source;
+    e.outcome = EntryOutcome::Failed;
+    e.message = std::move(message);
+    add(std::move(e));
+    if (m_setup.onFailure == FailurePolicy::StopTask) {
+        m_report.stopped = true;
+        return false;
+    }
+    return true;
+}
+
+TaskReport TaskRun::finish(std::optional<Prompt> closing) {
+    if (!m_report.stopped)
+        m_report.closing = std::move(closing);
+    return std::move(m_report);
+}
+
+bool queuesOutputs(const Destination& destination, const TaskSetup& setup) {
+    return destination.kind == DestinationKind::PalmDesktopUser && setup.installQueue &&
+           setup.installQueue->userCount() > 0;
+}
+
+std::string queueOutput(const Destination& destination, const TaskSetup& setup, const std::string& path) {
+    InstallQueue* queue = setup.installQueue;
+    if (!queue || destination.palmUser < 0 || destination.palmUser >= queue->userCount())
+        throw Error("No Palm Desktop user is chosen to install \"" + path + "\"; the file stays there");
+    return queue->install(destination.palmUser, path);
+}
+
+} // namespace folidex

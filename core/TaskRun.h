@@ -1,0 +1,69 @@
+#pragma once
+// The bookkeeping of a running task: each entry's outcome goes into the report and to the host at
+// once, and a failure is handled by the request's policy, so no task writes this twice.
+//
+//     TaskRun run(host, request.setup, request.sources.size());
+//     for (const std::string& source : request.sources) {
+//         if (!run.entry(source, [&] { ...; run.written(source, output); }))
+//             break; // a failure under FailurePolicy::StopTask
+//     }
+//     return run.finish(Prompt{...});
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "core/Error.h"
+#include "core/Task.h"
+
+namespace folidex {
+
+class TaskRun {
+public:
+    TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize);
+
+    TaskHost& host() { return m_host; }
+    const TaskSetup& setup() const { return m_setup; }
+
+    void written(const std::string& source, const std::string& output, bool queued = false);
+    void skipped(const std::string& source, SkipReason reason, std::string message,
+                 std::optional<Prompt> prompt = std::nullopt);
+    // Records a failure of the entry. False when the task must stop now (FailurePolicy::StopTask).
+    bool failed(const std::string& source, std::string message);
+
+    // Runs one entry's work. An Error it throws, or memory running out, becomes a failure of the
+    // entry (TaskCancelled and everything else pass). False when the task must stop now.
+    template <class Work> bool entry(const std::string& source, Work&& work) {
+        try {
+            work();
+            return true;
+        } catch (const Error& e) {
+            return failed(source, e.what());
+        } catch (const std::bad_alloc&) {
+            return failed(source, "Not enough memory to handle \"" + source + "\"");
+        }
+    }
+
+    bool stopped() const { return m_report.stopped; }
+    const TaskReport& report() const { return m_report; }
+
+    // The report, with the closing prompt when the task was not stopped by a failure.
+    TaskReport finish(std::optional<Prompt> closing = std::nullopt);
+
+private:
+    void add(EntryReport entry);
+
+    TaskHost& m_host;
+    TaskSetup m_setup;
+    TaskReport m_report;
+};
+
+// True when outputs go into the install queue: a PalmDesktopUser destination and a queue with users
+// (without users such a destination acts as another, as each task says).
+bool queuesOutputs(const Destination& destination, const TaskSetup& setup);
+
+// Queues the file at path for the destination's user; returns the path of the queued copy. Throws
+// Error naming the file, which stays where it is, when no user is chosen or the queueing fails.
+std::string queueOutput(const Destination& destination, const TaskSetup& setup, const std::string& path);
+
+} // namespace folidex

@@ -1,0 +1,53 @@
+#pragma once
+// One source into one DOC e-book: the loaded bytes are cleaned by the character pass, given a
+// title, converted between BIG5 and GB2312 when asked, cut into records, compressed and laid out.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/Bytes.h"
+#include "core/DocLayout.h"
+#include "ebook/EbookOptions.h"
+#include "ebook/TitleList.h"
+
+namespace folidex {
+
+// The longest title a database's 32-byte name field takes (it keeps a terminating zero).
+constexpr std::size_t kTitleMax = 31;
+
+struct EbookSource {
+    Bytes text;       // the loaded bytes; the cleaned text is made in this buffer where it can be
+    std::string path; // where they came from: the title from the file name, and error texts
+    // A title the user gave (Quick Convert); otherwise it comes from the text or the file name.
+    std::optional<std::string> title;
+};
+
+// The bytes of a source file: a word-processor document through the word processor, anything else
+// as it is. Throws Error naming the file.
+Bytes loadSource(const std::string& path);
+
+// The database of the e-book. Its title is settled against titles (made unique and added to it).
+// progress is called after each compressed record. Throws Error naming the source when the text
+// does not fit one e-book.
+Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles,
+                        std::int32_t runDate, const RecordProgress& progress = {});
+
+// The steps of the title, each on its own.
+
+// The first line of the text with every byte up to 0x21 left out: at most 31 bytes, ending after
+// the first CR or LF taken.
+std::string titleFromText(std::string_view text);
+// The file name without its folder and without its last "." and what follows.
+std::string titleFromFileName(std::string_view path);
+// The length of the longest start of text of at most limit bytes that does not end inside a
+// double-byte character (a lead byte 0x81 or above and its trail byte).
+std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit);
+// The title as the database gets it: trimmed of blank bytes, "Untitled" when empty, cut to 28 bytes
+// when longer than 29, then made unique in the list with a number (01..09, 10, 11, ...) and added to
+// it. Title and number always fit the 31 bytes of the name field: for a number of three digits or
+// more the title is shortened, never inside a double-byte character.
+std::string finalTitle(std::string_view title, TitleList& titles);
+
+} // namespace folidex

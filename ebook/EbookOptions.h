@@ -1,0 +1,104 @@
+#pragma once
+// The choices of e-book making, and the request of the e-book task.
+#include <string>
+#include <vector>
+
+#include "core/Choice.h"
+#include "core/Task.h"
+#include "ebook/ChineseConvert.h"
+
+namespace folidex {
+
+enum class LineBreakRemoval { None, LineFeeds, CarriageReturns, Both };
+enum class LineBreakTranslation { None, LineFeedToCarriageReturn, CarriageReturnToLineFeed };
+enum class TabHandling { Keep, LineBreaks, Spaces };
+enum class SpaceTrim { None, Leading, Trailing, Both };
+
+template <> struct Choice<LineBreakRemoval> {
+    static constexpr std::array<ChoiceWord<LineBreakRemoval>, 4> words{{
+        {LineBreakRemoval::None, "none"},
+        {LineBreakRemoval::LineFeeds, "lf"},
+        {LineBreakRemoval::CarriageReturns, "cr"},
+        {LineBreakRemoval::Both, "both"},
+    }};
+};
+template <> struct Choice<LineBreakTranslation> {
+    static constexpr std::array<ChoiceWord<LineBreakTranslation>, 3> words{{
+        {LineBreakTranslation::None, "none"},
+        {LineBreakTranslation::LineFeedToCarriageReturn, "lf-to-cr"},
+        {LineBreakTranslation::CarriageReturnToLineFeed, "cr-to-lf"},
+    }};
+};
+template <> struct Choice<TabHandling> {
+    static constexpr std::array<ChoiceWord<TabHandling>, 3> words{{
+        {TabHandling::Keep, "keep"},
+        {TabHandling::LineBreaks, "breaks"},
+        {TabHandling::Spaces, "spaces"},
+    }};
+};
+template <> struct Choice<SpaceTrim> {
+    static constexpr std::array<ChoiceWord<SpaceTrim>, 4> words{{
+        {SpaceTrim::None, "none"},
+        {SpaceTrim::Leading, "left"},
+        {SpaceTrim::Trailing, "right"},
+        {SpaceTrim::Both, "both"},
+    }};
+};
+static_assert(choiceWordsInOrder<LineBreakRemoval>() && choiceWordsInOrder<LineBreakTranslation>() &&
+              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>());
+
+// The options of one conversion, with their defaults.
+struct ConversionOptions {
+    LineBreakRemoval removeLineBreaks = LineBreakRemoval::CarriageReturns;
+    LineBreakTranslation translateLineBreaks = LineBreakTranslation::None;
+    TabHandling tabs = TabHandling::Keep;
+    int lineBreaksPerTab = 1; // 1..10 where the user picks it
+    int spacesPerTab = 5;     // 2..50 where the user picks it
+    ChineseConversion chinese = ChineseConversion::None;
+    SpaceTrim trim = SpaceTrim::None;
+    bool isHtml = false; // set per source: .htm, .html and merged directories
+    bool compress = true;
+    bool removeHtmlTags = true;
+    bool ignoreSingleLineBreaks = true;
+    bool titleFromText = true; // the title from the text (or an HTML title), else from the file name
+    bool deleteOriginal = false;
+    bool backup = true; // the "Backup While HotSync" attribute
+    bool convertHtmlEntities = true;
+    bool removeAllSpaces = false;
+
+    // The character pass runs only when one of these six is set; otherwise the text goes through
+    // unfiltered and the other filter options have no effect.
+    bool runsCharacterPass() const {
+        return removeLineBreaks != LineBreakRemoval::None || translateLineBreaks != LineBreakTranslation::None ||
+               tabs != TabHandling::Keep || compress || removeHtmlTags || ignoreSingleLineBreaks;
+    }
+    bool operator==(const ConversionOptions&) const = default;
+};
+
+// What the user chooses for e-book making.
+struct EbookOptions {
+    ConversionOptions conversion;
+    // IntoFolder never replaces a file (a numbered name instead); a folder that does not exist acts
+    // as BesideSource, and so does PalmDesktopUser when there are no users.
+    Destination destination;
+    bool operator==(const EbookOptions&) const = default;
+};
+
+// Text typed or pasted into the editor, made into one e-book.
+struct QuickText {
+    std::string text;  // the bytes of the text
+    std::string title; // as typed; blank gives "Untitled"
+    // Where the book goes with a BesideSource destination (the folder of the last source, or the
+    // user's documents folder).
+    std::string folder;
+};
+
+struct EbookRequest {
+    // Files and directory entries (see directoryEntry), in list order; ignored for a quick text.
+    std::vector<std::string> sources;
+    std::optional<QuickText> quick;
+    EbookOptions options;
+    TaskSetup setup;
+};
+
+} // namespace folidex

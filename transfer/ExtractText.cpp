@@ -1,0 +1,140 @@
+#include "transfer/ExtractText.h"
+
+#include "core/ByteText.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "core/TaskRun.h"
+#include "platform/Files.h"
+#include "transfer/TransferSupport.h"
+
+#include <algorithm>
+
+namespace folidex {
+
+std::string extractFolder(std::string_view saveTo) {
+    const std::size_t sep = saveTo.rfind(kDirSeparator);
+    return sep == std::string_view::npos ? std::string() : std::string(saveTo.substr(0, sep + 1));
+}
+
+Bytes completeLineEnds(std::string_view text) {
+    Bytes out;
+    out.reserve(text.size() + text.size() / 16 + 16);
+    char previous = '\0';
+    bool first = true;
+    for (const char c : text) {
+        const bool previousCr = !first && previous == '\r';
+        if (previousCr && c != '\n')
+            out.push_back('\n');
+        else if (!previousCr && c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+        previous = c;
+        first = false;
+    }
+    return out;
+}
+
+std::string docTitle(std::string_view file) {
+    return nameFieldText(file.substr(0, std::min<std::size_t>(31, file.size())));
+}
+
+namespace {
+
+// The record list entry i's offset, when the file holds it.
+std::optional<std::uint32_t> recordOffset(std::string_view file, std::size_t i) {
+    const ByteReader r(file);
+    const std::size_t at = kRecordListOffset + RecordEntry::Size * i;
+    return r.has(at, 4) ? std::optional<std::uint32_t>(r.u32(at)) : std::nullopt;
+}
+
+// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end.
+std::string_view plainText(std::string_view file) {
+    const ByteReader r(file);
+    const std::optional<std::uint32_t> start = recordOffset(file, 1);
+    if (!r.has(HeaderField::RecordCount, 2) || r.u16(HeaderField::RecordCount) < 2 || !start)
+        return {};
+    return *start < file.size() ? file.substr(*start) : std::string_view();
+}
+
+bool compressed(std::string_view file) {
+    const std::optional<std::uint32_t> record0 = recordOffset(file, 0);
+    const ByteReader r(file);
+    return record0 && r.has(*record0, 2) && r.u16(*record0) == 2;
+}
+
+} // namespace
+
+Bytes docText(std::string_view file, DecodeYield* hook) {
+    if (compressed(file))
+        return DecodeDocText(file, hook);
+    return Bytes(plainText(file));
+}
+
+std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle) {
+    if (useTitle)
+        return safeFileName(docTitle(file) + ".txt");
+    return fileNamePart(source) + ".txt";
+}
+
+namespace {
+
+// One e-book into the folder.
+void extractOne(TaskRun& run, const std::string& source, const std::string& folder, const ExtractOptions& options,
+                const InputGuard& inputs) {
+    if (!fileExists(source))
+        throw Error("Cannot read \"" + source + "\": " +
+                    (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
+                                                                         : "no such file"));
+    const Bytes file = readFile(source);
+    if (databaseKind(file) != DatabaseKind::DocBook) {
+        run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Palm DOC file",
+                    Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)});
+        return;
+    }
+    const std::string output = folder + extractedFileName(source, file, options.titleAsFileName);
+    inputs.checkOutput(output);
+
+    // A plain book without conversions is written straight from the file's bytes.
+    Bytes owned;
+    std::string_view text;
+    if (compressed(file)) {
+        HostDecodeYield hook(run.host());
+        owned = DecodeDocText(file, &hook);
+        text = owned;
+    } else {
+        text = plainText(file);
+    }
+    if (options.chinese() != ChineseConversion::None) {
+        if (text.data() != owned.data())
+            owned.assign(text);
+        convertChinese(owned, options.chinese());
+        text = owned;
+    }
+    if (options.completeLineEnds) {
+        owned = completeLineEnds(text);
+        text = owned;
+    }
+    writeFileAtomic(output, text);
+    run.written(source, output);
+}
+
+} // namespace
+
+TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
+    TaskRun run(host, request.setup, request.sources.size());
+    host.setProgress(0);
+    const InputGuard inputs(request.sources);
+    const std::string folder = extractFolder(request.options.saveTo);
+    const int share = request.sources.empty() ? 0 : kProgressMax / static_cast<int>(request.sources.size());
+    int total = 0;
+    for (const std::string& source : request.sources) {
+        if (!run.entry(source, [&] { extractOne(run, source, folder, request.options, inputs); }))
+            break;
+        total += share;
+        host.setProgress(std::min(total, kProgressMax));
+        host.yield();
+    }
+    return run.finish(Prompt{MsgBatchComplete, PromptKind::Question, std::to_string(request.sources.size())});
+}
+
+} // namespace folidex

@@ -1,0 +1,57 @@
+#pragma once
+// Database merge: the records of every ".pdb" and ".prc" entry, in list order, become the records of
+// one new database. Records are copied byte for byte, not interpreted.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bytes.h"
+#include "core/Task.h"
+
+namespace folidex {
+
+constexpr std::uint8_t kMergeRecordAttributes = 0x40;
+
+struct MergeOptions {
+    std::string outputName = "Package.pdb"; // used as typed
+    bool newTitle = false;                  // false: the first input's name field
+    std::string title = "Untitled";
+    bool newCodes = false; // false: the first input's type and creator
+    std::string type = "TEXt";
+    std::string creator = "REAd";
+    // IntoFolder: folder ("" is the current directory). PalmDesktopUser: queued; without users it
+    // acts as IntoFolder.
+    Destination destination{DestinationKind::IntoFolder, {}, -1};
+    bool operator==(const MergeOptions&) const = default;
+};
+
+struct MergeRequest {
+    std::vector<std::string> sources;
+    MergeOptions options;
+    TaskSetup setup;
+};
+
+// The whole task: an empty list does nothing at all; the codes are checked and every input read
+// before anything is written; entries that are not ".pdb" or ".prc" are skipped; an output that is
+// one of the list's entries is refused; the output is written whole, then queued when asked. The
+// closing question says the merge is complete.
+TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host);
+
+// A type or creator code as the header holds it: its bytes, zero bytes after a shorter one. Throws
+// Error when the code is longer than four bytes (what names the field in the message).
+std::array<char, 4> mergeCode(std::string_view code, std::string_view what);
+
+// Called after each record of the second pass with the records done and the total.
+using MergeProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The merged database of the inputs' bytes (names are for messages). The first input, whose name
+// field and codes are taken when asked, is the first that holds records (or the last when none
+// does). Throws Error naming the input when one is no database (shorter than its header or its
+// record list) or lists a record outside its data, and when the total does not fit the record count.
+Bytes mergeDatabaseBytes(const std::vector<std::string_view>& inputs, const std::vector<std::string>& names,
+                         const MergeOptions& options, std::int32_t runDate, const MergeProgress& progress = {});
+
+} // namespace folidex

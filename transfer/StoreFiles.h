@@ -1,0 +1,74 @@
+#pragma once
+// Files kept inside Palm databases: any file's bytes unchanged in a database of type "File", creator
+// "Zerk", cut into 40960-byte records; one database per file, or all entries packed into one ZIP
+// archive first.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bytes.h"
+#include "core/Choice.h"
+#include "core/Task.h"
+
+namespace folidex {
+
+constexpr std::size_t kStorageRecordSize = 40960;
+constexpr std::uint8_t kStorageRecordAttributes = 0x28;
+constexpr std::uint32_t kStorageFirstUniqueId = 0x6F8000;
+// N = size div 40960 + 1 records, and N is a 16-bit count.
+constexpr std::uint64_t kStorageMaxFileSize = std::uint64_t{kStorageRecordSize} * 65535 - 1;
+
+enum class StorageMode {
+    EachFile, // one database per file, named like an e-book of it (NAME_EXT.PDB)
+    Archive,  // every entry packed into one ZIP archive, stored as "<title>.pdb"
+};
+
+struct StoreOptions {
+    StorageMode mode = StorageMode::Archive;
+    std::string archiveTitle = "Archive.zip";
+    // BesideSource and IntoFolder: a database is written beside its file and goes into folder unless
+    // a file of its name is there already. An archive goes into folder ("" is the current directory)
+    // whatever the kind. PalmDesktopUser: queued.
+    Destination destination;
+    bool operator==(const StoreOptions&) const = default;
+};
+
+struct StoreRequest {
+    std::vector<std::string> sources; // files, and directory entries (see directoryEntry)
+    StoreOptions options;
+    TaskSetup setup;
+};
+
+// Stores the entries. Each-file mode takes file entries (a directory or a missing file is skipped);
+// archive mode packs every entry (missing ones skipped) and stores nothing when nothing is packed.
+// The closing notice says it is done.
+TaskReport storeFiles(const StoreRequest& request, TaskHost& host);
+
+// The bytes of the name field (at most 32, no padding): a name longer than 32 bytes loses the end of
+// its stem, never its extension (from the last dot after the last separator or colon), unless the
+// extension alone takes 32 bytes or more.
+std::string storedName(std::string_view name);
+
+// The header and record list of the storage database of a file of that size: the file's bytes follow
+// them directly. Throws Error when the size is too large for the record count.
+Bytes storageHeader(std::uint64_t size, std::string_view storedName, std::int32_t runDate);
+// The whole storage database of data.
+Bytes buildStorageDatabase(std::string_view data, std::string_view storedName, std::int32_t runDate);
+
+// The temporary archive's path: directory + title, or, while a file of that name exists,
+// directory + 1 + title, directory + 2 + title, ... (directory ends in a separator).
+std::string temporaryArchivePath(const std::string& directory, std::string_view title);
+
+// Packs the entries into a new ZIP archive at path with deflate at level 9. A file entry is stored
+// under its file name; a directory entry ("/books/novel/*.*") under the directory's own name, with
+// its whole tree below it ("novel/", "novel/a.txt", "novel/sub/b.txt", empty folders included).
+// Entries that do not exist are passed to skipped (with a text naming them). With nothing to pack no
+// archive is made. Throws Error naming the entry or the archive on failure, also when two entries
+// would be stored under the same name.
+void makeArchive(const std::vector<std::string>& entries, const std::string& path,
+                 const std::function<void(const std::string& entry, const std::string& text)>& skipped);
+
+} // namespace folidex

@@ -130,10 +130,70 @@ std::string palmUserEntry(int number, std::string_view name, std::string_view fo
     return e + '\0';
 }
 
-void RemovingHost::fileWritten(const std::string& path) {
-    RecordingHost::fileWritten(path);
-    if (written.size() == 1)
+void RecordingHost::entryDone(const EntryReport& entry) {
+    entries.push_back(entry);
+    if (entry.outcome == EntryOutcome::Written)
+        written.push_back(entry.output);
+    if (entry.prompt)
+        prompts.push_back(*entry.prompt);
+}
+
+void RemovingHost::entryDone(const EntryReport& entry) {
+    RecordingHost::entryDone(entry);
+    if (written.size() == 1 && entry.outcome == EntryOutcome::Written)
         fs::remove(victim);
+}
+
+TaskSetup windowSetup(std::int32_t runDate, InstallQueue* queue) {
+    return TaskSetup{runDate, queue, FailurePolicy::StopTask};
+}
+
+TaskSetup commandLineSetup(std::int32_t runDate, InstallQueue* queue) {
+    return TaskSetup{runDate, queue, FailurePolicy::NextEntry};
+}
+
+std::vector<std::string> problems(const TaskReport& report) {
+    std::vector<std::string> texts;
+    for (const EntryReport& e : report.entries)
+        if (e.outcome != EntryOutcome::Written)
+            texts.push_back(e.message);
+    return texts;
+}
+
+Bytes TestDatabase::bytes() const {
+    DatabaseHeader h = header;
+    h.recordCount = static_cast<std::uint16_t>(records.size());
+    Bytes db;
+    appendHeader(db, h);
+    std::size_t at = kRecordListOffset + RecordEntry::Size * records.size() + gap;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        appendRecordEntry(db, {static_cast<std::uint32_t>(at), recordAttributes,
+                               static_cast<std::uint32_t>(firstUniqueId + i)});
+        at += records[i].size();
+    }
+    appendZeros(db, gap);
+    for (const std::string& r : records)
+        db += r;
+    return db;
+}
+
+Bytes makeDatabase(std::string_view name, std::string_view typeCreator, const std::vector<std::string>& records,
+                   std::size_t gap) {
+    TestDatabase d;
+    d.header.setTitle(name);
+    d.header.type = DatabaseHeader::code(typeCreator.substr(0, 4));
+    d.header.creator = DatabaseHeader::code(typeCreator.size() > 4 ? typeCreator.substr(4) : std::string_view());
+    d.records = records;
+    d.gap = gap;
+    return d.bytes();
+}
+
+std::string docRecord0(int compression) {
+    DocHeader d;
+    d.compression = static_cast<std::uint16_t>(compression);
+    Bytes b;
+    appendDocHeader(b, d);
+    return b;
 }
 
 std::string randomBytes(std::size_t n, unsigned seed) {

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers shared by the tests: a temporary folder per test, whole-file reads and writes, the
-// source tree's paths, and a TaskHost that records what a task asked and showed.
+// source tree's paths, test databases, and a TaskHost that records what a task reported and showed.
+#include "core/Bytes.h"
+#include "core/PalmDatabase.h"
 #include "core/Task.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,28 +64,20 @@ private:
     std::optional<std::string> m_old;
 };
 
-struct RecordedMessage {
-    MessageId id;
-    PromptKind kind;
-    std::string value1;
-};
-
-// A TaskHost that records progress values, messages and written files, and answers as told.
+// A TaskHost that records progress values, the entries as they end, their prompts and the notices.
 class RecordingHost : public TaskHost {
 public:
-    bool answer = false;
     std::vector<int> progress;
-    std::vector<RecordedMessage> messages;
-    std::vector<std::string> written;
+    std::vector<EntryReport> entries;
+    std::vector<std::string> written; // the outputs of the entries written, in order
+    std::vector<Prompt> prompts;      // the prompts of the entries, in order
+    std::vector<std::string> notices;
     int yields = 0;
 
     void setProgress(int value) override { progress.push_back(value); }
     void yield() override { ++yields; }
-    bool message(MessageId id, PromptKind kind, std::string_view v1, std::string_view, std::string_view) override {
-        messages.push_back({id, kind, std::string(v1)});
-        return answer;
-    }
-    void fileWritten(const std::string& path) override { written.push_back(path); }
+    void entryDone(const EntryReport& entry) override;
+    void notice(std::string_view text) override { notices.emplace_back(text); }
 };
 
 // A RecordingHost that removes the file victim once the task has written its first output, to
@@ -90,7 +85,33 @@ public:
 class RemovingHost : public RecordingHost {
 public:
     std::string victim;
-    void fileWritten(const std::string& path) override;
+    void entryDone(const EntryReport& entry) override;
 };
+
+// The setup the window gives a task (a failure stops it), or the command line's (it goes on).
+TaskSetup windowSetup(std::int32_t runDate = 0, InstallQueue* queue = nullptr);
+TaskSetup commandLineSetup(std::int32_t runDate = 0, InstallQueue* queue = nullptr);
+
+// The messages of the entries that were skipped or failed, in order.
+std::vector<std::string> problems(const TaskReport& report);
+
+// A database for tests: the header as given (its record count set from the records), the record
+// list, gap zero bytes, then the records back to back.
+struct TestDatabase {
+    DatabaseHeader header;
+    std::vector<std::string> records;
+    std::size_t gap = 0;
+    std::uint8_t recordAttributes = 0x28;
+    std::uint32_t firstUniqueId = 0x6F8000;
+
+    Bytes bytes() const;
+};
+
+// The same with just a name and the type and creator as one text ("TEXtREAd").
+Bytes makeDatabase(std::string_view name, std::string_view typeCreator, const std::vector<std::string>& records,
+                   std::size_t gap = 0);
+
+// Record 0 of a DOC e-book with the given compression word.
+std::string docRecord0(int compression);
 
 } // namespace folidex::test

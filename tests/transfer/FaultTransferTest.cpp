@@ -2,7 +2,6 @@
 // fills up, a source that goes away while the batch runs, and databases cut short at every length.
 // Each ends with an error naming the file, the batch where the task says it stops, and no file that
 // was there before destroyed or left half written.
-#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "platform/Files.h"

@@ -1,6 +1,5 @@
 #include "transfer/FileRetrieve.h"
 
-#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "support/TestSupport.h"

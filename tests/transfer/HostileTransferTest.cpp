@@ -2,7 +2,6 @@
 // control bytes, sources with 255-byte names, an output name that is a link to a file elsewhere, and
 // a merge whose output is one of its inputs. Nothing may be written outside the target folder and no
 // input may change.
-#include "Fixtures.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "platform/Files.h"

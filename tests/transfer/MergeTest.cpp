@@ -1,6 +1,5 @@
 #include "transfer/Merge.h"
 
-#include "Fixtures.h"
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"

@@ -50,54 +50,54 @@ TEST(CharacterPass, LineBreaksTabsSpacesAndTrim) {
     // Start values unless set: remove CR, no translation, single line breaks ignored.
     runCases({
         {"CR LF pairs and blank lines collapse", "a\r\nb\r\n\r\nc", none, "a\nb\nc"},
-        {"remove none, ignore single: LF after CR collapses", "a\r\nb", [](auto& o) { o.removeLineBreaks = 0; },
+        {"remove none, ignore single: LF after CR collapses", "a\r\nb", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::None; },
          "a\rb"},
         {"remove none, keep singles: pairs stay", "a\r\nb\r\n\r\nc",
          [](auto& o) {
-             o.removeLineBreaks = 0;
+             o.removeLineBreaks = LineBreakRemoval::None;
              o.ignoreSingleLineBreaks = false;
          },
          "a\r\nb\r\n\r\nc"},
-        {"remove both", "a\r\nb", [](auto& o) { o.removeLineBreaks = 3; }, "ab"},
-        {"remove LF keeps CR", "a\r\nb\nc", [](auto& o) { o.removeLineBreaks = 1; }, "a\rbc"},
-        {"remove CR then LF to CR", "a\r\nb", [](auto& o) { o.lineBreakTranslation = 1; }, "a\rb"},
+        {"remove both", "a\r\nb", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::Both; }, "ab"},
+        {"remove LF keeps CR", "a\r\nb\nc", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::LineFeeds; }, "a\rbc"},
+        {"remove CR then LF to CR", "a\r\nb", [](auto& o) { o.translateLineBreaks = LineBreakTranslation::LineFeedToCarriageReturn; }, "a\rb"},
         {"CR to LF, keep singles", "a\r\nb",
          [](auto& o) {
-             o.removeLineBreaks = 0;
-             o.lineBreakTranslation = 2;
+             o.removeLineBreaks = LineBreakRemoval::None;
+             o.translateLineBreaks = LineBreakTranslation::CarriageReturnToLineFeed;
              o.ignoreSingleLineBreaks = false;
          },
          "a\n\nb"},
         {"CR to LF, ignore singles", "a\r\nb",
          [](auto& o) {
-             o.removeLineBreaks = 0;
-             o.lineBreakTranslation = 2;
+             o.removeLineBreaks = LineBreakRemoval::None;
+             o.translateLineBreaks = LineBreakTranslation::CarriageReturnToLineFeed;
          },
          "a\nb"},
         {"leading line break is written", "\n\nx", none, "\nx"},
         {"tab to two LF is not collapsed", "a\tb",
          [](auto& o) {
-             o.tabMode = 1;
+             o.tabs = TabHandling::LineBreaks;
              o.lineBreaksPerTab = 2;
          },
          "a\n\nb"},
-        {"LF after tab LF collapses", "a\t\nb", [](auto& o) { o.tabMode = 1; }, "a\nb"},
+        {"LF after tab LF collapses", "a\t\nb", [](auto& o) { o.tabs = TabHandling::LineBreaks; }, "a\nb"},
         {"tab spaces survive remove-all-spaces", "a\tb c",
          [](auto& o) {
-             o.tabMode = 2;
+             o.tabs = TabHandling::Spaces;
              o.spacesPerTab = 5;
              o.removeAllSpaces = true;
          },
          "a     bc"},
         {"tab kept", "a\tb", none, "a\tb"},
         {"remove all spaces", " a b  c ", [](auto& o) { o.removeAllSpaces = true; }, "abc"},
-        {"trim both, no final line break", "  a  \r\n  b  ", [](auto& o) { o.trim = 3; }, "a\nb  "},
-        {"trim left, only spaces after the break", "a\r\n   ", [](auto& o) { o.trim = 1; }, "a\n"},
-        {"trim right cuts a lone space", " \nx", [](auto& o) { o.trim = 2; }, "\nx"},
-        {"trim right runs for a dropped CR", "a  \rb", [](auto& o) { o.trim = 2; }, "ab"},
-        {"trim counts only 0x20", "a\t \nb", [](auto& o) { o.trim = 2; }, "a\t\nb"},
-        {"trim left skips leading spaces of the input", "   a", [](auto& o) { o.trim = 1; }, "a"},
-        {"trim right keeps leading spaces", "   a", [](auto& o) { o.trim = 2; }, "   a"},
+        {"trim both, no final line break", "  a  \r\n  b  ", [](auto& o) { o.trim = SpaceTrim::Both; }, "a\nb  "},
+        {"trim left, only spaces after the break", "a\r\n   ", [](auto& o) { o.trim = SpaceTrim::Leading; }, "a\n"},
+        {"trim right cuts a lone space", " \nx", [](auto& o) { o.trim = SpaceTrim::Trailing; }, "\nx"},
+        {"trim right runs for a dropped CR", "a  \rb", [](auto& o) { o.trim = SpaceTrim::Trailing; }, "ab"},
+        {"trim counts only 0x20", "a\t \nb", [](auto& o) { o.trim = SpaceTrim::Trailing; }, "a\t\nb"},
+        {"trim left skips leading spaces of the input", "   a", [](auto& o) { o.trim = SpaceTrim::Leading; }, "a"},
+        {"trim right keeps leading spaces", "   a", [](auto& o) { o.trim = SpaceTrim::Trailing; }, "   a"},
         {"NUL dropped", std::string("a\0b\0", 4), none, "ab"},
         {"double-byte text intact", hexBytes("B0 A1 0D 0A C4 E3 A4 40"), none, hexBytes("B0 A1 0A C4 E3 A4 40")},
         {"empty input", "", none, ""},
@@ -166,7 +166,7 @@ TEST(CharacterPass, HtmlTitle) {
         {"no title with automatic title off", "<title>My Book</title><body>",
          [](auto& o) {
              o.isHtml = true;
-             o.automaticTitle = false;
+             o.titleFromText = false;
          },
          "My Book", ""},
         {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx", "ABCD"},
@@ -176,9 +176,9 @@ TEST(CharacterPass, HtmlTitle) {
 TEST(CharacterPass, InPlaceOnlyWhenTheOutputCannotOvertakeTheReading) {
     ConversionOptions o;
     EXPECT_TRUE(canFilterInPlace(o, standardEntityTable()));
-    o.tabMode = TabToSpaces;
+    o.tabs = TabHandling::Spaces;
     EXPECT_FALSE(canFilterInPlace(o, standardEntityTable()));
-    o.tabMode = TabKeep;
+    o.tabs = TabHandling::Keep;
     EntityTable longer;
     longer.add("x", "four");
     EXPECT_FALSE(canFilterInPlace(o, longer));

@@ -127,8 +127,6 @@ TEST(ChineseConvert, BytesOutsidePairsAndTables) {
         {ChineseConversion::Big5ToGb, "A4 DD", "20 20"},
         // No conversion: nothing changes.
         {ChineseConversion::None, "A4 A4 A1 0A FF", "A4 A4 A1 0A FF"},
-        {3, "A4 A4 A1 0A FF", "A4 A4 A1 0A FF"},
-        {-1, "A4 A4", "A4 A4"},
     };
     for (const PairCase& c : cases)
         EXPECT_EQ(toHex(converted(hexBytes(c.source), c.direction)), toHex(hexBytes(c.target)))

@@ -40,13 +40,12 @@ TEST(ExternalReaders, Txt2pdbdocDecodesTheFilteredText) {
         sources.push_back({"war_and_peace.txt", readAll(corpus)});
 
     TempDir dir;
-    PdbContext context;
+    TitleList titles;
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);
-        const std::string src = dir.write(s.name, s.bytes);
         ConversionOptions options; // the defaults; Is HTML as the batch sets it
         options.isHtml = s.name.ends_with(".html");
-        const std::string book = PDB(src, src + ".pdb", options, context);
+        const std::string book = dir.write(s.name + ".pdb", makeEbookDatabase({s.bytes, s.name, {}}, options, titles, 0));
         const std::string decoded = dir.file(s.name + ".decoded");
         // It exits with 5 after writing the whole text when the last record is empty.
         const std::string command = std::string(kTxt2pdbdoc) + " -d '" + book + "' '" + decoded + "' 2>/dev/null";

@@ -37,11 +37,18 @@ std::string story(std::size_t size) {
     return s;
 }
 
-EbookBatch batchOf(std::vector<std::string> list, TaskHost& host) {
-    EbookBatch batch;
-    batch.FList = std::move(list);
-    batch.context.host = &host;
-    return batch;
+// The e-book task over the list, the window's way (the first failure ends it).
+TaskReport convert(std::vector<std::string> list, TaskHost& host, Destination destination = {}) {
+    EbookRequest request;
+    request.sources = std::move(list);
+    request.options.destination = std::move(destination);
+    request.setup = windowSetup();
+    return makeEbooks(request, host);
+}
+
+// The message of the failure that ended the task, or "" when none did.
+std::string failureOf(const TaskReport& report) {
+    return report.stopped && report.failure() ? report.failure()->message : std::string();
 }
 
 } // namespace
@@ -54,18 +61,12 @@ TEST(FaultEbook, AnUnwritableDestinationIsAnErrorNamingTheDatabase) {
     const std::string third = dir.write("c.txt", "third text");
     const auto before = snapshot(dir.path());
     RecordingHost host;
-    EbookBatch batch = batchOf({first, third, dir.write("d.txt", "fourth")}, host);
-    try {
-        BtnCovertClick(batch);
-        FAIL() << "a database was written over a folder";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(dir.file("c_txt.PDB")), std::string::npos) << e.what();
-    }
+    const std::string failure = failureOf(convert({first, third, dir.write("d.txt", "fourth")}, host));
+    EXPECT_NE(failure.find(dir.file("c_txt.PDB")), std::string::npos) << failure;
     // The batch ends there: the first database stays, the fourth is never made.
     EXPECT_TRUE(fs::is_directory(dir.file("c_txt.PDB")));
     EXPECT_TRUE(fs::exists(dir.file("a_txt.PDB")));
     EXPECT_FALSE(fs::exists(dir.file("d_txt.PDB")));
-    EXPECT_EQ(host.progress.back(), 0);
     for (const auto& [path, bytes] : before)
         EXPECT_EQ(readAll(path), bytes) << path;
 
@@ -79,15 +80,8 @@ TEST(FaultEbook, AnUnwritableDestinationIsAnErrorNamingTheDatabase) {
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
     } unmount{ro};
     RecordingHost host2;
-    EbookBatch second = batchOf({first}, host2);
-    second.context.destination = DestinationChoice::L3;
-    second.context.Folder1 = ro;
-    try {
-        BtnCovertClick(second);
-        FAIL() << "a database was written onto a read-only disk";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(ro + "a_txt.PDB"), std::string::npos) << e.what();
-    }
+    const std::string second = failureOf(convert({first}, host2, {DestinationKind::IntoFolder, ro}));
+    EXPECT_NE(second.find(ro + "a_txt.PDB"), std::string::npos) << second;
 }
 
 TEST(FaultEbook, AFullDiskKeepsTheOldDatabaseAndLeavesNoPartFile) {
@@ -115,15 +109,9 @@ TEST(FaultEbook, AFullDiskKeepsTheOldDatabaseAndLeavesNoPartFile) {
     }
     const auto before = snapshot(small);
     RecordingHost host;
-    EbookBatch batch = batchOf({source}, host);
-    try {
-        BtnCovertClick(batch);
-        FAIL() << "a database was written onto a full disk";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(small + "novel_txt.PDB"), std::string::npos) << e.what();
-    }
+    const std::string failure = failureOf(convert({source}, host));
+    EXPECT_NE(failure.find(small + "novel_txt.PDB"), std::string::npos) << failure;
     EXPECT_EQ(snapshot(small), before) << "a part file was left or the old database changed";
-    EXPECT_EQ(host.progress.back(), 0);
 }
 
 TEST(FaultEbook, ASourceRemovedMidBatchIsPassedOver) {
@@ -132,8 +120,7 @@ TEST(FaultEbook, ASourceRemovedMidBatchIsPassedOver) {
                       c = dir.write("c.txt", "third");
     test::RemovingHost host;
     host.victim = b;
-    EbookBatch batch = batchOf({a, b, c}, host);
-    BtnCovertClick(batch);
+    convert({a, b, c}, host);
     EXPECT_TRUE(fs::exists(dir.file("a_txt.PDB")));
     EXPECT_FALSE(fs::exists(dir.file("b_txt.PDB")));
     EXPECT_TRUE(fs::exists(dir.file("c_txt.PDB")));

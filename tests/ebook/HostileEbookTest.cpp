@@ -24,14 +24,10 @@ TEST(HostileEbook, QuickConvertTitlesStayInsideTheTargetFolder) {
         const std::string out = dir.path() + "deep/out/";
         fs::create_directories(out);
         RecordingHost host;
-        EbookBatch batch;
-        batch.context.mode = ConvertMode::QuickConvert;
-        batch.context.MEdit = "The text typed into the editor.";
-        batch.context.MEditTitle = title;
-        batch.context.destination = DestinationChoice::L3;
-        batch.context.Folder1 = out;
-        batch.context.host = &host;
-        BtnCovertClick(batch);
+        EbookRequest request;
+        request.quick = QuickText{"The text typed into the editor.", title, {}};
+        request.options.destination = {DestinationKind::IntoFolder, out};
+        makeEbooks(request, host);
         ASSERT_EQ(host.written.size(), 1u);
         std::size_t files = 0;
         for (const auto& e : fs::recursive_directory_iterator(dir.path()))
@@ -46,18 +42,11 @@ TEST(HostileEbook, QuickConvertTitlesStayInsideTheTargetFolder) {
 TEST(HostileEbook, AQuickConvertTitleTooLongForAFileNameIsAnErrorNamingIt) {
     TempDir dir;
     RecordingHost host;
-    EbookBatch batch;
-    batch.context.mode = ConvertMode::QuickConvert;
-    batch.context.MEdit = "text";
-    batch.context.MEditTitle = std::string(255, 't');
-    batch.context.destination = DestinationChoice::L3;
-    batch.context.Folder1 = dir.path();
-    batch.context.host = &host;
-    try {
-        BtnCovertClick(batch);
-        FAIL() << "a database with a 260-byte name was reported written";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(std::string(255, 't')), std::string::npos) << e.what();
-    }
+    EbookRequest request;
+    request.quick = QuickText{"text", std::string(255, 't'), {}};
+    request.options.destination = {DestinationKind::IntoFolder, dir.path()};
+    const TaskReport report = makeEbooks(request, host);
+    ASSERT_TRUE(report.stopped) << "a database with a 260-byte name was reported written";
+    EXPECT_NE(report.failure()->message.find(std::string(255, 't')), std::string::npos) << report.failure()->message;
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

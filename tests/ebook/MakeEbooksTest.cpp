@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace folidex {
@@ -23,20 +22,7 @@ std::string bookText(const std::string& path) {
     return DecodeDocText(readAll(path));
 }
 
-// Runs the test in a folder of its own, since Quick Convert writes into the current directory.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& dir) : m_old(currentDirectory()) {
-        if (::chdir(dir.c_str()) != 0)
-            throw std::runtime_error("chdir " + dir);
-    }
-    ~InDirectory() { (void)::chdir(m_old.c_str()); }
-
-private:
-    std::string m_old;
-};
-
-TEST(MakeOutputName, Cases) {
+TEST(OutputNameFor, Cases) {
     struct Case {
         std::string in;
         std::string out;
@@ -53,8 +39,8 @@ TEST(MakeOutputName, Cases) {
              {"a.", "a_.PDB"},
              {"/books/x_txt.PDB", "/books/x_txt_PDB.PDB"},
          }) {
-        EXPECT_EQ(MakeOutputName(c.in), c.out) << c.in;
-        EXPECT_NE(MakeOutputName(c.in), c.in);
+        EXPECT_EQ(outputNameFor(c.in), c.out) << c.in;
+        EXPECT_NE(outputNameFor(c.in), c.in);
     }
 }
 
@@ -64,6 +50,10 @@ TEST(DirectoryEntry, RoundTrip) {
     EXPECT_TRUE(isDirectoryEntry("/books/novel/*.*"));
     EXPECT_FALSE(isDirectoryEntry("/books/novel/a.txt"));
     EXPECT_FALSE(isDirectoryEntry("/books/*.txt"));
+    EXPECT_FALSE(isDirectoryEntry("/books/*.*/a.txt")) << "only the end of an entry makes it a directory";
+    std::string directory;
+    EXPECT_TRUE(isDirectoryEntry("/books/novel/*.*", &directory));
+    EXPECT_EQ(directory, "/books/novel/");
 }
 
 TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
@@ -75,12 +65,12 @@ TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
     dir.write("Dir/sub/e.txt", "nested");
     const std::string entry = directoryEntry(dir.file("Dir"));
     RecordingHost host;
-    const std::string merged = MergeDirectory(entry, &host);
+    const std::string merged = mergeDirectory(entry, &host);
     EXPECT_EQ(merged, dir.file("Dir/Dir1.htm"));
     EXPECT_EQ(readAll(merged), "<a><b><d>");
     EXPECT_GE(host.yields, 4);
     // Run again: Dir2.htm, and Dir1.htm is one of the merged files now.
-    const std::string again = MergeDirectory(entry);
+    const std::string again = mergeDirectory(entry);
     EXPECT_EQ(again, dir.file("Dir/Dir2.htm"));
     EXPECT_EQ(readAll(again), "<a><b><d><a><b><d>");
 }
@@ -88,105 +78,107 @@ TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
 TEST(MergeDirectory, EmptyAndMissingDirectories) {
     TempDir dir;
     dir.write("Empty/pic.png", "x");
-    EXPECT_EQ(readAll(MergeDirectory(directoryEntry(dir.file("Empty")))), "");
+    EXPECT_EQ(readAll(mergeDirectory(directoryEntry(dir.file("Empty")))), "");
     try {
-        MergeDirectory(directoryEntry(dir.file("Gone")));
+        mergeDirectory(directoryEntry(dir.file("Gone")));
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(dir.file("Gone")), std::string::npos) << e.what();
     }
 }
 
-class BatchTest : public ::testing::Test {
+class MakeEbooksTest : public ::testing::Test {
 protected:
     TempDir dir;
     RecordingHost host;
-    EbookBatch batch;
+    EbookRequest request;
 
-    void SetUp() override {
-        batch.context.host = &host;
-        host.answer = true;
-    }
+    void SetUp() override { request.setup = test::windowSetup(); }
+    TaskReport run() { return makeEbooks(request, host); }
 };
 
-TEST_F(BatchTest, DirectoryOfHtmlAndTextBecomesOneBookThroughTheMergedFile) {
+TEST_F(MakeEbooksTest, DirectoryOfHtmlAndTextBecomesOneBookThroughTheMergedFile) {
     dir.write("Dir/b.txt", "Plain &amp; simple\r\nline two\r\n");
     dir.write("Dir/A.htm", "<html><title>The A Page</title><script>x()</script><p>Hello</p>\r\n</html>\r\n");
     dir.write("Dir/c.jpg", "\xFF\xD8");
-    batch.FList = {directoryEntry(dir.file("Dir"))};
-    batch.options.convertHtmlEntities = false; // forced on for a directory
-    EXPECT_TRUE(BtnCovertClick(batch));
+    request.sources = {directoryEntry(dir.file("Dir"))};
+    request.options.conversion.convertHtmlEntities = false; // forced on for a directory
+    const TaskReport report = run();
     const std::string out = dir.file("Dir/Dir1_htm.PDB");
     EXPECT_EQ(host.written, std::vector<std::string>{out});
+    EXPECT_EQ(report.entries.at(0).source, request.sources[0]);
     EXPECT_FALSE(fileExists(dir.file("Dir/Dir1.htm"))) << "the merged file is deleted";
     EXPECT_TRUE(fileExists(dir.file("Dir/b.txt")));
     EXPECT_EQ(bookText(out), "The A PageHello\nPlain & simple\nline two\n");
     EXPECT_EQ(PalmDatabaseView(readAll(out)).header().title(), "TheAPage");
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].id, MsgBatchComplete);
-    EXPECT_EQ(host.messages[0].kind, PromptKind::Question);
-    EXPECT_EQ(host.messages[0].value1, "1");
+    ASSERT_TRUE(report.closing);
+    EXPECT_EQ(report.closing->id, MsgBatchComplete);
+    EXPECT_EQ(report.closing->kind, PromptKind::Question);
+    EXPECT_EQ(report.closing->value1, "1");
 }
 
-TEST_F(BatchTest, FilesGetTheirOutputNamesAndHtmlByExtension) {
+TEST_F(MakeEbooksTest, FilesGetTheirOutputNamesAndHtmlByExtension) {
     const std::string a = dir.write("T/a.TXT", "<b>bold</b>");
     const std::string h = dir.write("T/p.HTML", "<b>bold</b>");
-    batch.FList = {a, h};
-    BtnCovertClick(batch);
+    request.sources = {a, h};
+    run();
     EXPECT_EQ(host.written, (std::vector<std::string>{dir.file("T/a_TXT.PDB"), dir.file("T/p_HTML.PDB")}));
     EXPECT_EQ(bookText(dir.file("T/a_TXT.PDB")), "<b>bold</b>");
     EXPECT_EQ(bookText(dir.file("T/p_HTML.PDB")), "bold");
 }
 
-TEST_F(BatchTest, ProgressInSharesAndTheCountOfEveryEntry) {
-    batch.FList = {dir.write("1.txt", "a"), dir.file("missing.txt"), dir.write("3.txt", "c"), dir.write("4.txt", "d")};
-    host.answer = false;
-    EXPECT_FALSE(BtnCovertClick(batch));
+TEST_F(MakeEbooksTest, ProgressInSharesAndTheCountOfEveryEntry) {
+    request.sources = {dir.write("1.txt", "a"), dir.file("missing.txt"), dir.write("3.txt", "c"),
+                       dir.write("4.txt", "d")};
+    const TaskReport report = run();
     // Each present file's one record moves the total by its share while compressing, then the
     // batch sets it to the entries finished times the share.
-    EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 250, 500, 750, 750, 1000, 1000, 1000, 0}));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].value1, "4");
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 250, 500, 750, 750, 1000, 1000, 1000}));
+    EXPECT_EQ(report.closing->value1, "4");
     EXPECT_EQ(host.written.size(), 3u);
 }
 
-TEST_F(BatchTest, TitlesAreFreshForEachBatch) {
-    const std::string a = dir.write("a.txt", "Same");
-    batch.FList = {a};
-    BtnCovertClick(batch);
-    BtnCovertClick(batch);
+TEST_F(MakeEbooksTest, TitlesAreFreshForEachBatch) {
+    request.sources = {dir.write("a.txt", "Same")};
+    run();
+    run();
     EXPECT_EQ(PalmDatabaseView(readAll(dir.file("a_txt.PDB"))).header().title(), "Same");
 }
 
-TEST_F(BatchTest, EmptyListDoesNothing) {
-    EXPECT_FALSE(BtnCovertClick(batch));
+TEST_F(MakeEbooksTest, EmptyListDoesNothing) {
+    const TaskReport report = run();
     EXPECT_TRUE(host.progress.empty());
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(report.closing);
+    EXPECT_TRUE(report.entries.empty());
 }
 
-TEST_F(BatchTest, AnErrorEndsTheBatchKeepingEarlierBooks) {
-    batch.FList = {dir.write("1.txt", "one"), directoryEntry(dir.file("Gone")), dir.write("3.txt", "three")};
-    EXPECT_THROW(BtnCovertClick(batch), Error);
+TEST_F(MakeEbooksTest, AnErrorEndsTheBatchKeepingEarlierBooks) {
+    request.sources = {dir.write("1.txt", "one"), directoryEntry(dir.file("Gone")), dir.write("3.txt", "three")};
+    const TaskReport report = run();
+    EXPECT_TRUE(report.stopped);
+    EXPECT_NE(report.failure()->message.find(dir.file("Gone")), std::string::npos) << report.failure()->message;
     EXPECT_TRUE(fileExists(dir.file("1_txt.PDB")));
     EXPECT_FALSE(fileExists(dir.file("3_txt.PDB")));
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(host.progress.back(), 0);
+    EXPECT_FALSE(report.closing);
+
+    // The command line's way: the failure is reported and the batch goes on.
+    request.setup = test::commandLineSetup();
+    const TaskReport goesOn = run();
+    EXPECT_FALSE(goesOn.stopped);
+    EXPECT_TRUE(fileExists(dir.file("3_txt.PDB")));
+    EXPECT_EQ(test::problems(goesOn).size(), 1u);
 }
 
-TEST_F(BatchTest, AFailedConversionRemovesTheMergedFile) {
+TEST_F(MakeEbooksTest, AFailedConversionRemovesTheMergedFile) {
     dir.write("Dir/a.txt", "text");
     createDirectories(dir.file("Dir/Dir1_htm.PDB")); // a folder where the book would go
-    batch.FList = {directoryEntry(dir.file("Dir"))};
-    EXPECT_THROW(BtnCovertClick(batch), Error);
+    request.sources = {directoryEntry(dir.file("Dir"))};
+    EXPECT_TRUE(run().stopped);
     EXPECT_FALSE(fileExists(dir.file("Dir/Dir1.htm")));
 }
 
-TEST_F(BatchTest, QuickConvertWritesIntoTheCurrentDirectory) {
-    InDirectory here(dir.path());
-    batch.context.mode = ConvertMode::QuickConvert;
-    const std::string editor = "<p>Typed &amp; pasted</p>\r\n";
-    batch.context.MEdit = editor;
-    batch.FList = {dir.write("ignored.txt", "x")};
+TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
+    request.sources = {dir.write("ignored.txt", "x")};
     struct Case {
         std::string field;
         std::string file;
@@ -196,16 +188,16 @@ TEST_F(BatchTest, QuickConvertWritesIntoTheCurrentDirectory) {
                                            {" Notes.v2 ", "Notes_v2.PDB", "Notes.v2"},
                                            {"a/b", "a_b_.PDB", "a/b"}}) {
         host.written.clear();
-        host.messages.clear();
-        batch.context.MEditTitle = c.field;
-        EXPECT_TRUE(BtnCovertClick(batch));
-        EXPECT_EQ(host.written, std::vector<std::string>{c.file});
-        const Bytes data = readAll(dir.file(c.file));
+        request.quick = QuickText{"<p>Typed &amp; pasted</p>\r\n", c.field, dir.path() + "out"};
+        createDirectories(dir.path() + "out");
+        const TaskReport report = run();
+        EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.file});
+        const Bytes data = readAll(dir.path() + "out/" + c.file);
         EXPECT_EQ(PalmDatabaseView(data).header().title(), c.title);
         EXPECT_EQ(DecodeDocText(data), "<p>Typed & pasted</p>\n") << "never HTML";
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].id, MsgQuickComplete);
-        EXPECT_EQ(host.progress.back(), 0);
+        ASSERT_TRUE(report.closing);
+        EXPECT_EQ(report.closing->id, MsgQuickComplete);
+        EXPECT_EQ(host.progress.back(), 1000);
     }
     EXPECT_FALSE(fileExists(dir.file("ignored_txt.PDB")));
 }

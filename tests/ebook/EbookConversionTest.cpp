@@ -1,6 +1,8 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
 #include "ebook/EbookConversion.h"
 
+#include "ebook/MakeEbooks.h"
+
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
@@ -8,7 +10,9 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,18 +24,24 @@ using test::readAll;
 using test::RecordingHost;
 using test::TempDir;
 
-class FakeInstall : public InstallTarget {
+// An install queue of so many users that records what it is given and fails or queues as told.
+class FakeQueue : public InstallQueue {
 public:
-    explicit FakeInstall(int users) : m_users(users) {}
+    explicit FakeQueue(int users, std::string into = {}) : m_users(users), m_into(std::move(into)) {}
     int userCount() const override { return m_users; }
-    bool installFile(int userIndex, const std::string& path) override {
-        calls.push_back({userIndex, path});
-        return false;
+    std::string install(int user, const std::string& path) override {
+        calls.push_back({user, path});
+        if (m_into.empty())
+            throw Error("Cannot queue \"" + path + "\": the queue is broken");
+        const std::string queued = m_into + fileNamePart(path);
+        copyFileAtomic(path, queued);
+        return queued;
     }
     std::vector<std::pair<int, std::string>> calls;
 
 private:
     int m_users;
+    std::string m_into;
 };
 
 struct Book {
@@ -52,30 +62,40 @@ Book readBook(const std::string& path) {
     return b;
 }
 
-class PdbTest : public ::testing::Test {
+class EbookConversionTest : public ::testing::Test {
 protected:
     TempDir dir;
     RecordingHost host;
-    PdbContext context;
+    TitleList titles;
     ConversionOptions options;
+    Destination destination;
+    InstallQueue* queue = nullptr;
 
-    void SetUp() override {
-        context.host = &host;
-        context.runDate = 0x12345678;
-        context.tempDirectory = dir.path() + "tmp/";
-        createDirectories(context.tempDirectory);
+    // One source's database, its title settled against the fixture's list.
+    Book book(const std::string& name, const std::string& bytes, std::optional<std::string> title = {}) {
+        const std::string path = dir.write("db/" + name, makeEbookDatabase({bytes, name, title}, options, titles,
+                                                                          0x12345678));
+        return readBook(path);
+    }
+    std::string titleOf(const std::string& name, const std::string& bytes) { return book(name, bytes).header.title(); }
+
+    // The e-book task over the sources, the window's way.
+    TaskReport run(const std::vector<std::string>& sources) {
+        EbookRequest request;
+        request.sources = sources;
+        request.options = {options, destination};
+        request.setup = test::windowSetup(0x12345678, queue);
+        return makeEbooks(request, host);
     }
     // Converts a source file written with the given name and bytes; returns the path written.
     std::string convert(const std::string& name, const std::string& bytes) {
-        const std::string src = dir.write(name, bytes);
-        return PDB(src, src + ".PDB", options, context);
-    }
-    std::string titleOf(const std::string& name, const std::string& bytes) {
-        return readBook(convert(name, bytes)).header.title();
+        const TaskReport report = run({dir.write(name, bytes)});
+        EXPECT_EQ(report.outputs().size(), 1u) << (report.failure() ? report.failure()->message : "");
+        return report.outputs().empty() ? std::string() : report.outputs().front();
     }
 };
 
-TEST_F(PdbTest, LayoutOfEmptyAndShortSources) {
+TEST_F(EbookConversionTest, LayoutOfEmptyAndShortSources) {
     struct Case {
         bool compress;
         bool backup;
@@ -90,6 +110,7 @@ TEST_F(PdbTest, LayoutOfEmptyAndShortSources) {
         options.compress = c.compress;
         options.backup = c.backup;
         const std::string out = convert("a.txt", c.text);
+        EXPECT_EQ(out, dir.file("a_txt.PDB"));
         const Bytes data = readAll(out);
         const PalmDatabaseView view(data);
         ASSERT_EQ(view.recordCount(), c.records);
@@ -108,11 +129,10 @@ TEST_F(PdbTest, LayoutOfEmptyAndShortSources) {
             EXPECT_EQ(view.record(1).size(), 0u);
         }
         EXPECT_EQ(readBook(out).text, c.text);
-        context.titles().clear();
     }
 }
 
-TEST_F(PdbTest, TitleSources) {
+TEST_F(EbookConversionTest, TitleSources) {
     struct Case {
         const char* name;
         std::string file;
@@ -135,34 +155,34 @@ TEST_F(PdbTest, TitleSources) {
         {"30 becomes 28", "t5.txt", std::string(30, 'm'), true, std::string(28, 'm')},
     };
     for (const Case& c : cases) {
-        options.automaticTitle = c.automatic;
+        options.titleFromText = c.automatic;
         EXPECT_EQ(titleOf(c.file, c.bytes), c.title) << c.name;
     }
 }
 
-TEST_F(PdbTest, UnfilteredTextKeepsSpacesTagsAndRawTitle) {
+TEST_F(EbookConversionTest, UnfilteredTextKeepsSpacesTagsAndRawTitle) {
     // None of the six options that start the character pass.
-    options.removeLineBreaks = 0;
+    options.removeLineBreaks = LineBreakRemoval::None;
     options.compress = false;
     options.removeHtmlTags = false;
     options.ignoreSingleLineBreaks = false;
     options.removeAllSpaces = true;
     options.isHtml = true;
-    options.trim = 3;
+    options.trim = SpaceTrim::Both;
     const std::string html = "<html><title>X</title>\r\n a  b &amp; \r\n";
-    const Book b = readBook(convert("page.htm", html));
+    const Book b = book("page.htm", html);
     EXPECT_EQ(b.text, html);
     EXPECT_EQ(b.header.title(), "<html><title>X</title>");
 }
 
-TEST_F(PdbTest, HtmlTitleWinsOverFirstLine) {
+TEST_F(EbookConversionTest, HtmlTitleWinsOverFirstLine) {
     options.isHtml = true;
-    const Book b = readBook(convert("page.html", "<html>\n<head><TITLE>My Book</TITLE></head>\n<body>x</body>"));
+    const Book b = book("page.html", "<html>\n<head><TITLE>My Book</TITLE></head>\n<body>x</body>");
     EXPECT_EQ(b.header.title(), "MyBook");
     EXPECT_EQ(b.text, "\nMy Book\nx");
 }
 
-TEST_F(PdbTest, TitlesAreUniqueInTheBatchWithoutRegardToCase) {
+TEST_F(EbookConversionTest, TitlesAreUniqueInTheBatchWithoutRegardToCase) {
     EXPECT_EQ(titleOf("1.txt", "Book"), "Book");
     EXPECT_EQ(titleOf("2.txt", "book"), "book01");
     EXPECT_EQ(titleOf("3.txt", "BOOK"), "BOOK02");
@@ -208,139 +228,153 @@ TEST(FinalTitle, Rules) {
     }
 }
 
-TEST_F(PdbTest, ChineseConversionAfterTheTitleIsRegistered) {
-    options.chineseConversion = ChineseBig5ToGb;
+TEST_F(EbookConversionTest, ChineseConversionAfterTheTitleIsRegistered) {
+    options.chinese = ChineseConversion::Big5ToGb;
     const std::string big5 = hexBytes("A4 A4 A4 E5"); // the two characters "Chinese text" in BIG5
-    const Book first = readBook(convert("c1.txt", big5 + "\r\n" + big5));
-    const Book second = readBook(convert("c2.txt", big5));
+    const Book first = book("c1.txt", big5 + "\r\n" + big5);
+    const Book second = book("c2.txt", big5);
     EXPECT_EQ(first.header.title(), hexBytes("D6 D0 CE C4"));
     EXPECT_EQ(first.text, hexBytes("D6 D0 CE C4 0A D6 D0 CE C4"));
     EXPECT_EQ(second.header.title(), hexBytes("D6 D0 CE C4") + "01");
-    EXPECT_EQ(context.titles().titles()[0], big5);
+    EXPECT_EQ(titles.titles()[0], big5);
 }
 
-TEST_F(PdbTest, DestinationInTheFollowDirectoryIsNumberedNeverReplaced) {
+TEST_F(EbookConversionTest, DestinationInTheFollowDirectoryIsNumberedNeverReplaced) {
     const std::string src = dir.write("book.txt", "text");
     const std::string out = dir.path() + "out/";
     dir.write("out/book_txt.PDB", "old");
     dir.write("out/book_txt1.PDB", "old1");
-    context.destination = DestinationChoice::L3;
-    context.Folder1 = dir.path() + "out"; // the separator is added
-    EXPECT_EQ(PDB(src, dir.file("book_txt.PDB"), options, context), out + "book_txt2.PDB");
+    destination = {DestinationKind::IntoFolder, dir.path() + "out"}; // the separator is added
+    EXPECT_EQ(run({src}).outputs(), std::vector<std::string>{out + "book_txt2.PDB"});
     EXPECT_EQ(readAll(out + "book_txt.PDB"), "old");
     EXPECT_EQ(readAll(out + "book_txt1.PDB"), "old1");
     EXPECT_EQ(host.written, std::vector<std::string>{out + "book_txt2.PDB"});
     // A directory in the way is not a free name either.
     createDirectories(out + "book_txt3.PDB");
     dir.write("out/book_txt2.PDB", "x");
-    EXPECT_EQ(PDB(src, dir.file("book_txt.PDB"), options, context), out + "book_txt4.PDB");
+    EXPECT_EQ(run({src}).outputs(), std::vector<std::string>{out + "book_txt4.PDB"});
 
-    context.Folder1 = dir.path() + "missing";
-    EXPECT_EQ(PDB(src, dir.file("book_txt.PDB"), options, context), dir.file("book_txt.PDB"));
+    destination.folder = dir.path() + "missing";
+    EXPECT_EQ(run({src}).outputs(), std::vector<std::string>{dir.file("book_txt.PDB")});
 }
 
-TEST_F(PdbTest, SameDirectoryReplacesAnExistingDatabaseWhole) {
-    const std::string src = dir.write("s.txt", "new text");
+TEST_F(EbookConversionTest, SameDirectoryReplacesAnExistingDatabaseWhole) {
     dir.write("s_txt.PDB", std::string(100000, 'o'));
-    EXPECT_EQ(PDB(src, dir.file("s_txt.PDB"), options, context), dir.file("s_txt.PDB"));
+    EXPECT_EQ(convert("s.txt", "new text"), dir.file("s_txt.PDB"));
     EXPECT_EQ(readBook(dir.file("s_txt.PDB")).text, "new text");
     EXPECT_EQ(listFiles(dir.path()).size(), 2u) << "no temporary file is left behind";
 }
 
-TEST_F(PdbTest, AutoInstallGoesThroughTheTemporaryDirectory) {
+TEST_F(EbookConversionTest, AutoInstallIsStagedOutsideTheSourceFolderAndRemovedOnceQueued) {
     const std::string src = dir.write("i.txt", "install me");
-    FakeInstall users(2);
-    context.destination = DestinationChoice::L1;
-    context.UList1 = &users;
-    context.userIndex = 1;
-    const std::string written = PDB(src, dir.file("i_txt.PDB"), options, context);
-    EXPECT_EQ(written, context.tempDirectory + "i_txt.PDB");
+    createDirectories(dir.path() + "queue");
+    FakeQueue users(2, dir.path() + "queue/");
+    queue = &users;
+    destination = {DestinationKind::PalmDesktopUser, {}, 1};
+    const TaskReport report = run({src});
     ASSERT_EQ(users.calls.size(), 1u);
-    EXPECT_EQ(users.calls[0], std::make_pair(1, written));
-    EXPECT_TRUE(fileExists(written)) << "stays after a failed install";
+    EXPECT_EQ(users.calls[0].first, 1);
+    EXPECT_EQ(fileNamePart(users.calls[0].second), "i_txt.PDB");
+    EXPECT_NE(directoryPart(users.calls[0].second), dir.path()) << "never staged beside the source";
+    EXPECT_FALSE(fileExists(users.calls[0].second)) << "the staged copy is removed once queued";
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_TRUE(report.entries[0].queued);
+    EXPECT_EQ(report.entries[0].output, dir.path() + "queue/i_txt.PDB");
+    EXPECT_EQ(readBook(report.entries[0].output).text, "install me");
     EXPECT_FALSE(fileExists(dir.file("i_txt.PDB")));
 
-    // No users, or no list at all: as "In the same directory as origin".
-    FakeInstall nobody(0);
-    context.UList1 = &nobody;
-    EXPECT_EQ(PDB(src, dir.file("i_txt.PDB"), options, context), dir.file("i_txt.PDB"));
+    // A queue that fails: the entry fails, naming the file, which stays where it was staged.
+    FakeQueue broken(2);
+    queue = &broken;
+    const TaskReport failed = run({src});
+    ASSERT_TRUE(failed.stopped);
+    EXPECT_NE(failed.failure()->message.find("i_txt.PDB"), std::string::npos);
+    EXPECT_TRUE(fileExists(broken.calls.at(0).second));
+    removeFile(broken.calls.at(0).second);
+
+    // No users, or no queue at all: as "In the same directory as origin".
+    FakeQueue nobody(0);
+    queue = &nobody;
+    EXPECT_EQ(run({src}).outputs(), std::vector<std::string>{dir.file("i_txt.PDB")});
     EXPECT_TRUE(nobody.calls.empty());
-    context.UList1 = nullptr;
-    EXPECT_EQ(PDB(src, dir.file("j_txt.PDB"), options, context), dir.file("j_txt.PDB"));
+    queue = nullptr;
+    EXPECT_EQ(run({dir.write("j.txt", "x")}).outputs(), std::vector<std::string>{dir.file("j_txt.PDB")});
 }
 
-TEST_F(PdbTest, MissingSourceIsSkippedAndDeleteOriginalRemovesTheSource) {
-    EXPECT_EQ(PDB(dir.file("none.txt"), dir.file("none_txt.PDB"), options, context), "");
+TEST_F(EbookConversionTest, MissingSourceIsSkippedAndDeleteOriginalRemovesTheSource) {
+    const TaskReport report = run({dir.file("none.txt")});
     EXPECT_FALSE(fileExists(dir.file("none_txt.PDB")));
     EXPECT_TRUE(host.written.empty());
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].outcome, EntryOutcome::Skipped);
+    EXPECT_EQ(report.entries[0].reason, SkipReason::Missing);
+    EXPECT_FALSE(report.entries[0].prompt) << "the window passes over it in silence";
+    EXPECT_FALSE(report.stopped);
 
     options.deleteOriginal = true;
     const std::string src = dir.write("d.txt", "bye");
-    PDB(src, dir.file("d_txt.PDB"), options, context);
+    run({src});
     EXPECT_FALSE(fileExists(src));
     EXPECT_TRUE(fileExists(dir.file("d_txt.PDB")));
 }
 
-TEST_F(PdbTest, ADestinationThatIsTheSourceIsRefused) {
+TEST_F(EbookConversionTest, AnOutputThatIsTheSourceIsRefused) {
     options.deleteOriginal = true;
-    const std::string src = dir.write("self.PDB", "precious");
-    try {
-        PDB(src, src, options, context);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(src), std::string::npos);
-    }
+    const std::string src = dir.write("self.txt", "precious");
+    // The output's name is a link to the source: writing it would replace the source.
+    std::filesystem::create_symlink(src, dir.file("self_txt.PDB"));
+    const TaskReport report = run({src});
+    ASSERT_TRUE(report.stopped);
+    EXPECT_NE(report.failure()->message.find(dir.file("self_txt.PDB")), std::string::npos);
     EXPECT_EQ(readAll(src), "precious");
 }
 
-TEST_F(PdbTest, ErrorsNameTheFile) {
+TEST_F(EbookConversionTest, ErrorsNameTheFile) {
     const std::string src = dir.write("e.txt", "x");
-    const std::string target = dir.path() + "no/such/folder/e_txt.PDB";
-    try {
-        PDB(src, target, options, context);
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
-    }
+    createDirectories(dir.file("e_txt.PDB")); // a folder where the book would go
+    const TaskReport report = run({src});
+    ASSERT_TRUE(report.stopped);
+    EXPECT_NE(report.failure()->message.find(dir.file("e_txt.PDB")), std::string::npos) << report.failure()->message;
     EXPECT_TRUE(fileExists(src));
 }
 
-TEST_F(PdbTest, OnlyDocAndRtfGoToTheWordProcessor) {
+TEST_F(EbookConversionTest, OnlyDocAndRtfGoToTheWordProcessor) {
     // story.docx is no word-processor document here: its bytes are the text.
     EXPECT_EQ(readBook(convert("story.docx", "plain bytes")).text, "plain bytes");
 }
 
-TEST_F(PdbTest, QuickConvertTakesTheEditorTextAndTitleField) {
-    context.mode = ConvertMode::QuickConvert;
-    const std::string editor = "First line\r\nSecond";
-    context.MEdit = editor;
+TEST_F(EbookConversionTest, QuickConvertTakesTheEditorTextAndTitleField) {
     struct Case {
         std::string field;
         std::string title;
     };
-    for (const Case& c : std::vector<Case>{{"  My  Title ", "My  Title"}, {"   ", "Untitled"}, {"", "Untitled01"}}) {
-        context.MEditTitle = c.field;
-        const std::string out = PDB("Q", dir.file("q.PDB"), options, context);
-        const Book b = readBook(out);
+    for (const Case& c : std::vector<Case>{{"  My  Title ", "My  Title"}, {"   ", "Untitled"}}) {
+        EbookRequest request;
+        request.quick = QuickText{"First line\r\nSecond", c.field, dir.path()};
+        request.options = {options, destination};
+        request.options.conversion.deleteOriginal = true; // never applies to the editor
+        const TaskReport report = makeEbooks(request, host);
+        ASSERT_EQ(report.outputs().size(), 1u);
+        const Book b = readBook(report.outputs()[0]);
         EXPECT_EQ(b.header.title(), c.title);
         EXPECT_EQ(b.text, "First line\nSecond");
+        EXPECT_EQ(report.closing->id, MsgQuickComplete);
     }
-    options.deleteOriginal = true; // never applies to the editor
-    PDB("Q", dir.file("q.PDB"), options, context);
+    EXPECT_TRUE(fileExists(dir.file("My  Title_.PDB")));
+    EXPECT_TRUE(fileExists(dir.file("Untitled_.PDB")));
 }
 
-TEST_F(PdbTest, ProgressGrowsByTheShareOverRecords) {
-    context.progressShare = 250;
-    context.progressTotal = 500;
-    convert("p.txt", std::string(3 * 4096 - 10, 'p')); // 3 records: 83 each
-    EXPECT_EQ(host.progress, (std::vector<int>{583, 666, 749}));
-    EXPECT_EQ(host.yields, 3);
-
-    host.progress.clear();
-    context.progressShare = 1000;
-    context.progressTotal = 990;
-    convert("p2.txt", "x"); // never shown above 1000
-    EXPECT_EQ(host.progress, std::vector<int>{1000});
+TEST_F(EbookConversionTest, ProgressGrowsByTheShareOverRecords) {
+    const std::string a = dir.write("p.txt", std::string(3 * 4096 - 10, 'p')); // 3 records
+    const std::string b = dir.write("q.txt", "x");
+    const std::string c = dir.write("r.txt", "y");
+    const std::string d = dir.write("s.txt", "z");
+    run({a, b, c, d}); // a share of 250 each: 83 a record
+    EXPECT_EQ(std::vector<int>(host.progress.begin(), host.progress.begin() + 5),
+              (std::vector<int>{0, 83, 166, 249, 250}));
+    EXPECT_EQ(host.progress.back(), 1000);
+    for (const int p : host.progress)
+        EXPECT_LE(p, 1000);
 }
 
 } // namespace

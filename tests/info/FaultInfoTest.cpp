@@ -19,20 +19,20 @@ TEST(FaultInfo, HeaderCutAtEveryLength) {
     for (std::size_t length = 0; length <= 78 + 8 * 4; ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         const std::string cut = dir.write("cut.pdb", whole.substr(0, length));
-        RecordingHost host;
+        SilentTaskHost host;
         HeaderEdit edit;
         edit.title = "New";
         try {
-            const auto info = GetPDBInfo(cut);
+            const auto info = readHeader(cut);
             ASSERT_GE(length, 78u);
             ASSERT_TRUE(info.has_value());
             EXPECT_EQ(info->title, "Cut");
-            EXPECT_TRUE(SavePDBInfo(cut, edit, host));
+            EXPECT_FALSE(writeHeader({cut, edit, windowSetup()}, host).failure());
             EXPECT_EQ(readAll(cut).size(), length);
         } catch (const Error& e) {
             EXPECT_LT(length, 78u);
             EXPECT_NE(std::string(e.what()).find(cut), std::string::npos) << e.what();
-            EXPECT_THROW(SavePDBInfo(cut, edit, host), Error);
+            ASSERT_TRUE(writeHeader({cut, edit, windowSetup()}, host).failure());
             EXPECT_EQ(readAll(cut), whole.substr(0, length));
         }
     }
@@ -53,13 +53,10 @@ TEST(FaultInfo, ASaveOntoAReadOnlyDiskNamesTheFileAndChangesNothing) {
     ASSERT_EQ(::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
     HeaderEdit edit;
     edit.title = "New";
-    RecordingHost host;
-    try {
-        SavePDBInfo(ro + "book.pdb", edit, host);
-        FAIL() << "a header was saved onto a read-only disk";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(ro + "book.pdb"), std::string::npos) << e.what();
-    }
+    SilentTaskHost host;
+    const TaskReport report = writeHeader({ro + "book.pdb", edit, windowSetup()}, host);
+    ASSERT_TRUE(report.failure()) << "a header was saved onto a read-only disk";
+    EXPECT_NE(report.failure()->message.find(ro + "book.pdb"), std::string::npos) << report.failure()->message;
     EXPECT_EQ(readAll(ro + "book.pdb"), book);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(report.closing);
 }

@@ -37,13 +37,17 @@ std::string sampleDatabase() {
     h.uniqueIdSeed = 0x99AABBCC;
     h.nextRecordList = 0xDDEEFF00;
     h.recordCount = 2;
-    Bytes out;
-    appendHeader(out, h);
-    appendRecordEntry(out, {96, 0x40, 1});
-    appendRecordEntry(out, {100, 0x40, 2});
-    out += std::string(2, '\0');
-    out += "abcdEFGH";
-    return out;
+    return test::TestDatabase{h, {"abcd", "EFGH"}, 2, 0x40, 1}.bytes();
+}
+
+// Saves the edit the way the window and the command line do.
+TaskReport save(const std::string& path, const HeaderEdit& edit) {
+    SilentTaskHost host;
+    return writeHeader({path, edit, test::windowSetup()}, host);
+}
+
+std::string failureOf(const TaskReport& report) {
+    return report.failure() ? report.failure()->message : std::string();
 }
 
 } // namespace
@@ -51,7 +55,7 @@ std::string sampleDatabase() {
 TEST(HeaderInfo, ShowsTheHeaderFields) {
     TempDir dir;
     const std::string path = dir.write("a.pdb", sampleDatabase());
-    const auto info = GetPDBInfo(path);
+    const auto info = readHeader(path);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->title, "Hello");
     EXPECT_EQ(info->attributes, 0x8108);
@@ -63,13 +67,13 @@ TEST(HeaderInfo, ShowsTheHeaderFields) {
     EXPECT_EQ(info->creator, "RE");
     EXPECT_EQ(info->recordCount, 2);
 
-    EXPECT_FALSE(GetPDBInfo(dir.file("missing.pdb")));
-    EXPECT_THROW(GetPDBInfo(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
+    EXPECT_FALSE(readHeader(dir.file("missing.pdb")));
+    EXPECT_THROW(readHeader(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
 
     // A name field of 32 bytes without a NUL is shown whole.
     std::string full = sampleDatabase();
     full.replace(0, 32, std::string(32, 'T'));
-    EXPECT_EQ(GetPDBInfo(dir.write("full.pdb", full))->title, std::string(32, 'T'));
+    EXPECT_EQ(readHeader(dir.write("full.pdb", full))->title, std::string(32, 'T'));
 }
 
 TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
@@ -87,11 +91,11 @@ TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
     same.modificationNumber = "-5";
     same.type = "TEXt";
     same.creator = "RE";
-    RecordingHost host;
-    ASSERT_TRUE(SavePDBInfo(path, same, host));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].id, MsgHeaderSaved);
-    EXPECT_EQ(host.messages[0].kind, PromptKind::Information);
+    const TaskReport saved = save(path, same);
+    ASSERT_EQ(failureOf(saved), "");
+    ASSERT_TRUE(saved.closing);
+    EXPECT_EQ(saved.closing->id, MsgHeaderSaved);
+    EXPECT_EQ(saved.closing->kind, PromptKind::Information);
 
     std::string expected = before;
     expected.replace(0, 32, std::string("Hello") + std::string(27, '\0')); // "  Hello" saved as the word alone
@@ -107,7 +111,7 @@ TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
     edit.modificationNumber = "123456789";
     edit.type = "Fi";
     edit.creator = "Zerk";
-    ASSERT_TRUE(SavePDBInfo(path, edit, host));
+    ASSERT_EQ(failureOf(save(path, edit)), "");
     expected.replace(0, 32, std::string("Ten chars!") + std::string(22, '\0'));
     expected.replace(32, 2, hexBytes("00 09"));
     expected.replace(44, 4, hexBytes("7F FF D2 80")); // 2038-01-19 00:00
@@ -151,27 +155,24 @@ TEST(HeaderInfo, AWrongFieldWritesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingHost host;
-        try {
-            SavePDBInfo(path, c.edit, host);
-            ADD_FAILURE() << "saved";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        }
-        EXPECT_TRUE(host.messages.empty());
+        const TaskReport report = save(path, c.edit);
+        const std::string failure = failureOf(report);
+        EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+        EXPECT_NE(failure.find(path), std::string::npos) << failure;
+        EXPECT_FALSE(report.closing);
         EXPECT_EQ(readAll(path), before);
     }
 
-    RecordingHost host;
-    EXPECT_FALSE(SavePDBInfo(dir.file("gone.pdb"), withTitle({}), host));
-    EXPECT_TRUE(host.messages.empty());
+    const TaskReport gone = save(dir.file("gone.pdb"), withTitle({}));
+    ASSERT_EQ(gone.entries.size(), 1u);
+    EXPECT_EQ(gone.entries[0].reason, SkipReason::Missing);
+    EXPECT_FALSE(gone.closing);
     const std::string shortFile = dir.write("short.pdb", std::string(40, 'x'));
-    EXPECT_THROW(SavePDBInfo(shortFile, withTitle({}), host), FormatError);
+    EXPECT_NE(failureOf(save(shortFile, withTitle({}))).find("shorter than a database header"), std::string::npos);
     EXPECT_EQ(readAll(shortFile), std::string(40, 'x'));
     ::chmod(path.c_str(), 0444);
     if (::access(path.c_str(), W_OK) != 0) { // not when the tests run as root
-        EXPECT_THROW(SavePDBInfo(path, withTitle({}), host), Error);
+        EXPECT_NE(failureOf(save(path, withTitle({}))), "");
         EXPECT_EQ(readAll(path), before);
     }
 }

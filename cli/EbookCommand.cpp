@@ -63,7 +63,7 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     if (o.quick) {
         std::ostringstream text;
         text << streams.in.rdbuf();
-        request.quick = QuickText{std::move(text).str(), o.title, currentDirectory()};
+        request.quick = QuickText{std::move(text).str(), o.title, {}}; // into the current directory
     } else {
         for (const std::string& p : o.paths)
             request.sources.push_back(entryFor(p));

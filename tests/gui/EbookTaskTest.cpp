@@ -93,9 +93,9 @@ private slots:
         }
         QTemporaryDir guiDir;
         QTemporaryDir cliDir;
-        const QString before = QDir::currentPath();
-        QDir::setCurrent(guiDir.path());
         Window w;
+        // The book goes beside the list's last file, never into the program's working folder.
+        w->sourceList->AddF(writeFile(guiDir, "listed.txt", "x"));
         w.press(SkinConvert);
         w->p1->p1r2->setChecked(true);
         w->BNextClick();
@@ -103,9 +103,9 @@ private slots:
         w->p1->editor->MEdit->setPlainText("Quick words\n\nand\tmore words");
         w.prompter->answers = {true};
         w->BConvertClick();
-        QDir::setCurrent(before);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Quick convert complete.\n Clear the edit field?"));
+        QCOMPARE(w.prompter->shown[0].detail, QStringLiteral("Written to ") + guiDir.filePath("Untitled_.PDB"));
         QVERIFY(w->p1->editor->MEdit->toPlainText().isEmpty());
 
         QProcess process;

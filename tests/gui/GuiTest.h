@@ -50,10 +50,10 @@ public:
         return answers.isEmpty() ? fallback : answers.takeFirst();
     }
     void inform(const QString& text, const QString& caption) override {
-        shown.push_back({-1, PromptKind::Information, text, caption});
+        shown.push_back({-1, PromptKind::Information, text, caption, {}});
     }
     void error(const QString& text, const QString& caption) override {
-        shown.push_back({-1, PromptKind::Error, text, caption});
+        shown.push_back({-1, PromptKind::Error, text, caption, {}});
     }
     void plain(const QString& text) override { shown.push_back({-1, PromptKind::Information, text, QString()}); }
 };

@@ -175,12 +175,10 @@ void HeaderPage::BtnDt1Click(int tag) {
 
 bool HeaderPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == if1 || watched == nr1) && event->type() == QEvent::KeyPress) {
-        // if1KeyPress: only the digits pass; every other typed character, Backspace included, is dropped.
+        // if1KeyPress: only the digits pass of the typed characters; editing keys such as Backspace
+        // and Delete keep working.
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace) {
-            return true;
-        }
         if (!text.isEmpty() && text[0].isPrint() && !(text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9'))) {
             return true;
         }

@@ -50,7 +50,7 @@ QString panelStyle() {
         "QLabel { background: transparent; color: #10233F; }"
         "QLineEdit, QComboBox, QPlainTextEdit { background: #FFFFFF; color: #10233F;"
         "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px; selection-background-color: #0A246A; }"
-        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #3B5370; border-color: #7FA6CF; }"
+        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #34496A; border-color: #7FA6CF; }"
         "QLineEdit[readOnly=\"true\"] { background: #EEF5FC; }"
         "QComboBox::drop-down { border: none; width: 14px; }"
         "QListWidget { background: #FFFFFF; border: 1px solid #5B86B8; color: #10233F; }"
@@ -60,9 +60,9 @@ QString panelStyle() {
         "QPushButton:hover, QToolButton:hover { background: #FFFFFF; border-color: #2F80ED; }"
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
         "QPushButton:focus, QToolButton:focus { border-color: #0A246A; }"
-        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #3B5370; border-color: #86ABD2; }"
+        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #34496A; border-color: #86ABD2; }"
         // Disabled captions stay readable on the panel's light blue (contrast above 4.5:1).
-        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #3B5370; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #34496A; }"
         "");
 }
 

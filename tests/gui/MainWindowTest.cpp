@@ -248,7 +248,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         w.press(1);
         for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-            for (int id : {2, 3, 4, 5, SkinOnTop, SkinClose, SkinAbout}) {
+            for (int id : {2, 3, 4, 5, int(SkinOnTop), int(SkinClose), int(SkinAbout)}) {
                 QTest::mouseClick(w->skin, button, {}, findSkinObject(id)->place.center());
                 QVERIFY2(!w->skin->isPressed(id), findSkinObject(id)->text);
             }

@@ -4,14 +4,19 @@
 #include "GuiTest.h"
 #include "app/EbookPages.h"
 #include "app/HeaderPage.h"
+#include "app/MergePages.h"
+#include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/TransferChooser.h"
 #include "app/UpDown.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -87,7 +92,8 @@ private slots:
         QVERIFY(w->p1->L3->isChecked());
         QLineEdit* folder = w->p1->Folder1;
         QVERIFY(folder->isEnabled());
-        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, folder->mapTo(w.window.get(), folder->rect().center()));
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
+                          folder->mapTo(w.window.get(), folder->rect().center()));
         QTRY_VERIFY(folder->hasFocus());
         folder->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), "/srv/books/");
@@ -116,7 +122,10 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), first);
             for (int i = 0; i < 200; ++i) {
                 order << QApplication::focusWidget();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                // In the editor Tab types a tab; Ctrl+Tab leaves it.
+                const bool editor = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()) != nullptr;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                                editor ? Qt::ControlModifier : Qt::NoModifier);
                 if (QApplication::focusWidget() == first) {
                     break;
                 }
@@ -129,19 +138,24 @@ private slots:
                 }
                 auto* radio = qobject_cast<QRadioButton*>(target);
                 if (radio != nullptr && radio->autoExclusive()) {
-                    const auto siblings = radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-                    if (std::any_of(siblings.begin(), siblings.end(), [&](QRadioButton* r) { return reached.contains(r); })) {
+                    const auto siblings =
+                        radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+                    if (std::any_of(siblings.begin(), siblings.end(),
+                                    [&](QRadioButton* r) { return reached.contains(r); })) {
                         continue;
                     }
                 }
                 faults << QStringLiteral("%1: Tab never reaches %2").arg(state, nameOf(target));
             }
-            if (scope == w.window.get() && !w->BNext->isHidden()) {
+            const bool navigation = !w->BNext->isHidden() &&
+                                    (w->BPrevious->isEnabled() || w->BNext->isEnabled() || w->BConvert->isEnabled());
+            if (scope == w.window.get() && navigation) {
                 // The list and its buttons come first, the navigation buttons last.
                 QCOMPARE(order.value(1), static_cast<QWidget*>(w->sourceList->SpeedButton8));
                 QWidget* last = order.last();
                 if (last != w->BConvert && last != w->BNext && last != w->BPrevious) {
-                    faults << QStringLiteral("%1: Tab ends at %2, not at the navigation buttons").arg(state, nameOf(last));
+                    faults
+                        << QStringLiteral("%1: Tab ends at %2, not at the navigation buttons").arg(state, nameOf(last));
                 }
             }
             w->p5->setEnabled(false);
@@ -169,8 +183,11 @@ private slots:
             Qt::Key key;
             int task;
             QWidget* group;
-        } tasks[] = {{Qt::Key_1, 1, w->p1}, {Qt::Key_2, 2, w->p2}, {Qt::Key_3, 30, w->p30},
-                     {Qt::Key_4, 30, w->p5}, {Qt::Key_5, 5, w->p6}};
+        } tasks[] = {{Qt::Key_1, 1, w->p1},
+                     {Qt::Key_2, 2, w->p2},
+                     {Qt::Key_3, 30, w->p30},
+                     {Qt::Key_4, 30, w->p5},
+                     {Qt::Key_5, 5, w->p6}};
         for (const auto& task : tasks) {
             QTest::keyClick(w.window.get(), task.key, Qt::ControlModifier);
             QCOMPARE(w->ActiveTask(), task.task);
@@ -190,6 +207,8 @@ private slots:
         });
         QTest::keyClick(w.window.get(), Qt::Key_F1, Qt::ControlModifier);
         QVERIFY(aboutShown);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
 
         QTest::keyClick(w.window.get(), Qt::Key_T, Qt::ControlModifier);
         QVERIFY(w->skin->switchOn());

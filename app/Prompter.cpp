@@ -16,6 +16,12 @@ QString Prompter::captionText(MessageId id) {
 }
 
 bool Prompter::message(MessageId id, BoxKind kind, std::string_view v1, std::string_view v2, std::string_view v3) {
+    const int answer = messageBox(id, kind, m_owner, v1, v2, v3)->exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
+
+std::unique_ptr<QMessageBox> Prompter::messageBox(MessageId id, BoxKind kind, QWidget* owner, std::string_view v1,
+                                                  std::string_view v2, std::string_view v3) {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     switch (kind) {
@@ -33,9 +39,7 @@ bool Prompter::message(MessageId id, BoxKind kind, std::string_view v1, std::str
         buttons = QMessageBox::Ok;
         break;
     }
-    QMessageBox box(icon, captionText(id), messageText(id, v1, v2, v3), buttons, m_owner);
-    const int answer = box.exec();
-    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+    return std::make_unique<QMessageBox>(icon, captionText(id), messageText(id, v1, v2, v3), buttons, owner);
 }
 
 void Prompter::inform(const QString& text, const QString& caption) {

@@ -2,6 +2,7 @@
 // lies over it, nothing clips it), Tab reaches every enabled control, and the skin objects and the
 // list have their keys.
 #include "GuiTest.h"
+#include "app/DateDialog.h"
 #include "app/EbookPages.h"
 #include "app/HeaderPage.h"
 #include "app/MergePages.h"
@@ -75,8 +76,26 @@ private slots:
                 }
             }
         });
+        // The skin's objects: nothing of the window lies over them.
+        for (const SkinObject& object : skinObjects()) {
+            if (object.kind != SkinKind::Progress && w->childAt(object.place.center()) != w->skin) {
+                faults << QStringLiteral("skin object %1 is covered").arg(object.id);
+            }
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QVERIFY(checked > 150);
+    }
+
+    void dateDialogControlsTakeTheClick() {
+        DateDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QWidget*> controls = inputControls(&dialog);
+        QVERIFY(controls.size() >= 9);
+        for (QWidget* control : controls) {
+            QWidget* hit = dialog.childAt(control->mapTo(&dialog, control->rect().center()));
+            QVERIFY2(hit == control || control->isAncestorOf(hit), qPrintable(nameOf(control)));
+        }
     }
 
     // The case through the real event path: a click on the centre of the folder field gives

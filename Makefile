@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test run bench fuzz test-asan install package clean
+.PHONY: all deps configure build test run bench fuzz test-asan install package clean screenshots
 
 all: build
 
@@ -36,6 +36,10 @@ test-asan: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIDEX_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
+
+# Every page, dialog and prompt of the window at scale 1 and 2 under Xvfb, in $(BUILD)/screenshots/.
+screenshots: deps configure
+	@tools/screenshot.sh $(BUILD)
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan

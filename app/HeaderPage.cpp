@@ -47,8 +47,13 @@ HeaderPage::HeaderPage(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     page->setObjectName("ip1");
     addWidget(page);
 
-    makeLabel(page, "ipText", QStringLiteral("Please click on left listbox to see/modify file's information"),
-              QRect(4, 0, 271, 25), true);
+    QLabel* ipText =
+        makeLabel(page, "ipText", QStringLiteral("Please click on left listbox to see/modify file's information"),
+                  QRect(4, 0, 271, kBoxTop), true);
+    // Its two lines fit above the attributes box only a size smaller than the page's text.
+    QFont small = ipText->font();
+    small.setPixelSize(10);
+    ipText->setFont(small);
 
     const auto field = [page](const char* labelName, const char* label, int x, int y, int labelWidth) {
         makeLabel(page, labelName, QString::fromLatin1(label), QRect(x, y + 2, labelWidth, 16));
@@ -112,9 +117,10 @@ HeaderPage::HeaderPage(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     for (int i = 0; i < 16; ++i) {
         const int column = i / 8;
         const int row = i % 8;
-        ac[static_cast<std::size_t>(i)] = makeCheck(
-            attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
-            QString::fromLatin1(kAttributeNames[i]), QRect(6 + column * 134, 24 + row * 18, 132, 17), false);
+        ac[static_cast<std::size_t>(i)] =
+            makeCheck(attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
+                      QString::fromLatin1(kAttributeNames[i]),
+                      QRect(column == 0 ? 5 : 146, 24 + row * 18, column == 0 ? 139 : 122, 17), false);
     }
     connect(attributesToggle, &QToolButton::toggled, this, &HeaderPage::setAttributesOpen);
     setAttributesOpen(false);
@@ -126,6 +132,11 @@ void HeaderPage::setAttributesOpen(bool open) {
     attributesBox->setGeometry(4, kBoxTop, 271, open ? kBoxOpen : kBoxClosed);
     attributesToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     attributesToggle->setChecked(open);
+    // Shut, the box shows only its title: its check boxes are hidden, so neither Tab nor the mouse
+    // finds them clipped away under it.
+    for (QCheckBox* box : ac) {
+        box->setVisible(open);
+    }
     attributesBox->raise();
 }
 
@@ -171,12 +182,10 @@ void HeaderPage::BtnDt1Click(int tag) {
 
 bool HeaderPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == if1 || watched == nr1) && event->type() == QEvent::KeyPress) {
-        // if1KeyPress: only the digits pass; every other typed character, Backspace included, is dropped.
+        // if1KeyPress: only the digits pass of the typed characters; editing keys such as Backspace
+        // and Delete keep working.
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace) {
-            return true;
-        }
         if (!text.isEmpty() && text[0].isPrint() && !(text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9'))) {
             return true;
         }

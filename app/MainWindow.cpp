@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextStream>
 #include <QUrl>
 
@@ -49,7 +50,7 @@ QString panelStyle() {
         "QLabel { background: transparent; color: #10233F; }"
         "QLineEdit, QComboBox, QPlainTextEdit { background: #FFFFFF; color: #10233F;"
         "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px; selection-background-color: #0A246A; }"
-        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #56708E; border-color: #7FA6CF; }"
+        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #34496A; border-color: #7FA6CF; }"
         "QLineEdit[readOnly=\"true\"] { background: #EEF5FC; }"
         "QComboBox::drop-down { border: none; width: 14px; }"
         "QListWidget { background: #FFFFFF; border: 1px solid #5B86B8; color: #10233F; }"
@@ -58,7 +59,10 @@ QString panelStyle() {
         "  border-radius: 3px; padding: 0 4px; }"
         "QPushButton:hover, QToolButton:hover { background: #FFFFFF; border-color: #2F80ED; }"
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
-        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #6D88A6; border-color: #86ABD2; }"
+        "QPushButton:focus, QToolButton:focus { border-color: #0A246A; }"
+        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #34496A; border-color: #86ABD2; }"
+        // Disabled captions stay readable on the panel's light blue (contrast above 4.5:1).
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #34496A; }"
         "");
 }
 
@@ -119,6 +123,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
         }
     });
     qApp->installEventFilter(this);
+    addSkinShortcuts();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -142,6 +147,10 @@ void MainWindow::buildPanel() {
                                        "\n\n\nNow you can select the functions you want on the left panel, and "
                                        "button-tips will appear at bottom-right side of the window."),
                         QRect(140, 4, 261, 153), true);
+
+    // Made before the pages, so Tab walks the list and its buttons, then the page, then Previous,
+    // Next and Convert.
+    sourceList = new SourceList(Main, *m_prompter);
 
     p1 = new EbookPages(*m_prompter, Main);
     p2 = new RetrievePages(Main);
@@ -177,7 +186,6 @@ void MainWindow::buildPanel() {
     connect(BNext, &QPushButton::clicked, this, &MainWindow::BNextClick);
     connect(BConvert, &QPushButton::clicked, this, &MainWindow::BConvertClick);
 
-    sourceList = new SourceList(Main, *m_prompter);
     sourceList->JDF1->raise();
     connect(sourceList, &SourceList::clicked, this, &MainWindow::FListClick);
     connect(sourceList, &SourceList::selectionMoved, this, &MainWindow::selectionMoved);
@@ -379,6 +387,31 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void MainWindow::addSkinShortcuts() {
+    const auto shortcut = [this](QKeySequence keys, int id) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, [this, id] { clickSkinObject(id); });
+    };
+    for (int id = SkinConvert; id <= SkinFile; ++id) {
+        shortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + id)), id);
+    }
+    shortcut(QKeySequence(Qt::Key_F1), SkinHelp);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F1), SkinAbout);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), SkinOnTop);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), SkinMinimize);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), SkinClose);
+}
+
+void MainWindow::clickSkinObject(int id) {
+    // The cover over the task buttons keeps the keyboard out as it keeps the mouse out.
+    const SkinObject* object = findSkinObject(id);
+    if (object == nullptr || (busy() && object->group == 1)) {
+        return;
+    }
+    skin->pressAt(object->place.center(), Qt::LeftButton);
+    skin->releaseAt(object->place.center(), Qt::LeftButton);
+}
+
 void MainWindow::skinPressed(int id, Qt::MouseButton button) {
     if (button != Qt::LeftButton) {
         return;
@@ -526,10 +559,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (busy()) {
         m_cancelled = true;
     }
+    finishRun();
+    event->accept();
+}
+
+void MainWindow::finishRun() {
+    m_runFinished = true;
     if (saveSettings) {
         saveSettings();
     }
-    event->accept();
+    // Whatever else must happen however the run ends (temporary files left by tasks) goes here.
+}
+
+void MainWindow::endRunNow() {
+    // No question: a termination signal leaves no time for an answer. A running task stops at its
+    // next step once control is back in it.
+    if (busy()) {
+        m_cancelled = true;
+    }
+    finishRun();
 }
 
 } // namespace folidex::app

@@ -76,6 +76,9 @@ public:
 
     // The skin's commands.
     void skinPressed(int id, Qt::MouseButton button);
+    // A left click on a skin object, as its keyboard shortcut gives it: Ctrl+1 to Ctrl+5 the task
+    // buttons, F1 Help, Ctrl+F1 About, Ctrl+T Always on top, Ctrl+M Minimize, Ctrl+Q Close.
+    void clickSkinObject(int id);
     void skinReleased(int id, Qt::MouseButton button);
 
     // Runs the task of the visible page group.
@@ -89,9 +92,17 @@ public:
 
     // A command-line argument or a hand-over: "Q", "S" or the path of a list file.
     void ProcessParam(const QString& argument);
-    // Called by "S" (first-run setup), and on close (settings), when set.
+    // Called by "S" (first-run setup), and at the end of the run (settings), when set.
     std::function<void()> setupFirst;
     std::function<void()> saveSettings;
+
+    // The one place every end of the run passes once it is decided: a normal close, a termination
+    // signal, the desktop session's end (see RunEnd). Saves the settings; may run more than once
+    // (a session end that is cancelled, then a close).
+    void finishRun();
+    bool runFinished() const { return m_runFinished; }
+    // Ends the run without asking: a running task is cancelled, then finishRun.
+    void endRunNow();
 
     // Website and Email addresses.
     static QString websiteAddress() { return QStringLiteral("https://folidex.org"); }
@@ -103,6 +114,7 @@ protected:
 
 private:
     void buildPanel();
+    void addSkinShortcuts();
     void updateFileFilter();
     void showHeaderPage();
     void setNavigationVisible(bool visible);
@@ -110,6 +122,7 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     std::unique_ptr<TaskRunner> m_tasks;
     bool m_cancelled = false;
+    bool m_runFinished = false;
 };
 
 } // namespace folidex::app

@@ -51,7 +51,13 @@ QLabel* makeTitle(QWidget* page, const char* name, const QString& text) {
 }
 
 QLabel* makeTips(QWidget* page, const QString& text) {
-    QLabel* label = makeLabel(page, "", text, QRect(8, 112, 263, 64), true);
+    // Only as tall as its text, at the page's foot: a taller label would lie over the page's lowest
+    // controls and take their clicks.
+    constexpr int kFoot = 176;
+    constexpr int kWidth = 263;
+    QLabel* label = makeLabel(page, "", text, QRect(8, kFoot, kWidth, 0), true);
+    const int height = label->heightForWidth(kWidth);
+    label->setGeometry(8, kFoot - height, kWidth, height);
     label->setObjectName(QStringLiteral("Tips_%1").arg(page->objectName()));
     label->setProperty("role", "tips");
     label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -100,7 +106,7 @@ QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRe
     button->setIcon(glyphIcon(glyph, 14));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(false);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     if (!hint.isEmpty()) {
         setHint(button, hint);
     }

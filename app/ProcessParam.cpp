@@ -11,7 +11,9 @@
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,12 +117,29 @@ void ProcessParam(MainWindow& window, const QString& argument) {
 }
 
 void RestoreRequest(MainWindow& window) {
-    if (window.isMinimized()) {
-        window.showNormal();
-    } else {
-        window.show();
-        window.raise();
-        window.activateWindow();
+    // The window manager may have iconified the window without the window knowing it (a modal box
+    // opened over the minimized window, or minimized by the task bar): an unexposed window is taken
+    // for minimized too. Minimized and back makes the system map it again whatever state it believes
+    // the window to be in; activation alone is deferred until a map that would never come.
+    QWindow* handle = window.windowHandle();
+    const bool hidden = window.isMinimized() || (handle != nullptr && window.isVisible() && !handle->isExposed());
+    if (hidden) {
+        if (!window.isMinimized()) {
+            window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        }
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // A question that was open stays the one to answer: it comes to the front over the window.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != &window) {
+        if (modal->isMinimized()) {
+            modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+        }
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
     }
 }
 

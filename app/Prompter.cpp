@@ -17,6 +17,14 @@ QString Prompter::captionText(MessageId id) {
 
 bool Prompter::message(MessageId id, PromptKind kind, std::string_view v1, std::string_view v2, std::string_view v3,
                        const QString& detail) {
+    const std::unique_ptr<QMessageBox> box = messageBox(id, kind, m_owner, v1, v2, v3);
+    box->setInformativeText(detail);
+    const int answer = box->exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
+
+std::unique_ptr<QMessageBox> Prompter::messageBox(MessageId id, PromptKind kind, QWidget* owner, std::string_view v1,
+                                                  std::string_view v2, std::string_view v3) {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     switch (kind) {
@@ -34,10 +42,7 @@ bool Prompter::message(MessageId id, PromptKind kind, std::string_view v1, std::
         buttons = QMessageBox::Ok;
         break;
     }
-    QMessageBox box(icon, captionText(id), messageText(id, v1, v2, v3), buttons, m_owner);
-    box.setInformativeText(detail);
-    const int answer = box.exec();
-    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+    return std::make_unique<QMessageBox>(icon, captionText(id), messageText(id, v1, v2, v3), buttons, owner);
 }
 
 void Prompter::inform(const QString& text, const QString& caption) {

@@ -51,6 +51,15 @@ bool QuickEdit::wordWrap() const {
 }
 
 void QuickEdit::keyPressEvent(QKeyEvent* event) {
+    // Tab types a tab here; Ctrl+Tab and Ctrl+Shift+Tab take the keyboard on to the next control.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        // Past the editor's own rule, which keeps the focus while Tab types tabs.
+        QAbstractScrollArea::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                                !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     const bool newLine = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (!newLine) {

@@ -1,6 +1,7 @@
 #pragma once
 // MEdit: the plain-text editor of the quick-convert page. Tab width 4, automatic indent, plain
 // text only, selected text white on dark blue; files dropped onto it are reported, not inserted.
+// Tab types a tab; Ctrl+Tab moves the keyboard on to the next control.
 #include <QPlainTextEdit>
 #include <QStringList>
 

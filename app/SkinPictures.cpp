@@ -3,6 +3,7 @@
 #include "app/SkinObject.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -254,6 +255,36 @@ void paintFace(QPainter& p, const SkinObject& object, QRectF r, Face face) {
     p.restore();
 }
 
+const QString kLogo = QStringLiteral("Folidex");
+constexpr qreal kLogoLeft = 36;
+constexpr qreal kVersionLeft = 108;
+constexpr qreal kVersionTop = 10;
+constexpr qreal kLogoGap = 3;
+constexpr int kLogoPixels = 19;
+constexpr int kLogoSmallest = 12;
+
+QFont logoFont(int pixels = kLogoPixels) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    // Whatever face stands in, the logo is fitted to its room below.
+    const qreal room = kVersionLeft - kLogoGap - kLogoLeft;
+    while (pixels > kLogoSmallest && QFontMetricsF(font).horizontalAdvance(kLogo) > room) {
+        font.setPixelSize(--pixels);
+    }
+    return font;
+}
+
+QFont versionFont() {
+    // A chancery face stands in where Monotype Corsiva is not installed (fonts-urw-base35 brings Z003).
+    QFont::insertSubstitutions(QStringLiteral("Monotype Corsiva"),
+                               {QStringLiteral("URW Chancery L"), QStringLiteral("Z003")});
+    QFont font(QStringLiteral("Monotype Corsiva"));
+    font.setPointSize(10);
+    font.setItalic(true);
+    return font;
+}
+
 void paintBody(QPainter& p, const QString& version) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -283,12 +314,10 @@ void paintBody(QPainter& p, const QString& version) {
     p.drawRoundedRect(QRectF(56.5, 41.5, 417, 207), 5, 5);
 
     // Logo.
+    const SkinTextPlaces places = skinTextPlaces(version);
     p.setPen(kNavy);
-    QFont logo("Liberation Sans");
-    logo.setPixelSize(19);
-    logo.setBold(true);
-    p.setFont(logo);
-    p.drawText(QRectF(36, 5, 70, 26), Qt::AlignLeft | Qt::AlignVCenter, "Folidex");
+    p.setFont(logoFont());
+    p.drawText(places.logo, Qt::AlignLeft | Qt::AlignVCenter, kLogo);
     // A small book mark beside it.
     p.setPen(Qt::NoPen);
     p.setBrush(kAccent);
@@ -299,15 +328,10 @@ void paintBody(QPainter& p, const QString& version) {
     p.drawRect(QRectF(18, 21, 7, 1.6));
 
     if (!version.isEmpty()) {
-        // A chancery face stands in where Monotype Corsiva is not installed.
-        QFont::insertSubstitutions(QStringLiteral("Monotype Corsiva"),
-                                   {QStringLiteral("URW Chancery L"), QStringLiteral("Z003")});
-        QFont corsiva("Monotype Corsiva");
-        corsiva.setPointSize(10);
-        corsiva.setItalic(true);
-        p.setFont(corsiva);
+        const QFont font = versionFont();
+        p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(QPointF(108, 10 + QFontMetricsF(corsiva).ascent()), version);
+        p.drawText(QPointF(kVersionLeft, kVersionTop + QFontMetricsF(font).ascent()), version);
     }
 
     for (const SkinObject& object : skinObjects()) {
@@ -317,6 +341,17 @@ void paintBody(QPainter& p, const QString& version) {
 }
 
 } // namespace
+
+SkinTextPlaces skinTextPlaces(const QString& version) {
+    SkinTextPlaces places;
+    const QFontMetricsF logo(logoFont());
+    places.logo = QRectF(kLogoLeft, 5, logo.horizontalAdvance(kLogo), 26);
+    if (!version.isEmpty()) {
+        const QFontMetricsF metrics(versionFont());
+        places.version = QRectF(kVersionLeft, kVersionTop, metrics.horizontalAdvance(version), metrics.height());
+    }
+    return places;
+}
 
 SkinPictures paintSkinPictures(qreal scale, const QString& version) {
     SkinPictures pictures;

@@ -4,7 +4,9 @@
 // (327 x 73) holding the highlighted and pressed images, the switched-on switch and the progress
 // fill at the places the skin objects name. Painted at a device pixel ratio so they stay sharp at
 // 200%.
+#include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QRegion>
 #include <QString>
 
@@ -18,6 +20,14 @@ struct SkinPictures {
 
 // version is drawn onto the background at 108, 10 (empty: none).
 SkinPictures paintSkinPictures(qreal scale, const QString& version);
+
+// Where the header's texts land, measured with the fonts they are drawn in: the logo "Folidex" is
+// made smaller until it ends before the version text, which starts at 108.
+struct SkinTextPlaces {
+    QRectF logo;
+    QRectF version;
+};
+SkinTextPlaces skinTextPlaces(const QString& version);
 
 // The window outline: every black pixel of the mask, in logical (unscaled) coordinates.
 QRegion maskRegion(const QImage& mask);

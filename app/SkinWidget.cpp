@@ -135,21 +135,21 @@ void SkinWidget::fadeStep() {
 }
 
 void SkinWidget::pressAt(QPoint pos, Qt::MouseButton button) {
+    // Only the left button acts: another one would latch a task button the window never follows.
+    if (button != Qt::LeftButton) {
+        return;
+    }
     const int id = objectAt(pos);
     if (id == 0) {
-        if (button == Qt::LeftButton) {
-            m_dragging = true;
-            m_dragOffset = mapTo(window(), pos);
-        }
+        m_dragging = true;
+        m_dragOffset = mapTo(window(), pos);
         return;
     }
     const int index = indexOf(id);
     const SkinObject& object = skinObjects()[static_cast<std::size_t>(index)];
     if (object.kind == SkinKind::Switch) {
-        if (button == Qt::LeftButton) {
-            m_switchOn = !m_switchOn;
-            update(object.place);
-        }
+        m_switchOn = !m_switchOn;
+        update(object.place);
     } else if (object.kind == SkinKind::Button) {
         if (object.group == 1) {
             setPressed(id, true);
@@ -163,6 +163,9 @@ void SkinWidget::pressAt(QPoint pos, Qt::MouseButton button) {
 }
 
 void SkinWidget::releaseAt(QPoint pos, Qt::MouseButton button) {
+    if (button != Qt::LeftButton) {
+        return;
+    }
     m_dragging = false;
     const int id = m_pressedId;
     m_pressedId = 0;

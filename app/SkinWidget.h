@@ -36,7 +36,8 @@ public:
     // The id of the object at a point of the skin, or 0.
     int objectAt(QPoint pos) const;
 
-    // Presses and releases as the mouse makes them; the tests drive the skin through these too.
+    // Presses and releases as the mouse makes them; the tests drive the skin through these too. Only
+    // the left button acts on objects; other buttons are ignored.
     void pressAt(QPoint pos, Qt::MouseButton button);
     void releaseAt(QPoint pos, Qt::MouseButton button);
     void hoverAt(QPoint pos);

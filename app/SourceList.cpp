@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
+#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -78,6 +79,14 @@ SourceList::SourceList(QWidget* panel, Prompter& prompter)
     connect(BtnDel, &QToolButton::clicked, this, &SourceList::deleteSelected);
     connect(BtnClear, &QToolButton::clicked, this, &SourceList::clearAll);
     connect(BtnSort, &QToolButton::clicked, this, &SourceList::sortEntries);
+    // The list's own keys: Delete removes the selected entries (asking first), Insert adds files.
+    const auto listKey = [this](QKeySequence keys, void (SourceList::*command)()) {
+        auto* key = new QShortcut(keys, FList);
+        key->setContext(Qt::WidgetShortcut);
+        connect(key, &QShortcut::activated, this, command);
+    };
+    listKey(QKeySequence::Delete, &SourceList::deleteSelected);
+    listKey(QKeySequence(Qt::Key_Insert), &SourceList::addFileClicked);
     connect(FList, &QListWidget::currentRowChanged, this, &SourceList::selectionMoved);
     connect(FList, &QListWidget::itemSelectionChanged, this, &SourceList::selectionMoved);
 }

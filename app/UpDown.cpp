@@ -1,5 +1,6 @@
 #include "app/UpDown.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -31,6 +32,7 @@ QIcon arrowIcon(bool up) {
 
 UpDown::UpDown(QWidget* parent, int minimum, int maximum, int position)
     : QWidget(parent), m_minimum(minimum), m_maximum(maximum), m_position(position) {
+    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -72,6 +74,41 @@ void UpDown::stepUp() {
 void UpDown::stepDown() {
     if (m_position > m_minimum) {
         setPosition(m_position > m_maximum ? m_maximum : m_position - 1);
+    }
+}
+
+void UpDown::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        stepUp();
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        stepDown();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void UpDown::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    showFocus(true);
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    showFocus(false);
+}
+
+void UpDown::showFocus(bool focused) {
+    // The arrows fill the control, so they carry its focus mark.
+    const QString style = focused ? QStringLiteral("QToolButton { border: 1px solid #0A246A; }") : QString();
+    for (QToolButton* button : {m_up, m_down}) {
+        button->setStyleSheet(style);
     }
 }
 

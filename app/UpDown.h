@@ -1,6 +1,7 @@
 #pragma once
 // An up-down control: two arrow buttons stepping a number within a range. The number is shown by a
-// label of its own beside it, as on the option pages and in the date dialog.
+// label of its own beside it, as on the option pages and in the date dialog. It takes the keyboard
+// focus by Tab; the Up and Down keys (and Page Up, Page Down) step it.
 #include <QWidget>
 
 class QToolButton;
@@ -25,7 +26,14 @@ public:
 signals:
     void valueChanged(int position);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    void showFocus(bool focused);
+
     QToolButton* m_up;
     QToolButton* m_down;
     int m_minimum;

@@ -4,6 +4,7 @@
 #include "app/AppLook.h"
 #include "app/MainWindow.h"
 #include "app/ProcessParam.h"
+#include "app/RunEnd.h"
 #include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "shellext/Setup.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     // Settings load after the start-up argument, so the pages it chose stay and the stored options
     // apply on top of them.
     folidex::app::LoadINI(window);
+    // SIGTERM, SIGHUP, SIGINT and the session's end save the settings as a normal close does.
+    folidex::app::RunEnd runEnd(window);
     window.show();
     return QApplication::exec();
 }

@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# Screenshots of the real window under Xvfb: every task page, the about window and the date dialog,
-# one PNG per step, taken from the X display with ImageMagick's import.
-#   tools/screenshot.sh [build-folder] [output-folder] [scale]
+# The screenshot tour: the real window under Xvfb through every page, dialog and prompt, at scale 1
+# and 2, one PNG per step in <build>/screenshots/scale1 and scale2 (logo.png: the skin's header alone).
+#   tools/screenshot.sh [build-folder] [output-folder] [scales]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
-out=${2:-$root/$build/screens}
-scale=${3:-1}
-cmake --build "$root/$build" --target folidex-screentour -j2 >/dev/null
-mkdir -p "$out"
+case $build in /*) ;; *) build=$root/$build ;; esac
+out=${2:-$build/screenshots}
+scales=${3:-1 2}
+cmake --build "$build" --target folidex-screentour -j2 >/dev/null
 samples=$(mktemp -d)
-trap 'rm -rf "$samples"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true' EXIT
+xvfb=""
+trap 'rm -rf "$samples"; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXIT
 printf 'A short story\r\n\r\nOnce upon a time.\r\n' >"$samples/story.txt"
 printf '<html><title>Page</title>text</html>' >"$samples/page.html"
 printf 'x' >"$samples/book.pdb"
-display=:$((90 + RANDOM % 100))
-width=$((800 * scale))
-height=$((500 * scale))
-Xvfb "$display" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-DISPLAY=$display QT_SCALE_FACTOR=$scale "$root/$build/bin/folidex-screentour" "$out" "$samples"
-echo "Screenshots in $out"
+# The tour's own settings file and runtime folder: it never touches the user's.
+export FOLIDEX_REGISTRY=$samples/registry.reg XDG_RUNTIME_DIR=$samples
+for scale in $scales; do
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 "$((800 * scale))x$((500 * scale))x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+        sleep 0.1
+    done
+    rm -rf "$out/scale$scale"
+    DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$build/bin/folidex-screentour" "$out/scale$scale" "$samples"
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
+    echo "Screenshots at scale $scale in $out/scale$scale"
+done

@@ -68,6 +68,17 @@ struct Window {
     void release(int id);
 };
 
+// Walks the window through every state a user can reach: the welcome text, each page of every task
+// (Next through them, the editor page and both file-transfer choices included), the header page with
+// its attributes box closed and open. `visit` gets a name for the state and the widget whose controls
+// are in reach there (the window, or the open attributes box lying over the header page's fields).
+void forEachPage(Window& w, const std::function<void(const QString& state, QWidget* scope)>& visit);
+
+// The controls a user works inside a scope: buttons, edits, combo boxes, lists, the editor and the
+// up-down arrows, visible in the window; not the parts of a composite control (a combo box's inner
+// edit, a list's scroll bars).
+QList<QWidget*> inputControls(QWidget* scope);
+
 // Writes a file and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

@@ -189,9 +189,12 @@ private slots:
         QTest::keyClicks(if1, "a1-2");
         QCOMPARE(if1->text(), QStringLiteral("712"));
         QTest::keyClick(if1, Qt::Key_Backspace);
-        QCOMPARE(if1->text(), QStringLiteral("712"));
-        QTest::keyClicks(if1, "3456789");
+        QCOMPARE(if1->text(), QStringLiteral("71"));
+        QTest::keyClicks(if1, "23456789");
         QCOMPARE(if1->text(), QStringLiteral("712345678"));
+        QTest::keyClick(if1, Qt::Key_Home);
+        QTest::keyClick(if1, Qt::Key_Delete);
+        QCOMPARE(if1->text(), QStringLiteral("12345678"));
     }
 
     void attributesBox() {

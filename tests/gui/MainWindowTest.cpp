@@ -240,11 +240,32 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
-    void rightButtonDoesNothing() {
+    // A right or middle click on a skin object neither latches a task button, holds a button down,
+    // flips the switch nor runs a command; the task shown stays with its button.
+    void onlyTheLeftButtonActs() {
         Window w;
-        w->skin->pressAt(findSkinObject(1)->place.center(), Qt::RightButton);
-        QCOMPARE(w->ActiveTask(), 0);
-        QVERIFY(w->p1->isHidden());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        w.press(1);
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            for (int id : {2, 3, 4, 5, int(SkinOnTop), int(SkinClose), int(SkinAbout)}) {
+                QTest::mouseClick(w->skin, button, {}, findSkinObject(id)->place.center());
+                QVERIFY2(!w->skin->isPressed(id), findSkinObject(id)->text);
+            }
+        }
+        QVERIFY(w->skin->isPressed(1));
+        QVERIFY(!w->p1->isHidden());
+        QCOMPARE(w->ActiveTask(), 1);
+        QVERIFY(!w->skin->switchOn());
+        QVERIFY(w->isVisible());
+        QVERIFY(w.prompter->shown.empty());
+        // A right click between two left presses does not break the left click.
+        QTest::mousePress(w->skin, Qt::LeftButton, {}, findSkinObject(2)->place.center());
+        QTest::mouseClick(w->skin, Qt::RightButton, {}, findSkinObject(2)->place.center());
+        QTest::mouseRelease(w->skin, Qt::LeftButton, {}, findSkinObject(2)->place.center());
+        QCOMPARE(w->ActiveTask(), 2);
+        QVERIFY(w->skin->isPressed(2));
+        QVERIFY(!w->skin->isPressed(1));
     }
 
     void switchFlipsOnTop() {

@@ -1,9 +1,8 @@
-#include "transfer/FileRetrieve.h"
+#include "transfer/UnstoreFiles.h"
 
 #include "core/DocLayout.h"
-#include "core/Error.h"
 #include "support/TestSupport.h"
-#include "transfer/Storage.h"
+#include "transfer/StoreFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -11,81 +10,92 @@
 using namespace folidex;
 using namespace folidex::test;
 
-inline folidex::FileRetrieveOptions toDir(const std::string& directory) {
-    folidex::FileRetrieveOptions o;
-    o.ToFileDir = directory;
-    return o;
-}
-
 namespace {
 
-struct NoticeHost : RecordingHost {
-    std::vector<std::string> notices;
-    void notice(std::string_view text) override { notices.emplace_back(text); }
-};
+UnstoreRequest unstoreTo(const std::string& folder, std::vector<std::string> sources,
+                         const TaskSetup& setup = windowSetup()) {
+    return UnstoreRequest{std::move(sources), UnstoreOptions{folder}, setup};
+}
 
 } // namespace
 
-TEST(FileRetrieve, BatchOverMixedEntries) {
+TEST(UnstoreFiles, BatchOverMixedEntries) {
     TempDir dir;
-    const std::string a = dir.write("a.pdb", BuildStorageDatabase("alpha", "a.txt", 0));
-    const std::string caps = dir.write("B.PDB", BuildStorageDatabase("beta", std::string(32, 'N'), 0));
-    const std::string prc = dir.write("c.prc", BuildStorageDatabase("gamma", "c.txt", 0));
+    const std::string a = dir.write("a.pdb", buildStorageDatabase("alpha", "a.txt", 0));
+    const std::string caps = dir.write("B.PDB", buildStorageDatabase("beta", std::string(32, 'N'), 0));
+    const std::string prc = dir.write("c.prc", buildStorageDatabase("gamma", "c.txt", 0));
     const std::string book = dir.write("d.pdb", BuildDocDatabase("text", "Book", {true, true, 0}));
-    // A missing target directory is an output error: with no handler it ends the batch at once.
-    NoticeHost host;
-    EXPECT_THROW(BtnC2Click({a, caps}, toDir(dir.path() + "missing"), host), Error);
+    // A missing target folder is an output error: in the window it ends the batch at once.
+    RecordingHost host;
+    const TaskReport stopped = unstoreFiles(unstoreTo(dir.path() + "missing", {a, caps}), host);
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_TRUE(stopped.failure());
+    EXPECT_NE(stopped.failure()->message.find(dir.path() + "missing/a.txt"), std::string::npos)
+        << stopped.failure()->message;
+    EXPECT_FALSE(stopped.closing);
     EXPECT_EQ(host.notices, std::vector<std::string>{"a.txt"});
 
-    NoticeHost again;
-    again.answer = true;
+    RecordingHost again;
     const std::string out = dir.path() + "out";
     std::filesystem::create_directories(out);
-    const FileRetrieveResult done = BtnC2Click({a, caps, prc, book, dir.file("gone.pdb")}, toDir(out), again);
-    EXPECT_TRUE(done.clearList);
-    EXPECT_EQ(done.ToFileDir, out + "/");
+    const TaskReport done = unstoreFiles(unstoreTo(out, {a, caps, prc, book, dir.file("gone.pdb")}), again);
     EXPECT_EQ(again.notices, (std::vector<std::string>{"a.txt", std::string(32, 'N')}));
+    // The folder is taken with a separator after it.
+    EXPECT_EQ(done.outputs(), (std::vector<std::string>{out + "/a.txt", out + "/" + std::string(32, 'N')}));
     EXPECT_EQ(readAll(out + "/a.txt"), "alpha");
     EXPECT_EQ(readAll(out + "/" + std::string(32, 'N')), "beta");
     EXPECT_FALSE(exists(out + "/c.txt"));
-    // The e-book gets entry 4; the .prc and the missing file pass silently and move no progress.
-    ASSERT_EQ(again.messages.size(), 2u);
-    EXPECT_EQ(again.messages[0].id, MsgNotStorage);
-    EXPECT_EQ(again.messages[1].id, MsgBatchComplete);
-    EXPECT_EQ(again.messages[1].value1, "5");
-    EXPECT_EQ(again.progress, (std::vector<int>{0, 200, 400, 600, 1000, 0}));
+    // Only the e-book gets a prompt; the .prc and the missing file pass without one and move no progress.
+    ASSERT_EQ(done.entries.size(), 5u);
+    const std::pair<EntryOutcome, SkipReason> outcomes[] = {
+        {EntryOutcome::Written, SkipReason::None},      {EntryOutcome::Written, SkipReason::None},
+        {EntryOutcome::Skipped, SkipReason::WrongKind}, {EntryOutcome::Skipped, SkipReason::WrongKind},
+        {EntryOutcome::Skipped, SkipReason::Missing},
+    };
+    for (std::size_t i = 0; i < done.entries.size(); ++i) {
+        SCOPED_TRACE(done.entries[i].source);
+        EXPECT_EQ(done.entries[i].outcome, outcomes[i].first);
+        EXPECT_EQ(done.entries[i].reason, outcomes[i].second);
+        EXPECT_EQ(done.entries[i].prompt.has_value(), i == 3);
+    }
+    ASSERT_EQ(again.prompts.size(), 1u);
+    EXPECT_EQ(again.prompts[0].id, MsgNotStorage);
+    ASSERT_TRUE(done.closing);
+    EXPECT_EQ(done.closing->id, MsgBatchComplete);
+    EXPECT_EQ(done.closing->value1, "5");
+    EXPECT_EQ(again.progress, (std::vector<int>{0, 200, 400, 600, 1000}));
 }
 
-TEST(FileRetrieve, ProgressAndEmptyList) {
+TEST(UnstoreFiles, ProgressAndEmptyList) {
     TempDir dir;
     std::vector<std::string> list;
-    for (int i = 0; i < 4; ++i)
-        list.push_back(
-            dir.write("s" + std::to_string(i) + ".pdb", BuildStorageDatabase("x", "f" + std::to_string(i), 0)));
+    for (const char* name : {"f0", "f1", "f2", "f3"})
+        list.push_back(dir.write(std::string(name) + ".pdb", buildStorageDatabase("x", name, 0)));
     RecordingHost host;
-    BtnC2Click(list, toDir(dir.path()), host);
-    EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 500, 750, 1000, 1000, 0}));
+    unstoreFiles(unstoreTo(dir.path(), list), host);
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 500, 750, 1000, 1000}));
 
     RecordingHost none;
-    BtnC2Click({}, toDir(dir.path()), none);
-    EXPECT_TRUE(none.messages.empty());
+    const TaskReport empty = unstoreFiles(unstoreTo(dir.path(), {}), none);
+    EXPECT_FALSE(empty.closing);
+    EXPECT_TRUE(empty.entries.empty());
     EXPECT_TRUE(none.progress.empty());
 }
 
-TEST(FileRetrieve, StoredNamesAndOffsets) {
+TEST(UnstoreFiles, StoredNamesAndOffsets) {
     struct Case {
         const char* what;
         Bytes db;
-        std::string name;  // the output's name in the target directory
+        std::string name;  // the output's name in the target folder
         std::string bytes; // its content
     };
-    Bytes pastEnd = BuildStorageDatabase("abc", "late.bin", 0);
+    Bytes pastEnd = buildStorageDatabase("abc", "late.bin", 0);
     putBE(pastEnd, 78, 5000, 4);
     const Case cases[] = {
-        {"separators", BuildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
-        {"dots only", BuildStorageDatabase("2", "..", 0), "__", "2"},
-        {"empty name", BuildStorageDatabase("3", "", 0), "_", "3"},
-        {"spaces and controls trimmed", BuildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
+        {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
+        {"dots only", buildStorageDatabase("2", "..", 0), "__", "2"},
+        {"empty name", buildStorageDatabase("3", "", 0), "_", "3"},
+        {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
         {"record 0 past the end", pastEnd, "late.bin", ""},
         {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
          ""},
@@ -96,24 +106,23 @@ TEST(FileRetrieve, StoredNamesAndOffsets) {
         const std::string db = dir.write("in/db.pdb", c.db);
         std::filesystem::create_directories(dir.path() + "out");
         RecordingHost host;
-        BtnC2Click({db}, toDir(dir.path() + "out/"), host);
+        unstoreFiles(unstoreTo(dir.path() + "out/", {db}), host);
         EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.name});
         EXPECT_EQ(readAll(dir.path() + "out/" + c.name), c.bytes);
     }
 }
 
-TEST(FileRetrieve, AnOutputNeverReplacesAnInput) {
+TEST(UnstoreFiles, AnOutputNeverReplacesAnInput) {
     TempDir dir;
     // A database that keeps a file named like another database of the list.
-    const Bytes other = BuildStorageDatabase("other", "x.bin", 0);
-    const std::string first = dir.write("first.pdb", BuildStorageDatabase("payload", "second.pdb", 0));
+    const Bytes other = buildStorageDatabase("other", "x.bin", 0);
+    const std::string first = dir.write("first.pdb", buildStorageDatabase("payload", "second.pdb", 0));
     const std::string second = dir.write("second.pdb", other);
-    std::vector<std::string> failures;
-    FileRetrieveOptions options = toDir(dir.path());
-    options.onEntryFailed = [&](const std::string& text) { failures.push_back(text); };
     RecordingHost host;
-    BtnC2Click({first, second}, options, host);
-    EXPECT_EQ(failures.size(), 1u);
+    const TaskReport report = unstoreFiles(unstoreTo(dir.path(), {first, second}, commandLineSetup()), host);
+    ASSERT_EQ(problems(report).size(), 1u);
+    ASSERT_TRUE(report.failure());
+    EXPECT_NE(report.failure()->message.find(second), std::string::npos) << report.failure()->message;
     EXPECT_EQ(readAll(second), other);
     EXPECT_EQ(readAll(dir.file("x.bin")), "other");
 }

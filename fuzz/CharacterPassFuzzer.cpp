@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::uint8_t a = data[0], b = data[1];
     ConversionOptions o;
-    o.removeLineBreaks = a & 3;
-    o.lineBreakTranslation = (a >> 2) % 3;
-    o.tabMode = (a >> 4) % 3;
-    o.trim = (a >> 6) & 3;
+    o.removeLineBreaks = static_cast<LineBreakRemoval>(a & 3);
+    o.translateLineBreaks = static_cast<LineBreakTranslation>((a >> 2) % 3);
+    o.tabs = static_cast<TabHandling>((a >> 4) % 3);
+    o.trim = static_cast<SpaceTrim>((a >> 6) & 3);
     o.lineBreaksPerTab = b % 10 + 1;
     o.spacesPerTab = b % 49 + 2;
     o.isHtml = b & 1;

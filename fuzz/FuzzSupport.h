@@ -1,5 +1,5 @@
 // What the fuzz targets of the file tasks share: a private folder made once per process, a host that
-// answers every question with No, and a check that aborts.
+// checks the progress it is given, and a check that aborts.
 #pragma once
 
 #include "core/Task.h"
@@ -57,12 +57,11 @@ inline std::size_t countFiles(const std::string& folder) {
     return n;
 }
 
-// A host that checks the progress it is given and answers every question with No.
+// A host that checks the progress it is given and shows nothing.
 class QuietHost : public TaskHost {
 public:
     void setProgress(int value) override { check(value >= 0 && value <= kProgressMax); }
     void yield() override {}
-    bool message(MessageId, PromptKind, std::string_view, std::string_view, std::string_view) override { return false; }
 };
 
 } // namespace folidex::fuzz

@@ -1,5 +1,5 @@
-// The header reader on any bytes, through a file: GetPDBInfo reads a header or throws folidex::Error
-// naming the file; SavePDBInfo then writes every shown field back and changes no byte outside the
+// The header reader on any bytes, through a file: readHeader reads a header or throws folidex::Error
+// naming the file; writeHeader then writes every shown field back and changes no byte outside the
 // fields, nor the file's length.
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = fuzz::bytesOf(data, size);
     const std::string path = fuzz::freshFolder("info") + "header.pdb";
     writeFileAtomic(path, bytes);
-    std::optional<PdbInfo> info;
+    std::optional<HeaderFields> info;
     try {
-        info = GetPDBInfo(path);
+        info = readHeader(path);
     } catch (const Error& e) {
         check(size < 78 && std::string(e.what()).find(path) != std::string::npos);
         return 0;
@@ -34,16 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edit.creator = info->creator;
     edit.creationDate = dayOfPalmDate(info->creationDate);
     fuzz::QuietHost host;
-    bool saved = false;
-    try {
-        saved = SavePDBInfo(path, edit, host);
-    } catch (const Error& e) {
+    const TaskReport report = writeHeader(HeaderWriteRequest{path, edit, {}}, host);
+    check(report.entries.size() == 1);
+    if (const EntryReport* failed = report.failure()) {
         // A date outside the range a day can be saved in is refused, with nothing written.
-        check(std::string(e.what()).find(path) != std::string::npos);
+        check(failed->message.find(path) != std::string::npos);
+        check(!report.closing);
         check(readFile(path) == bytes);
         return 0;
     }
-    check(saved);
+    check(report.entries[0].outcome == EntryOutcome::Written && report.closing && report.closing->id == MsgHeaderSaved);
     const Bytes after = readFile(path);
     check(after.size() == size);
     // Bytes 0..31 name, 32..33 attributes, 36..39 creation date, 48..51 modification number, 60..67
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!field)
             check(after[i] == bytes[i]);
     }
-    const std::optional<PdbInfo> again = GetPDBInfo(path);
+    const std::optional<HeaderFields> again = readHeader(path);
     check(again && again->type == info->type && again->creator == info->creator &&
           again->modificationNumber == info->modificationNumber && again->attributes == (info->attributes ^ 1));
     return 0;

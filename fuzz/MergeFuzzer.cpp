@@ -1,10 +1,10 @@
-// MergeDatabases on any bytes, cut into one to four inputs at places the first byte picks. Either the
+// mergeDatabaseBytes on any bytes, cut into one to four inputs at places the first byte picks. Either the
 // merge throws folidex::Error naming one of the inputs (or the total), or its output is a database whose records
 // are the inputs' records, byte for byte, in order.
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
-#include "transfer/Merge.h"
+#include "transfer/MergeDatabases.h"
 
 #include <cstdint>
 #include <string>
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         names.push_back("/in/input" + std::to_string(i) + ".pdb");
 
     MergeOptions options;
-    options.MTR2 = data[1] & 1;
-    options.MCR2 = data[1] & 2;
+    options.newTitle = data[1] & 1;
+    options.newCodes = data[1] & 2;
     Bytes merged;
     try {
-        merged = MergeDatabases(inputs, names, options);
+        merged = mergeDatabaseBytes(inputs, names, options, 0);
     } catch (const Error& e) {
         const std::string what = e.what();
         bool named = what.rfind("Cannot merge: ", 0) == 0; // about the total, no one input's fault

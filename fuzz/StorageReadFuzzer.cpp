@@ -1,12 +1,14 @@
 // The storage reader on any bytes: the stored name and file of the database in memory, then the whole
-// file retrieval batch through a file. The stored file is always the bytes from record 0's offset,
-// the output lands as one file inside the target folder whatever name the database keeps, and the
-// source is left as it was. A database built from the input's bytes gives them back unchanged.
-#include "core/Error.h"
+// unstore task through a file. The stored file is always the bytes from record 0's offset, the output
+// lands as one file inside the target folder whatever name the database keeps, and the source is left
+// as it was. A database built from the input's bytes gives them back unchanged.
+#include "core/ByteText.h"
+#include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"
-#include "transfer/FileRetrieve.h"
-#include "transfer/Storage.h"
+#include "transfer/StoreFiles.h"
+#include "transfer/TransferSupport.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -16,34 +18,41 @@ using folidex::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = fuzz::bytesOf(data, size);
-    const std::string stored = StoredFileName(bytes);
+    const std::string stored = storedFileName(bytes);
     check(stored.size() <= 32);
-    const std::string_view file = StoredFile(bytes);
+    const std::string_view file = storedFileBytes(bytes);
     check(file.empty() || (file.data() >= bytes.data() && file.data() + file.size() == bytes.data() + bytes.size()));
 
     // Built and read back: the name is the first bytes of the input, the file all of it.
-    const std::string name = StoredName(bytes.substr(0, size ? data[0] % 64 : 0));
+    const std::string name = storedName(bytes.substr(0, size ? data[0] % 64 : 0));
     check(name.size() <= 32);
-    const Bytes db = BuildStorageDatabase(bytes, name, 0);
-    check(IsStorageDatabase(db));
-    check(StoredFile(db) == bytes);
-    check(StoredFileName(db) == TrimmedName(name));
+    const Bytes db = buildStorageDatabase(bytes, name, 0);
+    check(databaseKind(db) == DatabaseKind::StoredFile);
+    check(storedFileBytes(db) == bytes);
+    check(storedFileName(db) == nameFieldText(name));
 
-    if (!IsStorageDatabase(bytes))
+    if (databaseKind(bytes) != DatabaseKind::StoredFile)
         return 0;
     const std::string in = fuzz::freshFolder("in");
     const std::string out = fuzz::freshFolder("out");
     const std::string source = in + "source.pdb";
     writeFileAtomic(source, bytes);
-    FileRetrieveOptions options;
-    options.ToFileDir = out;
-    std::size_t failures = 0;
-    options.onEntryFailed = [&](const std::string&) { ++failures; };
+    UnstoreRequest request;
+    request.sources = {source};
+    request.options.folder = out;
+    request.setup.onFailure = FailurePolicy::NextEntry;
     fuzz::QuietHost host;
-    BtnC2Click({source}, options, host);
-    check(fuzz::countFiles(out) + failures == 1);
-    if (failures == 0)
-        check(readFile(out + SafeFileName(stored)) == file);
+    const TaskReport report = unstoreFiles(request, host);
+    check(report.entries.size() == 1);
+    const EntryReport& entry = report.entries[0];
+    check(entry.outcome != EntryOutcome::Skipped);
+    if (entry.outcome == EntryOutcome::Written) {
+        check(entry.output == out + safeFileName(stored));
+        check(fuzz::countFiles(out) == 1);
+        check(readFile(entry.output) == file);
+    } else {
+        check(fuzz::countFiles(out) == 0);
+    }
     check(readFile(source) == bytes);
     return 0;
 }

@@ -1,4 +1,4 @@
-// ReadUsersFile on any bytes, with the last user's name taken from the first bytes: never more users
+// PalmDesktop::readUsersFile on any bytes, with the last user's name taken from the first bytes: never more users
 // than the count byte announces, every name and folder name ends within its field, and the last user's
 // index is one of the users read (or 0) and names that user.
 #include "fuzz/FuzzSupport.h"
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lastName(reinterpret_cast<const char*>(data + 1), nameLength);
     const std::string_view file = fuzz::bytesOf(data + 1 + nameLength, size - 1 - nameLength);
     int lastIndex = -7;
-    const std::vector<PalmUser> users = TPalmUserData::ReadUsersFile(file, lastName, lastIndex);
+    const std::vector<PalmUser> users = PalmDesktop::readUsersFile(file, lastName, lastIndex);
     check(users.size() <= (file.empty() ? 0 : static_cast<unsigned char>(file[0])));
     for (const PalmUser& u : users) {
         check(std::memchr(u.name.data(), 0, u.name.size()) != nullptr);

@@ -3,13 +3,12 @@
 // Each ends with an error naming the file, the batch where the task says it stops, and no file that
 // was there before destroyed or left half written.
 #include "core/DocLayout.h"
-#include "core/Error.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
-#include "transfer/FileRetrieve.h"
-#include "transfer/Merge.h"
-#include "transfer/Retrieve.h"
-#include "transfer/Storage.h"
+#include "transfer/ExtractText.h"
+#include "transfer/MergeDatabases.h"
+#include "transfer/StoreFiles.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,6 +68,37 @@ bool mentions(const std::string& text, const std::string& path) {
     return text.find(path) != std::string::npos;
 }
 
+// The message of the failure that stopped the task: empty when it ran to its end.
+std::string stoppedBy(const TaskReport& report) {
+    return report.stopped && report.failure() ? report.failure()->message : std::string();
+}
+
+ExtractRequest extract(std::vector<std::string> sources, const std::string& folder,
+                       const TaskSetup& setup = windowSetup()) {
+    ExtractRequest r{std::move(sources), {}, setup};
+    r.options.saveTo = folder;
+    return r;
+}
+
+UnstoreRequest unstore(std::vector<std::string> sources, const std::string& folder,
+                       const TaskSetup& setup = windowSetup()) {
+    return {std::move(sources), UnstoreOptions{folder}, setup};
+}
+
+MergeRequest merge(std::vector<std::string> sources, const std::string& folder) {
+    MergeRequest r{std::move(sources), {}, windowSetup()};
+    r.options.destination.folder = folder;
+    return r;
+}
+
+StoreRequest store(std::vector<std::string> sources, StorageMode mode, const std::string& folder,
+                   const TaskSetup& setup = windowSetup()) {
+    StoreRequest r{std::move(sources), {}, setup};
+    r.options.mode = mode;
+    r.options.destination = {DestinationKind::IntoFolder, folder, -1};
+    return r;
+}
+
 } // namespace
 
 TEST(FaultTransfer, AnUnwritableTargetFolderIsAnErrorNamingTheOutput) {
@@ -76,45 +106,24 @@ TEST(FaultTransfer, AnUnwritableTargetFolderIsAnErrorNamingTheOutput) {
     const std::string blocker = dir.write("blocker", "a file, not a folder");
     const std::string target = blocker + "/"; // no folder can be made below a file, whoever runs
     const std::string source = dir.write("in/book.pdb", book("text"));
-    const std::string stored = dir.write("in/file.pdb", BuildStorageDatabase("payload", "file.bin", 0));
+    const std::string stored = dir.write("in/file.pdb", buildStorageDatabase("payload", "file.bin", 0));
     const std::string second = dir.write("in/second.pdb", book("more"));
     const auto before = snapshot(dir.path());
+    const ScopedEnv tmpdir("TMPDIR", dir.path());
 
     RecordingHost host;
-    try {
-        BtnC4Click({source}, RetrieveOptions{target, false, false, false, true, {}}, host);
-        FAIL() << "retrieval into a file's path succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "book.pdb.txt")) << e.what();
-    }
-    try {
-        BtnC2Click({stored}, FileRetrieveOptions{target, {}}, host);
-        FAIL() << "file retrieval into a file's path succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "file.bin")) << e.what();
-    }
-    MergeOptions merge;
-    merge.MSText = target;
-    try {
-        MergePDB({source, stored}, merge, host);
-        FAIL() << "merge into a file's path succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "Package.pdb")) << e.what();
-    }
-    StorageOptions store;
-    store.destination = StorageDestination::ZIPL3;
-    store.ZIPL2F = target;
-    store.temporaryDirectory = dir.path();
-    try {
-        BtnC1Click({source}, store, host);
-        FAIL() << "archive storage into a file's path succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "Archive.zip.pdb")) << e.what();
-    }
+    const std::string extracted = stoppedBy(extractText(extract({source}, target), host));
+    EXPECT_TRUE(mentions(extracted, target + "book.pdb.txt")) << "extract: " << extracted;
+    const std::string unstored = stoppedBy(unstoreFiles(unstore({stored}, target), host));
+    EXPECT_TRUE(mentions(unstored, target + "file.bin")) << "unstore: " << unstored;
+    const std::string merged = stoppedBy(mergeDatabases(merge({source, stored}, target), host));
+    EXPECT_TRUE(mentions(merged, target + "Package.pdb")) << "merge: " << merged;
+    const std::string archived = stoppedBy(storeFiles(store({source}, StorageMode::Archive, target), host));
+    EXPECT_TRUE(mentions(archived, target + "Archive.zip.pdb")) << "archive: " << archived;
+
     // The command line's way: the failure is told and the batch goes on to the next entry.
-    std::vector<std::string> failed;
-    RetrieveOptions cli{target, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }};
-    BtnC4Click({source, second}, cli, host);
+    const TaskReport cli = extractText(extract({source, second}, target, commandLineSetup()), host);
+    const std::vector<std::string> failed = problems(cli);
     ASSERT_EQ(failed.size(), 2u);
     EXPECT_TRUE(mentions(failed[1], "second.pdb.txt")) << failed[1];
 
@@ -132,12 +141,8 @@ TEST(FaultTransfer, AReadOnlyDiskKeepsItsFilesAndNamesTheOutput) {
     const std::string source = dir.write("book.pdb", book(story(20000)));
 
     RecordingHost host;
-    try {
-        BtnC4Click({source}, RetrieveOptions{target, false, false, false, true, {}}, host);
-        FAIL() << "retrieval onto a read-only disk succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "book.pdb.txt")) << e.what();
-    }
+    const std::string failed = stoppedBy(extractText(extract({source}, target), host));
+    EXPECT_TRUE(mentions(failed, target + "book.pdb.txt")) << failed;
     EXPECT_EQ(readAll(target + "book.pdb.txt"), "the old text");
     EXPECT_EQ(snapshot(target).size(), 1u);
 }
@@ -150,44 +155,22 @@ TEST(FaultTransfer, AFullDiskLeavesTheOldOutputWholeAndNoPartFile) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
     const std::string text = story(300000); // far more than the disk holds
     const std::string source = dir.write("book.pdb", book(text));
-    const std::string stored = dir.write("big.pdb", BuildStorageDatabase(text, "big.bin", 0));
+    const std::string stored = dir.write("big.pdb", buildStorageDatabase(text, "big.bin", 0));
     writeAll(target + "book.pdb.txt", "the old text");
     writeAll(target + "big.bin", "the old file");
     writeAll(target + "Package.pdb", "the old merge");
     const auto before = snapshot(target);
 
     RecordingHost host;
-    try {
-        BtnC4Click({source}, RetrieveOptions{target, false, false, false, true, {}}, host);
-        FAIL() << "retrieval onto a full disk succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "book.pdb.txt")) << e.what();
-    }
-    try {
-        BtnC2Click({stored}, FileRetrieveOptions{target, {}}, host);
-        FAIL() << "file retrieval onto a full disk succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "big.bin")) << e.what();
-    }
-    MergeOptions merge;
-    merge.MSText = target;
-    try {
-        MergePDB({source, stored}, merge, host);
-        FAIL() << "merge onto a full disk succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "Package.pdb")) << e.what();
-    }
-    StorageOptions store;
-    store.File2PDB = true;
-    store.destination = StorageDestination::ZIPL3;
-    store.ZIPL2F = target;
+    const std::string extracted = stoppedBy(extractText(extract({source}, target), host));
+    EXPECT_TRUE(mentions(extracted, target + "book.pdb.txt")) << "extract: " << extracted;
+    const std::string unstored = stoppedBy(unstoreFiles(unstore({stored}, target), host));
+    EXPECT_TRUE(mentions(unstored, target + "big.bin")) << "unstore: " << unstored;
+    const std::string merged = stoppedBy(mergeDatabases(merge({source, stored}, target), host));
+    EXPECT_TRUE(mentions(merged, target + "Package.pdb")) << "merge: " << merged;
     const std::string plain = dir.write("plain.txt", text);
-    try {
-        BtnC1Click({plain}, store, host);
-        FAIL() << "storage onto a full disk succeeded";
-    } catch (const Error& e) {
-        EXPECT_TRUE(mentions(e.what(), target + "plain_txt.PDB")) << e.what();
-    }
+    const std::string each = stoppedBy(storeFiles(store({plain}, StorageMode::EachFile, target), host));
+    EXPECT_TRUE(mentions(each, target + "plain_txt.PDB")) << "store: " << each;
     EXPECT_EQ(snapshot(target), before) << "a failed write left a part file or changed an old one";
     EXPECT_TRUE(host.written.empty());
 }
@@ -204,12 +187,8 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
     {
         test::RemovingHost host;
         host.victim = list[1];
-        try {
-            BtnC4Click(list, RetrieveOptions{out, false, false, false, true, {}}, host);
-            FAIL() << "a missing source was passed over silently";
-        } catch (const Error& e) {
-            EXPECT_TRUE(mentions(e.what(), list[1])) << e.what();
-        }
+        const std::string failed = stoppedBy(extractText(extract(list, out), host));
+        EXPECT_TRUE(mentions(failed, list[1])) << failed;
         EXPECT_EQ(readAll(out + "a.pdb.txt"), "first");
         EXPECT_FALSE(fs::exists(out + "b.pdb.txt"));
         EXPECT_FALSE(fs::exists(out + "c.pdb.txt"));
@@ -221,10 +200,7 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
         fs::create_directories(out);
         test::RemovingHost host;
         host.victim = list[1];
-        std::vector<std::string> failed;
-        BtnC4Click(list,
-                   RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
-                   host);
+        const std::vector<std::string> failed = problems(extractText(extract(list, out, commandLineSetup()), host));
         ASSERT_EQ(failed.size(), 1u);
         EXPECT_TRUE(mentions(failed[0], list[1])) << failed[0];
         EXPECT_EQ(readAll(out + "a.pdb.txt"), "first");
@@ -235,11 +211,9 @@ TEST(FaultTransfer, ASourceRemovedMidBatch) {
         writeAll(list[1], book("second"));
         test::RemovingHost host;
         host.victim = list[1];
-        std::vector<std::string> failed;
-        StorageOptions store;
-        store.File2PDB = true;
-        store.onEntryFailed = [&](const std::string& t) { failed.push_back(t); };
-        BtnC1Click(list, store, host);
+        StoreRequest request = store(list, StorageMode::EachFile, {}, commandLineSetup());
+        request.options.destination.kind = DestinationKind::BesideSource;
+        const std::vector<std::string> failed = problems(storeFiles(request, host));
         ASSERT_EQ(failed.size(), 1u);
         EXPECT_TRUE(mentions(failed[0], list[1])) << failed[0];
         EXPECT_TRUE(fs::exists(dir.path() + "a_pdb.PDB"));
@@ -255,7 +229,7 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
     const std::string out = dir.path() + "out/";
     fs::create_directories(out);
     const std::string whole = book(story(9000), "Cut");
-    const std::string storage = BuildStorageDatabase(story(300), "cut.bin", 0);
+    const std::string storage = buildStorageDatabase(story(300), "cut.bin", 0);
     const std::string good = dir.write("good.pdb", book("a good book"));
     const std::size_t listEnd = kRecordListOffset + RecordEntry::Size * 4 + 40;
 
@@ -266,11 +240,7 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
 
         // Extract.
         writeAll(out + "cut.pdb.txt", "old");
-        std::vector<std::string> failed;
-        BtnC4Click({cut},
-                   RetrieveOptions{out, false, false, false, true, [&](const std::string& t) { failed.push_back(t); }},
-                   host);
-        for (const std::string& f : failed)
+        for (const std::string& f : problems(extractText(extract({cut}, out, commandLineSetup()), host)))
             EXPECT_TRUE(mentions(f, cut)) << f;
         if (length < 68) { // too short to say it is an e-book: nothing written, the old file stays
             EXPECT_EQ(readAll(out + "cut.pdb.txt"), "old");
@@ -278,26 +248,24 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
 
         // Merge: a short input is refused before the old output is touched.
         writeAll(out + "Package.pdb", "old merge");
-        MergeOptions merge;
-        merge.MSText = out;
-        try {
-            MergePDB({good, cut}, merge, host);
-            const PalmDatabaseView merged(readAll(out + "Package.pdb"));
-            EXPECT_TRUE(merged.recordListComplete());
-        } catch (const Error& e) {
-            EXPECT_TRUE(mentions(e.what(), cut)) << e.what();
+        const TaskReport merged = mergeDatabases(merge({good, cut}, out), host);
+        if (const EntryReport* failure = merged.failure()) {
+            EXPECT_TRUE(mentions(failure->message, cut)) << failure->message;
             EXPECT_EQ(readAll(out + "Package.pdb"), "old merge");
+        } else {
+            const PalmDatabaseView view(readAll(out + "Package.pdb"));
+            EXPECT_TRUE(view.recordListComplete());
         }
 
         // Unstore.
         const std::string cutStore = dir.write("cutstore.pdb", storage.substr(0, std::min(length, storage.size())));
-        std::vector<std::string> storeFailed;
-        BtnC2Click({cutStore}, FileRetrieveOptions{out, [&](const std::string& t) { storeFailed.push_back(t); }}, host);
+        const std::vector<std::string> storeFailed =
+            problems(unstoreFiles(unstore({cutStore}, out, commandLineSetup()), host));
         for (const std::string& f : storeFailed)
             EXPECT_TRUE(mentions(f, cutStore)) << f;
         if (storeFailed.empty() && length >= 68) {
             const std::string back = readAll(out + "cut.bin");
-            EXPECT_EQ(back, StoredFile(storage.substr(0, length)));
+            EXPECT_EQ(back, storedFileBytes(storage.substr(0, length)));
         }
     }
     EXPECT_EQ(readAll(good), book("a good book"));

@@ -3,13 +3,12 @@
 // a merge whose output is one of its inputs. Nothing may be written outside the target folder and no
 // input may change.
 #include "core/DocLayout.h"
-#include "core/Error.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
-#include "transfer/FileRetrieve.h"
-#include "transfer/Merge.h"
-#include "transfer/Retrieve.h"
-#include "transfer/Storage.h"
+#include "transfer/ExtractText.h"
+#include "transfer/MergeDatabases.h"
+#include "transfer/StoreFiles.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -67,6 +66,14 @@ void expectOnlyIn(const std::map<std::string, std::string>& before, const std::s
     EXPECT_EQ(added, expected);
 }
 
+ExtractRequest extract(const std::string& book, const std::string& folder, bool titleAsFileName,
+                       const TaskSetup& setup = windowSetup()) {
+    ExtractRequest r{{book}, {}, setup};
+    r.options.saveTo = folder;
+    r.options.titleAsFileName = titleAsFileName;
+    return r;
+}
+
 } // namespace
 
 TEST(HostileTransfer, StoredNamesAndTitlesStayInsideTheTargetFolder) {
@@ -76,22 +83,19 @@ TEST(HostileTransfer, StoredNamesAndTitlesStayInsideTheTargetFolder) {
         const std::string out = dir.path() + "deep/er/out/";
         fs::create_directories(out);
         const std::string stored =
-            dir.write("deep/stored.pdb", withName(BuildStorageDatabase("payload", "x", 0), name));
+            dir.write("deep/stored.pdb", withName(buildStorageDatabase("payload", "x", 0), name));
         const std::string book =
             dir.write("deep/book.pdb", withName(BuildDocDatabase("the text", "x", DocBookOptions{}), name));
         const auto before = snapshot(dir.path());
 
         RecordingHost host;
-        const FileRetrieveResult r = BtnC2Click({stored}, FileRetrieveOptions{out, {}}, host);
+        unstoreFiles({{stored}, UnstoreOptions{out}, windowSetup()}, host);
         ASSERT_EQ(host.written.size(), 1u);
         EXPECT_EQ(readAll(host.written[0]), "payload");
         expectOnlyIn(before, dir.path(), out, 1);
 
         const auto middle = snapshot(dir.path());
-        RetrieveOptions options;
-        options.TxtDoc = out;
-        options.udt = true; // named after the title
-        BtnC4Click({book}, options, host);
+        extractText(extract(book, out, true), host); // named after the title
         ASSERT_EQ(host.written.size(), 2u);
         EXPECT_EQ(readAll(host.written[1]), "the text");
         expectOnlyIn(middle, dir.path(), out, 1);
@@ -107,7 +111,7 @@ TEST(HostileTransfer, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
     const std::string book = dir.write("book.pdb", BuildDocDatabase("new text", "Book", DocBookOptions{}));
 
     RecordingHost host;
-    BtnC4Click({book}, RetrieveOptions{out, false, false, false, true, {}}, host);
+    extractText(extract(book, out, false), host);
     EXPECT_EQ(readAll(precious), "keep me");
     EXPECT_EQ(readAll(out + "book.pdb.txt"), "new text");
     EXPECT_FALSE(fs::is_symlink(out + "book.pdb.txt"));
@@ -124,21 +128,18 @@ TEST(HostileTransfer, LongSourceNamesEndInAnErrorNamingTheFile) {
     const auto before = snapshot(dir.path());
 
     RecordingHost host;
-    std::vector<std::string> failed;
-    auto tell = [&](const std::string& t) { failed.push_back(t); };
-    BtnC4Click({book}, RetrieveOptions{out, false, false, false, true, tell}, host);
-    StorageOptions store;
-    store.File2PDB = true;
-    store.onEntryFailed = tell;
-    BtnC1Click({book}, store, host);
+    std::vector<std::string> failed = problems(extractText(extract(book, out, false, commandLineSetup()), host));
+    StoreRequest store{{book}, {}, commandLineSetup()};
+    store.options.mode = StorageMode::EachFile;
+    for (const std::string& f : problems(storeFiles(store, host)))
+        failed.push_back(f);
     ASSERT_EQ(failed.size(), 2u);
     EXPECT_NE(failed[0].find(out + name + ".txt"), std::string::npos) << failed[0];
     EXPECT_NE(failed[1].find(std::string(251, 'b') + "_pdb.PDB"), std::string::npos) << failed[1];
     EXPECT_EQ(snapshot(dir.path()), before);
 
     // Named after the title instead, the same book is retrieved.
-    RetrieveOptions byTitle{out, true, false, false, true, tell};
-    BtnC4Click({book}, byTitle, host);
+    EXPECT_TRUE(problems(extractText(extract(book, out, true, commandLineSetup()), host)).empty());
     EXPECT_EQ(readAll(out + "Book.txt"), "text");
 }
 
@@ -159,16 +160,13 @@ TEST(HostileTransfer, AMergeWhoseOutputIsAnInputIsRefusedAndTheInputKept) {
     };
     for (const auto& [folder, file] : outputs) {
         SCOPED_TRACE(folder + file);
-        MergeOptions options;
-        options.MSText = folder;
-        options.MPDB = file;
+        MergeRequest request{{a, b}, {}, windowSetup()};
+        request.options.destination.folder = folder;
+        request.options.outputName = file;
         RecordingHost host;
-        try {
-            MergePDB({a, b}, options, host);
-            FAIL() << "the merge replaced one of its inputs";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
-        }
+        const TaskReport report = mergeDatabases(request, host);
+        ASSERT_TRUE(report.failure()) << "the merge replaced one of its inputs";
+        EXPECT_NE(report.failure()->message.find(file), std::string::npos) << report.failure()->message;
         EXPECT_TRUE(host.written.empty());
         EXPECT_EQ(snapshot(dir.path()), before);
     }

@@ -1,9 +1,8 @@
-#include "transfer/Retrieve.h"
+#include "transfer/ExtractText.h"
 
 #include "core/DocLayout.h"
-#include "core/Error.h"
 #include "support/TestSupport.h"
-#include "transfer/TransferBatch.h"
+#include "transfer/TransferSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,13 +11,30 @@
 using namespace folidex;
 using namespace folidex::test;
 
-inline folidex::RetrieveOptions retrieveTo(const std::string& directory) {
-    folidex::RetrieveOptions o;
-    o.TxtDoc = directory;
-    return o;
+namespace {
+
+ExtractRequest extractTo(const std::string& folder, std::vector<std::string> sources,
+                         const TaskSetup& setup = windowSetup()) {
+    ExtractRequest r;
+    r.sources = std::move(sources);
+    r.options.saveTo = folder;
+    r.setup = setup;
+    return r;
 }
 
-TEST(Retrieve, CompleteLineEnds) {
+// The one e-book's text file, written as the task does it.
+std::string extractOne(const std::string& book, const std::string& folder, const ExtractOptions& options) {
+    ExtractRequest r{{book}, options, windowSetup()};
+    r.options.saveTo = folder;
+    RecordingHost host;
+    const TaskReport report = extractText(r, host);
+    EXPECT_EQ(report.outputs().size(), 1u) << (report.failure() ? report.failure()->message : "");
+    return report.outputs().empty() ? std::string() : report.outputs()[0];
+}
+
+} // namespace
+
+TEST(ExtractText, CompleteLineEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"a\nb", "a\r\nb"},
@@ -30,10 +46,10 @@ TEST(Retrieve, CompleteLineEnds) {
         {"\n", "\r\n"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(toHex(CompleteLineEnds(in)), toHex(out)) << toHex(in);
+        EXPECT_EQ(toHex(completeLineEnds(in)), toHex(out)) << toHex(in);
 }
 
-TEST(Retrieve, SafeFileNames) {
+TEST(ExtractText, SafeFileNames) {
     const std::pair<std::string, std::string> cases[] = {
         {"Novel", "Novel"},
         {"a/b", "a_b"},
@@ -47,17 +63,17 @@ TEST(Retrieve, SafeFileNames) {
         {"My Book", "My Book"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(SafeFileName(in), out) << in;
+        EXPECT_EQ(safeFileName(in), out) << in;
 }
 
-TEST(Retrieve, TargetDirectoryIsTheTextUpToItsLastSeparator) {
-    EXPECT_EQ(RetrieveTargetDirectory("/books/"), "/books/");
-    EXPECT_EQ(RetrieveTargetDirectory("/books"), "/");
-    EXPECT_EQ(RetrieveTargetDirectory("books"), "");
-    EXPECT_EQ(RetrieveTargetDirectory(""), "");
+TEST(ExtractText, TargetDirectoryIsTheTextUpToItsLastSeparator) {
+    EXPECT_EQ(extractFolder("/books/"), "/books/");
+    EXPECT_EQ(extractFolder("/books"), "/");
+    EXPECT_EQ(extractFolder("books"), "");
+    EXPECT_EQ(extractFolder(""), "");
 }
 
-TEST(Retrieve, TextOfHandMadeBooks) {
+TEST(ExtractText, TextOfHandMadeBooks) {
     struct Case {
         const char* what;
         Bytes db;
@@ -74,113 +90,120 @@ TEST(Retrieve, TextOfHandMadeBooks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(toHex(DocText(c.db)), toHex(c.text));
+        EXPECT_EQ(toHex(docText(c.db)), toHex(c.text));
     }
     // Files cut short anywhere never make the reader step outside them.
     const Bytes full = makeDatabase("T", "TEXtREAd", {docRecord0(2), "abc"});
     for (std::size_t n = 0; n <= full.size(); ++n)
-        (void)DocText(std::string_view(full).substr(0, n));
+        (void)docText(std::string_view(full).substr(0, n));
 }
 
-TEST(Retrieve, BuiltBooksComeBackWhole) {
+TEST(ExtractText, BuiltBooksComeBackWhole) {
     std::string text = randomBytes(3 * 4096, 7); // every byte value, a length that ends in an empty record
     text += "Line one\r\nLine two\n";
     text.resize(3 * 4096);
     for (const bool compress : {true, false}) {
         const Bytes db = BuildDocDatabase(text, "Random", {compress, true, 0});
-        EXPECT_EQ(DocText(db), text) << compress;
+        EXPECT_EQ(docText(db), text) << compress;
     }
 }
 
-TEST(Retrieve, TitlesAndOutputNames) {
+TEST(ExtractText, TitlesAndOutputNames) {
     const Bytes titled = makeDatabase("  My Book \x01  ", "TEXtREAd", {docRecord0(1)});
-    EXPECT_EQ(DocTitle(titled), "My Book");
-    EXPECT_EQ(RetrieveOutputName("/data/Novel.PDB", titled, false), "Novel.PDB.txt");
-    EXPECT_EQ(RetrieveOutputName("/data/Novel.PDB", titled, true), "My Book.txt");
-    EXPECT_EQ(RetrieveOutputName("x.pdb", makeDatabase("   ", "TEXtREAd", {}), true), ".txt");
-    EXPECT_EQ(RetrieveOutputName("x.pdb", makeDatabase("../../etc/passwd", "TEXtREAd", {}), true),
+    EXPECT_EQ(docTitle(titled), "My Book");
+    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, false), "Novel.PDB.txt");
+    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, true), "My Book.txt");
+    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("   ", "TEXtREAd", {}), true), ".txt");
+    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("../../etc/passwd", "TEXtREAd", {}), true),
               ".._.._etc_passwd.txt");
     // Only 31 bytes of the name field count.
-    EXPECT_EQ(DocTitle(makeDatabase(std::string(32, 'A'), "TEXtREAd", {})), std::string(31, 'A'));
+    EXPECT_EQ(docTitle(makeDatabase(std::string(32, 'A'), "TEXtREAd", {})), std::string(31, 'A'));
 }
 
-TEST(Retrieve, BatchConvertsEachBookAndAsksAtTheEnd) {
+TEST(ExtractText, BatchConvertsEachBookAndAsksAtTheEnd) {
     TempDir dir;
     const std::string a = dir.write("a.pdb", BuildDocDatabase("alpha\n", "Alpha", {true, true, 0}));
     const std::string notDoc = dir.write("b.pdb", makeDatabase("B", "FileZerk", {"x"}));
     const std::string c = dir.write("c.pdb", BuildDocDatabase("gamma\rx", "Gamma", {false, true, 0}));
-    RetrieveOptions options;
-    options.TxtDoc = dir.path() + "out/ignored";
-    options.aad = true;
+    ExtractRequest request = extractTo(dir.path() + "out/ignored", {a, notDoc, c});
+    request.options.completeLineEnds = true;
     std::filesystem::create_directories(dir.path() + "out");
     RecordingHost host;
-    host.answer = true;
-    const BatchResult result = BtnC4Click({a, notDoc, c}, options, host);
-    EXPECT_TRUE(result.clearList);
-    EXPECT_EQ(host.progress, (std::vector<int>{0, 333, 666, 999, 0}));
-    ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[0].id, MsgNotDoc);
-    EXPECT_EQ(host.messages[0].value1, "b.pdb");
-    EXPECT_EQ(host.messages[1].id, MsgBatchComplete);
-    EXPECT_EQ(host.messages[1].value1, "3");
+    const TaskReport report = extractText(request, host);
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 333, 666, 999}));
+    // The e-book of another kind is passed over with its prompt, shown as it happens.
+    ASSERT_EQ(report.entries.size(), 3u);
+    EXPECT_EQ(report.entries[1].outcome, EntryOutcome::Skipped);
+    EXPECT_EQ(report.entries[1].reason, SkipReason::WrongKind);
+    ASSERT_EQ(host.prompts.size(), 1u);
+    EXPECT_EQ(host.prompts[0].id, MsgNotDoc);
+    EXPECT_EQ(host.prompts[0].value1, "b.pdb");
+    ASSERT_TRUE(report.closing);
+    EXPECT_EQ(report.closing->id, MsgBatchComplete);
+    EXPECT_EQ(report.closing->kind, PromptKind::Question);
+    EXPECT_EQ(report.closing->value1, "3");
     EXPECT_EQ(host.written, (std::vector<std::string>{dir.path() + "out/a.pdb.txt", dir.path() + "out/c.pdb.txt"}));
+    EXPECT_EQ(report.outputs(), host.written);
     EXPECT_EQ(readAll(dir.path() + "out/a.pdb.txt"), "alpha\r\n");
     EXPECT_EQ(readAll(dir.path() + "out/c.pdb.txt"), "gamma\r\nx");
     EXPECT_FALSE(exists(dir.path() + "out/b.pdb.txt"));
 }
 
-TEST(Retrieve, EmptyListStillAsks) {
+TEST(ExtractText, EmptyListStillAsks) {
     RecordingHost host;
-    BtnC4Click({}, RetrieveOptions{}, host);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].value1, "0");
+    const TaskReport report = extractText(ExtractRequest{}, host);
+    ASSERT_TRUE(report.closing);
+    EXPECT_EQ(report.closing->value1, "0");
+    EXPECT_TRUE(report.entries.empty());
 }
 
-TEST(Retrieve, SameTitleTwiceTheSecondReplacesTheFirst) {
+TEST(ExtractText, SameTitleTwiceTheSecondReplacesTheFirst) {
     TempDir dir;
     const std::string a = dir.write("a.pdb", BuildDocDatabase("first", "Same", {true, true, 0}));
     const std::string b = dir.write("b.pdb", BuildDocDatabase("second", "Same", {true, true, 0}));
-    RetrieveOptions options;
-    options.TxtDoc = dir.path();
-    options.udt = true;
+    ExtractRequest request = extractTo(dir.path(), {a, b});
+    request.options.titleAsFileName = true;
     RecordingHost host;
-    BtnC4Click({a, b}, options, host);
+    extractText(request, host);
     EXPECT_EQ(readAll(dir.path() + "Same.txt"), "second");
 }
 
-TEST(Retrieve, AnOutputNeverReplacesAnInput) {
+TEST(ExtractText, AnOutputNeverReplacesAnInput) {
     // "book" (an e-book without extension) would be written as "book.txt", itself an e-book of the list.
     TempDir dir;
     const Bytes second = BuildDocDatabase("two", "Two", {true, true, 0});
     const std::string a = dir.write("book", BuildDocDatabase("one", "One", {true, true, 0}));
     const std::string b = dir.write("book.txt", second);
-    RetrieveOptions options;
-    options.TxtDoc = dir.path();
-    std::vector<std::string> failures;
-    options.onEntryFailed = [&](const std::string& text) { failures.push_back(text); };
     RecordingHost host;
-    BtnC4Click({a, b}, options, host);
+    const TaskReport report = extractText(extractTo(dir.path(), {a, b}, commandLineSetup()), host);
+    const std::vector<std::string> failures = problems(report);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find(dir.path() + "book.txt"), std::string::npos) << failures[0];
     EXPECT_EQ(readAll(b), second);
     EXPECT_EQ(readAll(dir.path() + "book.txt.txt"), "two");
 
-    // Without a handler the error ends the batch, as in the window.
-    EXPECT_THROW(BtnC4Click({a, b}, retrieveTo(dir.path()), host), Error);
+    // The window's way: the error ends the batch, and no closing question follows.
+    const TaskReport stopped = extractText(extractTo(dir.path(), {a, b}), host);
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_TRUE(stopped.failure());
+    EXPECT_NE(stopped.failure()->message.find(dir.path() + "book.txt"), std::string::npos);
+    EXPECT_EQ(stopped.entries.size(), 1u);
+    EXPECT_FALSE(stopped.closing);
 }
 
-TEST(Retrieve, MissingFileEndsTheWindowsBatchButNotTheCommandLines) {
+TEST(ExtractText, MissingFileEndsTheWindowsBatchButNotTheCommandLines) {
     TempDir dir;
     const std::string a = dir.write("a.pdb", BuildDocDatabase("one", "One", {true, true, 0}));
     RecordingHost host;
-    EXPECT_THROW(BtnC4Click({dir.file("gone.pdb"), a}, retrieveTo(dir.path()), host), Error);
+    const TaskReport window = extractText(extractTo(dir.path(), {dir.file("gone.pdb"), a}), host);
+    EXPECT_TRUE(window.stopped);
+    ASSERT_TRUE(window.failure());
+    EXPECT_NE(window.failure()->message.find(dir.file("gone.pdb")), std::string::npos) << window.failure()->message;
     EXPECT_FALSE(exists(dir.file("a.pdb.txt")));
 
-    RetrieveOptions options = retrieveTo(dir.path());
-    int failures = 0;
-    options.onEntryFailed = [&](const std::string&) { ++failures; };
-    BtnC4Click({dir.file("gone.pdb"), a}, options, host);
-    EXPECT_EQ(failures, 1);
+    const TaskReport cli = extractText(extractTo(dir.path(), {dir.file("gone.pdb"), a}, commandLineSetup()), host);
+    EXPECT_FALSE(cli.stopped);
+    EXPECT_EQ(problems(cli).size(), 1u);
     EXPECT_EQ(readAll(dir.file("a.pdb.txt")), "one");
 }
 
@@ -194,15 +217,13 @@ void checkAgainstTxt2pdbdoc(const std::string& text, bool compress) {
     const std::string cmd =
         "txt2pdbdoc -b " + std::string(compress ? "" : "-c ") + "Book '" + src + "' '" + pdb + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    RecordingHost host;
-    RetrieveOptions options = retrieveTo(dir.path());
-    const std::string out = DOC2TXT(pdb, dir.path(), options, host);
+    const std::string out = extractOne(pdb, dir.path(), ExtractOptions{});
     EXPECT_TRUE(readAll(out) == text) << "compress " << compress;
 }
 
 } // namespace
 
-TEST(Retrieve, BooksMadeByTxt2pdbdoc) {
+TEST(ExtractText, BooksMadeByTxt2pdbdoc) {
     if (std::system("command -v txt2pdbdoc >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "txt2pdbdoc is not installed";
     const std::string corpus = corpusFile("war_and_peace.txt");
@@ -214,16 +235,16 @@ TEST(Retrieve, BooksMadeByTxt2pdbdoc) {
     }
 }
 
-TEST(Retrieve, ChineseConversionThenLineEnds) {
+TEST(ExtractText, ChineseConversionThenLineEnds) {
     TempDir dir;
     // BIG5 "高" (B0 AA) is GB2312 B8 DF; the line end is completed on the converted text.
     const std::string book = dir.write("big5.pdb", BuildDocDatabase("\xB0\xAA\n\xB0\xAA", "Big5", {true, true, 0}));
-    RetrieveOptions options = retrieveTo(dir.path());
-    options.C4C2 = true;
-    options.aad = true;
-    RecordingHost host;
-    EXPECT_EQ(toHex(readAll(DOC2TXT(book, dir.path(), options, host))), toHex("\xB8\xDF\r\n\xB8\xDF"));
-    options.C4C2R1 = false; // GB2312 => BIG5 takes it back
+    ExtractOptions options;
+    options.convertChinese = true;
+    options.chineseDirection = ChineseConversion::Big5ToGb;
+    options.completeLineEnds = true;
+    EXPECT_EQ(toHex(readAll(extractOne(book, dir.path(), options))), toHex("\xB8\xDF\r\n\xB8\xDF"));
+    options.chineseDirection = ChineseConversion::GbToBig5; // takes it back
     const std::string gb = dir.write("gb.pdb", BuildDocDatabase("\xB8\xDF", "Gb", {false, true, 0}));
-    EXPECT_EQ(toHex(readAll(DOC2TXT(gb, dir.path(), options, host))), toHex("\xB0\xAA"));
+    EXPECT_EQ(toHex(readAll(extractOne(gb, dir.path(), options))), toHex("\xB0\xAA"));
 }

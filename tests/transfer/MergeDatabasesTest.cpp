@@ -1,4 +1,4 @@
-#include "transfer/Merge.h"
+#include "transfer/MergeDatabases.h"
 
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
@@ -17,12 +17,12 @@ namespace {
 Bytes merge(const std::vector<Bytes>& files, const MergeOptions& options = {}) {
     std::vector<std::string_view> views(files.begin(), files.end());
     std::vector<std::string> names(files.size(), "input");
-    return MergeDatabases(views, names, options);
+    return mergeDatabaseBytes(views, names, options, 0);
 }
 
 } // namespace
 
-TEST(Merge, RecordsRenumberedAndMoved) {
+TEST(MergeDatabases, RecordsRenumberedAndMoved) {
     const Bytes three = makeDatabase("Three", "DATAaaaa", {"r0", "r1-", "r2--"});
     const Bytes two = makeDatabase("Two", "TEXtREAd", {"s0", "s1"}, 10); // 10 bytes before its first record
     const Bytes out = merge({three, two});
@@ -45,7 +45,7 @@ TEST(Merge, RecordsRenumberedAndMoved) {
     EXPECT_EQ(out.size(), 118u + 13u);
 }
 
-TEST(Merge, TwoEbooksKeepTheirRecordsAndOffsets) {
+TEST(MergeDatabases, TwoEbooksKeepTheirRecordsAndOffsets) {
     const std::string text1 = randomBytes(9000, 1);
     const std::string text2 = std::string(5000, 'b');
     const Bytes book1 = BuildDocDatabase(text1, "First", {true, true, 0});
@@ -71,14 +71,14 @@ TEST(Merge, TwoEbooksKeepTheirRecordsAndOffsets) {
     EXPECT_EQ(DecodeDocText(book1), text1);
 }
 
-TEST(Merge, TitleAndCodeChoices) {
+TEST(MergeDatabases, TitleAndCodeChoices) {
     const Bytes a = makeDatabase("First", "AAAAaaaa", {"x"});
     struct Case {
         const char* what;
-        bool MTR2;
-        std::string MTText;
-        bool MCR2;
-        std::string MCT, MCC;
+        bool newTitle;
+        std::string title;
+        bool newCodes;
+        std::string type, creator;
         std::string name;  // first 32 bytes
         std::string codes; // bytes 60..67
     };
@@ -92,22 +92,22 @@ TEST(Merge, TitleAndCodeChoices) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MergeOptions options;
-        options.MTR2 = c.MTR2;
-        options.MTText = c.MTText;
-        options.MCR2 = c.MCR2;
-        options.MCT = c.MCT;
-        options.MCC = c.MCC;
+        options.newTitle = c.newTitle;
+        options.title = c.title;
+        options.newCodes = c.newCodes;
+        options.type = c.type;
+        options.creator = c.creator;
         const Bytes out = merge({a}, options);
         EXPECT_EQ(toHex(out.substr(0, 32)), toHex(c.name + std::string(32 - c.name.size(), '\0')));
         EXPECT_EQ(toHex(out.substr(60, 8)), toHex(c.codes));
     }
     MergeOptions tooLong;
-    tooLong.MCR2 = true;
-    tooLong.MCC = "REAdX";
+    tooLong.newCodes = true;
+    tooLong.creator = "REAdX";
     EXPECT_THROW(merge({a}, tooLong), Error);
 }
 
-TEST(Merge, FirstInputIsTheFirstWithRecords) {
+TEST(MergeDatabases, FirstInputIsTheFirstWithRecords) {
     const Bytes empty1 = makeDatabase("Empty1", "EEEEeeee", {});
     const Bytes empty2 = makeDatabase("Empty2", "FFFFffff", {});
     const Bytes full = makeDatabase("Full", "GGGGgggg", {"abc"});
@@ -128,7 +128,7 @@ TEST(Merge, FirstInputIsTheFirstWithRecords) {
     EXPECT_EQ(out.substr(60, 8), std::string(8, '\0'));
 }
 
-TEST(Merge, BadInputsAreRefused) {
+TEST(MergeDatabases, BadInputsAreRefused) {
     const Bytes good = makeDatabase("G", "GGGGgggg", {"abc", "def"});
     Bytes backwards = good;
     putBE(backwards, 78 + 8, 10, 4); // record 1 before record 0
@@ -137,7 +137,7 @@ TEST(Merge, BadInputsAreRefused) {
     const Bytes cut = good.substr(0, 80); // ends inside the record list
     for (const Bytes& bad : {backwards, outside, cut, good.substr(0, 50)}) {
         try {
-            (void)MergeDatabases({good, bad}, {"good.pdb", "bad.pdb"}, MergeOptions{});
+            (void)mergeDatabaseBytes({good, bad}, {"good.pdb", "bad.pdb"}, MergeOptions{}, 0);
             ADD_FAILURE() << "accepted " << toHex(bad.substr(0, 20));
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("bad.pdb"), std::string::npos) << e.what();
@@ -145,80 +145,116 @@ TEST(Merge, BadInputsAreRefused) {
     }
 }
 
-TEST(Merge, TaskWritesChosenInputsAndAsks) {
+TEST(MergeDatabases, TaskWritesChosenInputsAndAsks) {
     TempDir dir;
     const std::string a = dir.write("A.PRC", makeDatabase("A", "AAAAaaaa", {"1"}));
     const std::string b = dir.write("b.pdb", makeDatabase("B", "BBBBbbbb", {"22"}));
     const std::string txt = dir.write("c.txt", makeDatabase("C", "CCCCcccc", {"333"}));
-    MergeOptions options;
-    options.MSText = dir.path() + "out"; // no separator at the end
-    options.MPDB = "Package";
-    options.MTR2 = true;
-    options.MTText = "  Spaced  ";
-    std::filesystem::create_directories(options.MSText);
+    MergeRequest request;
+    request.sources = {a, txt, b};
+    request.options.destination.folder = dir.path() + "out"; // no separator at the end
+    request.options.outputName = "Package";
+    request.options.newTitle = true;
+    request.options.title = "  Spaced  ";
+    request.setup = windowSetup();
+    std::filesystem::create_directories(request.options.destination.folder);
     RecordingHost host;
-    host.answer = true;
-    const MergeResult result = MergePDB({a, txt, b}, options, host);
-    EXPECT_TRUE(result.clearList);
-    EXPECT_EQ(result.MTText, "Spaced");
-    EXPECT_EQ(result.output, dir.path() + "out/Package");
-    EXPECT_EQ(host.written, std::vector<std::string>{result.output});
-    const Bytes out = readAll(result.output);
+    const TaskReport report = mergeDatabases(request, host);
+    const std::string output = dir.path() + "out/Package";
+    EXPECT_EQ(report.outputs(), std::vector<std::string>{output});
+    EXPECT_EQ(host.written, std::vector<std::string>{output});
+    // The text file is passed over without a prompt.
+    ASSERT_EQ(report.entries.size(), 2u);
+    EXPECT_EQ(report.entries[0].source, txt);
+    EXPECT_EQ(report.entries[0].reason, SkipReason::WrongKind);
+    EXPECT_TRUE(host.prompts.empty());
+    const Bytes out = readAll(output);
     const PalmDatabaseView view(out);
+    EXPECT_EQ(view.header().title(), "Spaced");
     ASSERT_EQ(view.recordCount(), 2u);
     EXPECT_EQ(view.record(0), "1");
     EXPECT_EQ(view.record(1), "22");
-    EXPECT_EQ(host.progress, (std::vector<int>{0, 500, 1000, 0}));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].id, MsgMergeComplete);
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 500, 1000}));
+    ASSERT_TRUE(report.closing);
+    EXPECT_EQ(report.closing->id, MsgMergeComplete);
+    EXPECT_EQ(report.closing->kind, PromptKind::Question);
+
+    // An empty list does nothing at all.
+    RecordingHost none;
+    const TaskReport empty = mergeDatabases(MergeRequest{{}, request.options, windowSetup()}, none);
+    EXPECT_FALSE(empty.closing);
+    EXPECT_TRUE(none.progress.empty());
 }
 
-TEST(Merge, OutputThatIsAnInputIsRefusedBeforeWriting) {
+TEST(MergeDatabases, OutputThatIsAnInputIsRefusedBeforeWriting) {
     TempDir dir;
     const Bytes original = makeDatabase("A", "AAAAaaaa", {"1"});
     const std::string a = dir.write("a.pdb", original);
     const std::string b = dir.write("b.pdb", makeDatabase("B", "BBBBbbbb", {"2"}));
-    MergeOptions options;
-    options.MSText = dir.path();
-    options.MPDB = "a.pdb";
+    MergeRequest request;
+    request.sources = {a, b};
+    request.options.destination.folder = dir.path();
+    request.options.outputName = "a.pdb";
+    request.setup = windowSetup();
     RecordingHost host;
-    EXPECT_THROW(MergePDB({a, b}, options, host), Error);
+    const TaskReport refused = mergeDatabases(request, host);
+    EXPECT_TRUE(refused.stopped);
+    ASSERT_TRUE(refused.failure());
+    EXPECT_NE(refused.failure()->message.find(a), std::string::npos) << refused.failure()->message;
     EXPECT_EQ(readAll(a), original);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(refused.closing);
 
     // Codes are checked before anything is written.
-    options.MPDB = "new.pdb";
-    options.MCR2 = true;
-    options.MCT = "TOOLONG";
-    EXPECT_THROW(MergePDB({a, b}, options, host), Error);
+    request.options.outputName = "new.pdb";
+    request.options.newCodes = true;
+    request.options.type = "TOOLONG";
+    const TaskReport badCode = mergeDatabases(request, host);
+    ASSERT_TRUE(badCode.failure());
+    EXPECT_NE(badCode.failure()->message.find("TOOLONG"), std::string::npos) << badCode.failure()->message;
     EXPECT_FALSE(exists(dir.file("new.pdb")));
 }
 
-TEST(Merge, InstallGoesThroughTheTemporaryDirectory) {
-    struct FakeInstall : InstallTarget {
+TEST(MergeDatabases, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
+    struct FakeQueue : InstallQueue {
         int users = 2;
         bool succeed = true;
-        std::vector<std::string> paths;
+        std::vector<std::pair<int, std::string>> paths;
         int userCount() const override { return users; }
-        bool installFile(int, const std::string& path) override {
-            paths.push_back(path);
-            return succeed;
+        std::string install(int user, const std::string& path) override {
+            if (!succeed)
+                throw Error("Cannot queue \"" + path + "\": the queue is full");
+            paths.emplace_back(user, path);
+            return "/queue/Package.pdb";
         }
-    } install;
+    } queue;
     TempDir dir;
     const std::string a = dir.write("a.pdb", makeDatabase("A", "AAAAaaaa", {"1"}));
-    MergeOptions options;
-    options.destination = MergeDestination::MSR1;
-    options.install = &install;
-    options.UList3 = 1;
-    options.temporaryDirectory = dir.path() + "tmp";
-    std::filesystem::create_directories(options.temporaryDirectory);
+    const std::string temp = dir.path() + "tmp/";
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(dir.path() + "out");
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    MergeRequest request;
+    request.sources = {a};
+    request.options.destination = {DestinationKind::PalmDesktopUser, dir.path() + "out", 1};
+    request.setup = windowSetup(0, &queue);
     RecordingHost host;
-    MergePDB({a}, options, host);
-    EXPECT_EQ(install.paths, std::vector<std::string>{dir.path() + "tmp/Package.pdb"});
-    EXPECT_FALSE(exists(dir.path() + "tmp/Package.pdb"));
+    const TaskReport report = mergeDatabases(request, host);
+    EXPECT_EQ(queue.paths, (std::vector<std::pair<int, std::string>>{{1, temp + "Package.pdb"}}));
+    EXPECT_FALSE(exists(temp + "Package.pdb"));
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_TRUE(report.entries[0].queued);
+    EXPECT_EQ(report.entries[0].output, "/queue/Package.pdb");
 
-    install.succeed = false; // a failed install keeps the file and says so
-    EXPECT_THROW(MergePDB({a}, options, host), Error);
-    EXPECT_TRUE(exists(dir.path() + "tmp/Package.pdb"));
+    // A failed install is a failed entry that keeps the file where its message says.
+    queue.succeed = false;
+    const TaskReport failed = mergeDatabases(request, host);
+    EXPECT_TRUE(failed.stopped);
+    ASSERT_TRUE(failed.failure());
+    EXPECT_NE(failed.failure()->message.find(temp + "Package.pdb"), std::string::npos) << failed.failure()->message;
+    EXPECT_TRUE(exists(temp + "Package.pdb"));
+
+    // Without users the destination acts as the folder.
+    queue.users = 0;
+    const TaskReport noUsers = mergeDatabases(request, host);
+    EXPECT_EQ(noUsers.outputs(), std::vector<std::string>{dir.path() + "out/Package.pdb"});
 }

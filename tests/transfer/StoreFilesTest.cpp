@@ -1,9 +1,9 @@
-#include "transfer/Storage.h"
+#include "transfer/StoreFiles.h"
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
-#include "transfer/FileRetrieve.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,26 +15,42 @@
 using namespace folidex;
 using namespace folidex::test;
 
-inline folidex::FileRetrieveOptions toDir(const std::string& directory) {
-    folidex::FileRetrieveOptions o;
-    o.ToFileDir = directory;
-    return o;
-}
-
 namespace {
 
 constexpr std::int32_t kDay = 1700000000 - 1700000000 % 86400;
 
-struct FakeInstall : InstallTarget {
+// An install queue that keeps what it is given and fails when told to.
+struct FakeQueue : InstallQueue {
     int users = 1;
     bool succeed = true;
     std::vector<std::pair<int, std::string>> installed; // with the file's bytes at the time
+    std::vector<std::string> paths;                     // where each file was taken from
     int userCount() const override { return users; }
-    bool installFile(int userIndex, const std::string& path) override {
-        installed.emplace_back(userIndex, readAll(path));
-        return succeed;
+    std::string install(int user, const std::string& path) override {
+        if (!succeed)
+            throw Error("Cannot queue \"" + path + "\": the queue is full");
+        installed.emplace_back(user, readAll(path));
+        paths.push_back(path);
+        return "/queue/" + std::to_string(user) + "/" + path.substr(path.rfind('/') + 1);
     }
 };
+
+StoreRequest storeEach(std::vector<std::string> sources, const TaskSetup& setup = windowSetup()) {
+    StoreRequest r;
+    r.sources = std::move(sources);
+    r.options.mode = StorageMode::EachFile;
+    r.setup = setup;
+    return r;
+}
+
+StoreRequest storeArchive(std::vector<std::string> sources, const std::string& folder) {
+    StoreRequest r;
+    r.sources = std::move(sources);
+    r.options.mode = StorageMode::Archive;
+    r.options.destination.folder = folder;
+    r.setup = windowSetup();
+    return r;
+}
 
 std::string run(const std::string& command) {
     std::string out;
@@ -49,7 +65,7 @@ std::string run(const std::string& command) {
 
 } // namespace
 
-TEST(Storage, LayoutBySize) {
+TEST(StoreFiles, LayoutBySize) {
     struct Case {
         std::size_t size;
         std::vector<std::uint32_t> offsets;
@@ -65,7 +81,7 @@ TEST(Storage, LayoutBySize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const std::string data = randomBytes(c.size, 3);
-        const Bytes db = BuildStorageDatabase(data, "photo.jpg", kDay);
+        const Bytes db = buildStorageDatabase(data, "photo.jpg", kDay);
         ASSERT_EQ(db.size(), c.fileLength);
         const PalmDatabaseView view(db);
         const DatabaseHeader& h = view.header();
@@ -88,7 +104,7 @@ TEST(Storage, LayoutBySize) {
     }
 }
 
-TEST(Storage, StoredNameKeepsTheExtension) {
+TEST(StoreFiles, StoredNameKeepsTheExtension) {
     const std::string stem40 = std::string(35, 's');
     const std::pair<std::string, std::string> cases[] = {
         {stem40 + ".jpeg", std::string(27, 's') + ".jpeg"},
@@ -100,23 +116,28 @@ TEST(Storage, StoredNameKeepsTheExtension) {
         {"", ""},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(StoredName(in), out) << in;
+        EXPECT_EQ(storedName(in), out) << in;
 
     // 32 bytes fill the field with no zero byte; 31 leave one.
-    const Bytes full = BuildStorageDatabase("", stem40 + ".jpeg", 0);
+    const Bytes full = buildStorageDatabase("", stem40 + ".jpeg", 0);
     EXPECT_EQ(full.substr(0, 32), std::string(27, 's') + ".jpeg");
     EXPECT_EQ(full[32], '\0'); // the attributes' high byte
-    const Bytes shorter = BuildStorageDatabase("", std::string(31, 'n'), 0);
+    const Bytes shorter = buildStorageDatabase("", std::string(31, 'n'), 0);
     EXPECT_EQ(shorter[31], '\0');
 }
 
-TEST(Storage, MissingSourceDoesNothing) {
+TEST(StoreFiles, MissingSourceIsSkippedAndMakesNothing) {
     TempDir dir;
-    EXPECT_FALSE(ZIPPDB(dir.file("gone.bin"), "gone.bin", dir.file("out.pdb"), 0));
-    EXPECT_FALSE(exists(dir.file("out.pdb")));
+    RecordingHost host;
+    const TaskReport report = storeFiles(storeEach({dir.file("gone.bin")}), host);
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_EQ(report.entries[0].outcome, EntryOutcome::Skipped);
+    EXPECT_EQ(report.entries[0].reason, SkipReason::Missing);
+    EXPECT_NE(report.entries[0].message.find(dir.file("gone.bin")), std::string::npos) << report.entries[0].message;
+    EXPECT_FALSE(exists(dir.file("gone_bin.PDB")));
 }
 
-TEST(Storage, StoredFilesComeBackByteForByte) {
+TEST(StoreFiles, StoredFilesComeBackByteForByte) {
     TempDir dir;
     std::vector<std::string> list;
     std::vector<std::pair<std::string, std::string>> originals;
@@ -126,71 +147,99 @@ TEST(Storage, StoredFilesComeBackByteForByte) {
         const std::string data = randomBytes(sizes[i], static_cast<unsigned>(i));
         const std::string src = dir.write("src/" + name, data);
         originals.emplace_back(name, data);
-        StorageOptions options;
-        options.File2PDB = true;
         RecordingHost host;
-        BtnC1Click({src}, options, host);
+        storeFiles(storeEach({src}), host);
         ASSERT_EQ(host.written.size(), 1u);
         list.push_back(host.written[0]);
     }
     EXPECT_EQ(list[0], dir.path() + "src/f0_bin.PDB");
     std::filesystem::create_directories(dir.path() + "out");
     RecordingHost host;
-    const FileRetrieveResult result = BtnC2Click(list, toDir(dir.path() + "out"), host);
-    EXPECT_EQ(result.ToFileDir, dir.path() + "out/");
+    const TaskReport report = unstoreFiles({list, UnstoreOptions{dir.path() + "out"}, windowSetup()}, host);
+    EXPECT_EQ(report.outputs().size(), originals.size());
     for (const auto& [name, data] : originals)
         EXPECT_TRUE(readAll(dir.path() + "out/" + name) == data) << name;
 }
 
-TEST(Storage, PerFileDestinations) {
+TEST(StoreFiles, PerFileDestinations) {
     TempDir dir;
     const std::string src = dir.write("docs/a.bin", "abc");
     const std::string out = dir.path() + "out";
     std::filesystem::create_directories(out);
-    StorageOptions options;
-    options.File2PDB = true;
-    options.destination = StorageDestination::ZIPL3;
-    options.ZIPL2F = out; // no separator at the end
+    StoreRequest request = storeEach({src, dir.path() + "docs/*.*", dir.file("gone")});
+    request.options.destination = {DestinationKind::IntoFolder, out, -1}; // no separator at the end
     RecordingHost host;
-    BtnC1Click({src, dir.path() + "docs/*.*", dir.file("gone")}, options, host);
+    const TaskReport report = storeFiles(request, host);
     EXPECT_EQ(host.written, std::vector<std::string>{out + "/a_bin.PDB"});
     EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].id, MsgStoreComplete);
-    EXPECT_EQ(host.messages[0].kind, PromptKind::Information);
+    // The directory and the missing file are passed over without a prompt.
+    ASSERT_EQ(report.entries.size(), 3u);
+    EXPECT_EQ(report.entries[1].outcome, EntryOutcome::Skipped);
+    EXPECT_EQ(report.entries[2].outcome, EntryOutcome::Skipped);
+    EXPECT_TRUE(host.prompts.empty());
+    ASSERT_TRUE(report.closing);
+    EXPECT_EQ(report.closing->id, MsgStoreComplete);
+    EXPECT_EQ(report.closing->kind, PromptKind::Information);
 
-    // A file of that name in the directory already: the new database stays beside its source.
+    // A file of that name in the folder already: the new database stays beside its source.
+    request.sources = {src};
     RecordingHost again;
-    BtnC1Click({src}, options, again);
+    storeFiles(request, again);
     EXPECT_EQ(again.written, std::vector<std::string>{dir.path() + "docs/a_bin.PDB"});
-
-    // Auto install: queued, then removed; a failed install keeps the database and says so.
-    FakeInstall install;
-    options.destination = StorageDestination::ZIPAI;
-    options.install = &install;
-    options.UList2 = 0;
-    std::filesystem::remove(dir.file("docs/a_bin.PDB"));
-    BtnC1Click({src}, options, host);
-    ASSERT_EQ(install.installed.size(), 1u);
-    EXPECT_EQ(install.installed[0].second.substr(86), "abc");
-    EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
-    install.succeed = false;
-    EXPECT_THROW(BtnC1Click({src}, options, host), Error);
-    EXPECT_TRUE(exists(dir.file("docs/a_bin.PDB")));
-    options.UList2 = -1; // no user chosen
-    EXPECT_THROW(BtnC1Click({src}, options, host), Error);
 }
 
-TEST(Storage, TemporaryArchiveName) {
+TEST(StoreFiles, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     TempDir dir;
-    EXPECT_EQ(TemporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "Archive.zip");
-    dir.write("Archive.zip", "");
-    EXPECT_EQ(TemporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "1Archive.zip");
-    dir.write("1Archive.zip", "");
-    EXPECT_EQ(TemporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "2Archive.zip");
+    const std::string src = dir.write("docs/a.bin", "abc");
+    const std::string temp = dir.path() + "temp/";
+    std::filesystem::create_directories(temp);
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    FakeQueue queue;
+    StoreRequest request = storeEach({src}, windowSetup(0, &queue));
+    request.options.destination = {DestinationKind::PalmDesktopUser, dir.path() + "out", 0};
+
+    // Staged in the temporary folder, queued, then removed; nothing beside the source or in the folder.
+    RecordingHost host;
+    const TaskReport report = storeFiles(request, host);
+    ASSERT_EQ(queue.installed.size(), 1u);
+    EXPECT_EQ(queue.installed[0].first, 0);
+    EXPECT_EQ(queue.installed[0].second.substr(86), "abc");
+    EXPECT_EQ(queue.paths, std::vector<std::string>{temp + "a_bin.PDB"});
+    EXPECT_FALSE(exists(temp + "a_bin.PDB"));
+    EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
+    ASSERT_EQ(report.entries.size(), 1u);
+    EXPECT_TRUE(report.entries[0].queued);
+    EXPECT_EQ(report.entries[0].output, "/queue/0/a_bin.PDB");
+    EXPECT_TRUE(report.closing);
+
+    // A failed install is a failed entry that keeps the database where its message says.
+    queue.succeed = false;
+    const TaskReport failed = storeFiles(request, host);
+    EXPECT_TRUE(failed.stopped);
+    ASSERT_TRUE(failed.failure());
+    EXPECT_NE(failed.failure()->message.find(temp + "a_bin.PDB"), std::string::npos) << failed.failure()->message;
+    EXPECT_TRUE(exists(temp + "a_bin.PDB"));
+    EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
+
+    // No user chosen: the same.
+    queue.succeed = true;
+    request.options.destination.palmUser = -1;
+    const TaskReport noUser = storeFiles(request, host);
+    ASSERT_TRUE(noUser.failure());
+    EXPECT_NE(noUser.failure()->message.find("a_bin.PDB"), std::string::npos) << noUser.failure()->message;
+    EXPECT_EQ(queue.installed.size(), 1u);
 }
 
-TEST(Storage, ArchiveHoldsTheListedTrees) {
+TEST(StoreFiles, TemporaryArchiveName) {
+    TempDir dir;
+    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "Archive.zip");
+    dir.write("Archive.zip", "");
+    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "1Archive.zip");
+    dir.write("1Archive.zip", "");
+    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "2Archive.zip");
+}
+
+TEST(StoreFiles, ArchiveHoldsTheListedTrees) {
     TempDir dir;
     dir.write("books/novel/ch1.txt", "chapter one");
     dir.write("books/novel/parts/ch2.txt", randomBytes(200000, 9));
@@ -201,12 +250,10 @@ TEST(Storage, ArchiveHoldsTheListedTrees) {
     std::filesystem::create_directories(out);
     std::filesystem::create_directories(temp);
     dir.write("temp/Archive.zip", "in the way");
+    const ScopedEnv tmpdir("TMPDIR", temp);
 
-    StorageOptions options;
-    options.ZIPL2F = out;
-    options.temporaryDirectory = temp;
     RecordingHost host;
-    BtnC1Click({dir.path() + "books/novel/*.*", loose}, options, host);
+    storeFiles(storeArchive({dir.path() + "books/novel/*.*", loose}, out), host);
     ASSERT_EQ(host.written, std::vector<std::string>{out + "/Archive.zip.pdb"});
     // The temporary archive is gone, the file in its way untouched.
     EXPECT_FALSE(exists(temp + "1Archive.zip"));
@@ -215,7 +262,7 @@ TEST(Storage, ArchiveHoldsTheListedTrees) {
     const Bytes db = readAll(out + "/Archive.zip.pdb");
     EXPECT_EQ(PalmDatabaseView(db).header().title(), "Archive.zip");
     RecordingHost unstore;
-    BtnC2Click({out + "/Archive.zip.pdb"}, toDir(out), unstore);
+    unstoreFiles({{out + "/Archive.zip.pdb"}, UnstoreOptions{out}, windowSetup()}, unstore);
     const std::string zip = out + "/Archive.zip";
     ASSERT_TRUE(exists(zip));
     EXPECT_EQ(run("unzip -tq '" + zip + "'").rfind("No errors detected", 0), 0u);
@@ -229,28 +276,31 @@ TEST(Storage, ArchiveHoldsTheListedTrees) {
     EXPECT_NE(run("zipinfo -v '" + zip + "' novel/ch1.txt").find("maximum"), std::string::npos);
 }
 
-TEST(Storage, ArchiveEdgeCases) {
+TEST(StoreFiles, ArchiveEdgeCases) {
     TempDir dir;
-    StorageOptions options;
-    options.ZIPL2F = dir.path();
-    options.temporaryDirectory = dir.path();
+    const ScopedEnv tmpdir("TMPDIR", dir.path());
 
     // An empty list makes nothing and still reports success.
     RecordingHost host;
-    BtnC1Click({}, options, host);
+    const TaskReport empty = storeFiles(storeArchive({}, dir.path()), host);
     EXPECT_TRUE(host.written.empty());
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].id, MsgStoreComplete);
+    ASSERT_TRUE(empty.closing);
+    EXPECT_EQ(empty.closing->id, MsgStoreComplete);
 
     // Two entries under one name would lose one of them: refused.
     const std::string a = dir.write("a/x.txt", "a");
     const std::string b = dir.write("b/x.txt", "b");
-    EXPECT_THROW(BtnC1Click({a, b}, options, host), Error);
+    const TaskReport twice = storeFiles(storeArchive({a, b}, dir.path()), host);
+    EXPECT_TRUE(twice.stopped);
+    ASSERT_TRUE(twice.failure());
+    EXPECT_NE(twice.failure()->message.find("x.txt"), std::string::npos) << twice.failure()->message;
     EXPECT_FALSE(exists(dir.file("Archive.zip.pdb")));
+    EXPECT_FALSE(exists(dir.file("Archive.zip")));
 
-    // A title that names a path stays one file name in the target directory.
-    options.ZIPPDBTitle = "../up.zip";
-    RecordingHost titled;
-    BtnC1Click({a}, options, titled);
-    EXPECT_EQ(titled.written, std::vector<std::string>{dir.path() + ".._up.zip.pdb"});
+    // A title that names a path stays one file name in the target folder.
+    StoreRequest titled = storeArchive({a}, dir.path());
+    titled.options.archiveTitle = "../up.zip";
+    RecordingHost titledHost;
+    storeFiles(titled, titledHost);
+    EXPECT_EQ(titledHost.written, std::vector<std::string>{dir.path() + ".._up.zip.pdb"});
 }

@@ -2,7 +2,6 @@
 
 #include "core/DocLayout.h"
 #include "core/Error.h"
-#include "palmdesktop/PalmDesktop.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
@@ -56,10 +55,7 @@ std::vector<std::string> fourUsers() {
 
 class PalmDesktopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("FOLIDEX_REGISTRY", m_dir.file("registry.reg").c_str(), 1);
-        m_palm = m_dir.path() + "Palm";
-    }
+    void SetUp() override { m_palm = m_dir.path() + "Palm"; }
 
     // A registry file with Palm Desktop keys under base; lastUser and path as the values.
     void writeRegistry(std::string_view base, std::string_view lastUser, std::string_view path, bool hotSyncKey = true,
@@ -77,6 +73,7 @@ protected:
     std::string registryText() const { return readAll(m_dir.file("registry.reg")); }
 
     TempDir m_dir;
+    folidex::test::ScopedEnv m_registry{"FOLIDEX_REGISTRY", m_dir.file("registry.reg")};
     std::string m_palm;
 };
 
@@ -84,7 +81,7 @@ protected:
 
 TEST(ReadUsersFile, ScansForTheMarkerAndKeepsTheLastEqualName) {
     int last = 0;
-    const auto users = TPalmUserData::ReadUsersFile(usersFile(4, fourUsers(), kBetween), "Bob", last);
+    const auto users = PalmDesktop::readUsersFile(usersFile(4, fourUsers(), kBetween), "Bob", last);
     ASSERT_EQ(users.size(), 4u);
     EXPECT_EQ(users[1].userNumber, 4660);
     EXPECT_EQ(std::string(users[2].name.data()), "bob");
@@ -92,8 +89,8 @@ TEST(ReadUsersFile, ScansForTheMarkerAndKeepsTheLastEqualName) {
     EXPECT_EQ(last, 3); // "Bob" at 1 and 3, the later counts; "bob" at 2 differs in case
 
     last = 0;
-    EXPECT_TRUE(TPalmUserData::ReadUsersFile(usersFile(0, fourUsers(), kBetween), "Bob", last).empty());
-    EXPECT_TRUE(TPalmUserData::ReadUsersFile("", "Bob", last).empty());
+    EXPECT_TRUE(PalmDesktop::readUsersFile(usersFile(0, fourUsers(), kBetween), "Bob", last).empty());
+    EXPECT_TRUE(PalmDesktop::readUsersFile("", "Bob", last).empty());
     EXPECT_EQ(last, 0);
 }
 
@@ -102,7 +99,7 @@ TEST(ReadUsersFile, KeepsTheWholeUsersOfAFileCutShortAndCutsLongNames) {
     const std::size_t secondEnds = full.find("BobF") + 5; // folder and the unused byte
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         int last = 0;
-        const auto users = TPalmUserData::ReadUsersFile(std::string_view(full).substr(0, cut), "Bob", last);
+        const auto users = PalmDesktop::readUsersFile(std::string_view(full).substr(0, cut), "Bob", last);
         if (cut == secondEnds) {
             EXPECT_EQ(users.size(), 2u);
         }
@@ -115,7 +112,7 @@ TEST(ReadUsersFile, KeepsTheWholeUsersOfAFileCutShortAndCutsLongNames) {
     int last = 0;
     const std::string longName(40, 'N');
     const auto users =
-        TPalmUserData::ReadUsersFile(usersFile(1, {entry(1, longName, std::string(200, 'd'))}, ""), "", last);
+        PalmDesktop::readUsersFile(usersFile(1, {entry(1, longName, std::string(200, 'd'))}, ""), "", last);
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(std::string(users[0].name.data()), std::string(31, 'N'));
     EXPECT_EQ(std::string(users[0].directory.data()), std::string(31, 'd'));
@@ -124,53 +121,63 @@ TEST(ReadUsersFile, KeepsTheWholeUsersOfAFileCutShortAndCutsLongNames) {
 TEST_F(PalmDesktopTest, ReadsTheUsersOfTheFirstBaseKeyThatOpens) {
     writeRegistry("U.S. Robotics", "Bob", m_palm);
     writeUsers(usersFile(4, fourUsers(), kBetween));
-    TPalmUserData data;
-    EXPECT_EQ(data.UserCount(), 4);
-    EXPECT_EQ(data.LastUserIndex(), 3);
-    EXPECT_EQ(data.DesktopPath(), m_palm);
-    EXPECT_EQ(data.UserName(0), "Alice");
-    EXPECT_EQ(data.UserDirectory(1), "BobF");
-    EXPECT_EQ(data.UserNumber(-1), 0);
-    EXPECT_EQ(data.UserName(4), "");
-    EXPECT_EQ(data.UserDirectory(4), "");
-    EXPECT_EQ(data.UserNumber(4), 0);
+    PalmDesktop data;
+    EXPECT_EQ(data.userCount(), 4);
+    EXPECT_EQ(data.lastUserIndex(), 3);
+    EXPECT_EQ(data.desktopPath(), m_palm);
+    EXPECT_EQ(data.userName(0), "Alice");
+    EXPECT_EQ(data.userDirectory(1), "BobF");
+    EXPECT_EQ(data.userNumber(-1), 0);
+    EXPECT_EQ(data.userName(4), "");
+    EXPECT_EQ(data.userDirectory(4), "");
+    EXPECT_EQ(data.userNumber(4), 0);
 
     // "Software\U.S. Robotics" without its "Pilot Desktop" keys still wins over "Software\Palm Computing".
     writeRegistry("Palm Computing", "Bob", m_palm, true, "[HKEY_CURRENT_USER\\Software\\U.S. Robotics]\n");
-    EXPECT_EQ(TPalmUserData().UserCount(), 0);
+    EXPECT_EQ(PalmDesktop().userCount(), 0);
     writeRegistry("Palm Computing", "Alice", m_palm);
-    TPalmUserData second;
-    EXPECT_EQ(second.UserCount(), 4);
-    EXPECT_EQ(second.LastUserIndex(), 0);
+    PalmDesktop second;
+    EXPECT_EQ(second.userCount(), 4);
+    EXPECT_EQ(second.lastUserIndex(), 0);
 }
 
 TEST_F(PalmDesktopTest, ValuesThatDoNotFitTheirBuffersAreNotRead) {
     writeUsers(usersFile(1, {entry(1, std::string(32, 'L'), "F")}, ""));
     writeRegistry("U.S. Robotics", std::string(32, 'L'), m_palm); // 32 bytes: no room for the NUL
-    TPalmUserData longName;
-    EXPECT_EQ(longName.UserCount(), 1);
-    EXPECT_EQ(longName.LastUserName(), "");
+    PalmDesktop longName;
+    EXPECT_EQ(longName.userCount(), 1);
+    EXPECT_EQ(longName.lastUserName(), "");
 
     const std::string deep = m_palm + "/" + std::string(250, 'x'); // 256 bytes and more
     writeRegistry("U.S. Robotics", "L", deep);
-    EXPECT_EQ(TPalmUserData().UserCount(), 0);
-    EXPECT_EQ(TPalmUserData().DesktopPath(), "");
+    EXPECT_EQ(PalmDesktop().userCount(), 0);
+    EXPECT_EQ(PalmDesktop().desktopPath(), "");
 
     writeRegistry("U.S. Robotics", "L", m_dir.path() + "NoPalmHere");
-    EXPECT_EQ(TPalmUserData().UserCount(), 0); // no users file
+    EXPECT_EQ(PalmDesktop().userCount(), 0); // no users file
 }
 
-TEST_F(PalmDesktopTest, InstallFileQueuesTheBookForTheUser) {
+// The text of the Error that f throws; empty when it throws none.
+template <class F> std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST_F(PalmDesktopTest, InstallQueuesTheBookForTheUser) {
     writeRegistry("U.S. Robotics", "Bob", m_palm);
     writeUsers(usersFile(4, fourUsers(), kBetween));
     const std::string ebook = BuildDocDatabase("A story.\n", "My Book", {});
     const std::string book = m_dir.write("out/My Book.pdb", ebook);
     m_dir.write("Palm/BobF/Install/My Book.pdb", "old bytes"); // an existing folder and file
 
-    TPalmUserData data;
-    EXPECT_TRUE(data.InstallFile(1, book));
+    PalmDesktop data;
+    EXPECT_EQ(data.install(1, book), m_palm + "/BobF/Install/My Book.pdb");
     EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), ebook);
-    EXPECT_TRUE(exists(book)); // a copy: the caller removes its temporary file
+    EXPECT_TRUE(exists(book)); // a copy: the caller removes its staged file
     RegistryKey hotSync =
         Registry::openKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager");
     EXPECT_EQ(hotSync.readDword("Install4660").value, 1u);
@@ -178,69 +185,69 @@ TEST_F(PalmDesktopTest, InstallFileQueuesTheBookForTheUser) {
 
     // The Install folder is made; its parent never is.
     m_dir.write("Palm/AliceF/keep", "");
-    EXPECT_TRUE(data.InstallFile(0, book));
+    EXPECT_EQ(data.install(0, book), m_palm + "/AliceF/Install/My Book.pdb");
     EXPECT_TRUE(exists(m_palm + "/AliceF/Install/My Book.pdb"));
     EXPECT_EQ(hotSync.readDword("Install3").value, 1u);
-    EXPECT_FALSE(data.InstallFile(2, book)); // Palm/Bob2 does not exist
+    const std::string missing = errorOf([&] { data.install(2, book); }); // Palm/Bob2 does not exist
+    EXPECT_NE(missing.find(book), std::string::npos) << missing;
     EXPECT_FALSE(exists(m_palm + "/Bob2"));
     EXPECT_FALSE(hotSync.hasValue("Install7"));
 }
 
-TEST_F(PalmDesktopTest, InstallFileRefusesWhatIsNotAUsersQueue) {
+TEST_F(PalmDesktopTest, InstallRefusesWhatIsNotAUsersQueue) {
     writeRegistry("U.S. Robotics", "", m_palm);
     writeUsers(usersFile(2, {entry(1, "A", "A"), entry(2, "Up", "..")}, kBetween));
     const std::string book = m_dir.write("b.pdb", "x");
     {
-        TPalmUserData data;
-        ASSERT_EQ(data.UserCount(), 2);
-        EXPECT_FALSE(data.InstallFile(-1, book));
-        EXPECT_FALSE(data.InstallFile(2, book));
-        EXPECT_FALSE(data.InstallFile(1, book)); // ".." would leave the Palm Desktop folder
+        PalmDesktop data;
+        ASSERT_EQ(data.userCount(), 2);
+        for (const int index : {-1, 2, 1}) { // 1: ".." would leave the Palm Desktop folder
+            SCOPED_TRACE(index);
+            const std::string error = errorOf([&] { data.install(index, book); });
+            EXPECT_NE(error.find(book), std::string::npos) << error;
+        }
         EXPECT_FALSE(exists(m_palm + "/Install"));
         EXPECT_FALSE(exists(m_dir.path() + "Install"));
     }
     writeUsers(usersFile(0, {}, ""));
-    TPalmUserData none;
-    EXPECT_EQ(none.UserCount(), 0);
-    EXPECT_EQ(none.LastUserIndex(), 0);
-    EXPECT_FALSE(none.InstallFile(0, book));
+    PalmDesktop none;
+    EXPECT_EQ(none.userCount(), 0);
+    EXPECT_EQ(none.lastUserIndex(), 0);
+    EXPECT_THROW(none.install(0, book), Error);
     EXPECT_EQ(registryText().find("Install0"), std::string::npos);
 }
 
-TEST_F(PalmDesktopTest, InstallFileReportsAPalmDesktopThatWentAway) {
+TEST_F(PalmDesktopTest, InstallReportsAPalmDesktopThatWentAway) {
     writeRegistry("U.S. Robotics", "", m_palm, false);
     writeUsers(usersFile(1, {entry(5, "A", "A")}, ""));
     m_dir.write("Palm/A/keep", "");
     const std::string book = m_dir.write("b.pdb", "x");
-    std::vector<std::string> shown;
-    TPalmUserData data(
-        [&](const std::string& text, const std::string& caption) { shown.push_back(caption + ": " + text); });
+    PalmDesktop data;
 
-    EXPECT_FALSE(data.InstallFile(0, book)); // no HotSync Manager key: false and no message
-    EXPECT_TRUE(shown.empty());
+    // No HotSync Manager key: an error naming the file; the copy is made before the key is looked at.
+    const std::string noHotSync = errorOf([&] { data.install(0, book); });
+    EXPECT_NE(noHotSync.find(book), std::string::npos) << noHotSync;
     EXPECT_TRUE(exists(m_palm + "/A/Install/b.pdb"));
 
     ASSERT_TRUE(Registry::deleteKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics"));
     removeFile(m_palm + "/A/Install/b.pdb");
-    EXPECT_FALSE(data.InstallFile(0, book));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Install: The Palm Desktop software is not correctly installed.");
+    EXPECT_EQ(errorOf([&] { data.install(0, book); }), "The Palm Desktop software is not correctly installed.");
     EXPECT_TRUE(exists(m_palm + "/A/Install/b.pdb")); // copied before the registry was looked at
 }
 
 TEST_F(PalmDesktopTest, InstallUserIsANameOrAnIndex) {
     writeRegistry("U.S. Robotics", "", m_palm);
     writeUsers(usersFile(4, fourUsers(), kBetween));
-    TPalmUserData data;
-    EXPECT_EQ(resolveInstallUser(data, "Bob"), 1);
-    EXPECT_EQ(resolveInstallUser(data, "bob"), 2);
-    EXPECT_EQ(resolveInstallUser(data, "3"), 3);
+    PalmDesktop data;
+    EXPECT_EQ(data.findUser("Bob"), 1);
+    EXPECT_EQ(data.findUser("bob"), 2);
+    EXPECT_EQ(data.findUser("3"), 3);
     for (const char* bad : {"4", "-1", "BOB", "", "1x"})
-        EXPECT_THROW(resolveInstallUser(data, bad), Error) << bad;
+        EXPECT_THROW(data.findUser(bad), Error) << bad;
 
     m_dir.write("Palm/Bob3/keep", "");
-    PalmInstallQueue queue;
+    PalmDesktopQueue queue;
     EXPECT_EQ(queue.userCount(), 4);
-    EXPECT_TRUE(queue.installFile(resolveInstallUser(data, "3"), m_dir.write("q.pdb", "q")));
+    EXPECT_EQ(queue.install(data.findUser("3"), m_dir.write("q.pdb", "q")), m_palm + "/Bob3/Install/q.pdb");
     EXPECT_TRUE(exists(m_palm + "/Bob3/Install/q.pdb"));
 }

@@ -1,0 +1,128 @@
+#include "transfer/UnstoreFiles.h"
+
+#include "core/DocLayout.h"
+#include "support/TestSupport.h"
+#include "transfer/StoreFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace folidex;
+using namespace folidex::test;
+
+namespace {
+
+UnstoreRequest unstoreTo(const std::string& folder, std::vector<std::string> sources,
+                         const TaskSetup& setup = windowSetup()) {
+    return UnstoreRequest{std::move(sources), UnstoreOptions{folder}, setup};
+}
+
+} // namespace
+
+TEST(UnstoreFiles, BatchOverMixedEntries) {
+    TempDir dir;
+    const std::string a = dir.write("a.pdb", buildStorageDatabase("alpha", "a.txt", 0));
+    const std::string caps = dir.write("B.PDB", buildStorageDatabase("beta", std::string(32, 'N'), 0));
+    const std::string prc = dir.write("c.prc", buildStorageDatabase("gamma", "c.txt", 0));
+    const std::string book = dir.write("d.pdb", BuildDocDatabase("text", "Book", {true, true, 0}));
+    // A missing target folder is an output error: in the window it ends the batch at once.
+    RecordingHost host;
+    const TaskReport stopped = unstoreFiles(unstoreTo(dir.path() + "missing", {a, caps}), host);
+    EXPECT_TRUE(stopped.stopped);
+    ASSERT_TRUE(stopped.failure());
+    EXPECT_NE(stopped.failure()->message.find(dir.path() + "missing/a.txt"), std::string::npos)
+        << stopped.failure()->message;
+    EXPECT_FALSE(stopped.closing);
+    EXPECT_EQ(host.notices, std::vector<std::string>{"a.txt"});
+
+    RecordingHost again;
+    const std::string out = dir.path() + "out";
+    std::filesystem::create_directories(out);
+    const TaskReport done = unstoreFiles(unstoreTo(out, {a, caps, prc, book, dir.file("gone.pdb")}), again);
+    EXPECT_EQ(again.notices, (std::vector<std::string>{"a.txt", std::string(32, 'N')}));
+    // The folder is taken with a separator after it.
+    EXPECT_EQ(done.outputs(), (std::vector<std::string>{out + "/a.txt", out + "/" + std::string(32, 'N')}));
+    EXPECT_EQ(readAll(out + "/a.txt"), "alpha");
+    EXPECT_EQ(readAll(out + "/" + std::string(32, 'N')), "beta");
+    EXPECT_FALSE(exists(out + "/c.txt"));
+    // Only the e-book gets a prompt; the .prc and the missing file pass without one and move no progress.
+    ASSERT_EQ(done.entries.size(), 5u);
+    const std::pair<EntryOutcome, SkipReason> outcomes[] = {
+        {EntryOutcome::Written, SkipReason::None},      {EntryOutcome::Written, SkipReason::None},
+        {EntryOutcome::Skipped, SkipReason::WrongKind}, {EntryOutcome::Skipped, SkipReason::WrongKind},
+        {EntryOutcome::Skipped, SkipReason::Missing},
+    };
+    for (std::size_t i = 0; i < done.entries.size(); ++i) {
+        SCOPED_TRACE(done.entries[i].source);
+        EXPECT_EQ(done.entries[i].outcome, outcomes[i].first);
+        EXPECT_EQ(done.entries[i].reason, outcomes[i].second);
+        EXPECT_EQ(done.entries[i].prompt.has_value(), i == 3);
+    }
+    ASSERT_EQ(again.prompts.size(), 1u);
+    EXPECT_EQ(again.prompts[0].id, MsgNotStorage);
+    ASSERT_TRUE(done.closing);
+    EXPECT_EQ(done.closing->id, MsgBatchComplete);
+    EXPECT_EQ(done.closing->value1, "5");
+    EXPECT_EQ(again.progress, (std::vector<int>{0, 200, 400, 600, 1000}));
+}
+
+TEST(UnstoreFiles, ProgressAndEmptyList) {
+    TempDir dir;
+    std::vector<std::string> list;
+    for (const char* name : {"f0", "f1", "f2", "f3"})
+        list.push_back(dir.write(std::string(name) + ".pdb", buildStorageDatabase("x", name, 0)));
+    RecordingHost host;
+    unstoreFiles(unstoreTo(dir.path(), list), host);
+    EXPECT_EQ(host.progress, (std::vector<int>{0, 250, 500, 750, 1000, 1000}));
+
+    RecordingHost none;
+    const TaskReport empty = unstoreFiles(unstoreTo(dir.path(), {}), none);
+    EXPECT_FALSE(empty.closing);
+    EXPECT_TRUE(empty.entries.empty());
+    EXPECT_TRUE(none.progress.empty());
+}
+
+TEST(UnstoreFiles, StoredNamesAndOffsets) {
+    struct Case {
+        const char* what;
+        Bytes db;
+        std::string name;  // the output's name in the target folder
+        std::string bytes; // its content
+    };
+    Bytes pastEnd = buildStorageDatabase("abc", "late.bin", 0);
+    putBE(pastEnd, 78, 5000, 4);
+    const Case cases[] = {
+        {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
+        {"dots only", buildStorageDatabase("2", "..", 0), "__", "2"},
+        {"empty name", buildStorageDatabase("3", "", 0), "_", "3"},
+        {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
+        {"record 0 past the end", pastEnd, "late.bin", ""},
+        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string db = dir.write("in/db.pdb", c.db);
+        std::filesystem::create_directories(dir.path() + "out");
+        RecordingHost host;
+        unstoreFiles(unstoreTo(dir.path() + "out/", {db}), host);
+        EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.name});
+        EXPECT_EQ(readAll(dir.path() + "out/" + c.name), c.bytes);
+    }
+}
+
+TEST(UnstoreFiles, AnOutputNeverReplacesAnInput) {
+    TempDir dir;
+    // A database that keeps a file named like another database of the list.
+    const Bytes other = buildStorageDatabase("other", "x.bin", 0);
+    const std::string first = dir.write("first.pdb", buildStorageDatabase("payload", "second.pdb", 0));
+    const std::string second = dir.write("second.pdb", other);
+    RecordingHost host;
+    const TaskReport report = unstoreFiles(unstoreTo(dir.path(), {first, second}, commandLineSetup()), host);
+    ASSERT_EQ(problems(report).size(), 1u);
+    ASSERT_TRUE(report.failure());
+    EXPECT_NE(report.failure()->message.find(second), std::string::npos) << report.failure()->message;
+    EXPECT_EQ(readAll(second), other);
+    EXPECT_EQ(readAll(dir.file("x.bin")), "other");
+}

@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test run bench fuzz test-asan install package clean screenshots
+.PHONY: all deps configure build test run bench fuzz test-asan install package clean screenshots format format-check check-clang
 
 all: build
 
@@ -41,8 +41,19 @@ test-asan: deps
 screenshots: deps configure
 	@tools/screenshot.sh $(BUILD)
 
+# The repository's formatting, by the pinned clang-format: format rewrites, format-check only looks.
+format: deps
+	@tools/format.sh
+format-check: deps
+	@tools/format.sh --check
+
+# The whole build with clang as well, warnings as errors, so both compilers stay clean.
+check-clang: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIDEX_WERROR=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD)-clang -j $(JOBS)
+
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-clang
 
 # Folidex.dll cross-built with mingw-w64 and exercised under Wine; installs the cross compiler and Wine.
 .PHONY: windows-check

@@ -2,9 +2,9 @@
 // p1: the pages of the e-book task. Page 0 chooses between converting files and the quick-convert
 // editor (page 1); pages 2..8 hold the destination and the conversion options. The value of each
 // radio group of pages 3, 4, 6 and 7 lives in the tag of its title label (F1, F2, F5, F4).
-#include <QStackedWidget>
-
 #include "ebook/EbookOptions.h"
+
+#include <QStackedWidget>
 
 class QCheckBox;
 class QComboBox;

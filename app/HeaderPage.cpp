@@ -1,12 +1,11 @@
 #include "app/HeaderPage.h"
 
-#include "core/PalmDatabase.h"
-
 #include "app/AnsiText.h"
 #include "app/DateDialog.h"
 #include "app/HeaderModelAdapter.h"
 #include "app/PageKit.h"
 #include "app/Prompter.h"
+#include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
 #include "info/HeaderInfo.h"
 
@@ -28,7 +27,6 @@ namespace {
 constexpr int kBoxTop = 25;
 constexpr int kBoxClosed = 23;
 constexpr int kBoxOpen = 174;
-
 
 // The user's short date form, always with a four-digit year so a shown date reads back unchanged.
 QString dateFormat() {

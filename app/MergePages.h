@@ -1,8 +1,8 @@
 #pragma once
 // p6: the pages of the merge task: output name, title, type and creator, destination.
-#include <QStackedWidget>
-
 #include "transfer/MergeDatabases.h"
+
+#include <QStackedWidget>
 
 class QComboBox;
 class QLineEdit;

@@ -13,12 +13,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QWindow>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QWindow>
 
 namespace folidex::app {
 

@@ -34,8 +34,9 @@ public:
     QWidget* owner() const { return m_owner; }
 
     // The box of an entry as message() shows it (the screenshot tour shows it without waiting).
-    static std::unique_ptr<QMessageBox> messageBox(MessageId id, PromptKind kind, QWidget* owner, std::string_view v1 = {},
-                                                   std::string_view v2 = {}, std::string_view v3 = {});
+    static std::unique_ptr<QMessageBox> messageBox(MessageId id, PromptKind kind, QWidget* owner,
+                                                   std::string_view v1 = {}, std::string_view v2 = {},
+                                                   std::string_view v3 = {});
 
     // The text and caption of an entry as the box shows them.
     static QString messageText(MessageId id, std::string_view v1, std::string_view v2, std::string_view v3);

@@ -1,8 +1,8 @@
 #pragma once
 // p2: the pages of the retrieval task (e-books back to text).
-#include <QStackedWidget>
-
 #include "transfer/ExtractText.h"
+
+#include <QStackedWidget>
 
 class QCheckBox;
 class QLineEdit;

@@ -60,7 +60,9 @@ void StoragePages::setOptions(const StoreOptions& o) {
     (o.mode == StorageMode::EachFile ? File2PDB : Dir2PDB)->setChecked(true);
     ZIPPDBTitle->setText(fromNativePath(o.archiveTitle));
     const DestinationKind kind = o.destination.kind;
-    (kind == DestinationKind::PalmDesktopUser ? ZIPAI : kind == DestinationKind::IntoFolder ? ZIPL3 : ZIPL2)
+    (kind == DestinationKind::PalmDesktopUser ? ZIPAI
+     : kind == DestinationKind::IntoFolder    ? ZIPL3
+                                              : ZIPL2)
         ->setChecked(true);
     ZIPL2F->setText(fromNativePath(o.destination.folder));
     if (o.destination.palmUser >= 0 && o.destination.palmUser < UList2->count()) {

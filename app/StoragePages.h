@@ -1,9 +1,9 @@
 #pragma once
 // p3: the pages of file storage: naming (one database per file, or one ZIP archive) and the
 // destination.
-#include <QStackedWidget>
-
 #include "transfer/StoreFiles.h"
+
+#include <QStackedWidget>
 
 class QComboBox;
 class QLineEdit;

@@ -1,12 +1,5 @@
 #include "app/TaskRunner.h"
 
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QStandardPaths>
-
 #include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/MainWindow.h"
@@ -28,6 +21,13 @@
 #include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 #include "transfer/UnstoreFiles.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStandardPaths>
 
 namespace folidex::app {
 

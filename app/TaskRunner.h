@@ -2,10 +2,9 @@
 // Runs the task of the page shown: takes the options from the pages and the sources from the list,
 // runs the engine's task with the window's host, and acts on its report: a failure in one error
 // box, else the closing prompt, whose Yes empties the list (or the editor).
+#include <QString>
 #include <cstdint>
 #include <memory>
-
-#include <QString>
 
 namespace folidex {
 class InstallQueue;

@@ -1,8 +1,8 @@
 #pragma once
 // p4: the one page of binary retrieval: the folder the stored files are written to.
-#include <QStackedWidget>
-
 #include "transfer/UnstoreFiles.h"
+
+#include <QStackedWidget>
 
 class QLineEdit;
 class QToolButton;

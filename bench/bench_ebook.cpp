@@ -2,8 +2,8 @@
 // the pass with HTML handling, and PDB whole (read, filter, title, compress, lay out, write).
 // Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
-#include "ebook/EntityTable.h"
 #include "ebook/EbookConversion.h"
+#include "ebook/EntityTable.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>

@@ -1,15 +1,15 @@
 #pragma once
 // What the commands share: the setup of every request, the destination options, choice options
 // from their words, and running one task with the command line's host.
+#include "cli/Cli.h"
+#include "core/Choice.h"
+#include "core/Task.h"
+
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-
-#include "cli/Cli.h"
-#include "core/Choice.h"
-#include "core/Task.h"
 
 namespace folidex::cli {
 

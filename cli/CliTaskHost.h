@@ -2,10 +2,10 @@
 // The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
 // file written (or queued), and one line on standard error for each entry skipped or failed, which
 // also makes the exit status 1.
+#include "core/Task.h"
+
 #include <ostream>
 #include <string_view>
-
-#include "core/Task.h"
 
 namespace folidex::cli {
 

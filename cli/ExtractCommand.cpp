@@ -47,9 +47,8 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--complete-crlf", o->completeCrlf, "Complete line ends to CR LF");
     addChoice(cmd, "--chinese", o->chinese, "Chinese code conversion (default none)");
     cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
-    cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); });
-    });
+    cmd->callback(
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); }); });
 }
 
 } // namespace folidex::cli

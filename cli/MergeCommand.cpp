@@ -62,15 +62,15 @@ void addMergeCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto* outDir = cmd->add_option("--out-dir", o->outDir, "Write it into DIR (default: the current folder)");
     auto* install = cmd->add_option("--install", o->install, "Queue it for a Palm Desktop user");
     outDir->excludes(install);
-    cmd->add_option("--title", o->title, "A new title (default: the first input's)")
-        ->each([o](const std::string&) { o->hasTitle = true; });
+    cmd->add_option("--title", o->title, "A new title (default: the first input's)")->each([o](const std::string&) {
+        o->hasTitle = true;
+    });
     cmd->add_option("--type", o->type, "A new type code, at most four characters (default: the first input's)");
     cmd->add_option("--creator", o->creator,
                     "A new creator code, at most four characters (default: the first input's)");
     cmd->add_option("PDB", o->files, "Databases (.pdb, .prc), in order")->required();
-    cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runMerge(*o, host); });
-    });
+    cmd->callback(
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runMerge(*o, host); }); });
 }
 
 } // namespace folidex::cli

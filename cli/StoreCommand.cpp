@@ -29,8 +29,8 @@ TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
     request.options.mode = o.each ? StorageMode::EachFile : StorageMode::Archive;
     request.options.archiveTitle = o.archive;
     // Without --out-dir, one file's database goes beside it and an archive into the current folder.
-    request.options.destination = destinationFrom(
-        o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder);
+    request.options.destination =
+        destinationFrom(o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder);
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
     request.setup = commandLineSetup();
@@ -55,9 +55,8 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto* install = cmd->add_option("--install", o->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
-    cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runStore(*o, host); });
-    });
+    cmd->callback(
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runStore(*o, host); }); });
 }
 
 } // namespace folidex::cli

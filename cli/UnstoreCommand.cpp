@@ -36,9 +36,8 @@ void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     CLI::App* cmd = app.add_subcommand("unstore", "Take stored files back out of storage databases");
     cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
     cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
-    cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); });
-    });
+    cmd->callback(
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); }); });
 }
 
 } // namespace folidex::cli

@@ -38,7 +38,7 @@ template <class E> constexpr bool choiceWordsInOrder() {
 // The choice a stored number stands for: the first one for a number outside the choices.
 template <class E> constexpr E choiceFromNumber(std::int64_t number) {
     return number >= 0 && static_cast<std::size_t>(number) < choiceCount<E>() ? static_cast<E>(number)
-                                                                               : static_cast<E>(0);
+                                                                              : static_cast<E>(0);
 }
 
 template <class E> constexpr int choiceNumber(E value) {

@@ -35,7 +35,7 @@ enum MessageId : int {
     MsgMergeComplete = 13,
 };
 
-// One entry of MessageList as a task or the window asks or tells it, with the value for %1.
+// One entry of MessageList as a host asks or tells it, with the value for %1.
 struct Prompt {
     MessageId id = MsgBatchComplete;
     PromptKind kind = PromptKind::Information;

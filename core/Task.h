@@ -2,18 +2,17 @@
 // What every task of the engine shares: the host it runs in, where its outputs go, how it treats an
 // entry that fails, and the report it returns.
 //
-// A task takes a typed request and a TaskHost and returns a TaskReport. The window and folidex-cli
-// are two hosts of the same tasks: the host shows progress, lets its own work run between steps,
-// hears of every entry as it ends, and after the task shows the report's closing prompt (the
-// window) or prints the report (the command line).
+// A task takes a typed request and a TaskHost and returns a TaskReport. The host shows progress,
+// lets its own work run between steps and hears of every entry as it ends; after the task it shows
+// the report's closing prompt, or prints the report, as its user expects.
+#include "core/Choice.h"
+#include "core/Messages.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Choice.h"
-#include "core/Messages.h"
 
 namespace folidex {
 
@@ -42,7 +41,7 @@ struct EntryReport {
     bool queued = false;
     SkipReason reason = SkipReason::None;
     std::string message;          // Skipped and Failed: what happened, naming the file
-    std::optional<Prompt> prompt; // Skipped: the prompt the window shows at once, if any
+    std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
 };
 
 struct TaskReport {
@@ -85,7 +84,7 @@ public:
 
 // Where the databases a task makes go. The numbers are the stored values of the choice.
 enum class DestinationKind : int {
-    PalmDesktopUser = 0, // made in a private staging folder, then queued for a Palm Desktop user
+    PalmDesktopUser = 0, // staged in the temporary folder, then queued for a Palm Desktop user
     BesideSource = 1,    // in the folder of the source
     IntoFolder = 2,      // into folder
 };
@@ -120,8 +119,8 @@ public:
 };
 
 enum class FailurePolicy {
-    StopTask,  // the first failure ends the task (the window: its error box tells it)
-    NextEntry, // a failure is reported and the task goes on with the next entry (the command line)
+    StopTask,  // the first failure ends the task and is its last entry
+    NextEntry, // a failure is reported and the task goes on with the next entry
 };
 
 // What every request carries besides its own choices.

@@ -44,8 +44,7 @@ void TaskRun::written(const std::string& source, const std::string& output, bool
     add(std::move(e));
 }
 
-void TaskRun::skipped(const std::string& source, SkipReason reason, std::string message,
-                      std::optional<Prompt> prompt) {
+void TaskRun::skipped(const std::string& source, SkipReason reason, std::string message, std::optional<Prompt> prompt) {
     EntryReport e;
     e.source = source;
     e.outcome = EntryOutcome::Skipped;

@@ -8,13 +8,13 @@
 //             break; // a failure under FailurePolicy::StopTask
 //     }
 //     return run.finish(Prompt{...});
+#include "core/Error.h"
+#include "core/Task.h"
+
 #include <cstddef>
 #include <new>
 #include <optional>
 #include <string>
-
-#include "core/Error.h"
-#include "core/Task.h"
 
 namespace folidex {
 

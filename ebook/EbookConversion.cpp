@@ -67,8 +67,8 @@ Bytes loadSource(const std::string& path) {
     return isWordDocument(path) ? importWordDocument(path) : readFile(path);
 }
 
-Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles,
-                        std::int32_t runDate, const RecordProgress& progress) {
+Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                        const RecordProgress& progress) {
     Bytes& text = source.text;
     std::string title;
     if (options.runsCharacterPass())

@@ -1,16 +1,16 @@
 #pragma once
 // One source into one DOC e-book: the loaded bytes are cleaned by the character pass, given a
 // title, converted between BIG5 and GB2312 when asked, cut into records, compressed and laid out.
+#include "core/Bytes.h"
+#include "core/DocLayout.h"
+#include "ebook/EbookOptions.h"
+#include "ebook/TitleList.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/Bytes.h"
-#include "core/DocLayout.h"
-#include "ebook/EbookOptions.h"
-#include "ebook/TitleList.h"
 
 namespace folidex {
 
@@ -31,8 +31,8 @@ Bytes loadSource(const std::string& path);
 // The database of the e-book. Its title is settled against titles (made unique and added to it).
 // progress is called after each compressed record. Throws Error naming the source when the text
 // does not fit one e-book.
-Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles,
-                        std::int32_t runDate, const RecordProgress& progress = {});
+Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                        const RecordProgress& progress = {});
 
 // The steps of the title, each on its own.
 

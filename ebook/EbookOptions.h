@@ -1,11 +1,11 @@
 #pragma once
 // The choices of e-book making, and the request of the e-book task.
-#include <string>
-#include <vector>
-
 #include "core/Choice.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
+
+#include <string>
+#include <vector>
 
 namespace folidex {
 

@@ -1,11 +1,11 @@
 #pragma once
 // The e-book task: every source of the list (a directory merged into one HTML file first), or the
 // quick text of the editor, into a DOC e-book put where the user asked.
-#include <string>
-#include <string_view>
-
 #include "core/Task.h"
 #include "ebook/EbookOptions.h"
+
+#include <string>
+#include <string_view>
 
 namespace folidex {
 

@@ -66,7 +66,7 @@ PalmDesktop::PalmDesktop() {
 }
 
 std::vector<PalmUser> PalmDesktop::readUsersFile(std::string_view data, std::string_view lastUserName,
-                                                   int& lastUserIndex) {
+                                                 int& lastUserIndex) {
     std::vector<PalmUser> users;
     if (data.empty())
         return users;
@@ -162,7 +162,8 @@ int PalmDesktop::findUser(std::string_view user) const {
 }
 
 std::string PalmDesktop::install(int index, const std::string& source) const {
-    const std::string cannot = "Cannot queue \"" + source + "\" for the Palm Desktop user \"" + userName(index) + "\": ";
+    const std::string cannot =
+        "Cannot queue \"" + source + "\" for the Palm Desktop user \"" + userName(index) + "\": ";
     if (m_userCount == 0)
         throw Error(cannot + "there are no Palm Desktop users");
     if (!validIndex(index))

@@ -1,14 +1,14 @@
 #pragma once
 // E-book to text: DOC e-books (type "TEXt", creator "REAd") back into text files, compressed or
 // plain, with Chinese code conversion and line-end completion when asked.
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "core/Bytes.h"
 #include "core/DocCodec.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace folidex {
 

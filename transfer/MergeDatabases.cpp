@@ -142,12 +142,11 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             names.push_back(source);
         }
         const std::vector<std::string_view> views(data.begin(), data.end());
-        const Bytes merged = mergeDatabaseBytes(views, names, options, request.setup.runDate,
-                                                [&host](std::size_t done, std::size_t total) {
-                                                    host.setProgress(static_cast<int>(std::min<std::size_t>(
-                                                        done * kProgressMax / total, kProgressMax)));
-                                                    host.yield();
-                                                });
+        const Bytes merged = mergeDatabaseBytes(
+            views, names, options, request.setup.runDate, [&host](std::size_t done, std::size_t total) {
+                host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));
+                host.yield();
+            });
         data.clear();
         writeFileAtomic(output, merged);
         if (!queued) {

@@ -1,15 +1,15 @@
 #pragma once
 // Database merge: the records of every ".pdb" and ".prc" entry, in list order, become the records of
 // one new database. Records are copied byte for byte, not interpreted.
+#include "core/Bytes.h"
+#include "core/Task.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/Task.h"
 
 namespace folidex {
 

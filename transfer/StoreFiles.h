@@ -2,16 +2,16 @@
 // Files kept inside Palm databases: any file's bytes unchanged in a database of type "File", creator
 // "Zerk", cut into 40960-byte records; one database per file, or all entries packed into one ZIP
 // archive first.
+#include "core/Bytes.h"
+#include "core/Choice.h"
+#include "core/Task.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Bytes.h"
-#include "core/Choice.h"
-#include "core/Task.h"
 
 namespace folidex {
 

@@ -1,12 +1,12 @@
 #pragma once
 // What the file tasks share: safe output names, the guard that keeps an output from replacing one of
 // the task's own inputs, and the codec's yields handed on to the host.
+#include "core/DocCodec.h"
+#include "core/Task.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/DocCodec.h"
-#include "core/Task.h"
 
 namespace folidex {
 

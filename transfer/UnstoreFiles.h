@@ -1,11 +1,11 @@
 #pragma once
 // Stored files back out: the file kept in each storage database (type "File", creator "Zerk")
 // written whole into a folder under the name kept in the database.
+#include "core/Task.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/Task.h"
 
 namespace folidex {
 

@@ -50,8 +50,8 @@ TEST(CharacterPass, LineBreaksTabsSpacesAndTrim) {
     // Start values unless set: remove CR, no translation, single line breaks ignored.
     runCases({
         {"CR LF pairs and blank lines collapse", "a\r\nb\r\n\r\nc", none, "a\nb\nc"},
-        {"remove none, ignore single: LF after CR collapses", "a\r\nb", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::None; },
-         "a\rb"},
+        {"remove none, ignore single: LF after CR collapses", "a\r\nb",
+         [](auto& o) { o.removeLineBreaks = LineBreakRemoval::None; }, "a\rb"},
         {"remove none, keep singles: pairs stay", "a\r\nb\r\n\r\nc",
          [](auto& o) {
              o.removeLineBreaks = LineBreakRemoval::None;
@@ -60,7 +60,8 @@ TEST(CharacterPass, LineBreaksTabsSpacesAndTrim) {
          "a\r\nb\r\n\r\nc"},
         {"remove both", "a\r\nb", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::Both; }, "ab"},
         {"remove LF keeps CR", "a\r\nb\nc", [](auto& o) { o.removeLineBreaks = LineBreakRemoval::LineFeeds; }, "a\rbc"},
-        {"remove CR then LF to CR", "a\r\nb", [](auto& o) { o.translateLineBreaks = LineBreakTranslation::LineFeedToCarriageReturn; }, "a\rb"},
+        {"remove CR then LF to CR", "a\r\nb",
+         [](auto& o) { o.translateLineBreaks = LineBreakTranslation::LineFeedToCarriageReturn; }, "a\rb"},
         {"CR to LF, keep singles", "a\r\nb",
          [](auto& o) {
              o.removeLineBreaks = LineBreakRemoval::None;

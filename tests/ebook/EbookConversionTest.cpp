@@ -1,12 +1,11 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
 #include "ebook/EbookConversion.h"
 
-#include "ebook/MakeEbooks.h"
-
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/ChineseConvert.h"
+#include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -73,8 +72,8 @@ protected:
 
     // One source's database, its title settled against the fixture's list.
     Book book(const std::string& name, const std::string& bytes, std::optional<std::string> title = {}) {
-        const std::string path = dir.write("db/" + name, makeEbookDatabase({bytes, name, title}, options, titles,
-                                                                          0x12345678));
+        const std::string path =
+            dir.write("db/" + name, makeEbookDatabase({bytes, name, title}, options, titles, 0x12345678));
         return readBook(path);
     }
     std::string titleOf(const std::string& name, const std::string& bytes) { return book(name, bytes).header.title(); }

@@ -5,11 +5,11 @@
 #include "app/HeaderPage.h"
 #include "app/MergePages.h"
 #include "app/RetrievePages.h"
+#include "app/SkinObject.h"
+#include "app/SkinWidget.h"
 #include "app/StoragePages.h"
 #include "app/TransferChooser.h"
 #include "app/UnstorePage.h"
-#include "app/SkinObject.h"
-#include "app/SkinWidget.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

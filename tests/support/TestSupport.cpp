@@ -167,8 +167,8 @@ Bytes TestDatabase::bytes() const {
     appendHeader(db, h);
     std::size_t at = kRecordListOffset + RecordEntry::Size * records.size() + gap;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        appendRecordEntry(db, {static_cast<std::uint32_t>(at), recordAttributes,
-                               static_cast<std::uint32_t>(firstUniqueId + i)});
+        appendRecordEntry(
+            db, {static_cast<std::uint32_t>(at), recordAttributes, static_cast<std::uint32_t>(firstUniqueId + i)});
         at += records[i].size();
     }
     appendZeros(db, gap);

@@ -1,0 +1,80 @@
+// SIGKILL at random moments of a long write: the target is always the old file whole or the new
+// file whole, and no temporary stays behind.
+#include "platform/Files.h"
+#include "platform/OutputFile.h"
+#include "support/KillHarness.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace folidex {
+namespace {
+
+using test::KillTestCase;
+using test::KillTestResult;
+using test::TempDir;
+
+// The new bytes written as a task produces them: in pieces, through the streaming writer.
+void writeInPieces(const std::string& target, const std::string& bytes) {
+    OutputFile out(target);
+    for (std::size_t at = 0; at < bytes.size(); at += 65536)
+        out.write(std::string_view(bytes).substr(at, 65536));
+    out.commit();
+}
+
+KillTestResult killWhileReplacing(bool namedTemporaries, unsigned seed) {
+    TempDir dir;
+    KillTestCase c;
+    c.target = dir.file("book.pdb");
+    c.oldBytes = test::randomBytes(1 << 20, seed);
+    c.newBytes = test::randomBytes(3 << 20, seed + 1);
+    c.write = [&] {
+        testing::forceNamedTemporaries(namedTemporaries);
+        writeInPieces(c.target, c.newBytes);
+    };
+    c.sweep = [](const std::string& folder) { return removeStaleTemporaries(folder); };
+    c.seed = seed;
+    const KillTestResult r = runKillTest(c);
+    std::cout << (namedTemporaries ? "named temporaries: " : "unnamed temporaries: ") << r.summary() << '\n';
+    return r;
+}
+
+TEST(KillTest, ReplacingWithUnnamedTemporaries) {
+    const KillTestResult r = killWhileReplacing(false, 11);
+    EXPECT_TRUE(r.failures.empty()) << r.summary();
+    EXPECT_EQ(r.runs, 200);
+    EXPECT_GT(r.oldWhole, 0);
+    EXPECT_GT(r.newWhole, 0);
+    // Only the instant between linking the finished file and renaming it over the old one has a name
+    // to leave; a kill rarely lands there.
+    EXPECT_LE(r.leftoversSwept, 3);
+}
+
+TEST(KillTest, ReplacingWithNamedTemporaries) {
+    const KillTestResult r = killWhileReplacing(true, 12);
+    EXPECT_TRUE(r.failures.empty()) << r.summary();
+    EXPECT_EQ(r.runs, 200);
+    EXPECT_GT(r.oldWhole, 0);
+    EXPECT_GT(r.newWhole, 0);
+}
+
+TEST(KillTest, ClaimingANewNumberedName) {
+    TempDir dir;
+    KillTestCase c;
+    c.target = dir.file("book.PDB");
+    c.newBytes = test::randomBytes(3 << 20, 21);
+    c.write = [&] {
+        OutputFile out(c.target,
+                       OutputOptions::numbered([&](int n) { return dir.file("book" + std::to_string(n) + ".PDB"); }));
+        out.write(c.newBytes);
+        out.commit();
+    };
+    c.kills = 50;
+    const KillTestResult r = runKillTest(c);
+    std::cout << "numbered: " << r.summary() << '\n';
+    EXPECT_TRUE(r.failures.empty()) << r.summary();
+}
+
+} // namespace
+} // namespace folidex

@@ -5,7 +5,6 @@
 #include "platform/Files.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace folidex {
 
@@ -101,11 +100,8 @@ std::string MergeDirectory(std::string_view entry, TaskHost* host) {
 
     // Joined in one buffer of the right size, each file read and appended in turn.
     std::size_t total = 0;
-    for (const std::string& file : kept) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(file, ec);
-        total += ec ? 0 : static_cast<std::size_t>(size);
-    }
+    for (const std::string& file : kept)
+        total += isRegularFile(file) ? static_cast<std::size_t>(fileSize(file)) : 0;
     Bytes all;
     all.reserve(total);
     for (const std::string& file : kept)

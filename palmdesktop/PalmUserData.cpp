@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 namespace folidex {
@@ -153,8 +152,7 @@ bool TPalmUserData::InstallFile(int index, const std::string& source) {
     // Joined as they stand: a path that ends in a separator gives two in a row, which the system reads
     // as one.
     const std::string installDir = DesktopPath() + kDirSeparator + folder + kDirSeparator + "Install";
-    std::error_code ec;
-    std::filesystem::create_directory(std::filesystem::path(installDir), ec); // this level only; failure is fine
+    createDirectory(installDir); // this level only; failure is fine
     const std::string target = installDir + kDirSeparator + fileNamePart(source);
     try {
         copyFileAtomic(source, target);

@@ -24,8 +24,8 @@ Bytes readFile(const std::string& path);
 
 // Writes data to a temporary file in the target's folder and renames it over path, so a failed
 // write never leaves a half-written or destroyed file: OutputFile with WhenTaken::Replace (the
-// replaced file's mode kept; a read-only file or one that is not a regular file refused; a symbolic
-// link written through to its target). Throws Error naming path on failure.
+// replaced file's mode kept; a read-only file or a directory, device, FIFO or socket refused; a
+// symbolic link replaced, not followed). Throws Error naming path on failure.
 void writeFileAtomic(const std::string& path, std::string_view data);
 // The same for data in parts, written one after the other without first joining them in memory.
 void writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> parts);

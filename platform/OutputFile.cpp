@@ -17,6 +17,12 @@ OutputOptions OutputOptions::asPrivate() const {
     return o;
 }
 
+OutputOptions OutputOptions::followingLinks() const {
+    OutputOptions o = *this;
+    o.throughLink = true;
+    return o;
+}
+
 std::string OutputFile::commit() {
     try {
         return place();

@@ -32,8 +32,9 @@ class TemporaryFile;
 
 // What commit() does when the output's name is taken (by anything: a file, a folder, a link).
 enum class WhenTaken {
-    // Renames over it, keeping its mode. Refused when it is read-only (for this user) or is not a
-    // regular file. A symbolic link is written through: its target is replaced and it stays a link.
+    // Renames over it, keeping its mode. Refused when it is read-only (for this user) or is neither a
+    // regular file nor a symbolic link. A link is replaced by the file, not followed (a link planted
+    // under an output's name never leads the output elsewhere) unless OutputOptions::throughLink.
     Replace,
     // Keeps it and fails with an Error naming it ("... it already exists"). The name is claimed
     // atomically: of several writers of one name exactly one succeeds.
@@ -50,12 +51,16 @@ struct OutputOptions {
     static OutputOptions numbered(std::function<std::string(int n)> name);
     // Mode 0600: a file only this user may read (staged files).
     OutputOptions asPrivate() const;
+    // With WhenTaken::Replace, a symbolic link under the name is written through: the file it leads
+    // to is replaced (in that file's folder) and the link stays (a settings file kept elsewhere).
+    OutputOptions followingLinks() const;
 
     WhenTaken whenTaken;
     std::function<std::string(int n)> numberedName;
     // Without it a new file gets the mode of any new file (0666 less the umask) and a replacing one
     // the replaced file's.
     bool privateToUser = false;
+    bool throughLink = false;
 };
 
 class OutputFile {
@@ -69,7 +74,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // The name asked for (a link's target with WhenTaken::Replace).
+    // The name asked for (a link's target when written through it).
     const std::string& path() const { return m_path; }
     // Bytes written so far.
     std::uint64_t size() const { return m_size; }

@@ -72,7 +72,11 @@ std::string followLinks(std::string path) {
     return path;
 }
 
+// What may be replaced, as lstat saw it: a regular file this user may write, or a link (replaced, not
+// followed).
 void checkReplaceable(const std::string& path, const struct stat& st) {
+    if (S_ISLNK(st.st_mode))
+        return;
     if (!S_ISREG(st.st_mode))
         fail(kCannotWrite, path, "it is " + describeFileKind(posix::kindOf(st.st_mode)) + ", not a regular file");
     if (!posix::permitsWriting(st))
@@ -177,9 +181,10 @@ struct OutputFile::Impl {
     void placeReplacing(const std::string& path) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             struct stat st {};
-            if (::stat(path.c_str(), &st) == 0) {
+            if (::lstat(path.c_str(), &st) == 0) {
                 checkReplaceable(path, st);
-                setMode(options.privateToUser ? 0600 : (st.st_mode & 07777), path);
+                const mode_t kept = S_ISLNK(st.st_mode) ? newFileMode() : (st.st_mode & 07777);
+                setMode(options.privateToUser ? 0600 : kept, path);
                 placeOver(path);
                 return;
             }
@@ -203,9 +208,10 @@ OutputFile::OutputFile(std::string path, OutputOptions options)
         throw std::invalid_argument("OutputFile: WhenTaken::Number needs numberedName");
     struct stat st {};
     if (d.options.whenTaken == WhenTaken::Replace) {
-        // A link is written through: its target is the file replaced, in the target's folder.
-        m_path = followLinks(m_path);
-        if (::stat(m_path.c_str(), &st) == 0)
+        // Written through a link, its target is the file replaced, in the target's folder.
+        if (d.options.throughLink)
+            m_path = followLinks(m_path);
+        if (::lstat(m_path.c_str(), &st) == 0)
             checkReplaceable(m_path, st);
     } else if (d.options.whenTaken == WhenTaken::Fail && ::lstat(m_path.c_str(), &st) == 0) {
         fail(kCannotWrite, m_path, "it already exists");

@@ -3,6 +3,7 @@
 
 #include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -636,7 +637,8 @@ struct Store {
     void save() {
         createDirectories(directoryPart(file));
         std::string out = serialize(doc);
-        writeFileAtomic(file, out);
+        // A settings file kept elsewhere behind a link stays a link, and keeps its mode.
+        writeOutput(file, out, OutputOptions().followingLinks());
         text = std::move(out);
     }
 };

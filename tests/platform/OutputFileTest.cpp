@@ -125,7 +125,7 @@ TEST_P(OutputFileTest, AnAbandonedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"book.pdb", "short"}));
 }
 
-TEST_P(OutputFileTest, ReplacingKeepsTheModeAndWritesThroughALink) {
+TEST_P(OutputFileTest, ReplacingKeepsTheModeAndFollowsALinkOnlyWhenAsked) {
     TempDir dir;
     for (unsigned mode : {0600u, 0640u, 0755u}) {
         const std::string path = dir.write("book.pdb", "old");
@@ -141,12 +141,27 @@ TEST_P(OutputFileTest, ReplacingKeepsTheModeAndWritesThroughALink) {
     ::chmod(real.c_str(), 0600);
     const std::string link = dir.file("settings.reg");
     ASSERT_EQ(::symlink("real/settings.reg", link.c_str()), 0);
-    EXPECT_EQ(writeOutput(link, "new"), real);
+    EXPECT_EQ(writeOutput(link, "new", OutputOptions().followingLinks()), real);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(test::readAll(real), "new");
     EXPECT_EQ(modeOf(real), 0600u);
     EXPECT_TRUE(temporariesIn(dir.path()).empty());
     EXPECT_TRUE(temporariesIn(dir.file("real")).empty());
+
+    // Otherwise a link under an output's name is replaced, not followed, and so is a dangling one.
+    const std::string precious = dir.write("precious.txt", "keep me");
+    const std::string planted = dir.file("book.pdb.txt");
+    ASSERT_EQ(::symlink(precious.c_str(), planted.c_str()), 0);
+    writeFileAtomic(planted, "text");
+    const std::string dangling = dir.file("dangling.txt");
+    ASSERT_EQ(::symlink("nowhere", dangling.c_str()), 0);
+    writeFileAtomic(dangling, "text");
+    for (const std::string& p : {planted, dangling}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(p));
+        EXPECT_EQ(test::readAll(p), "text");
+        EXPECT_EQ(modeOf(p), newFileMode());
+    }
+    EXPECT_EQ(test::readAll(precious), "keep me");
 }
 
 TEST_P(OutputFileTest, ReplacingRefusesReadOnlyAndSpecialFiles) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -204,6 +205,20 @@ TEST_F(RegistryTest, AWriteThatFailsNamesTheValue) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("\"Doc_O1\""), std::string::npos) << e.what();
     }
+}
+
+TEST_F(RegistryTest, ARewriteKeepsTheFilesModeAndItsLink) {
+    // Settings kept in a dotfiles folder behind a link, private to the user.
+    const std::string real = m_dir.write("dotfiles/registry.reg", "Windows Registry Editor Version 5.00\n");
+    ::chmod(real.c_str(), 0600);
+    ASSERT_EQ(::symlink("dotfiles/registry.reg", m_file.c_str()), 0);
+    Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true).writeDword("Doc_O1", 2);
+    struct stat st {};
+    ASSERT_EQ(::lstat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(readAll(real).find("\"Doc_O1\"=dword:00000002"), std::string::npos);
 }
 
 TEST_F(RegistryTest, DamagedFilesSettleAfterOneRewrite) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace folidex {
 
@@ -18,6 +19,25 @@ namespace {
 const char kShrank[] = "it became shorter while it was read";
 
 } // namespace
+
+InputFile::~InputFile() {
+    if (m_handle != -1)
+        closeHandle(m_handle);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (m_handle != -1)
+            closeHandle(m_handle);
+        m_path = std::move(other.m_path);
+        m_handle = std::exchange(other.m_handle, -1);
+        m_size = other.m_size;
+    }
+    return *this;
+}
 
 Bytes InputFile::read(std::uint64_t offset, std::size_t n) const {
     Bytes out;

@@ -40,6 +40,7 @@ public:
 
 private:
     friend class OutputFile; // copies from the descriptor in the system where it can
+    static void closeHandle(std::intptr_t handle) noexcept;
     std::string m_path;
     std::intptr_t m_handle = -1;
     std::uint64_t m_size = 0;

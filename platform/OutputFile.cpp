@@ -23,6 +23,22 @@ OutputOptions OutputOptions::followingLinks() const {
     return o;
 }
 
+OutputFile::~OutputFile() {
+    discard();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_path = std::move(other.m_path);
+        m_size = other.m_size;
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
 std::string OutputFile::commit() {
     try {
         return place();

@@ -99,11 +99,14 @@ public:
 
 private:
     struct Impl;
+    struct ImplDeleter {
+        void operator()(Impl* impl) const noexcept;
+    };
     void flush();
     std::string place();
     std::string m_path;
     std::uint64_t m_size = 0;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl, ImplDeleter> m_impl;
 };
 
 // Whole-buffer helper: path written with the bytes by the policy; returns the path written.

@@ -19,23 +19,8 @@ InputFile::InputFile(std::string path) : m_path(std::move(path)) {
     m_size = static_cast<std::uint64_t>(st.st_size);
 }
 
-InputFile::~InputFile() {
-    if (m_handle >= 0)
-        ::close(static_cast<int>(m_handle));
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (m_handle >= 0)
-            ::close(static_cast<int>(m_handle));
-        m_path = std::move(other.m_path);
-        m_handle = std::exchange(other.m_handle, -1);
-        m_size = other.m_size;
-    }
-    return *this;
+void InputFile::closeHandle(std::intptr_t handle) noexcept {
+    ::close(static_cast<int>(handle));
 }
 
 std::size_t InputFile::readInto(std::uint64_t offset, char* out, std::size_t n) const {

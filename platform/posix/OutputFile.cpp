@@ -200,8 +200,11 @@ struct OutputFile::Impl {
     }
 };
 
-OutputFile::OutputFile(std::string path, OutputOptions options)
-    : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
+void OutputFile::ImplDeleter::operator()(Impl* impl) const noexcept {
+    delete impl;
+}
+
+OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::move(path)), m_impl(new Impl) {
     Impl& d = *m_impl;
     d.options = std::move(options);
     if (d.options.whenTaken == WhenTaken::Number && !d.options.numberedName)
@@ -244,22 +247,6 @@ OutputFile::OutputFile(std::string path, OutputOptions options)
         if (errno != EEXIST || attempt == 100)
             fail(kCannotWrite, m_path, errnoText(errno));
     }
-}
-
-OutputFile::~OutputFile() {
-    discard();
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept = default;
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        m_path = std::move(other.m_path);
-        m_size = other.m_size;
-        m_impl = std::move(other.m_impl);
-    }
-    return *this;
 }
 
 void OutputFile::flush() {

@@ -1,6 +1,7 @@
 #include "platform/InputFile.h"
 
 #include "core/Error.h"
+#include "platform/win/WinSupport.h"
 
 #include <algorithm>
 #include <utility>
@@ -8,21 +9,9 @@
 
 namespace folidex {
 
-namespace {
-
-[[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
-    throw Error(std::string(what) + " \"" + path + "\": " + reason);
-}
-
-std::string lastError() {
-    return "system error " + std::to_string(::GetLastError());
-}
-
-HANDLE handleOf(std::intptr_t h) {
-    return reinterpret_cast<HANDLE>(h);
-}
-
-} // namespace
+using win::fail;
+using win::handleOf;
+using win::lastError;
 
 InputFile::InputFile(std::string path) : m_path(std::move(path)) {
     const DWORD a = ::GetFileAttributesA(m_path.c_str());
@@ -41,23 +30,8 @@ InputFile::InputFile(std::string path) : m_path(std::move(path)) {
     m_size = static_cast<std::uint64_t>(size.QuadPart);
 }
 
-InputFile::~InputFile() {
-    if (m_handle != -1)
-        ::CloseHandle(handleOf(m_handle));
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (m_handle != -1)
-            ::CloseHandle(handleOf(m_handle));
-        m_path = std::move(other.m_path);
-        m_handle = std::exchange(other.m_handle, -1);
-        m_size = other.m_size;
-    }
-    return *this;
+void InputFile::closeHandle(std::intptr_t handle) noexcept {
+    ::CloseHandle(handleOf(handle));
 }
 
 std::size_t InputFile::readInto(std::uint64_t offset, char* out, std::size_t n) const {

@@ -1,25 +1,18 @@
 #include "platform/LockedFile.h"
 
 #include "core/Error.h"
+#include "platform/win/WinSupport.h"
 
 #include <thread>
 #include <windows.h>
 
 namespace folidex {
 
+using win::fail;
+using win::handleOf;
+using win::lastError;
+
 namespace {
-
-[[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
-    throw Error(std::string(what) + " \"" + path + "\": " + reason);
-}
-
-std::string lastError() {
-    return "system error " + std::to_string(::GetLastError());
-}
-
-HANDLE handleOf(std::intptr_t h) {
-    return reinterpret_cast<HANDLE>(h);
-}
 
 // The lock covers one byte far past any file's end: a range lock on Windows also stops reads, and
 // readers of the file must go on reading while it is edited.

@@ -6,6 +6,7 @@
 #include "platform/Cleanup.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
+#include "platform/win/WinSupport.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -13,17 +14,12 @@
 
 namespace folidex {
 
+using win::fail;
+using win::lastError;
+
 namespace {
 
 constexpr char kCannotWrite[] = "Cannot write file";
-
-[[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
-    throw Error(std::string(what) + " \"" + path + "\": " + reason);
-}
-
-std::string lastError() {
-    return "system error " + std::to_string(::GetLastError());
-}
 
 void checkReplaceable(const std::string& path) {
     const DWORD a = ::GetFileAttributesA(path.c_str());
@@ -62,8 +58,11 @@ struct OutputFile::Impl {
     }
 };
 
-OutputFile::OutputFile(std::string path, OutputOptions options)
-    : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
+void OutputFile::ImplDeleter::operator()(Impl* impl) const noexcept {
+    delete impl;
+}
+
+OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::move(path)), m_impl(new Impl) {
     Impl& d = *m_impl;
     d.options = std::move(options);
     if (d.options.whenTaken == WhenTaken::Number && !d.options.numberedName)
@@ -86,22 +85,6 @@ OutputFile::OutputFile(std::string path, OutputOptions options)
         if ((e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) || attempt == 100)
             fail(kCannotWrite, m_path, lastError());
     }
-}
-
-OutputFile::~OutputFile() {
-    discard();
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept = default;
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        discard();
-        m_path = std::move(other.m_path);
-        m_size = other.m_size;
-        m_impl = std::move(other.m_impl);
-    }
-    return *this;
 }
 
 void OutputFile::flush() {}

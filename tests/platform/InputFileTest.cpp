@@ -16,6 +16,7 @@
 namespace folidex {
 namespace {
 
+using test::errorOf;
 using test::TempDir;
 
 // A listening socket's file in dir; closed (the file stays) when the test ends.
@@ -31,15 +32,6 @@ struct SocketFile {
     }
     ~SocketFile() { ::close(fd); }
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(InputFileTest, OnlyRegularFilesOpenAndTheErrorSaysWhatThePathIs) {
     TempDir dir;

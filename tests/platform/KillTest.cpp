@@ -23,40 +23,35 @@ void writeInPieces(const std::string& target, const std::string& bytes) {
     out.commit();
 }
 
-KillTestResult killWhileReplacing(bool namedTemporaries, unsigned seed) {
+// Replacing a file, with unnamed temporaries and with the named ones of file systems without them.
+class KillWhileReplacing : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, KillWhileReplacing, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Named" : "Unnamed"; });
+
+TEST_P(KillWhileReplacing, LeavesTheOldOrTheNewFileWhole) {
+    const bool named = GetParam();
     TempDir dir;
     KillTestCase c;
     c.target = dir.file("book.pdb");
-    c.oldBytes = test::randomBytes(1 << 20, seed);
-    c.newBytes = test::randomBytes(3 << 20, seed + 1);
+    c.oldBytes = test::randomBytes(1 << 20, 11);
+    c.newBytes = test::randomBytes(3 << 20, 12);
     c.write = [&] {
-        testing::forceNamedTemporaries(namedTemporaries);
+        testing::forceNamedTemporaries(named);
         writeInPieces(c.target, c.newBytes);
     };
     c.sweep = [](const std::string& folder) { return removeStaleTemporaries(folder); };
-    c.seed = seed;
     const KillTestResult r = runKillTest(c);
-    std::cout << (namedTemporaries ? "named temporaries: " : "unnamed temporaries: ") << r.summary() << '\n';
-    return r;
-}
-
-TEST(KillTest, ReplacingWithUnnamedTemporaries) {
-    const KillTestResult r = killWhileReplacing(false, 11);
+    std::cout << (named ? "named temporaries: " : "unnamed temporaries: ") << r.summary() << '\n';
     EXPECT_TRUE(r.failures.empty()) << r.summary();
     EXPECT_EQ(r.runs, 200);
     EXPECT_GT(r.oldWhole, 0);
     EXPECT_GT(r.newWhole, 0);
-    // Only the instant between linking the finished file and renaming it over the old one has a name
-    // to leave; a kill rarely lands there.
-    EXPECT_LE(r.leftoversSwept, 3);
-}
-
-TEST(KillTest, ReplacingWithNamedTemporaries) {
-    const KillTestResult r = killWhileReplacing(true, 12);
-    EXPECT_TRUE(r.failures.empty()) << r.summary();
-    EXPECT_EQ(r.runs, 200);
-    EXPECT_GT(r.oldWhole, 0);
-    EXPECT_GT(r.newWhole, 0);
+    // Unnamed, only the instant between linking the finished file and renaming it over the old one
+    // has a name to leave; a kill rarely lands there.
+    if (!named) {
+        EXPECT_LE(r.leftoversSwept, 3);
+    }
 }
 
 TEST(KillTest, ClaimingANewNumberedName) {

@@ -15,16 +15,8 @@ namespace folidex {
 namespace {
 
 using namespace std::chrono_literals;
+using test::errorOf;
 using test::TempDir;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Adds one to the 4-byte counter at offset, by reading the whole header and writing it back, as a
 // header edit does.

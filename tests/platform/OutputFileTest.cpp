@@ -17,6 +17,7 @@
 namespace folidex {
 namespace {
 
+using test::errorOf;
 using test::TempDir;
 
 std::set<std::string> namesIn(const std::string& folder) {
@@ -44,15 +45,6 @@ unsigned newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 // Runs each case with unnamed temporaries (where the file system has them) and with the named ones

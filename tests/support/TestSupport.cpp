@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "core/Error.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,15 @@ void RemovingHost::fileWritten(const std::string& path) {
     RecordingHost::fileWritten(path);
     if (written.size() == 1)
         fs::remove(victim);
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::string randomBytes(std::size_t n, unsigned seed) {

@@ -3,6 +3,7 @@
 // source tree's paths, and a TaskHost that records what a task asked and showed.
 #include "core/TaskHost.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ std::string toHex(std::string_view bytes);
 // One user's entry of a Palm Desktop users file: number (little-endian), name and folder, each
 // with its length byte, then a zero byte.
 std::string palmUserEntry(int number, std::string_view name, std::string_view folder);
+
+// The text of the Error f threw, or "" when it returned.
+std::string errorOf(const std::function<void()>& f);
 
 // Seeded random bytes.
 std::string randomBytes(std::size_t n, unsigned seed);

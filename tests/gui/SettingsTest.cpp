@@ -10,6 +10,7 @@
 #include "app/UnstorePage.h"
 #include "app/UpDown.h"
 #include "platform/Registry.h"
+#include "platform/SettingsKey.h"
 
 #include <QCheckBox>
 #include <QDir>

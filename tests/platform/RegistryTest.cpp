@@ -9,13 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <sched.h>
 #include <string>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,41 +64,6 @@ constexpr const char* kFixture = "Windows Registry Editor Version 5.00\r\n"
                                  "\r\n"
                                  "[HKCU\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\r\n"
                                  "\"Path\"=\"/palm\"\r\n";
-
-// Runs body in a child process; returns what it returns, or why the child ended otherwise.
-std::string inChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string text;
-        try {
-            text = body();
-        } catch (const std::exception& e) {
-            text = std::string("exception: ") + e.what();
-        }
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t w = ::write(fds[1], text.data() + done, text.size() - done);
-            if (w <= 0)
-                break;
-            done += static_cast<std::size_t>(w);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text += " (the child did not end normally)";
-    return text;
-}
 
 // The names in dir that start with prefix.
 std::vector<std::string> namesStartingWith(const std::string& dir, std::string_view prefix) {
@@ -393,17 +354,10 @@ TEST_F(RegistryTest, AWriteOntoAFullDiskNamesTheFileAndTheReason) {
     std::filesystem::create_directories(disk);
     const std::string file = disk + "registry.reg";
     ::setenv("FOLIDEX_REGISTRY", file.c_str(), 1);
-    const std::string report = inChild([&]() -> std::string {
-        // A 32 KB tmpfs in a mount namespace of the child's own; where we may not mount, a file-size
-        // limit makes the write fail the same way.
-        std::string reason = std::strerror(ENOSPC);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=32k") != 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{32 * 1024, 32 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            reason = std::strerror(EFBIG);
-        }
+    const std::string report = folidex::test::inChild([&]() -> std::string {
+        const std::string reason = folidex::test::fillableDiskAt(disk, 32 * 1024);
+        if (reason.empty())
+            return "skip";
         RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true);
         key.writeString("Small", "kept");
         const std::string before = readAll(file);
@@ -424,6 +378,8 @@ TEST_F(RegistryTest, AWriteOntoAFullDiskNamesTheFileAndTheReason) {
             return "the store kept the failed change";
         return "";
     });
+    if (report == "skip")
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
     EXPECT_EQ(report, "");
 }
 

@@ -27,7 +27,8 @@ struct RegistryKey::Impl {
 };
 
 RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl, std::string whyClosed)
+    : m_impl(std::move(impl)), m_whyClosed(std::move(whyClosed)) {}
 RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
@@ -40,18 +41,24 @@ std::string RegistryKey::path() const {
 }
 void RegistryKey::close() {
     m_impl.reset();
+    m_whyClosed.clear();
 }
 
 namespace {
 
-// Opens full (root first) in file, creating it when asked; a closed key when missing or not made.
-std::unique_ptr<RegistryKey::Impl> openFull(const std::string& file, const std::string& full, bool create) {
+struct Opened {
+    std::unique_ptr<RegistryKey::Impl> key; // null when missing or not made
+    std::string whyNotMade;
+};
+
+// Opens full (root first) in file, creating it when asked.
+Opened openFull(const std::string& file, const std::string& full, bool create) {
     RegistryStore& store = RegistryStore::shared();
     bool exists = false;
     store.read(file, true, [&](const RegistryDocument& doc) { exists = doc.keyExists(full); });
     if (!exists) {
         if (!create)
-            return nullptr;
+            return {};
         try {
             store.change(file, [&](RegistryDocument& doc) {
                 if (doc.keyExists(full))
@@ -61,10 +68,10 @@ std::unique_ptr<RegistryKey::Impl> openFull(const std::string& file, const std::
             });
         } catch (const Error& e) {
             store.warn(std::string("registry key \"") + full + "\" not created: " + e.what());
-            return nullptr;
+            return {nullptr, e.what()};
         }
     }
-    return std::make_unique<RegistryKey::Impl>(RegistryKey::Impl{file, full});
+    return {std::make_unique<RegistryKey::Impl>(RegistryKey::Impl{file, full}), {}};
 }
 
 // Looks up a value of the open key in the store's copy; fn gets the value or nullptr.
@@ -85,7 +92,8 @@ RegistryKey RegistryKey::openKey(std::string_view subPath, bool create) const {
     const auto rel = registryRelativePath(subPath);
     if (!rel)
         return {};
-    return RegistryKey(openFull(m_impl->file, joinRegistryPath(m_impl->path, *rel), create));
+    Opened opened = openFull(m_impl->file, joinRegistryPath(m_impl->path, *rel), create);
+    return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
 RegistryString RegistryKey::readString(std::string_view name, std::size_t bufferSize) const {
@@ -122,10 +130,11 @@ bool RegistryKey::hasValue(std::string_view name) const {
 
 namespace {
 
-void writeValue(const RegistryKey::Impl* key, std::string_view name, RegistryValue value) {
+void writeValue(const RegistryKey::Impl* key, const std::string& whyClosed, std::string_view name,
+                RegistryValue value) {
     const std::string what = "Cannot write the registry value \"" + std::string(name) + "\"";
     if (!key)
-        throw Error(what + ": the key is not open");
+        throw Error(what + ": the key is not open" + (whyClosed.empty() ? "" : " (" + whyClosed + ")"));
     if (name.find_first_of("\r\n") != std::string_view::npos)
         throw Error(what + " of " + key->path + ": a value name cannot hold a line break");
     value.name = std::string(name);
@@ -150,14 +159,14 @@ void RegistryKey::writeString(std::string_view name, std::string_view text) {
     RegistryValue v;
     v.kind = RegistryValue::Kind::String;
     v.text = std::string(text.substr(0, text.find('\0'))); // REG_SZ ends at its NUL
-    writeValue(m_impl.get(), name, std::move(v));
+    writeValue(m_impl.get(), m_whyClosed, name, std::move(v));
 }
 
 void RegistryKey::writeDword(std::string_view name, std::uint32_t value) {
     RegistryValue v;
     v.kind = RegistryValue::Kind::Dword;
     v.dword = value;
-    writeValue(m_impl.get(), name, std::move(v));
+    writeValue(m_impl.get(), m_whyClosed, name, std::move(v));
 }
 
 bool RegistryKey::deleteValue(std::string_view name) {
@@ -191,7 +200,8 @@ RegistryKey Registry::openKey(RegistryRoot root, std::string_view path, bool cre
     const auto rel = registryRelativePath(path);
     if (!rel)
         return {};
-    return RegistryKey(openFull(RegistryStore::defaultFile(), joinRegistryPath(registryRootName(root), *rel), create));
+    Opened opened = openFull(RegistryStore::defaultFile(), joinRegistryPath(registryRootName(root), *rel), create);
+    return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
 bool Registry::deleteKey(RegistryRoot root, std::string_view path) {

@@ -110,7 +110,7 @@ void removeStaleTemporaries(const std::string& target) {
 
 // Writes bytes as the whole new content of the registry file at path, target being the file it names
 // through its links (the caller holds its lock and has made its folder): through a private temporary
-// file, flushed and renamed over target, with the mode and owner of the file it replaces. Throws Error
+// file renamed over target, with the mode and owner of the file it replaces. Throws Error
 // naming path (and the link's target) and the reason.
 void writeRegistryFile(const std::string& path, const std::string& target, std::string_view bytes) {
     const std::string named = target == path ? path : path + "\" (a link to \"" + target;
@@ -154,8 +154,6 @@ void writeRegistryFile(const std::string& path, const std::string& target, std::
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             failWith(why());
     }
-    if (::fdatasync(fd) != 0)
-        failWith(why());
     if (::close(fd) != 0) {
         const std::string reason = why();
         ::unlink(temp.c_str());

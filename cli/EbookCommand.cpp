@@ -50,10 +50,14 @@ public:
         : m_host(host), m_user(std::move(user)),
           m_queue([&host](const std::string& text, const std::string&) { host.error(text); }) {}
     int userCount() const override { return m_queue.userCount(); }
+    std::string failureReason() const override { return m_queue.failureReason(); }
     bool installFile(int userIndex, const std::string& path) override {
         const bool done = m_queue.installFile(userIndex, path);
-        if (!done)
-            m_host.error("Cannot queue \"" + path + "\" for the Palm Desktop user \"" + m_user + "\"");
+        if (!done) {
+            const std::string reason = m_queue.failureReason();
+            m_host.error("Cannot queue \"" + path + "\" for the Palm Desktop user \"" + m_user + "\"" +
+                         (reason.empty() ? "" : ": " + reason));
+        }
         return done;
     }
 

@@ -13,6 +13,8 @@ public:
     virtual int userCount() const = 0;
     // Queues the file at path for the user with that index at the next HotSync. False on failure.
     virtual bool installFile(int userIndex, const std::string& path) = 0;
+    // Why the last installFile returned false, naming the file or key concerned; empty when unknown.
+    virtual std::string failureReason() const { return {}; }
 };
 
 } // namespace folidex

@@ -15,11 +15,16 @@ public:
     explicit PalmInstallQueue(PalmMessageSink sink = {}) : m_sink(std::move(sink)) {}
     int userCount() const override { return TPalmUserData().UserCount(); }
     bool installFile(int userIndex, const std::string& path) override {
-        return TPalmUserData(m_sink).InstallFile(userIndex, path);
+        TPalmUserData users(m_sink);
+        const bool done = users.InstallFile(userIndex, path);
+        m_failureReason = users.failureReason();
+        return done;
     }
+    std::string failureReason() const override { return m_failureReason; }
 
 private:
     PalmMessageSink m_sink;
+    std::string m_failureReason;
 };
 
 // The user index that a command line's "--install USER" names: a user's name exactly as listed (the

@@ -143,11 +143,19 @@ std::string TPalmUserData::UserDirectory(int index) const {
 }
 
 bool TPalmUserData::InstallFile(int index, const std::string& source) {
-    if (m_userCount == 0 || !validIndex(index))
+    m_failureReason.clear();
+    auto fail = [&](std::string reason) {
+        m_failureReason = std::move(reason);
         return false;
+    };
+    if (m_userCount == 0)
+        return fail("there are no Palm Desktop users");
+    if (!validIndex(index))
+        return fail("there is no Palm Desktop user " + std::to_string(index));
     const std::string folder = UserDirectory(index);
     if (!plainFolderName(folder))
-        return false;
+        return fail("the folder name \"" + folder + "\" of the Palm Desktop user \"" + UserName(index) +
+                    "\" is not one folder's name");
 
     // Joined as they stand: a path that ends in a separator gives two in a row, which the system reads
     // as one.
@@ -156,23 +164,23 @@ bool TPalmUserData::InstallFile(int index, const std::string& source) {
     const std::string target = installDir + kDirSeparator + fileNamePart(source);
     try {
         copyFileAtomic(source, target);
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& e) {
+        return fail(e.what());
     }
 
     RegistryKey base = openBaseKey();
     if (!base) {
         if (m_sink)
             m_sink("The Palm Desktop software is not correctly installed.", "Install");
-        return false;
+        return fail("the Palm Desktop registry key has gone from " + Registry::location());
     }
     RegistryKey hotSync = base.openKey("Pilot Desktop\\HotSync Manager");
     if (!hotSync)
-        return false;
+        return fail("the registry key " + base.path() + "\\Pilot Desktop\\HotSync Manager is missing");
     try {
         hotSync.writeDword("Install" + std::to_string(UserNumber(index)), 1);
-    } catch (const Error&) {
-        return false;
+    } catch (const Error& e) {
+        return fail(e.what()); // names the value, the key and the registry file, with the reason
     }
     return true;
 }

@@ -62,12 +62,14 @@ public:
     // False, copying nothing, when there are no users, the index is outside the list or the user's
     // folder name is not one plain folder name (empty, "." or "..", or holding a separator). When the
     // base key has gone since construction the sink gets "The Palm Desktop software is not correctly
-    // installed." with the caption "Install"; the copied file stays.
+    // installed." with the caption "Install"; the copied file stays. After false, failureReason() says
+    // why (the copy's or the registry's error text, naming the file).
     bool InstallFile(int index, const std::string& source);
 
     // InstallTarget
     int userCount() const override { return UserCount(); }
     bool installFile(int userIndex, const std::string& path) override { return InstallFile(userIndex, path); }
+    std::string failureReason() const override { return m_failureReason; }
 
     // Parses a users file's bytes into users, setting lastUserIndex to the last user whose name equals
     // lastUserName byte for byte. Never reads outside data.
@@ -83,6 +85,7 @@ private:
     std::array<char, 256> m_desktopPath{};
     std::array<char, 32> m_lastUserName{};
     std::vector<PalmUser> m_users;
+    std::string m_failureReason;
 };
 
 } // namespace folidex

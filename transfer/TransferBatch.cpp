@@ -66,8 +66,11 @@ bool InstallOutput(InstallTarget* target, int userIndex, const std::string& path
         return false;
     if (userIndex < 0 || userIndex >= target->userCount())
         throw Error("No Palm Desktop user is chosen to install \"" + path + "\"; the file stays there");
-    if (!target->installFile(userIndex, path))
-        throw Error("Cannot queue \"" + path + "\" for installation; the file stays there");
+    if (!target->installFile(userIndex, path)) {
+        const std::string reason = target->failureReason();
+        throw Error("Cannot queue \"" + path + "\" for installation" + (reason.empty() ? "" : ": " + reason) +
+                    "; the file stays there");
+    }
     return true;
 }
 

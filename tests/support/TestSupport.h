@@ -3,6 +3,7 @@
 // source tree's paths, and a TaskHost that records what a task asked and showed.
 #include "core/TaskHost.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,17 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// Runs body in a forked child process and returns the text it returns (by convention "" when all was
+// well); an exception or an abnormal end of the child comes back as text too. For what a test must not
+// do to its own process, such as mounting or limiting it.
+std::string inChild(const std::function<std::string()>& body);
+
+// In a child process (see inChild): mounts a tmpfs of `bytes` over dir, in a mount namespace of the
+// process's own (a user namespace too where the process is not root), so that writes there fail as on
+// a full disk; what was in dir is hidden until the process ends. Returns the system's text for a full
+// disk, or "" when the system does not let us mount one (the test then skips).
+std::string fillableDiskAt(const std::string& dir, std::size_t bytes);
 
 struct RecordedMessage {
     MessageId id;

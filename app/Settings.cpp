@@ -10,6 +10,7 @@
 #include "core/Choice.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/SettingsKey.h"
 
 #include <QString>
 #include <cstdint>
@@ -148,9 +149,11 @@ void SaveINI(MainWindow& window) {
     RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
     if (!key) {
         window.prompter().error(
-            QStringLiteral("Cannot save the settings: the registry key HKEY_CURRENT_USER%1 "
-                           "cannot be opened (%2). Doc_O1 and the values after it are not saved.")
-                .arg(QString::fromLatin1(kSettingsKey), QString::fromLocal8Bit(Registry::location().c_str())));
+            QStringLiteral("Cannot save the settings: the registry key HKEY_CURRENT_USER\\%1 "
+                           "cannot be opened (%2)%3. Doc_O1 and the values after it are not saved.")
+                .arg(QLatin1StringView(kSettingsKey.data(), kSettingsKey.size()),
+                     QString::fromLocal8Bit(Registry::location().c_str()),
+                     key.whyClosed().empty() ? QString() : ": " + QString::fromLocal8Bit(key.whyClosed().c_str())));
         return;
     }
     StoredOptions o{window.p1->options(), window.p2->options(), window.p3->options(), window.p4->options()};

@@ -22,9 +22,6 @@ namespace folidex::app {
 
 class MainWindow;
 
-// "\Software\Orvanta\Folidex" under HKEY_CURRENT_USER.
-inline constexpr const char* kSettingsKey = "\\Software\\Orvanta\\Folidex";
-
 void LoadINI(MainWindow& window);
 void SaveINI(MainWindow& window);
 

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "platform/Cleanup.h"
 
 #include <iostream>
 #include <string>
@@ -6,6 +7,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Ctrl-C or a kill removes what a task left half made, then ends the process by the signal.
+    folidex::installInterruptCleanup();
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv, argv + argc);
     folidex::cli::CliStreams streams{std::cin, std::cout, std::cerr, ::isatty(2) == 1};

@@ -1,55 +1,34 @@
-// The registry file parser on any bytes, through the file FOLIDEX_REGISTRY names: every damaged line
-// is reported and skipped, never a crash. A value read before a write reads the same after it, when
-// the file has been written out and parsed again, and no line of the file is lost by the write.
+// The registry text parser and writer on any bytes: never a crash, and what is written reads back as
+// the document it was written from, so a rewrite loses no value and no kept line, and a second
+// rewrite gives the same bytes. A value set in the document is read back among the others unchanged.
 #include "fuzz/FuzzSupport.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
+#include "platform/RegistryText.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 using namespace folidex;
 using folidex::fuzz::check;
 
-namespace {
-
-struct Read {
-    RegistryString text;
-    RegistryDword dword;
-    bool operator==(const Read& o) const {
-        return text.status == o.text.status && text.text == o.text.text && dword.status == o.dword.status &&
-               dword.value == o.dword.value;
-    }
-};
-
-Read readValue(const RegistryKey& key, std::string_view name) {
-    return {key.readString(name), key.readDword(name)};
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string file = [] {
-        const std::string path = fuzz::scratchFolder() + "registry.reg";
-        ::setenv("FOLIDEX_REGISTRY", path.c_str(), 1);
-        Registry::setWarningSink([](const std::string&) {});
-        return path;
-    }();
-    const std::string_view bytes = fuzz::bytesOf(data, size);
-    writeFileAtomic(file, bytes);
+    const RegistryParse first = parseRegistryText(fuzz::bytesOf(data, size));
+    for (const RegistryTextWarning& w : first.warnings)
+        check(w.line >= 1 && !w.reason.empty());
 
-    RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\A");
-    const Read before[] = {readValue(key, "x"), readValue(key, ""), readValue(key, "y")};
-    if (!key)
-        key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\A", true);
-    check(key.isOpen());
-    key.writeString("y", "written");
-    // Written whole and parsed again on the next open.
-    const RegistryKey again = Registry::openKey(RegistryRoot::CurrentUser, "Software\\A");
-    check(again.isOpen());
-    check(readValue(again, "x") == before[0]);
-    check(readValue(again, "") == before[1]);
-    check(again.readString("y").text == "written");
+    const std::string written = writeRegistryText(first.document);
+    const RegistryParse again = parseRegistryText(written);
+    check(again.document == first.document);
+    check(writeRegistryText(again.document) == written);
+
+    // A change as the key API makes it: the key made, one value set, the rest as it was.
+    RegistryDocument changed = first.document;
+    RegistryValue value;
+    value.name = "y";
+    value.text = "written";
+    changed.makeKey("HKEY_CURRENT_USER\\Software\\A").setValue(value);
+    const RegistryDocument reread = parseRegistryText(writeRegistryText(changed)).document;
+    check(reread == changed);
+    const RegistryTextKey* key = reread.findKey("HKEY_CURRENT_USER\\Software\\A");
+    check(key && key->findValue("Y") && *key->findValue("Y") == value);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "platform/LockedFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,8 +25,8 @@ std::string dayText(const CalendarDate& d) {
     return buf;
 }
 
-Bytes readHeaderBytes(const std::string& path) {
-    Bytes data = readFileHead(path, kHeaderSize);
+// The header's bytes; throws FormatError naming the file when it has fewer.
+Bytes checkedHeader(const std::string& path, Bytes data) {
     if (data.size() < kHeaderSize)
         throw FormatError("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
                           std::to_string(data.size()) + " bytes)");
@@ -48,7 +50,7 @@ std::optional<std::int32_t> palmDateOfDay(const CalendarDate& day) {
 std::optional<HeaderFields> readHeader(const std::string& path) {
     if (!fileExists(path))
         return std::nullopt;
-    const Bytes data = readHeaderBytes(path);
+    const Bytes data = checkedHeader(path, InputFile(path).read(0, kHeaderSize));
     const ByteReader r(data);
     HeaderFields info;
     // Trimmed before the cut at the first zero byte: a name field that starts with zero bytes still
@@ -111,8 +113,11 @@ void saveHeader(const std::string& path, const HeaderEdit& edit) {
             throw Error(where + "the " + (code == &edit.type ? "type" : "creator") + " \"" + **code +
                         "\" is longer than four characters");
 
-    const Bytes data = readHeaderBytes(path);
-    Bytes header = data.substr(0, kHeaderSize);
+    // Read, changed and written back under the lock, so that a second editor of the same file
+    // waits and then changes what this one wrote, and neither change is lost.
+    LockedFile file(path);
+    const Bytes data = checkedHeader(path, file.read(0, kHeaderSize));
+    Bytes header = data;
     if (title) {
         header.replace(0, 32, 32, '\0');
         header.replace(0, title->size(), *title);
@@ -139,7 +144,7 @@ void saveHeader(const std::string& path, const HeaderEdit& edit) {
         std::size_t last = kHeaderSize;
         while (header[last - 1] == data[last - 1])
             --last;
-        writeInPlace(path, first, std::string_view(header).substr(first, last - first));
+        file.write(first, std::string_view(header).substr(first, last - first));
     }
 }
 

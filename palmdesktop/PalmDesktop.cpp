@@ -176,7 +176,7 @@ std::string PalmDesktop::install(int index, const std::string& source) const {
     // as one.
     const std::string installDir = desktopPath() + kDirSeparator + folder + kDirSeparator + "Install";
     if (!directoryExists(installDir))
-        makeDirectory(installDir); // this level only; when it fails, the copy says why
+        createDirectory(installDir); // this level only; when it fails, the copy says why
     const std::string target = installDir + kDirSeparator + fileNamePart(source);
     try {
         copyFileAtomic(source, target);
@@ -189,7 +189,7 @@ std::string PalmDesktop::install(int index, const std::string& source) const {
         throw Error("The Palm Desktop software is not correctly installed.");
     RegistryKey hotSync = base.openKey("Pilot Desktop\\HotSync Manager");
     if (!hotSync)
-        throw Error(cannot + "Palm Desktop has no HotSync Manager key");
+        throw Error(cannot + "the registry key " + base.path() + "\\Pilot Desktop\\HotSync Manager is missing");
     try {
         hotSync.writeDword("Install" + std::to_string(userNumber(index)), 1);
     } catch (const Error& e) {

@@ -78,6 +78,7 @@ private:
     std::array<char, 256> m_desktopPath{};
     std::array<char, 32> m_lastUserName{};
     std::vector<PalmUser> m_users;
+    std::string m_failureReason;
 };
 
 // The install queue the tasks take: each call reads the Palm Desktop state afresh, as every

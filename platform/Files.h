@@ -1,6 +1,8 @@
 #pragma once
-// Files as the engine uses them: read whole, written whole. Every failure throws folidex::Error
-// with a text that names the file. Paths are byte strings in the system's file-name encoding.
+// Files as the engine uses them: whole-file reads and writes, what a path names, the user's folders.
+// Every failure throws folidex::Error with a text that names the file. Paths are byte strings in the
+// system's file-name encoding. Reading in pieces: InputFile.h; writing in pieces and the policies for
+// a name that is taken: OutputFile.h.
 #include "core/Bytes.h"
 #include "core/PalmDate.h"
 #include "platform/Paths.h"
@@ -14,15 +16,14 @@
 
 namespace folidex {
 
+// The whole of a regular file, bounded by its size when it was opened (InputFile::readAll). A
+// directory, device, FIFO or socket is refused with an Error that says what it is.
 Bytes readFile(const std::string& path);
-// At most n bytes from the start of the file (fewer when it is shorter).
-Bytes readFileHead(const std::string& path, std::size_t n);
-// Overwrites bytes of an existing file at offset, in place: the file keeps its identity, mode and
-// links. Throws Error naming the file.
-void writeInPlace(const std::string& path, std::uint64_t offset, std::string_view bytes);
 
 // Writes data to a temporary file in the target's folder and renames it over path, so a failed
-// write never leaves a half-written or destroyed file. Throws Error naming path on failure.
+// write never leaves a half-written or destroyed file: OutputFile with WhenTaken::Replace (the
+// replaced file's mode kept; a read-only file or a directory, device, FIFO or socket refused; a
+// symbolic link replaced, not followed). Throws Error naming path on failure.
 void writeFileAtomic(const std::string& path, std::string_view data);
 // The same for data in parts, written one after the other without first joining them in memory.
 void writeFileAtomic(const std::string& path, std::initializer_list<std::string_view> parts);
@@ -36,22 +37,44 @@ void copyFileAtomic(const std::string& source, const std::string& target,
                     const std::function<Bytes(std::uint64_t size)>& head);
 
 bool fileExists(const std::string& path); // a file (not a directory)
-// The size of the file at path; 0 when it cannot be told.
-std::uint64_t fileSize(const std::string& path);
 bool directoryExists(const std::string& path);
 bool pathExists(const std::string& path); // anything at all
+
+// What a path names, symbolic links followed.
+enum class FileKind { Missing, Regular, Directory, Fifo, Socket, Device, Other };
+FileKind fileKind(const std::string& path);
+// "a directory", "a named pipe (FIFO)", ...: for error texts that say why a path was refused.
+std::string describeFileKind(FileKind kind);
+bool isRegularFile(const std::string& path);
+// The size of a regular file; throws Error naming it when it is missing or is no regular file.
+std::uint64_t fileSize(const std::string& path);
+// The permission bits (0777 and the set-id and sticky bits); throws Error naming the file.
+unsigned fileMode(const std::string& path);
+// True when the file's permissions let this user write it. Decided by the permission bits that
+// apply to the user (owner, group, others) even for the superuser, so a file the user made
+// read-only counts as read-only; false also on a read-only file system or when it is missing.
+bool isWritableByUser(const std::string& path);
 // Removes a file; false when it could not be removed. Never throws.
 bool removeFile(const std::string& path) noexcept;
 // Creates the directory and its parents; throws Error naming it on failure.
 void createDirectories(const std::string& path);
-// Creates one directory, not its parents; false when it could not be made. Never throws.
-bool makeDirectory(const std::string& path) noexcept;
+// Creates one directory (its parent must exist); false when it could not be made or already exists.
+bool createDirectory(const std::string& path) noexcept;
 // True when a and b name the same existing file (through links, relative paths, "..").
 bool sameFile(const std::string& a, const std::string& b);
 
 // The files directly in a directory (not its subdirectories), full paths, in no particular order.
 // Throws Error naming the directory when it cannot be listed.
 std::vector<std::string> listFiles(const std::string& directory);
+
+struct DirectoryEntry {
+    std::string name;  // the entry's name alone, without the directory
+    FileKind kind;     // what it names, a symbolic link followed (Missing for a dangling link)
+    bool link = false; // the entry itself is a symbolic link
+};
+// Every entry directly in a directory ("." and ".." aside), in no particular order. Throws Error
+// naming the directory when it cannot be listed.
+std::vector<DirectoryEntry> listDirectory(const std::string& directory);
 
 struct TreeEntry {
     std::string path;         // the full path
@@ -67,6 +90,11 @@ std::vector<TreeEntry> listTree(const std::string& directory);
 std::string tempDirectory();
 // The current working directory, ending in the separator.
 std::string currentDirectory();
+// The user's home folder, ending in the separator.
+std::string homeDirectory();
+// The user's documents folder (the desktop's documents folder, else "Documents" in the home folder
+// when it exists, else the home folder), ending in the separator.
+std::string documentsDirectory();
 
 // The clock of the machine: today's local date.
 class SystemClock : public Clock {

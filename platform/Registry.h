@@ -75,7 +75,7 @@ constexpr std::size_t kRegistryNoLimit = std::numeric_limits<std::size_t>::max()
 
 // An open key, or a closed one (what a failed open gives). Closed on destruction; movable, not
 // copyable. Every operation on a closed key fails quietly: reads answer Missing, deletes false, writes
-// throw.
+// throw (saying why the key could not be made, when that is why it is closed).
 class RegistryKey {
 public:
     RegistryKey();
@@ -89,6 +89,9 @@ public:
     explicit operator bool() const { return isOpen(); }
     // The full path, root name first ("HKEY_CURRENT_USER\Software\Orvanta\Folidex"); empty when closed.
     std::string path() const;
+    // Why an open with create gave this closed key: the error that stopped it (off Windows naming the
+    // registry file). Empty for an open key and for one that was only missing.
+    std::string whyClosed() const { return m_whyClosed; }
 
     // A key below this one ("Pilot Desktop\Core"); a leading backslash is ignored. With create, the key
     // and any missing keys between are created. A closed key when it is missing or cannot be made.
@@ -117,9 +120,10 @@ public:
     struct Impl;
 
 private:
-    explicit RegistryKey(std::unique_ptr<Impl> impl);
+    explicit RegistryKey(std::unique_ptr<Impl> impl, std::string whyClosed = {});
     friend class Registry;
     std::unique_ptr<Impl> m_impl;
+    std::string m_whyClosed;
 };
 
 class Registry {

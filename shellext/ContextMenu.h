@@ -14,12 +14,12 @@
 
 namespace folidex::shellext {
 
-// The handler's COM identity and the settings key it reads the program folder from.
+// The handler's COM identity, and the value under the settings key (platform/SettingsKey.h) that it
+// reads the program folder from.
 inline constexpr std::string_view kClsid = "{08683E60-6E1B-11D4-9F73-F0B0D02CD3A3}";
 inline constexpr std::string_view kDescription = "Context Menu Shell Extension";
 inline constexpr std::string_view kThreadingModel = "Apartment";
 inline constexpr std::string_view kHandlerName = "Folidex";
-inline constexpr std::string_view kSettingsKey = "Software\\Orvanta\\Folidex";
 inline constexpr std::string_view kPathValue = "Path";
 
 // QueryContextMenu flags (CMF_*) and GetCommandString types (GCS_*) the rules look at.

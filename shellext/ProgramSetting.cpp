@@ -1,6 +1,7 @@
 #include "shellext/ProgramSetting.h"
 
 #include "platform/Registry.h"
+#include "platform/SettingsKey.h"
 #include "shellext/ContextMenu.h"
 
 namespace folidex::shellext {

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "platform/SettingsKey.h"
 #include "shellext/ContextMenu.h"
 
 #include <cstdio>

@@ -90,7 +90,8 @@ struct RegistryKey::Impl {
 };
 
 RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl, std::string whyClosed)
+    : m_impl(std::move(impl)), m_whyClosed(std::move(whyClosed)) {}
 RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
@@ -103,14 +104,19 @@ std::string RegistryKey::path() const {
 }
 void RegistryKey::close() {
     m_impl.reset();
+    m_whyClosed.clear();
 }
 
 namespace {
 
+struct Opened {
+    std::unique_ptr<RegistryKey::Impl> key; // null when missing or not made
+    std::string whyNotMade;
+};
+
 // Opens or creates sub below parent with read and write access, falling back to read access alone
 // (HKEY_LOCAL_MACHINE for a user without administrator rights).
-std::unique_ptr<RegistryKey::Impl> openBelow(HKEY parent, const std::string& parentPath, std::string_view subPath,
-                                             bool create) {
+Opened openBelow(HKEY parent, const std::string& parentPath, std::string_view subPath, bool create) {
     const std::string sub = relativePath(subPath);
     HKEY key = nullptr;
     LONG rc;
@@ -123,11 +129,11 @@ std::unique_ptr<RegistryKey::Impl> openBelow(HKEY parent, const std::string& par
             rc = ::RegOpenKeyExA(parent, sub.c_str(), 0, KEY_READ, &key);
     }
     if (rc != ERROR_SUCCESS)
-        return nullptr;
+        return {nullptr, create ? systemMessage(rc) : std::string()};
     auto impl = std::make_unique<RegistryKey::Impl>();
     impl->key = key;
     impl->path = joinPath(parentPath, sub);
-    return impl;
+    return {std::move(impl), {}};
 }
 
 // The type and the data of a value; false when it is missing or cannot be read.
@@ -155,12 +161,17 @@ bool queryValue(HKEY key, std::string_view name, DWORD& type, std::vector<BYTE>&
     throw Error("Cannot write the registry value \"" + std::string(name) + "\" of " + keyPath + ": " + why);
 }
 
+std::string notOpen(const std::string& whyClosed) {
+    return whyClosed.empty() ? "the key is not open" : "the key is not open (" + whyClosed + ")";
+}
+
 } // namespace
 
 RegistryKey RegistryKey::openKey(std::string_view subPath, bool create) const {
     if (!m_impl)
         return {};
-    return RegistryKey(openBelow(m_impl->key, m_impl->path, subPath, create));
+    Opened opened = openBelow(m_impl->key, m_impl->path, subPath, create);
+    return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
 RegistryString RegistryKey::readString(std::string_view name, std::size_t bufferSize) const {
@@ -202,7 +213,7 @@ bool RegistryKey::hasValue(std::string_view name) const {
 
 void RegistryKey::writeString(std::string_view name, std::string_view text) {
     if (!m_impl)
-        writeFailed(name, "a key", "the key is not open");
+        writeFailed(name, "a key", notOpen(m_whyClosed));
     const std::string n(name);
     const std::string t(text.substr(0, text.find('\0')));
     const LONG rc = ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(t.c_str()),
@@ -213,7 +224,7 @@ void RegistryKey::writeString(std::string_view name, std::string_view text) {
 
 void RegistryKey::writeDword(std::string_view name, std::uint32_t value) {
     if (!m_impl)
-        writeFailed(name, "a key", "the key is not open");
+        writeFailed(name, "a key", notOpen(m_whyClosed));
     const std::string n(name);
     const DWORD v = value;
     const LONG rc = ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -238,7 +249,8 @@ bool RegistryKey::deleteKey(std::string_view subPath) {
 }
 
 RegistryKey Registry::openKey(RegistryRoot root, std::string_view path, bool create) {
-    return RegistryKey(openBelow(rootHandle(root), registryRootName(root), path, create));
+    Opened opened = openBelow(rootHandle(root), registryRootName(root), path, create);
+    return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
 bool Registry::deleteKey(RegistryRoot root, std::string_view path) {

@@ -1,5 +1,7 @@
 #include "Win32InvokeHost.h"
 
+#include "platform/SettingsKey.h"
+
 #include <algorithm>
 // windows.h comes first: the other Windows headers build on it.
 // clang-format off

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -185,6 +186,54 @@ TEST(EbookCommand, InstallQueuesForAPalmDesktopUser) {
     const CliRun nobody = run({"--install", "Carol", src});
     EXPECT_NE(nobody.status, 0);
     EXPECT_NE(nobody.err.find("Carol"), std::string::npos) << nobody.err;
+}
+
+// The install flag is written through the registry file; when that write fails (here on a full disk)
+// every command that queues says why, naming the registry file.
+TEST(EbookCommand, AnInstallFlagThatCannotBeWrittenSaysWhy) {
+    TempDir dir;
+    const std::string registryDir = dir.path() + "registry/";
+    std::filesystem::create_directories(registryDir);
+    const std::string registry = registryDir + "registry.reg";
+    const test::ScopedEnv useIt("FOLIDEX_REGISTRY", registry);
+    dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + test::palmUserEntry(7, "Bob", "BobF"));
+    dir.write("Palm/BobF/keep", "");
+    const std::string src = dir.write("book.txt", "Queued book");
+    for (const char* command : {"ebook", "store"}) {
+        SCOPED_TRACE(command);
+        const std::string report = test::inChild([&]() -> std::string {
+            const std::string reason = test::fillableDiskAt(registryDir, 64 * 1024);
+            if (reason.empty())
+                return "skip";
+            // Big enough that the file and its rewritten copy do not both fit.
+            test::writeAll(registry,
+                           "Windows Registry Editor Version 5.00\n\n; " + std::string(40000, '-') +
+                               "\n\n[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Core]\n"
+                               "\"Path\"=\"" +
+                               dir.path() +
+                               "Palm\"\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\HotSync Manager]\n");
+            // What is staged for the queue, and stays when queueing fails, stays in the test's folder.
+            ::setenv("TMPDIR", dir.path().c_str(), 1);
+            if (::chdir(dir.path().c_str()) != 0)
+                return "no chdir";
+            std::istringstream in;
+            std::ostringstream out, err;
+            CliStreams streams{in, out, err, false};
+            const int status = runCli({"folidex-cli", command, "--install", "Bob", src}, streams);
+            const std::string says = err.str();
+            if (status == 0)
+                return "no failure";
+            for (const std::string& part :
+                 std::vector<std::string>{"Cannot queue", "\"Install7\"", "\"" + registry + "\"", reason})
+                if (says.find(part) == std::string::npos)
+                    return "the error does not say " + part + ": " + says;
+            return "";
+        });
+        if (report == "skip")
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        EXPECT_EQ(report, "");
+    }
 }
 
 TEST(EbookCommand, ErrorsNameTheFileAndFail) {

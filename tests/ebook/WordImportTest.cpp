@@ -15,19 +15,10 @@ namespace folidex {
 namespace {
 
 using namespace std::chrono_literals;
+using test::errorOf;
 using test::readAll;
 using test::ScopedEnv;
 using test::TempDir;
-
-// The text a call threw, or "" when it returned.
-template <typename F> std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return {};
-}
 
 TEST(WordImportTest, WordDocumentsAreKnownByExtensionInAnyCase) {
     for (const char* yes : {"Story.DOC", "/b/note.rtf", "x.Rtf", ".doc"})

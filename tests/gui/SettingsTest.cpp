@@ -10,6 +10,7 @@
 #include "app/UnstorePage.h"
 #include "app/UpDown.h"
 #include "platform/Registry.h"
+#include "platform/SettingsKey.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <variant>
 
 using namespace folidex;
@@ -217,6 +220,7 @@ private slots:
         QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QVERIFY(w.prompter->shown[0].text.contains("Doc_O1"));
         QVERIFY(w.prompter->shown[0].text.contains("Software\\Orvanta\\Folidex"));
+        QVERIFY(w.prompter->shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))); // and why
     }
 };
 

@@ -1,11 +1,18 @@
 #include "platform/Registry.h"
 
 #include "core/Error.h"
+#include "platform/RegistryText.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +64,20 @@ constexpr const char* kFixture = "Windows Registry Editor Version 5.00\r\n"
                                  "\r\n"
                                  "[HKCU\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\r\n"
                                  "\"Path\"=\"/palm\"\r\n";
+
+// The names in dir that start with prefix.
+std::vector<std::string> namesStartingWith(const std::string& dir, std::string_view prefix) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(prefix))
+            names.push_back(e.path().string());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 } // namespace
 
@@ -206,6 +227,20 @@ TEST_F(RegistryTest, AWriteThatFailsNamesTheValue) {
     }
 }
 
+TEST_F(RegistryTest, ARewriteKeepsTheFilesModeAndItsLink) {
+    // Settings kept in a dotfiles folder behind a link, private to the user.
+    const std::string real = m_dir.write("dotfiles/registry.reg", "Windows Registry Editor Version 5.00\n");
+    ::chmod(real.c_str(), 0600);
+    ASSERT_EQ(::symlink("dotfiles/registry.reg", m_file.c_str()), 0);
+    Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true).writeDword("Doc_O1", 2);
+    struct stat st {};
+    ASSERT_EQ(::lstat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(readAll(real).find("\"Doc_O1\"=dword:00000002"), std::string::npos);
+}
+
 TEST_F(RegistryTest, DamagedFilesSettleAfterOneRewrite) {
     // Each once made the file change again at every rewrite, or read outside the rules.
     const std::string cases[] = {
@@ -226,4 +261,192 @@ TEST_F(RegistryTest, DamagedFilesSettleAfterOneRewrite) {
     }
     writeRegistry(cases[3]);
     EXPECT_EQ(Registry::openKey(RegistryRoot::CurrentUser, "A").readString("").text, "a");
+}
+
+TEST_F(RegistryTest, RewritingKeepsTheFileWhatItIs) {
+    const mode_t oldMask = ::umask(022);
+    const std::string real = m_dir.path() + "real/";
+    const std::string config = m_dir.path() + "config/";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(config);
+    const struct {
+        const char* name;
+        const char* link; // the link's text, or nullptr for the file itself
+        mode_t mode;
+    } cases[] = {
+        {"the file, 0600", nullptr, 0600},
+        {"the file, 0640", nullptr, 0640},
+        {"an absolute link", "ABSOLUTE", 0600},
+        {"a relative link", "../real/registry.reg", 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = real + "registry.reg";
+        folidex::test::writeAll(target, kFixture);
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        std::string file = target;
+        if (c.link) {
+            file = config + "registry.reg";
+            ::unlink(file.c_str());
+            ASSERT_EQ(::symlink(std::string(c.link) == "ABSOLUTE" ? target.c_str() : c.link, file.c_str()), 0);
+        }
+        ::setenv("FOLIDEX_REGISTRY", file.c_str(), 1);
+        RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
+        key.writeDword("Doc_O1", 3);
+
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link != nullptr);
+        EXPECT_NE(readAll(target).find("\"Doc_O1\"=dword:00000003"), std::string::npos);
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_TRUE(namesStartingWith(real, ".registry.reg.new-").empty());
+        EXPECT_TRUE(namesStartingWith(config, ".registry.reg.new-").empty());
+    }
+
+    // A link to a file not made yet is written through; a new file is private, and so are the folders
+    // made for it.
+    const std::string dangling = config + "dangling.reg";
+    ASSERT_EQ(::symlink((m_dir.path() + "later/registry.reg").c_str(), dangling.c_str()), 0);
+    const std::string fresh = m_dir.path() + "home/.config/folidex/registry.reg";
+    for (const std::string& file : {dangling, fresh}) {
+        ::setenv("FOLIDEX_REGISTRY", file.c_str(), 1);
+        Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true).writeDword("Doc_O1", 1);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(modeOf(m_dir.path() + "later/registry.reg"), 0600u);
+    EXPECT_EQ(modeOf(m_dir.path() + "later"), 0700u);
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    for (const char* folder : {"home", "home/.config", "home/.config/folidex"})
+        EXPECT_EQ(modeOf(m_dir.path() + folder), 0700u) << folder;
+    ::umask(oldMask);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNoChange) {
+    Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true).writeDword("Before", 1);
+    constexpr int kEach = 40;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const char* prefix : {"A", "B"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char go;
+            ::close(start[1]);
+            int code = ::read(start[0], &go, 1) == 1 ? 0 : 2;
+            try {
+                RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
+                for (int i = 0; i < kEach; ++i)
+                    key.writeDword(prefix + std::to_string(i), static_cast<std::uint32_t>(i));
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ASSERT_EQ(::write(start[1], "gg", 2), 2); // both start together
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
+    EXPECT_EQ(key.readDword("Before").value, 1u);
+    for (const char* prefix : {"A", "B"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_TRUE(key.readDword(prefix + std::to_string(i)).ok()) << prefix << i;
+}
+
+TEST_F(RegistryTest, AWriteOntoAFullDiskNamesTheFileAndTheReason) {
+    const std::string disk = m_dir.path() + "disk/";
+    std::filesystem::create_directories(disk);
+    const std::string file = disk + "registry.reg";
+    ::setenv("FOLIDEX_REGISTRY", file.c_str(), 1);
+    const std::string report = folidex::test::inChild([&]() -> std::string {
+        const std::string reason = folidex::test::fillableDiskAt(disk, 32 * 1024);
+        if (reason.empty())
+            return "skip";
+        RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true);
+        key.writeString("Small", "kept");
+        const std::string before = readAll(file);
+        try {
+            key.writeString("Big", std::string(64 * 1024, 'x'));
+            return "no error";
+        } catch (const Error& e) {
+            const std::string text = e.what();
+            if (text.find("\"Big\"") == std::string::npos || text.find("\"" + file + "\"") == std::string::npos ||
+                text.find(reason) == std::string::npos)
+                return "the error does not name the value, the file and \"" + reason + "\": " + text;
+        }
+        if (readAll(file) != before)
+            return "the file changed";
+        if (!namesStartingWith(disk, ".registry.reg.new-").empty())
+            return "a temporary file stayed";
+        if (key.readString("Big").ok() || key.readString("Small").text != "kept")
+            return "the store kept the failed change";
+        return "";
+    });
+    if (report == "skip")
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    EXPECT_EQ(report, "");
+}
+
+TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
+    Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex", true).writeString("Big", "");
+    constexpr std::size_t kSize = 1 << 20;
+    std::mt19937 random(7);
+    std::size_t leftovers = 0;
+    for (int round = 0; round < 20; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex");
+            for (int i = 0;; ++i)
+                key.writeString("Big", std::string(kSize, i % 2 ? 'a' : 'b'));
+        }
+        ::usleep(1000 + random() % 30000);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        const RegistryParse parsed = parseRegistryText(registryText());
+        EXPECT_TRUE(parsed.warnings.empty());
+        const RegistryTextKey* key = parsed.document.findKey("HKEY_CURRENT_USER\\Software\\Orvanta\\Folidex");
+        ASSERT_NE(key, nullptr);
+        const RegistryValue* big = key->findValue("Big");
+        ASSERT_NE(big, nullptr);
+        EXPECT_TRUE(big->text.empty() || big->text == std::string(kSize, big->text[0]));
+        for (const std::string& temp : namesStartingWith(m_dir.path(), ".registry.reg.new-")) {
+            EXPECT_EQ(modeOf(temp), 0600u);
+            ++leftovers;
+        }
+    }
+    // The next change removes what the killed writers left.
+    Registry::openKey(RegistryRoot::CurrentUser, "Software\\Orvanta\\Folidex").writeString("Big", "done");
+    EXPECT_TRUE(namesStartingWith(m_dir.path(), ".registry.reg.new-").empty());
+    RecordProperty("temporary files left by kills", static_cast<int>(leftovers));
+}
+
+TEST_F(RegistryTest, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo(m_file.c_str(), 0600), 0);
+    RegistryKey root = Registry::openKey(RegistryRoot::CurrentUser, ""); // a pipe with no writer: no wait
+    ASSERT_TRUE(root.isOpen());
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings[0].find("not a regular file"), std::string::npos) << warnings[0];
+    try {
+        root.writeDword("Doc_O1", 1);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + m_file + "\": it is not a regular file"), std::string::npos)
+            << e.what();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

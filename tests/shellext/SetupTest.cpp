@@ -4,6 +4,8 @@
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -285,6 +287,17 @@ TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {
     EXPECT_TRUE(readRegistry(kBrowserEntryKey, "").empty());
     EXPECT_TRUE(r.installed.empty());
     EXPECT_TRUE(setupNeeded(m.where)) << "runs again at the next start";
+}
+
+TEST(Setup, ARegistryThatCannotBeWrittenSaysWhy) {
+    Machine m;
+    m.dir.write("blocker", "a file, not a folder");
+    const folidex::test::ScopedEnv unusable("FOLIDEX_REGISTRY", m.dir.file("blocker/registry.reg"));
+    const SetupResult r = SetupFirst(m.where);
+    EXPECT_FALSE(r.completed);
+    EXPECT_NE(r.error.find("\"Path\""), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(m.dir.file("blocker")), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(std::strerror(ENOTDIR)), std::string::npos) << r.error;
 }
 
 TEST(Setup, CleanupRemovesRegistrationLeftoversOnly) {

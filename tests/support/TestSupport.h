@@ -5,7 +5,9 @@
 #include "core/PalmDatabase.h"
 #include "core/Task.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,9 @@ std::string toHex(std::string_view bytes);
 // with its length byte, then a zero byte.
 std::string palmUserEntry(int number, std::string_view name, std::string_view folder);
 
+// The text of the Error f threw, or "" when it returned.
+std::string errorOf(const std::function<void()>& f);
+
 // Seeded random bytes.
 std::string randomBytes(std::size_t n, unsigned seed);
 
@@ -63,6 +68,17 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// Runs body in a forked child process and returns the text it returns (by convention "" when all was
+// well); an exception or an abnormal end of the child comes back as text too. For what a test must not
+// do to its own process, such as mounting or limiting it.
+std::string inChild(const std::function<std::string()>& body);
+
+// In a child process (see inChild): mounts a tmpfs of `bytes` over dir, in a mount namespace of the
+// process's own (a user namespace too where the process is not root), so that writes there fail as on
+// a full disk; what was in dir is hidden until the process ends. Returns the system's text for a full
+// disk, or "" when the system does not let us mount one (the test then skips).
+std::string fillableDiskAt(const std::string& dir, std::size_t bytes);
 
 // A TaskHost that records progress values, the entries as they end, their prompts and the notices.
 class RecordingHost : public TaskHost {

@@ -1,0 +1,72 @@
+#pragma once
+// What a process must not leave behind when it is interrupted: temporary files, staging folders and
+// the working files a task makes inside the user's folders.
+//
+// Each such path is registered while it exists (an object that owns it registers on creation and
+// deregisters once it is committed or removed). removeRegisteredPaths() removes every registered
+// path; it is async-signal-safe (the paths sit in a fixed table; only unlink, rmdir and the calls to
+// empty a folder run), so the SIGINT/SIGTERM handler of installInterruptCleanup() calls it, and the
+// window calls it on its own way out.
+#include <string>
+
+namespace folidex {
+
+enum class CleanupKind {
+    File,   // unlinked
+    Folder, // the files directly in it unlinked, then the folder removed
+};
+
+// One registered path, deregistered (not removed) when the object ends or release() is called.
+class CleanupRegistration {
+public:
+    CleanupRegistration() noexcept = default;
+    // Throws Error naming path when the table is full.
+    CleanupRegistration(const std::string& path, CleanupKind kind);
+    ~CleanupRegistration() { release(); }
+    CleanupRegistration(CleanupRegistration&& other) noexcept;
+    CleanupRegistration& operator=(CleanupRegistration&& other) noexcept;
+    CleanupRegistration(const CleanupRegistration&) = delete;
+    CleanupRegistration& operator=(const CleanupRegistration&) = delete;
+
+    void release() noexcept;
+    bool active() const { return m_slot >= 0; }
+
+private:
+    int m_slot = -1;
+};
+
+// A file this process made for its own use (a joined source, a temporary archive): removed when the
+// object ends, and on interruption, unless keep() was called. Made by OutputFile::commitTemporary()
+// or, for a file that already exists, from its path.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    explicit TemporaryFile(std::string path);
+    ~TemporaryFile() { remove(); }
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Removes the file now; false when it was there and could not be removed.
+    bool remove() noexcept;
+    // Leaves the file in place for good.
+    void keep() noexcept;
+
+private:
+    friend class OutputFile;
+    TemporaryFile(std::string path, CleanupRegistration registration);
+    std::string m_path;
+    CleanupRegistration m_registration;
+};
+
+// Removes every registered path and clears the table. Async-signal-safe; safe from any thread.
+void removeRegisteredPaths() noexcept;
+
+// Handles SIGINT, SIGTERM and SIGHUP (each one not ignored already): the registered paths are
+// removed, then the process ends by the same signal, so its parent sees the conventional status
+// (128 + the signal's number in a shell). For folidex-cli; call once, early in main.
+void installInterruptCleanup();
+
+} // namespace folidex

@@ -1,0 +1,57 @@
+// The parts of OutputFile that are the same on every system.
+#include "platform/OutputFile.h"
+
+#include <utility>
+
+namespace folidex {
+
+OutputOptions OutputOptions::numbered(std::function<std::string(int n)> name) {
+    OutputOptions o(WhenTaken::Number);
+    o.numberedName = std::move(name);
+    return o;
+}
+
+OutputOptions OutputOptions::asPrivate() const {
+    OutputOptions o = *this;
+    o.privateToUser = true;
+    return o;
+}
+
+OutputOptions OutputOptions::followingLinks() const {
+    OutputOptions o = *this;
+    o.throughLink = true;
+    return o;
+}
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_path = std::move(other.m_path);
+        m_size = other.m_size;
+        m_impl = std::move(other.m_impl);
+    }
+    return *this;
+}
+
+std::string OutputFile::commit() {
+    try {
+        return place();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+std::string writeOutput(const std::string& path, std::string_view bytes, OutputOptions options) {
+    OutputFile out(path, std::move(options));
+    out.write(bytes);
+    return out.commit();
+}
+
+} // namespace folidex

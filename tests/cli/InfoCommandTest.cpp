@@ -47,13 +47,7 @@ std::string database() {
     h.creator = DatabaseHeader::code("REAd");
     h.uniqueIdSeed = 0x0A0B0C0D;
     h.nextRecordList = 0x0E0F1011;
-    h.recordCount = 1;
-    Bytes out;
-    appendHeader(out, h);
-    appendRecordEntry(out, {88, 0x40, 0x123456});
-    out += std::string(2, '\0');
-    out += "record bytes";
-    return out;
+    return test::TestDatabase{h, {"record bytes"}, 2, 0x40, 0x123456}.bytes();
 }
 
 TEST(InfoCommand, ShowsTheHeader) {

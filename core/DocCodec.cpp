@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -101,7 +101,7 @@ inline std::uint8_t* appendPair(std::uint8_t* out, std::uint32_t c, std::uint32_
 // Masks of the 64 bytes at p, bit i for p[i].
 inline TokenMasks classify(const std::uint8_t* p) {
     TokenMasks m{0, 0, 0};
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
     for (int k = 0; k < 4; ++k) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i pair = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),

@@ -4,6 +4,7 @@
 #include "core/DocCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -20,8 +21,9 @@ namespace {
 constexpr std::size_t kChunkRecords = 16;
 // Fewer records are compressed on the calling thread alone; starting a thread would take as long.
 constexpr std::size_t kParallelFrom = 8;
-// Compressed chunks per thread that may wait for their turn.
-constexpr std::size_t kSlotsPerThread = 2;
+// Compressed chunks per thread that may wait for their turn: enough for the calling thread to find
+// other work while a thread it waits for is not running.
+constexpr std::size_t kSlotsPerThread = 4;
 // Past this, reading the source and writing the book take longer than compressing it.
 constexpr unsigned kMaxThreads = 16;
 
@@ -29,9 +31,12 @@ std::string_view recordText(std::string_view text, std::size_t k) {
     return text.substr(kDocRecordSize * (k - 1), kDocRecordSize);
 }
 
-// Threads take chunks in order, each into its own slot of a ring; the calling thread hands the
-// chunks to the sink in order and frees their slots. A chunk is taken only when its slot is free,
-// so the threads stay at most a ring ahead of the sink.
+// Threads take chunks in order, each into its own slot of a ring, and the calling thread hands the
+// chunks to the sink in order. A chunk is taken only when its slot is free and it lies less than a
+// ring ahead of the sink, so memory stays bounded. The calling thread never waits long for a chunk
+// a thread has taken: on a busy machine that thread may not run for many milliseconds. It takes
+// later chunks meanwhile, and when there are none, it waits about two chunks' time and then
+// compresses the chunk itself; the late copy is dropped.
 class Pool {
 public:
     Pool(std::string_view text, std::size_t records, unsigned threads)
@@ -61,26 +66,47 @@ public:
     Pool& operator=(const Pool&) = delete;
 
     void run(const CompressedRecordSink& sink) {
+        Chunk own; // a chunk the calling thread compresses for itself
         for (std::size_t chunk = 0; chunk < m_chunks; ++chunk) {
-            Slot& slot = slotOf(chunk);
+            Slot* slot = &slotOf(chunk);
             {
                 std::unique_lock lock(m_mutex);
-                // Rather than wait, the calling thread compresses a chunk nobody has taken.
-                while (!slot.ready) {
-                    if (!compressNextChunk(lock))
-                        m_chunkDone.wait(lock);
+                for (bool waited = false;;) {
+                    if (slot->chunk == chunk && slot->state == Slot::Ready)
+                        break;
+                    if (m_claimed == chunk) {
+                        ++m_claimed;
+                        slot = nullptr;
+                        break;
+                    }
+                    if (compressNextChunk(lock))
+                        continue;
+                    if (waited) {
+                        slot->abandoned = true;
+                        slot = nullptr;
+                        break;
+                    }
+                    m_chunkReady.wait_for(lock, 2 * m_chunkTime);
+                    waited = true;
                 }
             }
-            if (slot.error)
-                std::rethrow_exception(slot.error);
+            if (!slot) {
+                const auto start = std::chrono::steady_clock::now();
+                compress(chunk, own);
+                m_chunkTime = std::chrono::steady_clock::now() - start;
+            }
+            const Chunk& done = slot ? slot->data : own;
+            if (done.error)
+                std::rethrow_exception(done.error);
             std::size_t from = 0;
-            for (std::size_t i = 0; i < slot.ends.size(); ++i) {
-                sink(chunk * m_chunkRecords + i + 1, std::string_view(slot.code).substr(from, slot.ends[i] - from));
-                from = slot.ends[i];
+            for (std::size_t i = 0; i < done.ends.size(); ++i) {
+                sink(chunk * m_chunkRecords + i + 1, std::string_view(done.code).substr(from, done.ends[i] - from));
+                from = done.ends[i];
             }
             {
                 const std::lock_guard lock(m_mutex);
-                slot.ready = false;
+                if (slot)
+                    slot->state = Slot::Free;
                 ++m_handedOver;
             }
             m_slotFreed.notify_one();
@@ -88,48 +114,59 @@ public:
     }
 
 private:
-    struct Slot {
-        Bytes code;                    // the chunk's records compressed, one after the other
+    struct Chunk {
+        Bytes code;                    // the records compressed, one after the other
         std::vector<std::size_t> ends; // where each record's code ends
         std::exception_ptr error;
-        bool ready = false;
+    };
+    struct Slot {
+        enum State { Free, Working, Ready };
+        Chunk data;
+        std::size_t chunk = 0;
+        State state = Free;
+        bool abandoned = false; // the calling thread did the chunk itself
     };
 
     Slot& slotOf(std::size_t chunk) { return m_slots[chunk % m_slots.size()]; }
 
-    // Takes the next chunk nobody has taken, when its slot is free, and compresses it with the lock
-    // released. False when there is none to take.
+    // Takes the next chunk, when it lies less than a ring ahead and its slot is free, and compresses
+    // it into the slot with the lock released. False when there is none to take.
     bool compressNextChunk(std::unique_lock<std::mutex>& lock) {
         if (m_claimed == m_chunks || m_claimed == m_handedOver + m_slots.size())
             return false;
-        const std::size_t chunk = m_claimed++;
+        Slot& slot = slotOf(m_claimed);
+        if (slot.state != Slot::Free)
+            return false; // still written by a thread whose copy was dropped
+        slot.chunk = m_claimed++;
+        slot.state = Slot::Working;
         lock.unlock();
-        compress(chunk);
+        compress(slot.chunk, slot.data);
         lock.lock();
+        if (slot.abandoned) {
+            slot.abandoned = false;
+            slot.state = Slot::Free;
+            m_slotFreed.notify_one();
+        } else {
+            slot.state = Slot::Ready;
+            m_chunkReady.notify_one();
+        }
         return true;
     }
 
-    // Without the lock: the slot is this thread's until it is marked ready.
-    void compress(std::size_t chunk) {
-        Slot& slot = slotOf(chunk);
-        slot.code.clear();
-        slot.ends.clear();
-        slot.error = nullptr;
+    void compress(std::size_t chunk, Chunk& into) const {
+        into.code.clear();
+        into.ends.clear();
+        into.error = nullptr;
         try {
             const std::size_t first = chunk * m_chunkRecords + 1;
             const std::size_t last = std::min(first + m_chunkRecords - 1, m_records);
             for (std::size_t k = first; k <= last; ++k) {
-                EncodeDocRecord(recordText(m_text, k), slot.code);
-                slot.ends.push_back(slot.code.size());
+                EncodeDocRecord(recordText(m_text, k), into.code);
+                into.ends.push_back(into.code.size());
             }
         } catch (...) {
-            slot.error = std::current_exception();
+            into.error = std::current_exception();
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            slot.ready = true;
-        }
-        m_chunkDone.notify_one();
     }
 
     void work() {
@@ -146,11 +183,12 @@ private:
     const std::size_t m_chunks;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
-    std::condition_variable m_chunkDone; // the calling thread waits for the next chunk in order
-    std::condition_variable m_slotFreed; // workers wait for room to work ahead
+    std::condition_variable m_chunkReady; // the calling thread waits for the next chunk in order
+    std::condition_variable m_slotFreed;  // workers wait for room to work ahead
     std::size_t m_claimed = 0;
     std::size_t m_handedOver = 0;
     bool m_stopped = false;
+    std::chrono::steady_clock::duration m_chunkTime = std::chrono::milliseconds(1); // the calling thread's last
     std::vector<std::thread> m_workers;
 };
 

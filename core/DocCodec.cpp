@@ -230,10 +230,12 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
     const std::uint8_t* const fastStop = data + (size > kInSlack ? size - kInSlack : 0);
     const std::uint8_t* const fileEnd = data + size;
 
-    // The text length in record 0 is no more than a hint for the first allocation.
+    // The text length in record 0 is no more than a hint for the first allocation, which is zeroed
+    // and so touches every page: for an honest book the text plus what its last stretch may ask
+    // for, never more. A lying header costs a regrowth.
     std::size_t expected = 2 * size;
     if (const std::size_t r0 = entryOffset(0); r0 + 8 <= size)
-        expected = std::max(expected, readU32(r0 + 4));
+        expected = readU32(r0 + 4) + 5 * kDecodeYieldBytes;
     TextBuffer buffer;
     std::uint8_t* out = buffer.reserve(buffer.base(), std::min(expected, limit) + 1024);
     std::size_t tokens = 0; // since the last call of the hook

@@ -21,11 +21,12 @@ namespace {
 constexpr std::size_t kChunkRecords = 16;
 // Fewer records are compressed on the calling thread alone; starting a thread would take as long.
 constexpr std::size_t kParallelFrom = 8;
-// Compressed chunks per thread that may wait for their turn: enough for the calling thread to find
-// other work while a thread it waits for is not running.
-constexpr std::size_t kSlotsPerThread = 4;
+// Compressed chunks per thread that may wait for their turn (about 40 KB each for text): on a busy
+// machine the calling thread, which also writes the book, falls behind for milliseconds at a time,
+// and with fewer the other threads then stand idle.
+constexpr std::size_t kSlotsPerThread = 16;
 // Past this, reading the source and writing the book take longer than compressing it.
-constexpr unsigned kMaxThreads = 16;
+constexpr unsigned kMaxThreads = 8;
 
 std::string_view recordText(std::string_view text, std::size_t k) {
     return text.substr(kDocRecordSize * (k - 1), kDocRecordSize);

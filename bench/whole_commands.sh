@@ -43,7 +43,11 @@ args=()
 for i in "${!names[@]}"; do
     args+=(--prepare "rm -rf out && mkdir out" -n "${names[$i]}" "${commands[$i]}")
 done
-hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv "${args[@]}" >/dev/null
+# Its warnings of outliers only repeat what the load says; they are shown when it fails.
+if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv "${args[@]}" >/dev/null 2>hyperfine.txt; then
+    cat hyperfine.txt >&2
+    exit 1
+fi
 echo "load after:  $(uptime)"
 
 # Peak memory, one more run each, where GNU time is there to tell it.

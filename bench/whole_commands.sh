@@ -31,8 +31,19 @@ if ! cmp -s book.pdb.txt peer.txt; then
     echo "txt2pdbdoc -d reads our book differently; the extract figures compare different work" >&2
 fi
 
+# How many processors the machine gives right now: the same loop in one process, then in one per
+# processor at once. On a busy machine the second figure, not nproc, bounds what threads can gain.
+spin() { awk 'BEGIN { for (i = 0; i < 20000000; ++i) x += i }'; }
+free_processors() {
+    local n one all
+    n=$(nproc)
+    one=$( { TIMEFORMAT=%R; time spin; } 2>&1)
+    all=$( { TIMEFORMAT=%R; time { for _ in $(seq "$n"); do spin & done; wait; }; } 2>&1)
+    awk -v n="$n" -v one="$one" -v all="$all" 'BEGIN { printf "%.1f of %d", n * one / all, n }'
+}
+
 echo "== whole commands on $(stat -c %s text.txt) bytes of text, $(nproc) processors, medians of $runs runs"
-echo "load before: $(uptime)"
+echo "load before: $(uptime); processors free: $(free_processors)"
 names=("folidex-cli ebook" "txt2pdbdoc" "folidex-cli extract" "txt2pdbdoc -d" "cat")
 commands=("$cli ebook --out-dir out text.txt"
           "txt2pdbdoc Text text.txt out/peer.pdb"
@@ -48,7 +59,7 @@ if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv "$
     cat hyperfine.txt >&2
     exit 1
 fi
-echo "load after:  $(uptime)"
+echo "load after:  $(uptime); processors free: $(free_processors)"
 
 # Peak memory, one more run each, where GNU time is there to tell it.
 declare -A peak

@@ -1,5 +1,6 @@
 // DOC codec speed: MB of text per second, encoding records of 4096 bytes and decoding whole books,
-// on an English novel, on GB2312-like double-byte text and on random bytes.
+// on an English novel, on GB2312-like double-byte text and on random bytes; and a whole book of the
+// novel laid out with its records compressed on one thread and on every processor.
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 
@@ -88,6 +89,23 @@ void encode(benchmark::State& state, const std::string& (*corpus)()) {
     state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(text.size());
 }
 
+// A whole book laid out, its records compressed on one thread or on every processor (threads:0);
+// wall-clock time, as the threads share the work.
+void book(benchmark::State& state, const std::string& (*corpus)()) {
+    const std::string& text = corpus();
+    if (text.empty()) {
+        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+        return;
+    }
+    DocBookOptions options{true, false, 0};
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        Bytes db = BuildDocDatabase(text, "bench", options);
+        benchmark::DoNotOptimize(db.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 struct CountingHook : DecodeYield {
     std::size_t total = 0;
     void yield(std::size_t n) override { total += n; }
@@ -115,6 +133,7 @@ void decode(benchmark::State& state, const std::string& (*corpus)(), bool withHo
 BENCHMARK_CAPTURE(encode, novel, novel)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encode, double_byte, doubleByte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encode, random, randomBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(book, novel, novel)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, novel, novel, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, double_byte, doubleByte, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, random, randomBytes, false)->Unit(benchmark::kMillisecond);

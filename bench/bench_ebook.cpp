@@ -1,5 +1,5 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
-// the pass with HTML handling, and PDB whole (read, filter, title, compress, lay out, write).
+// the pass with HTML handling, and one e-book whole (read, filter, title, compress, lay out, write).
 // Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
@@ -37,17 +37,17 @@ void BM_CharacterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterPass)->Arg(0)->Arg(1)->ArgName("html")->Unit(benchmark::kMillisecond);
 
-void BM_PdbWhole(benchmark::State& state) {
+void BM_EbookWhole(benchmark::State& state) {
     const std::string source = corpusFile();
     const std::string target = tempDirectory() + "folidex-bench-ebook.PDB";
     const ConversionOptions options;
     for (auto _ : state) {
-        PdbContext context; // a fresh batch each time: no numbered titles
-        benchmark::DoNotOptimize(PDB(source, target, options, context));
+        TitleList titles; // a fresh batch each time: no numbered titles
+        writeFileAtomic(target, makeEbookDatabase({loadSource(source), source, std::nullopt}, options, titles, 0));
     }
     removeFile(target);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * novel().size()));
 }
-BENCHMARK(BM_PdbWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EbookWhole)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,10 +2,11 @@
 // compressed e-book, storage of a 100 MB file, and taking it out again. Bytes per second count the
 // text or the stored file.
 #include "core/DocLayout.h"
+#include "core/Task.h"
 #include "platform/Files.h"
-#include "transfer/FileRetrieve.h"
-#include "transfer/Retrieve.h"
-#include "transfer/Storage.h"
+#include "transfer/ExtractText.h"
+#include "transfer/StoreFiles.h"
+#include "transfer/UnstoreFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -41,9 +42,11 @@ void BM_RetrieveCompressedNovel(benchmark::State& state) {
     const std::string book = scratch.dir + "novel.pdb";
     writeFileAtomic(book, BuildDocDatabase(text, "War and Peace", {true, true, 0}));
     SilentTaskHost host;
-    const RetrieveOptions options;
+    ExtractRequest request;
+    request.sources = {book};
+    request.options.saveTo = scratch.dir;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DOC2TXT(book, scratch.dir, options, host));
+        benchmark::DoNotOptimize(extractText(request, host));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RetrieveCompressedNovel)->Unit(benchmark::kMillisecond);
@@ -62,11 +65,16 @@ std::string largeFile(const Scratch& scratch) {
     return path;
 }
 
+// One file into one database at a fixed path (the task would number a new one every time).
+void storeOne(const std::string& source, std::string_view storedName, const std::string& target) {
+    writeFileAtomic(target, buildStorageDatabase(readFile(source), storedName, 0));
+}
+
 void BM_Store100MB(benchmark::State& state) {
     Scratch scratch;
     const std::string source = largeFile(scratch);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZIPPDB(source, "large.bin", scratch.dir + "large_bin.PDB", 0));
+        storeOne(source, "large.bin", scratch.dir + "large_bin.PDB");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
 }
 BENCHMARK(BM_Store100MB)->Unit(benchmark::kMillisecond);
@@ -75,12 +83,13 @@ void BM_Unstore100MB(benchmark::State& state) {
     Scratch scratch;
     const std::string source = largeFile(scratch);
     const std::string db = scratch.dir + "large_bin.pdb";
-    ZIPPDB(source, "out.bin", db, 0);
+    storeOne(source, "out.bin", db);
     SilentTaskHost host;
-    FileRetrieveOptions options;
-    options.ToFileDir = scratch.dir;
+    UnstoreRequest request;
+    request.sources = {db};
+    request.options.folder = scratch.dir;
     for (auto _ : state)
-        benchmark::DoNotOptimize(BtnC2Click({db}, options, host));
+        benchmark::DoNotOptimize(unstoreFiles(request, host));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
 }
 BENCHMARK(BM_Unstore100MB)->Unit(benchmark::kMillisecond);

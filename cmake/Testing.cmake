@@ -1,14 +1,16 @@
-# folidex_test(NAME SOURCES src... LIBS lib...): a GoogleTest program registered with CTest.
+# folidex_test(NAME SOURCES src... LIBS lib... [PREFIX p]): a GoogleTest program registered with CTest,
+# its tests named p<Suite>.<Test> (a prefix tells apart two programs built from the same tests).
 # Every test runs with its own registry file and temporary folder, so none touches the user's.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(folidex_test name)
-    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} folidex_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     folidex_warnings(${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${T_PREFIX}"
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         TEST_LIST ${name}_TESTS)
     # The environment is set on the discovered tests by a file CTest reads after them: passed through

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -101,7 +101,7 @@ inline std::uint8_t* appendPair(std::uint8_t* out, std::uint32_t c, std::uint32_
 // Masks of the 64 bytes at p, bit i for p[i].
 inline TokenMasks classify(const std::uint8_t* p) {
     TokenMasks m{0, 0, 0};
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
     for (int k = 0; k < 4; ++k) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         const __m128i pair = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
@@ -230,10 +230,12 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
     const std::uint8_t* const fastStop = data + (size > kInSlack ? size - kInSlack : 0);
     const std::uint8_t* const fileEnd = data + size;
 
-    // The text length in record 0 is no more than a hint for the first allocation.
+    // The text length in record 0 is no more than a hint for the first allocation, which is zeroed
+    // and so touches every page: for an honest book the text plus what its last stretch may ask
+    // for, never more. A lying header costs a regrowth.
     std::size_t expected = 2 * size;
     if (const std::size_t r0 = entryOffset(0); r0 + 8 <= size)
-        expected = std::max(expected, readU32(r0 + 4));
+        expected = readU32(r0 + 4) + 5 * kDecodeYieldBytes;
     TextBuffer buffer;
     std::uint8_t* out = buffer.reserve(buffer.base(), std::min(expected, limit) + 1024);
     std::size_t tokens = 0; // since the last call of the hook

@@ -24,6 +24,9 @@
 //   holds 16 bytes per byte of the file plus 64 KiB (so it ends at most 5 * kDecodeYieldBytes + 10
 //   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
 //   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
+//
+// Both take SSE2 paths where the compiler offers SSE2; FOLIDEX_CODEC_PORTABLE builds their plain C++
+// paths instead, so tests can check those too.
 #include "core/Bytes.h"
 
 #include <cstddef>

@@ -2,12 +2,13 @@
 //
 // The output is fixed by the encoding rules (see DocCodec.h), so speed can only come from finding
 // the same back-reference faster than trying every distance. Each record gets hash chains over the
-// suffixes ending at every position, walked nearest first, so the first candidate that reaches a
-// length is the nearest one with it. A walk stops as soon as its top length is reached, the
-// distance passes 2044, or no candidate further back could beat the best length found (a copy may
-// not start before index 2). Match lengths come from two 8-byte compares with no branch on the
-// data: in text, whether a candidate matches is as good as random, and mispredicted branches,
-// not the compares, were the cost.
+// suffixes ending at every position, walked nearest first. Each candidate is ranked as
+// length * 4096 + (4095 - distance), so the longest and, of those, the nearest is one max away.
+// A walk stops as soon as its top length is reached or the chain leaves the reach of a copy (2044
+// back, and no copy starting before index 2); those bounds depend on the chain alone, so a
+// mispredicted end of a walk is found out as soon as the link is loaded. A candidate is compared by
+// one 16-byte compare, with no branch on the data: in text, whether a candidate matches is as good
+// as random, and mispredicted branches, not the compares, are the cost.
 //
 // Text needs only the chain of 3-byte suffixes. Records over a tiny alphabet have long chains full
 // of short matches, so they also get chains of 4- and 7-byte suffixes ("levels", each answering
@@ -20,25 +21,31 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 namespace folidex {
 
 namespace {
 
 constexpr int kMaxDistance = 2044;
 constexpr int kMaxLength = 10;
-constexpr std::size_t kPad = 16; // readable zero bytes before the record, for 8-byte loads backwards
-constexpr int kHashBits = 13;
+constexpr std::size_t kPad = 16; // readable zero bytes before the record, for 16-byte loads backwards
+constexpr int kHashBits = 14;
 
 // The suffix length of a level's chain and the longest match it answers for.
 struct Level {
     int lo;
     int hi;
 };
-constexpr Level kTextLevels[] = {{3, 10}};
+constexpr Level kTextLevel = {3, 10};
 constexpr Level kDenseLevels[] = {{7, 10}, {4, 6}, {3, 3}};
 constexpr int kMaxLevels = 3;
-// Positions per distinct 3-byte suffix from which a record counts as dense (text stays below 7).
+// Positions per distinct 3-byte suffix from which a record counts as dense (text stays below 7),
+// judged on its first kDensitySample positions. It only chooses the search, never the result.
 constexpr std::size_t kDenseRatio = 12;
+constexpr std::size_t kDensitySample = 1024;
 
 inline std::uint64_t loadLE64(const std::uint8_t* p) {
     std::uint64_t v;
@@ -48,28 +55,64 @@ inline std::uint64_t loadLE64(const std::uint8_t* p) {
     return v;
 }
 
-// How many bytes ending at a equal those ending at b, at most 10, without a branch that the data
-// decides; 15 bytes before each are readable.
-inline int commonSuffix(const std::uint8_t* a, const std::uint8_t* b) {
-    const std::uint64_t x = loadLE64(a - 7) ^ loadLE64(b - 7);
-    const std::uint64_t y = (loadLE64(a - 15) ^ loadLE64(b - 15)) >> 48;
-    const int c8 = std::countl_zero(x) >> 3;
-    const int c2 = std::countl_zero(static_cast<std::uint16_t>(y)) >> 3;
-    return c8 == 8 ? 8 + c2 : c8;
+// The 16 bytes ending at a given byte, and which of them differ from the 16 ending at another:
+// bit 15 for the last pair, bit 0 for the pair 15 bytes before it. 15 bytes before each are readable.
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
+using Window16 = __m128i;
+inline Window16 window16(const std::uint8_t* end) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 15));
+}
+inline unsigned differing(Window16 a, const std::uint8_t* b) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, window16(b)))) & 0xFFFFu;
+}
+#else
+using Window16 = const std::uint8_t*;
+inline Window16 window16(const std::uint8_t* end) {
+    return end;
+}
+// Bit i for each nonzero byte i of x.
+inline unsigned nonzeroBytes(std::uint64_t x) {
+    x |= x >> 4;
+    x |= x >> 2;
+    x |= x >> 1;
+    x &= 0x0101010101010101ull;
+    return static_cast<unsigned>((x * 0x0102040810204080ull) >> 56);
+}
+inline unsigned differing(Window16 a, const std::uint8_t* b) {
+    return nonzeroBytes(loadLE64(a - 15) ^ loadLE64(b - 15)) | nonzeroBytes(loadLE64(a - 7) ^ loadLE64(b - 7)) << 8;
+}
+#endif
+
+// How many bytes ending at a equal those ending at b, at most cap (0..15).
+inline int commonSuffix(Window16 a, const std::uint8_t* b, int cap) {
+    return __builtin_clz(differing(a, b) | (0x8000u >> cap)) - 16;
 }
 
-inline std::uint32_t hashSuffix(std::uint64_t last8, int length) {
-    const std::uint64_t key = last8 >> (8 * (8 - length));
+inline std::uint32_t hashKey(std::uint64_t key) {
     return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
 }
 
-// Scratch space of one thread: the padded record, the chains and the output built back to front.
+// A match as the search ranks it: length * 4096 + (4095 - distance); 0 is none.
+constexpr int rankOf(int distance, int length) {
+    return length * 4096 + 4095 - distance;
+}
+constexpr int rankLength(int rank) {
+    return rank >> 12;
+}
+constexpr int rankDistance(int rank) {
+    return 4095 - (rank & 4095);
+}
+
+// Scratch space of one thread: the padded record, the chains and the output built back to front,
+// with one byte after it that reads as neither a literal run's count nor a plain byte, so the front
+// of an empty output needs no test.
 struct Workspace {
     std::uint16_t head[1u << kHashBits];
     std::uint16_t prev[kMaxLevels][kDocRecordSize];
     std::uint8_t text[kPad + kDocRecordSize];
-    std::uint8_t out[2 * kDocRecordSize + 2];
+    std::uint8_t out[2 * kDocRecordSize + 2 + 1];
 };
+constexpr std::uint8_t kOutSentinel = 0xFF;
 
 thread_local Workspace t_workspace;
 
@@ -83,125 +126,118 @@ public:
         std::memcpy(m_s, window.data(), n);
         // The 3-byte chain, the last level of both kinds; it also tells how dense the record is.
         std::memset(ws.head, 0, sizeof ws.head);
-        std::size_t distinct = 0;
-        buildChain(n, 3, ws.prev[0], distinct);
-        if (n >= 256 && distinct * kDenseRatio < n) {
-            m_levelCount = 3;
+        const std::size_t distinct = buildChain(n, 3, ws.prev[0]);
+        if (n >= 256 && distinct * kDenseRatio < std::min(n, kDensitySample)) {
+            m_dense = true;
             m_chains[2] = ws.prev[0];
             for (int i = 0; i < 2; ++i) {
                 std::memset(ws.head, 0, sizeof ws.head);
                 m_chains[i] = ws.prev[i + 1];
-                buildChain(n, kDenseLevels[i].lo, ws.prev[i + 1], distinct);
+                buildChain(n, kDenseLevels[i].lo, ws.prev[i + 1]);
             }
         } else {
-            m_levelCount = 1;
             m_chains[0] = ws.prev[0];
         }
     }
 
     const std::uint8_t* text() const { return m_s; }
 
-    bool dense() const { return m_levelCount > 1; }
+    bool dense() const { return m_dense; }
 
-    // The match for the bytes ending at window index p.
-    template <bool Dense> std::optional<DocMatch> find(int p) const {
-        if (p < 7)
-            return std::nullopt; // no distance >= 3 leaves a copy that starts at index 2 or later
+    // The rank of the match for the bytes ending at window index p, or 0.
+    template <bool Dense> int find(int p) const {
         if constexpr (Dense) {
             for (int i = 0; i < 3; ++i) {
-                if (auto m = walk(m_chains[i], kDenseLevels[i], p))
-                    return m;
+                if (const int rank = walk(m_chains[i], kDenseLevels[i], p))
+                    return rank;
             }
-            return std::nullopt;
+            return 0;
         } else {
-            return walk(m_chains[0], kTextLevels[0], p);
+            return walk(m_chains[0], kTextLevel, p);
         }
     }
 
 private:
-    void buildChain(std::size_t n, int length, std::uint16_t* prev, std::size_t& distinct) {
+    // Links every position to the previous one whose suffix of the given length hashes the same
+    // (0: none, as position 0 is never a candidate). Returns how many distinct suffixes the first
+    // kDensitySample positions have, all the density test needs.
+    std::size_t buildChain(std::size_t n, int length, std::uint16_t* prev) {
         std::uint16_t* head = m_ws.head;
-        for (std::size_t q = 0; q < n; ++q) {
-            const std::uint32_t h = hashSuffix(loadLE64(m_s + q - 7), length);
+        const std::uint8_t* s = m_s;
+        const int shift = 8 * (8 - length);
+        const int sample = static_cast<int>(std::min(n, kDensitySample));
+        const int end = static_cast<int>(n);
+        std::size_t distinct = 0;
+        int q = 0;
+        for (; q < sample; ++q) {
+            const std::uint32_t h = hashKey(loadLE64(s + q - 7) >> shift);
             prev[q] = head[h];
             distinct += head[h] == 0;
             head[h] = static_cast<std::uint16_t>(q);
         }
+        for (; q + 1 < end; q += 2) {
+            const std::uint64_t x = loadLE64(s + q - 6); // the suffixes ending at q and q + 1
+            const std::uint32_t h0 = hashKey((x << 8) >> shift);
+            const std::uint32_t h1 = hashKey(x >> shift);
+            prev[q] = head[h0];
+            head[h0] = static_cast<std::uint16_t>(q);
+            prev[q + 1] = head[h1];
+            head[h1] = static_cast<std::uint16_t>(q + 1);
+        }
+        for (; q < end; ++q) {
+            const std::uint32_t h = hashKey(loadLE64(s + q - 7) >> shift);
+            prev[q] = head[h];
+            head[h] = static_cast<std::uint16_t>(q);
+        }
+        return distinct;
     }
 
-    std::optional<DocMatch> walk(const std::uint16_t* prev, Level level, int p) const {
+    int walk(const std::uint16_t* prev, Level level, int p) const {
         const std::uint8_t* s = m_s;
-        int bestL = level.lo - 1;
-        int bestD = 0;
-        // The nearest candidate is looked at without a branch: half the positions of text have
-        // none in reach, and which half is anybody's guess.
+        // A copy of 3 bytes must start at index 2 or later, so no candidate before index 4 counts.
+        const int lowest = std::max(4, p - kMaxDistance);
         int q = prev[p];
-        {
-            const int d = p - q;
-            const bool inReach = (q - 1 > bestL) & (d <= kMaxDistance);
-            const int len = inReach ? std::min({commonSuffix(s + q, s + p), d, q - 1, level.hi}) : 0;
-            bestD = len > bestL ? d : bestD;
-            bestL = len > bestL ? len : bestL;
-            q = inReach ? prev[q] : 0;
+        if (q < lowest)
+            return 0; // half the positions of text
+        const Window16 target = window16(s + p);
+        const int rankBase = 4095 - p; // + q: 4095 - distance
+        const int top = level.hi * 4096;
+        int best = 0;
+        // Nearer than hi: the distance caps the length (a copy never overlaps what it stands for).
+        for (; q > p - level.hi && q >= lowest; q = prev[q]) {
+            const int len = std::min({commonSuffix(target, s + q, level.hi), p - q, q - 1});
+            best = std::max(best, len * 4096 + rankBase + q);
         }
-        // A candidate at q can give at most min(10, p - q, q - 1) bytes.
-        for (; q - 1 > bestL && bestL < level.hi; q = prev[q]) {
-            const int d = p - q;
-            if (d > kMaxDistance)
-                break;
-            const int len = std::min({commonSuffix(s + q, s + p), d, q - 1, level.hi});
-            bestD = len > bestL ? d : bestD;
-            bestL = len > bestL ? len : bestL;
+        // The bulk, where only hi caps it.
+        const int uncapped = std::max(lowest, level.hi + 1);
+        for (; q >= uncapped && best < top; q = prev[q])
+            best = std::max(best, commonSuffix(target, s + q, level.hi) * 4096 + rankBase + q);
+        // Near the start of the record, where q - 1 caps it (a copy starts at index 2 or later).
+        for (; q >= lowest && best < top; q = prev[q]) {
+            const int len = std::min(commonSuffix(target, s + q, level.hi), q - 1);
+            best = std::max(best, len * 4096 + rankBase + q);
         }
-        if (bestL < level.lo)
-            return std::nullopt;
-        return DocMatch{bestD, bestL};
+        return best >= level.lo * 4096 ? best : 0;
     }
 
     Workspace& m_ws;
     std::uint8_t* m_s;
-    int m_levelCount = 1;
+    bool m_dense = false;
     const std::uint16_t* m_chains[kMaxLevels] = {};
 };
 
-// Prepends tokens to an output that grows towards the front.
-class ReverseOut {
-public:
-    explicit ReverseOut(std::uint8_t* end) : m_end(end), m_head(end) {}
-    void pair(int distance, int length) {
+// The encoding loop over b[0..n), with find(p) giving the rank of the back-reference at p (0 for
+// none). The output grows towards the front from end, where a sentinel byte stands; returns its
+// first byte.
+template <typename Find> std::uint8_t* encode(const std::uint8_t* b, std::ptrdiff_t n, std::uint8_t* end, Find&& find) {
+    std::uint8_t* head = end;
+    *end = kOutSentinel;
+    auto pair = [&](int distance, int length) {
         const int v = 0x8000 + distance * 8 + (length - 3);
-        *--m_head = static_cast<std::uint8_t>(v & 0xFF);
-        *--m_head = static_cast<std::uint8_t>(v >> 8);
-    }
-    void literal(std::uint8_t c) {
-        const bool empty = m_head == m_end;
-        if (c <= 0x08 || c >= 0x80) {
-            if (!empty && *m_head < 8) {
-                // The front token is a literal run of fewer than 8: c goes at its head.
-                const std::uint8_t count = *m_head;
-                *m_head = c;
-                *--m_head = static_cast<std::uint8_t>(count + 1);
-            } else {
-                *--m_head = c;
-                *--m_head = 0x01;
-            }
-        } else if (c == 0x20 && !empty && *m_head >= 0x40 && *m_head <= 0x7F) {
-            *m_head ^= 0x80; // space pair with the plain byte after it
-        } else {
-            *--m_head = c;
-        }
-    }
-    std::string_view bytes() const {
-        return {reinterpret_cast<const char*>(m_head), static_cast<std::size_t>(m_end - m_head)};
-    }
-
-private:
-    std::uint8_t* m_end;
-    std::uint8_t* m_head;
-};
-
-// The encoding loop, with find(p) giving the back-reference at p.
-template <typename Find> void encode(const std::uint8_t* b, std::ptrdiff_t n, ReverseOut& out, Find&& find) {
+        head -= 2;
+        head[0] = static_cast<std::uint8_t>(v >> 8);
+        head[1] = static_cast<std::uint8_t>(v & 0xFF);
+    };
     std::ptrdiff_t p = n - 1;
     while (p >= 0) {
         const std::uint8_t c = b[p];
@@ -209,30 +245,53 @@ template <typename Find> void encode(const std::uint8_t* b, std::ptrdiff_t n, Re
         while (k < kMaxLength && k < p && b[p - k - 1] == c)
             ++k;
         if (k >= 3) {
-            out.pair(1, k);
+            pair(1, k);
             p -= k;
             continue;
         }
-        if (const std::optional<DocMatch> m = find(p)) {
-            out.pair(m->distance, m->length);
-            p -= m->length;
+        if (const int rank = find(p)) {
+            pair(rankDistance(rank), rankLength(rank));
+            p -= rankLength(rank);
             continue;
         }
-        out.literal(c);
+        if (c - 0x09u <= 0x7Fu - 0x09u) {
+            // A plain byte, or a space that pairs with the plain byte in front.
+            const bool spacePair = c == 0x20 && static_cast<std::uint8_t>(*head - 0x40) < 0x40;
+            head[-1] = c;
+            *head ^= static_cast<std::uint8_t>(spacePair << 7);
+            head -= !spacePair;
+        } else if (*head < 8) {
+            // The front token is a literal run of fewer than 8: c goes at its head.
+            const std::uint8_t count = *head;
+            *head = c;
+            *--head = static_cast<std::uint8_t>(count + 1);
+        } else {
+            head -= 2;
+            head[0] = 0x01;
+            head[1] = c;
+        }
         --p;
     }
+    return head;
+}
+
+void append(Bytes& out, const std::uint8_t* from, const std::uint8_t* end) {
+    out.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(end - from));
 }
 
 } // namespace
 
 std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p) {
-    if (p >= b.size() || p < 7)
+    if (p >= b.size())
         return std::nullopt;
     // Only the 2044 + 10 bytes before p matter; a window of one record's size holds them.
     const std::size_t start = p + 1 > kDocRecordSize ? p + 1 - kDocRecordSize : 0;
     const Matcher matcher(t_workspace, b.substr(start, p + 1 - start));
-    return matcher.dense() ? matcher.find<true>(static_cast<int>(p - start))
-                           : matcher.find<false>(static_cast<int>(p - start));
+    const int at = static_cast<int>(p - start);
+    const int rank = matcher.dense() ? matcher.find<true>(at) : matcher.find<false>(at);
+    if (rank == 0)
+        return std::nullopt;
+    return DocMatch{rankDistance(rank), rankLength(rank)};
 }
 
 void EncodeDocRecord(std::string_view record, Bytes& out) {
@@ -241,23 +300,26 @@ void EncodeDocRecord(std::string_view record, Bytes& out) {
         return;
     if (n > kDocRecordSize) {
         // Not a record; still encoded by the same rules, one search at a time.
-        Bytes rev(2 * n + 2, '\0');
-        ReverseOut w(reinterpret_cast<std::uint8_t*>(rev.data() + rev.size()));
-        encode(reinterpret_cast<const std::uint8_t*>(record.data()), static_cast<std::ptrdiff_t>(n), w,
-               [&](std::ptrdiff_t p) { return FindDocMatch(record, static_cast<std::size_t>(p)); });
-        out.append(w.bytes());
+        Bytes rev(2 * n + 3, '\0');
+        std::uint8_t* end = reinterpret_cast<std::uint8_t*>(rev.data()) + 2 * n + 2;
+        const std::uint8_t* from = encode(reinterpret_cast<const std::uint8_t*>(record.data()),
+                                          static_cast<std::ptrdiff_t>(n), end, [&](std::ptrdiff_t p) {
+                                              const auto m = FindDocMatch(record, static_cast<std::size_t>(p));
+                                              return m ? rankOf(m->distance, m->length) : 0;
+                                          });
+        append(out, from, end);
         return;
     }
     Workspace& ws = t_workspace;
     const Matcher matcher(ws, record);
-    ReverseOut w(ws.out + sizeof ws.out);
-    if (matcher.dense())
-        encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
-               [&](std::ptrdiff_t p) { return matcher.find<true>(static_cast<int>(p)); });
-    else
-        encode(matcher.text(), static_cast<std::ptrdiff_t>(n), w,
-               [&](std::ptrdiff_t p) { return matcher.find<false>(static_cast<int>(p)); });
-    out.append(w.bytes());
+    std::uint8_t* end = ws.out + 2 * kDocRecordSize + 2;
+    const auto size = static_cast<std::ptrdiff_t>(n);
+    const std::uint8_t* from = matcher.dense()
+                                   ? encode(matcher.text(), size, end,
+                                            [&](std::ptrdiff_t p) { return matcher.find<true>(static_cast<int>(p)); })
+                                   : encode(matcher.text(), size, end,
+                                            [&](std::ptrdiff_t p) { return matcher.find<false>(static_cast<int>(p)); });
+    append(out, from, end);
 }
 
 Bytes EncodeDocRecord(std::string_view record) {

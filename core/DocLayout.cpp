@@ -1,6 +1,6 @@
 #include "core/DocLayout.h"
 
-#include "core/DocCodec.h"
+#include "core/DocCompressor.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 
@@ -51,16 +51,14 @@ Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocB
         db.append(text);
         return db;
     }
-    for (std::size_t k = 1; k <= n; ++k) {
-        const std::size_t start = 4096 * (k - 1);
-        const std::size_t take = k < n ? 4096 : length - start;
+    CompressDocRecords(text, n, options.threads, [&](std::size_t k, std::string_view code) {
         putRecordEntry(db, k,
                        {static_cast<std::uint32_t>(db.size()), kDocRecordAttributes,
                         static_cast<std::uint32_t>(kDocFirstUniqueId + k)});
-        EncodeDocRecord(text.substr(start, take), db);
+        db.append(code);
         if (progress)
             progress(k, n);
-    }
+    });
     return db;
 }
 

@@ -16,6 +16,7 @@ struct DocBookOptions {
     bool compress = true;
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"
     std::int32_t runDate = 0; // creation and modification date
+    unsigned threads = 0;     // threads compressing the records, the calling one included; 0: one per processor
 };
 
 // The 18 bytes between the record list and record 0: the maker's contact address.
@@ -33,10 +34,13 @@ inline std::size_t docTextRecordCount(std::size_t textLength) {
     return textLength / 4096 + 1;
 }
 
-// Called after text record k (1..n) has been compressed; n is the number of text records.
+// Called once text record k (1..n) is in the book, for k = 1..n in order, on the thread that builds
+// the book; n is the number of text records. It may throw to stop the build: the threads that
+// compress records are stopped and joined before the exception leaves BuildDocDatabase.
 using RecordProgress = std::function<void(std::size_t k, std::size_t n)>;
 
-// Throws Error when the text needs more records than the record count can hold.
+// The records are compressed on several threads (see DocBookOptions::threads), with the same bytes
+// as one thread gives. Throws Error when the text needs more records than the record count can hold.
 // title: at most 32 bytes are stored (writers keep it to 31).
 Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                        const RecordProgress& progress = {});

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# make bench: runs every benchmark program that was built (bin/bench_*), one after the other.
+# make bench: runs every benchmark program that was built (bin/bench_*), one after the other, then
+# times whole commands against their peers (bench/whole_commands.sh).
 # Usage: tools/bench.sh [BUILD_DIR] [extra Google Benchmark options, e.g. --benchmark_filter=decode]
 set -euo pipefail
 build=${1:-build-bench}
@@ -15,3 +16,4 @@ if [ "$found" = 0 ]; then
     echo "no benchmark programs in $build/bin" >&2
     exit 1
 fi
+"$(dirname "$0")/../bench/whole_commands.sh" "$build/bin"

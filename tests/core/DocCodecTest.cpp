@@ -174,6 +174,15 @@ TEST(EncodeDocRecord, SameAsTheOracleOnHardTexts) {
     for (int i = 0; i < 4096; ++i)
         spaced += (i % 2) ? ' ' : static_cast<char>(rng() & 0xFF);
     expectSameAsOracle(spaced);
+    // A record's start decides how it is searched: tiny-alphabet starts with varied text after them,
+    // and the other way round.
+    for (const std::size_t cut : {300, 1100, 3000}) {
+        SCOPED_TRACE(cut);
+        const std::string dense = test::alphabetText(cut, 2, 21);
+        const std::string varied = test::doubleByteText(4096 - cut, 22);
+        expectSameAsOracle(dense + varied);
+        expectSameAsOracle(varied + dense);
+    }
 }
 
 TEST(EncodeDocRecord, ShortRecordsAndWorstCaseGrowth) {

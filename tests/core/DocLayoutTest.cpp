@@ -1,11 +1,15 @@
 #include "core/DocLayout.h"
 
+#include "DocTextSamples.h"
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <thread>
 
 using namespace folidex;
 
@@ -107,5 +111,86 @@ TEST(PalmDatabaseView, FillerIsIgnoredAndShortFilesAreSafe) {
         const PalmDatabaseView v(cut);
         for (std::size_t i = 0; i < v.recordCount(); ++i)
             EXPECT_LE(v.record(i).size(), len);
+    }
+}
+
+namespace {
+
+// Records that compress to very different sizes, so every offset depends on all records before it.
+std::string variedText(std::size_t length) {
+    std::string text;
+    for (unsigned seed = 1; text.size() < length; ++seed) {
+        text += test::doubleByteText(4096 * (1 + seed % 3) + 17 * seed, seed);
+        text += test::alphabetText(3000 + 11 * seed, 2 + static_cast<int>(seed % 3), seed);
+        text += test::randomBytes(500 * (seed % 4), seed);
+    }
+    text.resize(length);
+    return text;
+}
+
+DocBookOptions onThreads(unsigned threads) {
+    DocBookOptions options{true, false, 0};
+    options.threads = threads;
+    return options;
+}
+
+std::size_t runningThreads() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+struct Stop {}; // what the window throws from its progress hook, no std::exception
+
+} // namespace
+
+TEST(DocLayout, SameBookOnAnyNumberOfThreads) {
+    for (const std::size_t length : {std::size_t{4096 * 8}, std::size_t{4096 * 8 + 1}, std::size_t{4096 * 61 + 123}}) {
+        SCOPED_TRACE(length);
+        const std::string text = variedText(length);
+        const Bytes serial = BuildDocDatabase(text, "t", onThreads(1));
+        const PalmDatabaseView view(serial);
+        ASSERT_EQ(view.recordCount(), length / 4096 + 2);
+        for (std::size_t k = 1; k < view.recordCount(); ++k)
+            ASSERT_EQ(view.record(k), EncodeDocRecord(std::string_view(text).substr(4096 * (k - 1), 4096))) << k;
+        for (const unsigned threads : {2u, 3u, 8u, 0u})
+            EXPECT_EQ(BuildDocDatabase(text, "t", onThreads(threads)), serial) << threads << " threads";
+    }
+}
+
+TEST(DocLayout, ProgressComesInOrderOnTheCallingThread) {
+    const std::string text = variedText(4096 * 100 + 5);
+    std::vector<std::size_t> seen;
+    bool elsewhere = false;
+    const auto caller = std::this_thread::get_id();
+    BuildDocDatabase(text, "t", onThreads(4), [&](std::size_t k, std::size_t n) {
+        EXPECT_EQ(n, 101u);
+        seen.push_back(k);
+        elsewhere |= std::this_thread::get_id() != caller;
+    });
+    std::vector<std::size_t> expected(101);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(elsewhere);
+}
+
+TEST(DocLayout, ThrowingFromProgressStopsEveryThread) {
+    if (!std::filesystem::exists("/proc/self/task"))
+        GTEST_SKIP() << "no /proc/self/task to count threads";
+    const std::string text = variedText(4096 * 200);
+    const std::size_t before = runningThreads();
+    for (const std::size_t at : {1, 37, 201}) {
+        SCOPED_TRACE(at);
+        std::size_t calls = 0;
+        EXPECT_THROW(BuildDocDatabase(text, "t", onThreads(4),
+                                      [&](std::size_t k, std::size_t) {
+                                          ++calls;
+                                          if (k == at)
+                                              throw Stop{};
+                                      }),
+                     Stop);
+        EXPECT_EQ(calls, at);
+        EXPECT_EQ(runningThreads(), before);
     }
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Whole commands, timed side by side with their peers in one run on a generated English-like text
+# (20 MB by default): folidex-cli ebook against txt2pdbdoc, and folidex-cli extract of that book
+# against txt2pdbdoc -d of the same book and against cat writing the same text. Prints the medians,
+# the ratios and the machine's load before and after, since a loaded machine moves every figure.
+# Usage: bench/whole_commands.sh [BIN_DIR]   (RUNS=5 and TEXT_BYTES=20000000 may be set)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "${1:-build-bench/bin}" && pwd)
+cli=$bin/folidex-cli
+runs=${RUNS:-5}
+size=${TEXT_BYTES:-20000000}
+
+for tool in hyperfine txt2pdbdoc; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (make deps installs it)" >&2; exit 1; }
+done
+[ -x "$cli" ] || { echo "no folidex-cli in $bin" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+awk -v size="$size" -f "$here/english_text.awk" | head -c "$size" > text.txt
+mkdir out
+"$cli" ebook --out-dir out text.txt >/dev/null
+mv out/text_txt.PDB book.pdb
+"$cli" extract --out-dir . book.pdb >/dev/null
+# txt2pdbdoc -d exits with 5 after a complete text when the last record is empty: judge its output.
+txt2pdbdoc -d book.pdb peer.txt || [ $? -eq 5 ]
+if ! cmp -s book.pdb.txt peer.txt; then
+    echo "txt2pdbdoc -d reads our book differently; the extract figures compare different work" >&2
+fi
+
+# How many processors the machine gives right now: the same loop in one process, then in one per
+# processor at once. On a busy machine the second figure, not nproc, bounds what threads can gain.
+spin() { awk 'BEGIN { for (i = 0; i < 20000000; ++i) x += i }'; }
+free_processors() {
+    local n one all
+    n=$(nproc)
+    one=$( { TIMEFORMAT=%R; time spin; } 2>&1)
+    all=$( { TIMEFORMAT=%R; time { for _ in $(seq "$n"); do spin & done; wait; }; } 2>&1)
+    awk -v n="$n" -v one="$one" -v all="$all" 'BEGIN { printf "%.1f of %d", n * one / all, n }'
+}
+
+echo "== whole commands on $(stat -c %s text.txt) bytes of text, $(nproc) processors, medians of $runs runs"
+echo "load before: $(uptime); processors free: $(free_processors)"
+names=("folidex-cli ebook" "txt2pdbdoc" "folidex-cli extract" "txt2pdbdoc -d" "cat")
+commands=("$cli ebook --out-dir out text.txt"
+          "txt2pdbdoc Text text.txt out/peer.pdb"
+          "$cli extract --out-dir out book.pdb"
+          "txt2pdbdoc -d book.pdb out/peer.txt || [ \$? -eq 5 ]"
+          "cat book.pdb.txt > out/cat.txt")
+args=()
+for i in "${!names[@]}"; do
+    args+=(--prepare "rm -rf out && mkdir out" -n "${names[$i]}" "${commands[$i]}")
+done
+# Its warnings of outliers only repeat what the load says; they are shown when it fails.
+if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv "${args[@]}" >/dev/null 2>hyperfine.txt; then
+    cat hyperfine.txt >&2
+    exit 1
+fi
+echo "load after:  $(uptime); processors free: $(free_processors)"
+
+# Peak memory, one more run each, where GNU time is there to tell it.
+declare -A peak
+if [ -x /usr/bin/time ]; then
+    for i in "${!names[@]}"; do
+        rm -rf out && mkdir out
+        /usr/bin/time -f %M -o peak.txt sh -c "${commands[$i]}" >/dev/null
+        peak[${names[$i]}]=$(awk '{printf "%.0f", $1 / 1024}' peak.txt)
+    done
+fi
+
+# times.csv: command,mean,stddev,median,user,system,min,max
+declare -A median cpu
+while IFS=, read -r name _ _ med user system _; do
+    median[$name]=$med
+    cpu[$name]=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.3f", u + s }')
+done < <(tail -n +2 times.csv)
+
+printf '\n%-20s %10s %10s %8s\n' "command" "median s" "cpu s" "peak MB"
+for name in "${names[@]}"; do
+    printf '%-20s %10.3f %10s %8s\n' "$name" "${median[$name]}" "${cpu[$name]}" "${peak[$name]:--}"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+echo
+echo "ebook:   folidex-cli $(ratio "${median[txt2pdbdoc]}" "${median[folidex-cli ebook]}") times as fast as txt2pdbdoc"
+echo "extract: folidex-cli $(ratio "${median[txt2pdbdoc -d]}" "${median[folidex-cli extract]}") times as fast as txt2pdbdoc -d," \
+     "$(ratio "${median[folidex-cli extract]}" "${median[cat]}") times the time of cat"

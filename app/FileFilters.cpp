@@ -5,8 +5,11 @@ namespace folidex::app {
 QString SetOFile(bool documents, bool archives, bool palm) {
     QString filter = QStringLiteral("All Files|*.*");
     if (documents) {
-        filter.prepend(QStringLiteral("MS Word Files(*.doc)|*.doc|"));
+        filter.prepend(QStringLiteral("WordPerfect Files(*.wpd)|*.wpd|"));
+        filter.prepend(QStringLiteral("OpenDocument Text Files(*.odt)|*.odt|"));
+        filter.prepend(QStringLiteral("MS Word Files(*.doc;*.docx)|*.doc;*.docx|"));
         filter.prepend(QStringLiteral("RTF Files(*.rtf)|*.rtf|"));
+        filter.prepend(QStringLiteral("EPUB Books(*.epub)|*.epub|"));
         filter.prepend(QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"));
     }
     if (archives) {

@@ -6,7 +6,8 @@
 
 namespace folidex::app {
 
-// SetOFile's filter list: "All Files|*.*" with the chosen groups put in front of it.
+// SetOFile's filter list: "All Files|*.*" with the chosen groups put in front of it. The documents
+// group: text and HTML, EPUB books, then the word processor's kinds.
 QString SetOFile(bool documents, bool archives, bool palm);
 // The list offered before any page has set one.
 QString initialFileFilter();

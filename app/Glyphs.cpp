@@ -105,6 +105,10 @@ void paintGlyph(QPainter& p, Glyph glyph) {
     case Glyph::OtherFile:
         page(p, QColor(0xF1, 0xF4, 0xF8), QColor(0xD0, 0xD8, 0xE2));
         break;
+    case Glyph::EpubBook:
+        page(p, Qt::white, QColor(0xDD, 0xE6, 0xF0));
+        badge(p, QColor(0x3A, 0x8F, 0x3E), "EPUB");
+        break;
     case Glyph::Previous:
         p.setPen(QPen(kInk, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawLine(QPointF(10, 3.5), QPointF(5.5, 8));
@@ -317,7 +321,7 @@ QIcon glyphIcon(Glyph glyph, int size) {
 }
 
 QIcon fileIcon(int iconNumber) {
-    if (iconNumber < 0 || iconNumber > 5) {
+    if (iconNumber < 0 || iconNumber > 6) {
         iconNumber = 5;
     }
     return glyphIcon(static_cast<Glyph>(iconNumber));

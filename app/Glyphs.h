@@ -1,18 +1,19 @@
 #pragma once
-// The small pictures of the window, painted by the program: the six icons of the source list and
+// The small pictures of the window, painted by the program: the seven icons of the source list and
 // the glyphs of the flat buttons. Each icon carries a 1x and a 2x pixmap.
 #include <QIcon>
 
 namespace folidex::app {
 
 enum class Glyph {
-    // Source list icons, in the order of their icon numbers 0..5.
+    // Source list icons, in the order of their icon numbers 0..6.
     Directory,
     PalmDatabase,
     Text,
     Html,
     Document,
     OtherFile,
+    EpubBook,
     // Buttons.
     Previous,
     Next,
@@ -39,7 +40,7 @@ enum class Glyph {
 };
 
 QIcon glyphIcon(Glyph glyph, int size = 16);
-// The source list icon of an icon number 0..5.
+// The source list icon of an icon number 0..6.
 QIcon fileIcon(int iconNumber);
 
 } // namespace folidex::app

@@ -44,4 +44,9 @@ void QtTaskHost::notice(std::string_view text) {
     m_prompter.plain(fromNativePath(text));
 }
 
+void QtTaskHost::warning(std::string_view text) {
+    m_skin.repaint();
+    m_prompter.plain(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 } // namespace folidex::app

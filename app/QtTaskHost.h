@@ -20,6 +20,7 @@ public:
     void yield() override;
     void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override;
+    void warning(std::string_view text) override;
 
     // Shows a prompt (with detail below it) while the strip shows where the task stands; true for Yes
     // (and for OK).

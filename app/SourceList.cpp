@@ -107,8 +107,12 @@ int SourceList::iconFor(const QString& caption) {
     if (ext == QLatin1String(".htm") || ext == QLatin1String(".html")) {
         return 3;
     }
-    if (ext == QLatin1String(".doc") || ext == QLatin1String(".rtf")) {
+    if (ext == QLatin1String(".doc") || ext == QLatin1String(".docx") || ext == QLatin1String(".odt") ||
+        ext == QLatin1String(".rtf") || ext == QLatin1String(".wpd")) {
         return 4;
+    }
+    if (ext == QLatin1String(".epub")) {
+        return 6;
     }
     return 5;
 }

@@ -47,7 +47,7 @@ public:
     int firstSelected() const;
 
     // The icon number of a caption by its extension: 0 directory, 1 Palm database, 2 text,
-    // 3 HTML, 4 word-processor document, 5 other.
+    // 3 HTML, 4 word-processor document (.doc, .docx, .odt, .rtf, .wpd), 5 other, 6 EPUB book.
     static int iconFor(const QString& caption);
 
     // The filter list of the add-file dialog and whether several files may be chosen (SetOFile).

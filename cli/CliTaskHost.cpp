@@ -33,6 +33,11 @@ void CliTaskHost::entryDone(const EntryReport& entry) {
     }
 }
 
+void CliTaskHost::warning(std::string_view text) {
+    finishProgress();
+    m_err << "folidex-cli: " << text << '\n';
+}
+
 void CliTaskHost::error(std::string_view text) {
     finishProgress();
     m_err << "folidex-cli: " << text << '\n';

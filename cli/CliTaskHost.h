@@ -1,7 +1,7 @@
 #pragma once
 // The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
 // file written (or queued), and one line on standard error for each entry skipped or failed, which
-// also makes the exit status 1.
+// also makes the exit status 1; warnings go to standard error too.
 #include "core/Task.h"
 
 #include <ostream>
@@ -18,6 +18,8 @@ public:
     void setProgress(int value) override;
     void yield() override {}
     void entryDone(const EntryReport& entry) override;
+    // On standard error; the exit status stays as it is.
+    void warning(std::string_view text) override;
 
     // Reports an error on standard error and remembers the failure.
     void error(std::string_view text);

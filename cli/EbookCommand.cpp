@@ -1,4 +1,4 @@
-// folidex-cli ebook: text, HTML, word-processor documents and directories into Palm DOC e-books,
+// folidex-cli ebook: text, HTML, word-processor documents, EPUB books and directories into Palm DOC e-books,
 // or the text on standard input (--quick). One line per database written.
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -31,6 +31,7 @@ struct EbookCliOptions {
     bool noAutoTitle = false;
     bool noBackup = false;
     bool keepEntities = false;
+    bool asText = false;
 };
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
@@ -60,6 +61,7 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     c.convertHtmlEntities = !o.keepEntities;
     request.options.destination = destinationFrom(o.outDir, o.install, DestinationKind::BesideSource);
     request.setup = commandLineSetup();
+    request.sourcesAsText = o.asText;
     if (o.quick) {
         std::ostringstream text;
         text << streams.in.rdbuf();
@@ -75,8 +77,11 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
 
 void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<EbookCliOptions>();
-    CLI::App* cmd = app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents and directories");
-    cmd->add_option("PATH", o->paths, "Text, HTML, .doc or .rtf files, and directories (each merged first)")
+    CLI::App* cmd =
+        app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents, EPUB books and directories");
+    cmd->add_option("PATH", o->paths,
+                    "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, and "
+                    "directories (each merged first)")
         ->check(CLI::ExistingPath);
     cmd->add_option("--out-dir", o->outDir,
                     "\"In the follow directory\": write the e-books there, never replacing "
@@ -107,6 +112,9 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--no-backup", o->noBackup, "Clear the \"Backup while HotSync\" attribute");
     cmd->add_flag("--keep-entities", o->keepEntities, "Keep HTML entities such as &amp; as they are");
     cmd->add_flag("--remove-spaces", c.removeAllSpaces, "Remove all spaces");
+    cmd->add_flag("--as-text", o->asText,
+                  "Take every file as plain text, as its bytes: no document import, no EPUB reading, and a "
+                  "binary file (ZIP, PDF, image, database) not refused");
     cmd->callback([o, &streams, &status] {
         status = runTask(streams, [&](TaskHost& host) { return runEbook(*o, streams, host); });
     });

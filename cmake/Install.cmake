@@ -18,7 +18,8 @@ foreach(size 48 128)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/folidex)
 
-# The Debian package. Library dependencies come from dpkg-shlibdeps; the Qt platform plugin is loaded
+# The Debian package. Library dependencies (libzip, and pugixml for EPUB books among them) come from
+# dpkg-shlibdeps; the Qt platform plugin is loaded
 # at run time, so no library link shows it and it is named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME folidex)
@@ -37,6 +38,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for these faces.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
-# .doc and .rtf import runs LibreOffice Writer headless.
+# .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui | libreoffice-writer")
 include(CPack)

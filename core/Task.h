@@ -73,6 +73,9 @@ public:
     // A text to show as it stands before the task goes on (a stored file's name before it is
     // written out).
     virtual void notice(std::string_view text) { (void)text; }
+    // Something the user should know about an entry that still went on (part of a source left
+    // out); the text names the file.
+    virtual void warning(std::string_view text) { (void)text; }
 };
 
 // A host that shows nothing: for library callers that want no interaction.

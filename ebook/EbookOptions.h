@@ -98,6 +98,9 @@ struct EbookRequest {
     std::vector<std::string> sources;
     std::optional<QuickText> quick;
     EbookOptions options;
+    // Every file taken as its bytes, whatever its kind: no document import, no EPUB reading, and a
+    // file that looks binary not refused.
+    bool sourcesAsText = false;
     TaskSetup setup;
 };
 

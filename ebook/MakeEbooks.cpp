@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/TaskRun.h"
 #include "ebook/EbookConversion.h"
+#include "ebook/SourceKind.h"
 #include "ebook/WordImport.h"
 #include "platform/Files.h"
 
@@ -24,12 +25,29 @@ std::string outputNameFor(std::string_view path) {
     return directory + stem + "_" + ext + ".PDB";
 }
 
-std::string mergeDirectory(std::string_view entry, TaskHost* host) {
+namespace {
+
+// A document's text inside the merged HTML file: its "<" and "&" stay text.
+void appendAsHtmlText(Bytes& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+}
+
+} // namespace
+
+std::string mergeDirectory(std::string_view entry, TaskHost* host, bool asText) {
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
     for (std::string& file : listFiles(directory)) {
+        const SourceKind kind = sourceKindOf(file);
         const std::string ext = lowerExtension(file);
-        if (ext == ".txt" || ext == ".htm" || ext == ".html")
+        if (ext == ".txt" || kind == SourceKind::Html || (kind == SourceKind::WordDocument && !asText))
             kept.push_back(std::move(file));
         if (host)
             host->yield();
@@ -52,14 +70,23 @@ std::string mergeDirectory(std::string_view entry, TaskHost* host) {
             break;
     }
 
-    // Joined in one buffer of the right size, each file read and appended in turn.
-    std::size_t total = 0;
-    for (const std::string& file : kept)
-        total += static_cast<std::size_t>(fileSize(file));
+    // Joined in one buffer, each file read and appended in turn; the word processor starts once for
+    // all the documents.
+    const WordImportBatch words(kept);
     Bytes all;
-    all.reserve(total);
-    for (const std::string& file : kept)
-        all += readFile(file);
+    for (const std::string& file : kept) {
+        if (sourceKindOf(file) == SourceKind::WordDocument) {
+            appendAsHtmlText(all, importWordDocument(file));
+            continue;
+        }
+        const Bytes bytes = readFile(file);
+        if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty()) {
+            if (host)
+                host->warning("Left out \"" + file + "\": it is " + format + ", not text");
+            continue;
+        }
+        all += bytes;
+    }
     writeFileAtomic(merged, all);
     return merged;
 }
@@ -140,25 +167,27 @@ private:
     void convertEntry(const std::string& entry) {
         ConversionOptions options = m_request.options.conversion;
         if (isDirectoryEntry(entry)) {
-            const WorkingFile merged(mergeDirectory(entry, &m_host));
+            const WorkingFile merged(mergeDirectory(entry, &m_host, m_request.sourcesAsText));
             options.isHtml = true;
             options.convertHtmlEntities = true;
             convertFile(entry, merged.path(), options, false);
         } else {
-            const std::string ext = lowerExtension(entry);
-            options.isHtml = ext == ".htm" || ext == ".html";
             convertFile(entry, entry, options, options.deleteOriginal);
         }
     }
 
-    void convertFile(const std::string& entry, const std::string& source, const ConversionOptions& options,
+    void convertFile(const std::string& entry, const std::string& source, ConversionOptions options,
                      bool deleteSource) {
         if (!fileExists(source)) {
             m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + source + "\": no such file");
             return;
         }
-        const Bytes database = makeEbookDatabase({loadSource(source), source, std::nullopt}, options, m_titles,
-                                                 m_request.setup.runDate, compressionProgress());
+        LoadedSource loaded = loadEbookSource(source, options, m_request.sourcesAsText);
+        options.isHtml = options.isHtml || loaded.isHtml;
+        for (const std::string& note : loaded.notes)
+            m_host.warning(note);
+        const Bytes database = makeEbookDatabase(std::move(loaded.source), options, m_titles, m_request.setup.runDate,
+                                                 compressionProgress());
         const Place place = placeFor(outputNameFor(source));
         if (sameFile(source, place.path))
             throw Error("Cannot write \"" + place.path + "\": it is the source file itself");

@@ -1,6 +1,7 @@
 #include "ebook/WordImport.h"
 
 #include "core/Error.h"
+#include "ebook/SourceKind.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -19,8 +20,7 @@ Bytes textOrThrow(WordText&& result) {
 } // namespace
 
 bool isWordDocument(const std::string& path) {
-    const std::string ext = lowerExtension(path);
-    return ext == ".doc" || ext == ".rtf";
+    return sourceKindOf(path) == SourceKind::WordDocument;
 }
 
 Bytes importWordDocument(const std::string& path) {

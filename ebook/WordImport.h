@@ -1,5 +1,5 @@
 #pragma once
-// Word-processor documents (.doc, .rtf) as text in the system's ANSI code page, CR LF line ends,
+// Word-processor documents (.doc, .docx, .odt, .rtf, .wpd) as text in the system's ANSI code page, CR LF line ends,
 // read through the word processor of platform/WordProcessor.h.
 #include "core/Bytes.h"
 #include "platform/WordProcessor.h"
@@ -11,7 +11,7 @@
 
 namespace folidex {
 
-// True for a path whose extension, in any letter case, is ".doc" or ".rtf".
+// True for a path whose extension, in any letter case, is ".doc", ".docx", ".odt", ".rtf" or ".wpd".
 bool isWordDocument(const std::string& path);
 
 // The document's text. Throws Error naming the file when it cannot be converted. Takes the text

@@ -1,0 +1,38 @@
+#pragma once
+// The text of an EPUB book: the ZIP archive is opened, META-INF/container.xml names the package
+// document, and the package's spine gives the content documents in reading order. Each document's
+// body is handed on as markup for the HTML pass, so tags, scripts, styles and entities are treated
+// as in any HTML source.
+//
+// Never crashes and never reads outside its buffers, whatever the bytes: a damaged archive, a
+// missing container or package, or a book whose text is encrypted throws Error naming the file; a
+// spine document that is missing or not well-formed XML is left out with a note and the rest of the
+// book is read. What an archive may unpack to is bounded (see kEpubEntryMax, kEpubTextMax).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folidex {
+
+// The most one file inside the archive may unpack to, and the most the documents of one book may
+// unpack to together; a larger book is refused rather than unpacked.
+constexpr std::size_t kEpubEntryMax = std::size_t{64} << 20;
+constexpr std::size_t kEpubTextMax = std::size_t{512} << 20;
+
+struct EpubBook {
+    // UTF-8: the body of each spine document as markup, in spine order, one line feed after each.
+    // Block elements that the source closes without a line break after them get one, so paragraphs
+    // stay apart once the tags are gone; numeric and XML character references are resolved (a
+    // resolved "<" is written "&lt;" and stays text).
+    std::string text;
+    // UTF-8: the package's first dc:title, white space collapsed; empty when it has none.
+    std::string title;
+    // One text per spine document left out, naming it, the book and why.
+    std::vector<std::string> notes;
+};
+
+// Reads the book held in archive. path names it in errors and notes. Throws Error.
+EpubBook readEpub(std::string_view archive, const std::string& path);
+
+} // namespace folidex

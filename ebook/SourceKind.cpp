@@ -1,0 +1,128 @@
+#include "ebook/SourceKind.h"
+
+#include "core/Bytes.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "ebook/EpubReader.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+
+namespace folidex {
+namespace {
+
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+    const char* format;
+};
+
+using namespace std::string_view_literals;
+
+// Signatures that no text starts with: archives, documents, images, executables, databases.
+constexpr Signature kSignatures[] = {
+    {0, "PK\x03\x04"sv, "a ZIP archive"},
+    {0, "PK\x05\x06"sv, "a ZIP archive"},
+    {0, "PK\x07\x08"sv, "a ZIP archive"},
+    {0, "\x1F\x8B"sv, "a gzip archive"},
+    {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
+    {0, "Rar!\x1A\x07"sv, "a RAR archive"},
+    {0, "\xFD" "7zXZ\0"sv, "an xz archive"},
+    {0, "%PDF-"sv, "a PDF document"},
+    {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an Office document"},
+    {0, "\x89PNG\r\n\x1A\n"sv, "a PNG image"},
+    {0, "\xFF\xD8\xFF"sv, "a JPEG image"},
+    {0, "GIF87a"sv, "a GIF image"},
+    {0, "GIF89a"sv, "a GIF image"},
+    {0, "II*\0"sv, "a TIFF image"},
+    {0, "MM\0*"sv, "a TIFF image"},
+    {0, "\x7F" "ELF"sv, "a program"},
+    {0, "SQLite format 3\0"sv, "an SQLite database"},
+};
+
+bool startsWith(std::string_view head, const Signature& s) {
+    return head.size() >= s.offset + s.bytes.size() && head.substr(s.offset, s.bytes.size()) == s.bytes;
+}
+
+// A Palm database has no magic number: its header is a zero-terminated name, a type and creator of
+// four printable characters, and a record list that fits the file.
+bool looksLikePalmDatabase(std::string_view head) {
+    if (head.size() < DatabaseHeader::Size || head.substr(0, 32).find('\0') == std::string_view::npos)
+        return false;
+    const std::string_view codes = head.substr(HeaderField::Type, 8);
+    if (!std::all_of(codes.begin(), codes.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return false;
+    const auto count = static_cast<std::size_t>(static_cast<unsigned char>(head[HeaderField::RecordCount]) << 8 |
+                                                static_cast<unsigned char>(head[HeaderField::RecordCount + 1]));
+    return DatabaseHeader::Size + 8 * count <= head.size();
+}
+
+// A BMP file: "BM", then its size, then four reserved zero bytes.
+bool looksLikeBitmap(std::string_view head) {
+    return head.size() >= 14 && head.substr(0, 2) == "BM" && head.substr(6, 4) == std::string_view("\0\0\0\0", 4);
+}
+
+} // namespace
+
+SourceKind sourceKindOf(std::string_view path) {
+    const std::string ext = lowerExtension(path);
+    if (ext == ".htm" || ext == ".html")
+        return SourceKind::Html;
+    if (ext == ".doc" || ext == ".docx" || ext == ".odt" || ext == ".rtf" || ext == ".wpd")
+        return SourceKind::WordDocument;
+    if (ext == ".epub")
+        return SourceKind::Epub;
+    return SourceKind::Text;
+}
+
+std::string binaryFormatOf(std::string_view head) {
+    for (const Signature& s : kSignatures)
+        if (startsWith(head, s))
+            return s.format;
+    if (head.substr(0, 4) == "RIFF" && head.size() >= 12 && head.substr(8, 4) == "WEBP")
+        return "a WebP image";
+    if (looksLikeBitmap(head))
+        return "a BMP image";
+    if (looksLikePalmDatabase(head))
+        return "a Palm database";
+    return {};
+}
+
+std::string deviceText(std::string_view utf8) {
+    return toAnsi(utf8);
+}
+
+LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, bool asText) {
+    const SourceKind kind = sourceKindOf(path);
+    LoadedSource loaded;
+    loaded.source.path = path;
+    loaded.isHtml = kind == SourceKind::Html;
+    if (asText) {
+        loaded.source.text = readFile(path);
+        return loaded;
+    }
+    switch (kind) {
+    case SourceKind::WordDocument:
+        loaded.source.text = loadSource(path);
+        break;
+    case SourceKind::Epub: {
+        EpubBook book = readEpub(readFile(path), path);
+        loaded.source.text = deviceText(book.text);
+        if (options.titleFromText && !book.title.empty())
+            loaded.source.title = deviceText(book.title);
+        loaded.isHtml = true;
+        loaded.notes = std::move(book.notes);
+        break;
+    }
+    case SourceKind::Text:
+    case SourceKind::Html:
+        loaded.source.text = loadSource(path);
+        if (const std::string format = binaryFormatOf(loaded.source.text); !format.empty())
+            throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+        break;
+    }
+    return loaded;
+}
+
+} // namespace folidex

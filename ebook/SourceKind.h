@@ -1,0 +1,44 @@
+#pragma once
+// What kind of source a file is, and its text loaded for an e-book accordingly: plain text and HTML
+// as their bytes (a file that is plainly binary refused), word-processor documents through the word
+// processor, EPUB books through the EPUB reader.
+#include "ebook/EbookConversion.h"
+#include "ebook/EbookOptions.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folidex {
+
+enum class SourceKind {
+    Text,
+    Html,         // .htm, .html
+    WordDocument, // .doc, .docx, .odt, .rtf, .wpd
+    Epub,         // .epub
+};
+
+// The kind by the file name's extension, in any letter case; Text for anything else.
+SourceKind sourceKindOf(std::string_view path);
+
+// What a file whose first bytes are head plainly is when it is no text ("a ZIP archive", "a PDF
+// document", "a PNG image", "a Palm database", ...); empty when nothing says so.
+std::string binaryFormatOf(std::string_view head);
+
+// Text that came as UTF-8 (an EPUB book's documents and title) in the bytes the e-book holds.
+std::string deviceText(std::string_view utf8);
+
+struct LoadedSource {
+    EbookSource source;
+    bool isHtml = false; // the text is HTML (and an EPUB's markup) for the character pass
+    // What was left out on the way (an EPUB's unreadable document), each naming the file.
+    std::vector<std::string> notes;
+};
+
+// The text of a source file, as makeEbookDatabase takes it. An EPUB book's dc:title becomes the
+// title when options.titleFromText is set. asText takes every file as its bytes, whatever its kind.
+// Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
+// book, a document the word processor cannot read.
+LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, bool asText = false);
+
+} // namespace folidex

@@ -337,9 +337,32 @@ TEST_F(EbookConversionTest, ErrorsNameTheFile) {
     EXPECT_TRUE(fileExists(src));
 }
 
-TEST_F(EbookConversionTest, OnlyDocAndRtfGoToTheWordProcessor) {
-    // story.docx is no word-processor document here: its bytes are the text.
-    EXPECT_EQ(readBook(convert("story.docx", "plain bytes")).text, "plain bytes");
+TEST_F(EbookConversionTest, BinaryFilesAreRefusedUnlessEveryFileIsTakenAsText) {
+    EXPECT_EQ(readBook(convert("notes.md", "# plain bytes")).text, "# plain bytes");
+
+    const std::string png = dir.write("picture.txt", "\x89PNG\r\n\x1A\n");
+    const std::string docx = dir.write("story.docx", "plain bytes");
+    TaskReport report = run({png});
+    ASSERT_NE(report.failure(), nullptr);
+    EXPECT_EQ(report.failure()->message, "Cannot convert \"" + png + "\": it is a PNG image, not text");
+    EXPECT_FALSE(fileExists(dir.file("picture_txt.PDB")));
+
+    EbookRequest request;
+    request.sources = {png, docx};
+    request.options = {options, destination};
+    request.sourcesAsText = true;
+    report = makeEbooks(request, host);
+    ASSERT_EQ(report.outputs().size(), 2u);
+    EXPECT_EQ(readBook(report.outputs()[0]).text, "\x89PNG\n\x1A\n"); // its CR removed as in any text
+    EXPECT_EQ(readBook(report.outputs()[1]).text, "plain bytes");
+
+    // In a directory, such a file is left out of the merge with a warning.
+    dir.write("d/a.txt", "text ");
+    const std::string zip = dir.write("d/b.txt", "PK\x03\x04");
+    report = run({directoryEntry(dir.file("d"))});
+    ASSERT_EQ(report.outputs().size(), 1u);
+    EXPECT_EQ(readBook(report.outputs()[0]).text, "text ");
+    EXPECT_EQ(host.warnings, std::vector<std::string>{"Left out \"" + zip + "\": it is a ZIP archive, not text"});
 }
 
 TEST_F(EbookConversionTest, QuickConvertTakesTheEditorTextAndTitleField) {

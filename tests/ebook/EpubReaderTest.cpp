@@ -114,7 +114,7 @@ TEST(EpubReader, BooksThatCannotBeReadAreRefusedNamingTheFile) {
     };
     std::vector<Case> cases = {
         {dir.write("cut.epub", whole.substr(0, whole.size() / 2)), "it is damaged or is not a ZIP archive"},
-        {dir.write("empty.epub", ""), "it is damaged or is not a ZIP archive"},
+        {dir.write("empty.epub", ""), "it is no EPUB book"},
         {withFiles("plain.epub", {{"a.txt", "x"}}), "it is no EPUB book (META-INF/container.xml: it is missing"},
         {withFiles("broken.epub", {{"META-INF/container.xml", "<container><rootfiles>"}}),
          "META-INF/container.xml: it is not well-formed XML"},

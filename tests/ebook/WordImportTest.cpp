@@ -21,9 +21,9 @@ using test::ScopedEnv;
 using test::TempDir;
 
 TEST(WordImportTest, WordDocumentsAreKnownByExtensionInAnyCase) {
-    for (const char* yes : {"Story.DOC", "/b/note.rtf", "x.Rtf", ".doc"})
+    for (const char* yes : {"Story.DOC", "/b/note.rtf", "x.Rtf", ".doc", "a.docx", "b.ODT", "c.wpd"})
         EXPECT_TRUE(isWordDocument(yes)) << yes;
-    for (const char* no : {"story.docx", "story.txt", "doc", "rtf", "a.doc.txt", ""})
+    for (const char* no : {"story.txt", "doc", "rtf", "a.doc.txt", ""})
         EXPECT_FALSE(isWordDocument(no)) << no;
 }
 

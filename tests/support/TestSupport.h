@@ -80,7 +80,8 @@ std::string inChild(const std::function<std::string()>& body);
 // disk, or "" when the system does not let us mount one (the test then skips).
 std::string fillableDiskAt(const std::string& dir, std::size_t bytes);
 
-// A TaskHost that records progress values, the entries as they end, their prompts and the notices.
+// A TaskHost that records progress values, the entries as they end, their prompts, the notices and
+// the warnings.
 class RecordingHost : public TaskHost {
 public:
     std::vector<int> progress;
@@ -88,12 +89,14 @@ public:
     std::vector<std::string> written; // the outputs of the entries written, in order
     std::vector<Prompt> prompts;      // the prompts of the entries, in order
     std::vector<std::string> notices;
+    std::vector<std::string> warnings;
     int yields = 0;
 
     void setProgress(int value) override { progress.push_back(value); }
     void yield() override { ++yields; }
     void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override { notices.emplace_back(text); }
+    void warning(std::string_view text) override { warnings.emplace_back(text); }
 };
 
 // A RecordingHost that removes the file victim once the task has written its first output, to

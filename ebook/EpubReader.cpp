@@ -232,6 +232,20 @@ void appendAttributeValue(std::string& out, std::string_view value) {
     }
 }
 
+// White space alone, over a line break: the layout of the markup between blocks, not text. It
+// becomes one line break where a line does not end already, so that the book's lines do not start
+// with the markup's indentation.
+bool isIndentation(const char* text) {
+    bool lineBreak = false;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' || *p == '\r')
+            lineBreak = true;
+        else if (*p != ' ' && *p != '\t')
+            return false;
+    }
+    return lineBreak;
+}
+
 // True when the text that follows the node starts a new line by itself.
 bool lineBreakFollows(const pugi::xml_node& node) {
     const pugi::xml_node next = node.next_sibling();
@@ -285,6 +299,9 @@ void appendMarkup(std::string& out, const pugi::xml_node& root) {
                 if (isBlock(name) && !lineBreakFollows(node))
                     out += '\n';
             }
+        } else if (node.type() == pugi::node_pcdata && isIndentation(node.value())) {
+            if (!out.empty() && out.back() != '\n')
+                out += '\n';
         } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
             appendText(out, node.value(), node.type() == pugi::node_cdata);
         }

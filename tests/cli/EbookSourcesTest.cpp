@@ -1,0 +1,135 @@
+// folidex-cli ebook with EPUB books, today's word-processor files and binary files, each book read
+// back with folidex-cli extract: the sources are made here, EPUBs with libzip and documents with the
+// word processor from a text with accents.
+#include "cli/Cli.h"
+#include "core/PalmDatabase.h"
+#include "platform/Process.h"
+#include "support/EpubMaker.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace folidex::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ArchiveFile;
+using test::readAll;
+using test::TempDir;
+using test::writeEpub;
+using test::writeZip;
+using test::xhtmlDocument;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), "folidex-cli");
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliStreams streams{in, out, err, false};
+    const int status = runCli(args, streams);
+    return {status, out.str(), err.str()};
+}
+
+// Makes a document of the text with the word processor, in the format its export filter names.
+std::string wordDocument(const TempDir& dir, const std::string& text, const std::string& extension,
+                         const std::string& filter) {
+    const std::string source = dir.write(extension + "-source/made.txt", text);
+    const ProcessResult made = runProcess("soffice",
+                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
+                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to",
+                                           extension + ":" + filter, "--outdir", dir.path() + extension, source},
+                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
+    EXPECT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
+    return dir.path() + extension + "/made." + extension;
+}
+
+TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
+    const test::ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
+    TempDir dir;
+    const std::vector<test::EpubChapter> chapters = {
+        {"one.xhtml", "<h1>Chapitre un</h1>\n  <p>D\xC3\xA9j\xC3\xA0 vu &amp; &lt;b&gt; \xE2\x80\x9Cquotes\xE2\x80\x9D</p>"
+                      "<script type=\"text/javascript\">alert(1);</script>"},
+        {"two.xhtml", "<p>Deux<img src=\"../images/x.png\" alt=\"a picture\"/></p>"},
+        {"three.xhtml", "<p>Trois &#8212; fin&nbsp;!</p><style>p { margin: 0 }</style>"},
+    };
+    writeEpub(dir.file("book.epub"), "Caf\xC3\xA9 No\xC3\xABl", chapters);
+    writeEpub(dir.file("named.epub"), "Caf\xC3\xA9 No\xC3\xABl", chapters);
+    writeEpub(dir.file("order.epub"), "Order", {{"c3.xhtml", "<p>First</p>"}, {"c1.xhtml", "<p>Second</p>"},
+                                                {"c2.xhtml", "<p>Third</p>"}});
+    writeEpub(dir.file("drm.epub"), "Locked", {{"c.xhtml", "<p>x</p>"}},
+              {{"META-INF/encryption.xml", "<encryption><EncryptedData><CipherData>"
+                                           "<CipherReference URI=\"OEBPS/c.xhtml\"/></CipherData></EncryptedData>"
+                                           "</encryption>"}});
+    const std::string whole = readAll(dir.file("order.epub"));
+    dir.write("cut.epub", whole.substr(0, whole.size() - 30));
+    std::vector<ArchiveFile> gap = {
+        {"META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"p.opf\"/></rootfiles></container>"},
+        {"p.opf", "<package><manifest><item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/></manifest>"
+                  "<spine><itemref idref=\"b\"/><itemref idref=\"a\"/></spine></package>"},
+        {"a.xhtml", xhtmlDocument("<p>Still here</p>")}};
+    writeZip(dir.file("gap.epub"), gap);
+    dir.write("picture.png", "\x89PNG\r\n\x1A\n");
+    dir.write("copy.png", "\x89PNG\r\n\x1A\n");
+    dir.write("report.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+
+    const std::string accents = "Premi\xC3\xA8re ligne\nDeuxi\xC3\xA8me ligne \xE2\x80\x94 fin\n";
+    const std::string docx = wordDocument(dir, accents, "docx", "MS Word 2007 XML");
+    const std::string odt = wordDocument(dir, accents, "odt", "writer8");
+
+    struct Case {
+        std::string source;
+        std::vector<std::string> options;
+        std::string text;  // read back with extract, in windows-1252; empty for a refused source
+        std::string title; // the database's title, or a part of the message for a refused source
+        std::string warning = {};
+    };
+    const std::string bookText = "Chapitre un\nD\xE9j\xE0 vu & <b> \x93quotes\x94\nDeux\nTrois \x97 fin !\n";
+    const std::vector<Case> cases = {
+        {dir.file("book.epub"), {}, bookText, "Caf\xE9 No\xEBl"},
+        {dir.file("named.epub"), {"--no-auto-title"}, bookText, "named"},
+        {dir.file("order.epub"), {}, "First\nSecond\nThird\n", "Order"},
+        {dir.file("gap.epub"), {}, "Still here\n", "Stillhere", "Left out \"b.xhtml\" of"},
+        {dir.file("drm.epub"), {}, "", "it is protected by DRM"},
+        {dir.file("cut.epub"), {}, "", "it is damaged or is not a ZIP archive"},
+        {docx, {}, "Premi\xE8re ligne\nDeuxi\xE8me ligne \x97 fin\n", "Premi\xE8religne"},
+        {odt, {}, "Premi\xE8re ligne\nDeuxi\xE8me ligne \x97 fin\n", "Premi\xE8religne"},
+        {dir.file("picture.png"), {}, "", "it is a PNG image, not text"},
+        {dir.file("report.pdf"), {}, "", "it is a PDF document, not text"},
+        {dir.file("copy.png"), {"--as-text"}, "\x89PNG\n\x1A\n", "\x89PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<std::string> args = {"ebook"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.source);
+        const CliRun made = run(args);
+        if (c.text.empty()) {
+            EXPECT_EQ(made.status, 1);
+            EXPECT_EQ(made.out, "");
+            EXPECT_NE(made.err.find("\"" + c.source + "\": " + c.title), std::string::npos) << made.err;
+            continue;
+        }
+        ASSERT_EQ(made.status, 0) << made.err;
+        if (c.warning.empty())
+            EXPECT_EQ(made.err, "");
+        else
+            EXPECT_NE(made.err.find(c.warning), std::string::npos) << made.err;
+        const std::string book = made.out.substr(0, made.out.find('\n'));
+        EXPECT_EQ(PalmDatabaseView(readAll(book)).header().title(), c.title);
+        const CliRun extracted = run({"extract", "--out-dir", dir.path(), book});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(readAll(dir.file(book.substr(book.rfind('/') + 1) + ".txt")), c.text);
+    }
+}
+
+} // namespace
+} // namespace folidex::cli

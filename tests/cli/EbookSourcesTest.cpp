@@ -3,10 +3,12 @@
 // word processor from a text with accents.
 #include "cli/Cli.h"
 #include "core/PalmDatabase.h"
+#include "platform/CodePage.h"
 #include "platform/Process.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -129,6 +131,74 @@ TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         EXPECT_EQ(readAll(dir.file(book.substr(book.rfind('/') + 1) + ".txt")), c.text);
     }
+}
+
+// The words of text, split at white space.
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Chapters of a novel in Markdown, with accents and punctuation the tools turn into entities.
+std::string novel() {
+    std::string text;
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += "# Chapter " + std::to_string(chapter) + "\n\n";
+        for (int paragraph = 1; paragraph <= 40; ++paragraph)
+            text += "Paragraph " + std::to_string(paragraph) + " of chapter " + std::to_string(chapter) +
+                    ": the caf\xC3\xA9 & the na\xC3\xAFve \xE2\x80\x9C" "friend\xE2\x80\x9D met \xE2\x80\x94 again \xE2\x80\x94 at " +
+                    std::to_string(paragraph * chapter) + " sharp.\n\n";
+    }
+    return text;
+}
+
+// An EPUB another tool makes from the novel, converted and read back: every word of the novel is
+// there, in order, with the tool's own title page and contents around them.
+void readBackEpubOf(const std::string& tool, const std::vector<std::string>& arguments, const TempDir& dir) {
+    const test::ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
+    const std::string source = dir.write("novel.md", novel());
+    std::vector<std::string> args = {source};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const ProcessResult made = runProcess(tool, args, ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
+    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
+    const CliRun book = run({"ebook", dir.file("novel.epub")});
+    ASSERT_EQ(book.status, 0) << book.err;
+    const std::string output = book.out.substr(0, book.out.find('\n'));
+    EXPECT_EQ(PalmDatabaseView(readAll(output)).header().title(), "A Caf\xE9 Novel");
+    ASSERT_EQ(run({"extract", "--out-dir", dir.path(), output}).status, 0);
+    const std::vector<std::string> read = wordsOf(readAll(dir.file("novel_epub.PDB.txt")));
+    std::vector<std::string> expected;
+    for (const std::string& word : wordsOf(novel()))
+        if (word != "#")
+            expected.push_back(toCodePage(word, "windows-1252"));
+    std::size_t found = 0;
+    for (const std::string& word : read)
+        if (found < expected.size() && word == expected[found])
+            ++found;
+    EXPECT_EQ(found, expected.size()) << "the first word missing: " << expected[std::min(found, expected.size() - 1)];
+}
+
+bool installed(const std::string& program) {
+    return runProcess(program, {"--version"}, ProcessOptions{.timeout = 60s, .outputLimit = 4096, .environment = {}})
+        .succeeded();
+}
+
+TEST(EbookSources, EpubMadeByPandocReadsBack) {
+    if (!installed("pandoc"))
+        GTEST_SKIP() << "pandoc is not installed: the EPUB books it makes are not tried";
+    TempDir dir;
+    readBackEpubOf("pandoc", {"--metadata", "title=A Caf\xC3\xA9 Novel", "-o", dir.file("novel.epub")}, dir);
+}
+
+TEST(EbookSources, EpubMadeByCalibreReadsBack) {
+    if (!installed("ebook-convert"))
+        GTEST_SKIP() << "calibre's ebook-convert is not installed: the EPUB books it makes are not tried";
+    TempDir dir;
+    readBackEpubOf("ebook-convert",
+                   {dir.file("novel.epub"), "--title", "A Caf\xC3\xA9 Novel", "--formatting-type", "markdown"}, dir);
 }
 
 } // namespace

@@ -41,6 +41,10 @@ private slots:
         QTest::newRow("htm") << "/a.htm" << 3;
         QTest::newRow("doc") << "/a.doc" << 4;
         QTest::newRow("RTF") << "/a.RTF" << 4;
+        QTest::newRow("docx") << "/a.docx" << 4;
+        QTest::newRow("ODT") << "/a.ODT" << 4;
+        QTest::newRow("wpd") << "/a.wpd" << 4;
+        QTest::newRow("epub") << "/a.Epub" << 6;
         QTest::newRow("jpeg") << "/a.jpeg" << 5;
         QTest::newRow("no extension") << "/README" << 5;
         QTest::newRow("dot only in the folder") << "/my.books/README" << 5;
@@ -188,8 +192,10 @@ private slots:
                                          << QStringList({"Text Files(*.txt;*.htm;*.html)",
                                                          "Archive Files(*.zip;*.rar;*.CAB)", "All Files"});
         QTest::newRow("e-book") << 1
-                                << QStringList({"Text Files(*.txt;*.htm;*.html)", "RTF Files(*.rtf)",
-                                                "MS Word Files(*.doc)", "All Files"});
+                                << QStringList({"Text Files(*.txt;*.htm;*.html)", "EPUB Books(*.epub)",
+                                                "RTF Files(*.rtf)", "MS Word Files(*.doc;*.docx)",
+                                                "OpenDocument Text Files(*.odt)", "WordPerfect Files(*.wpd)",
+                                                "All Files"});
         QTest::newRow("retrieval") << 2 << palm;
         QTest::newRow("chooser") << 3 << QStringList({"All Files"});
         QTest::newRow("header") << 4 << palm;
@@ -216,8 +222,10 @@ private slots:
 
     void nameFilters() {
         QCOMPARE(qtNameFilters(SetOFile(true, false, false)),
-                 QStringList({"Text Files(*.txt;*.htm;*.html) (*.txt *.htm *.html)", "RTF Files(*.rtf) (*.rtf)",
-                              "MS Word Files(*.doc) (*.doc)", "All Files (*)"}));
+                 QStringList({"Text Files(*.txt;*.htm;*.html) (*.txt *.htm *.html)", "EPUB Books(*.epub) (*.epub)",
+                              "RTF Files(*.rtf) (*.rtf)", "MS Word Files(*.doc;*.docx) (*.doc *.docx)",
+                              "OpenDocument Text Files(*.odt) (*.odt)", "WordPerfect Files(*.wpd) (*.wpd)",
+                              "All Files (*)"}));
         QCOMPARE(SetOFile(false, true, true),
                  QStringLiteral("Palm Data Files(*.pdb)|*.pdb|Archive Files(*.zip;*.rar;*.CAB;*.exe)|"
                                 "*.zip;*.rar;*.cab;*.exe|All Files|*.*"));

@@ -194,10 +194,10 @@ std::string collapsedWhiteSpace(std::string_view text) {
 
 bool isBlock(std::string_view name) {
     static constexpr std::string_view blocks[] = {
-        "address", "article", "aside",  "blockquote", "br",     "caption", "dd",     "div",   "dl",
-        "dt",      "figcaption", "figure", "footer", "h1",    "h2",      "h3",      "h4",     "h5",
-        "h6",      "header",  "hr",     "li",         "main",   "nav",     "ol",      "p",      "pre",
-        "section", "table",   "tbody",  "tfoot",      "thead",  "tr",      "ul",
+        "address", "article",    "aside",  "blockquote", "br",    "caption", "dd", "div", "dl",
+        "dt",      "figcaption", "figure", "footer",     "h1",    "h2",      "h3", "h4",  "h5",
+        "h6",      "header",     "hr",     "li",         "main",  "nav",     "ol", "p",   "pre",
+        "section", "table",      "tbody",  "tfoot",      "thead", "tr",      "ul",
     };
     return std::any_of(std::begin(blocks), std::end(blocks),
                        [name](std::string_view b) { return equalsIgnoringCase(name, b); });
@@ -429,8 +429,7 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
     // A book whose text is encrypted is refused; encrypted fonts alone (obfuscated) do not matter.
     const std::vector<std::string> encrypted = encryptedPaths(archive, path);
     for (const SpineDocument& document : spine)
-        if (document.missing.empty() &&
-            std::find(encrypted.begin(), encrypted.end(), document.path) != encrypted.end())
+        if (document.missing.empty() && std::find(encrypted.begin(), encrypted.end(), document.path) != encrypted.end())
             throw Error("Cannot convert " + quoted(path) + ": it is protected by DRM (META-INF/encryption.xml " +
                         "encrypts its text, " + quoted(document.path) + "); only books without DRM can be converted");
 
@@ -462,8 +461,8 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
                         std::to_string(kEpubTextMax >> 20) + " MB");
     }
     if (read == 0)
-        throw Error("Cannot convert " + quoted(path) + ": none of its documents could be read (" +
-                    book.notes.front() + ")");
+        throw Error("Cannot convert " + quoted(path) + ": none of its documents could be read (" + book.notes.front() +
+                    ")");
     return book;
 }
 

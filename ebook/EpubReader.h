@@ -24,8 +24,8 @@ struct EpubBook {
     // UTF-8: the body of each spine document as markup, in spine order, one line feed after each.
     // Block elements that the source closes without a line break after them get one, so paragraphs
     // stay apart once the tags are gone; white space that only indents the markup becomes one line
-    // break where a line does not end already; numeric and XML character references are resolved (a resolved "<" is written "&lt;"
-    // and stays text).
+    // break where a line does not end already; numeric and XML character references are resolved (a resolved "<" is
+    // written "&lt;" and stays text).
     std::string text;
     // UTF-8: the package's first dc:title, white space collapsed; empty when it has none.
     std::string title;

@@ -28,7 +28,10 @@ constexpr Signature kSignatures[] = {
     {0, "\x1F\x8B"sv, "a gzip archive"},
     {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
     {0, "Rar!\x1A\x07"sv, "a RAR archive"},
-    {0, "\xFD" "7zXZ\0"sv, "an xz archive"},
+    {0,
+     "\xFD"
+     "7zXZ\0"sv,
+     "an xz archive"},
     {0, "%PDF-"sv, "a PDF document"},
     {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an Office document"},
     {0, "\x89PNG\r\n\x1A\n"sv, "a PNG image"},
@@ -37,7 +40,10 @@ constexpr Signature kSignatures[] = {
     {0, "GIF89a"sv, "a GIF image"},
     {0, "II*\0"sv, "a TIFF image"},
     {0, "MM\0*"sv, "a TIFF image"},
-    {0, "\x7F" "ELF"sv, "a program"},
+    {0,
+     "\x7F"
+     "ELF"sv,
+     "a program"},
     {0, "SQLite format 3\0"sv, "an SQLite database"},
 };
 

@@ -58,15 +58,16 @@ TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
     const test::ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
     TempDir dir;
     const std::vector<test::EpubChapter> chapters = {
-        {"one.xhtml", "<h1>Chapitre un</h1>\n  <p>D\xC3\xA9j\xC3\xA0 vu &amp; &lt;b&gt; \xE2\x80\x9Cquotes\xE2\x80\x9D</p>"
-                      "<script type=\"text/javascript\">alert(1);</script>"},
+        {"one.xhtml",
+         "<h1>Chapitre un</h1>\n  <p>D\xC3\xA9j\xC3\xA0 vu &amp; &lt;b&gt; \xE2\x80\x9Cquotes\xE2\x80\x9D</p>"
+         "<script type=\"text/javascript\">alert(1);</script>"},
         {"two.xhtml", "<p>Deux<img src=\"../images/x.png\" alt=\"a picture\"/></p>"},
         {"three.xhtml", "<p>Trois &#8212; fin&nbsp;!</p><style>p { margin: 0 }</style>"},
     };
     writeEpub(dir.file("book.epub"), "Caf\xC3\xA9 No\xC3\xABl", chapters);
     writeEpub(dir.file("named.epub"), "Caf\xC3\xA9 No\xC3\xABl", chapters);
-    writeEpub(dir.file("order.epub"), "Order", {{"c3.xhtml", "<p>First</p>"}, {"c1.xhtml", "<p>Second</p>"},
-                                                {"c2.xhtml", "<p>Third</p>"}});
+    writeEpub(dir.file("order.epub"), "Order",
+              {{"c3.xhtml", "<p>First</p>"}, {"c1.xhtml", "<p>Second</p>"}, {"c2.xhtml", "<p>Third</p>"}});
     writeEpub(dir.file("drm.epub"), "Locked", {{"c.xhtml", "<p>x</p>"}},
               {{"META-INF/encryption.xml", "<encryption><EncryptedData><CipherData>"
                                            "<CipherReference URI=\"OEBPS/c.xhtml\"/></CipherData></EncryptedData>"
@@ -149,7 +150,8 @@ std::string novel() {
         text += "# Chapter " + std::to_string(chapter) + "\n\n";
         for (int paragraph = 1; paragraph <= 40; ++paragraph)
             text += "Paragraph " + std::to_string(paragraph) + " of chapter " + std::to_string(chapter) +
-                    ": the caf\xC3\xA9 & the na\xC3\xAFve \xE2\x80\x9C" "friend\xE2\x80\x9D met \xE2\x80\x94 again \xE2\x80\x94 at " +
+                    ": the caf\xC3\xA9 & the na\xC3\xAFve \xE2\x80\x9C"
+                    "friend\xE2\x80\x9D met \xE2\x80\x94 again \xE2\x80\x94 at " +
                     std::to_string(paragraph * chapter) + " sharp.\n\n";
     }
     return text;
@@ -162,7 +164,8 @@ void readBackEpubOf(const std::string& tool, const std::vector<std::string>& arg
     const std::string source = dir.write("novel.md", novel());
     std::vector<std::string> args = {source};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    const ProcessResult made = runProcess(tool, args, ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
+    const ProcessResult made =
+        runProcess(tool, args, ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
     ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const CliRun book = run({"ebook", dir.file("novel.epub")});
     ASSERT_EQ(book.status, 0) << book.err;

@@ -23,4 +23,15 @@ std::string nameFieldText(std::string_view field);
 // A..Z made a..z; every other byte kept.
 std::string asciiLower(std::string_view text);
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other byte.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace folidex

@@ -1,5 +1,6 @@
 #include "ebook/EpubReader.h"
 
+#include "core/ByteText.h"
 #include "core/Error.h"
 
 #include <algorithm>
@@ -123,16 +124,6 @@ bool parse(pugi::xml_document& doc, const std::string& xml, std::string& why) {
     return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A reference from one file of the book to another, as the archive names it: relative to base (a
 // folder ending in "/", or empty for the root), percent-escapes decoded, the fragment dropped, "."
 // and ".." resolved (never above the root).
@@ -140,9 +131,9 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
     reference = reference.substr(0, reference.find('#'));
     std::string decoded;
     for (std::size_t i = 0; i < reference.size(); ++i) {
-        if (reference[i] == '%' && i + 2 < reference.size() && hexValue(reference[i + 1]) >= 0 &&
-            hexValue(reference[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(reference[i + 1]) * 16 + hexValue(reference[i + 2]));
+        if (reference[i] == '%' && i + 2 < reference.size() && hexDigitValue(reference[i + 1]) >= 0 &&
+            hexDigitValue(reference[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexDigitValue(reference[i + 1]) * 16 + hexDigitValue(reference[i + 2]));
             i += 2;
         } else {
             decoded += reference[i];

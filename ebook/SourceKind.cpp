@@ -13,7 +13,6 @@ namespace folidex {
 namespace {
 
 struct Signature {
-    std::size_t offset;
     std::string_view bytes;
     const char* format;
 };
@@ -22,33 +21,27 @@ using namespace std::string_view_literals;
 
 // Signatures that no text starts with: archives, documents, images, executables, databases.
 constexpr Signature kSignatures[] = {
-    {0, "PK\x03\x04"sv, "a ZIP archive"},
-    {0, "PK\x05\x06"sv, "a ZIP archive"},
-    {0, "PK\x07\x08"sv, "a ZIP archive"},
-    {0, "\x1F\x8B"sv, "a gzip archive"},
-    {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
-    {0, "Rar!\x1A\x07"sv, "a RAR archive"},
-    {0,
-     "\xFD"
-     "7zXZ\0"sv,
-     "an xz archive"},
-    {0, "%PDF-"sv, "a PDF document"},
-    {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an Office document"},
-    {0, "\x89PNG\r\n\x1A\n"sv, "a PNG image"},
-    {0, "\xFF\xD8\xFF"sv, "a JPEG image"},
-    {0, "GIF87a"sv, "a GIF image"},
-    {0, "GIF89a"sv, "a GIF image"},
-    {0, "II*\0"sv, "a TIFF image"},
-    {0, "MM\0*"sv, "a TIFF image"},
-    {0,
-     "\x7F"
-     "ELF"sv,
-     "a program"},
-    {0, "SQLite format 3\0"sv, "an SQLite database"},
+    {"PK\x03\x04"sv, "a ZIP archive"},
+    {"PK\x05\x06"sv, "a ZIP archive"},
+    {"PK\x07\x08"sv, "a ZIP archive"},
+    {"\x1F\x8B"sv, "a gzip archive"},
+    {"7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
+    {"Rar!\x1A\x07"sv, "a RAR archive"},
+    {"\xFD\x37zXZ\0"sv, "an xz archive"},
+    {"%PDF-"sv, "a PDF document"},
+    {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv, "an Office document"},
+    {"\x89PNG\r\n\x1A\n"sv, "a PNG image"},
+    {"\xFF\xD8\xFF"sv, "a JPEG image"},
+    {"GIF87a"sv, "a GIF image"},
+    {"GIF89a"sv, "a GIF image"},
+    {"II*\0"sv, "a TIFF image"},
+    {"MM\0*"sv, "a TIFF image"},
+    {"\x7F\x45LF"sv, "a program"},
+    {"SQLite format 3\0"sv, "an SQLite database"},
 };
 
 bool startsWith(std::string_view head, const Signature& s) {
-    return head.size() >= s.offset + s.bytes.size() && head.substr(s.offset, s.bytes.size()) == s.bytes;
+    return head.substr(0, s.bytes.size()) == s.bytes;
 }
 
 // A Palm database has no magic number: its header is a zero-terminated name, a type and creator of

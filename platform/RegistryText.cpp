@@ -1,6 +1,8 @@
 // The registry export text format: parsing and writing, no file access (see RegistryText.h).
 #include "platform/RegistryText.h"
 
+#include "core/ByteText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -116,16 +118,6 @@ std::optional<std::string> takeQuoted(std::string_view& s) {
     return std::nullopt;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of "hex:..", "hex(N):.." data: two hex digits per byte, separated by commas.
 std::optional<std::string> hexData(std::string_view rhs) {
     const std::size_t colon = rhs.find(':');
@@ -135,9 +127,9 @@ std::optional<std::string> hexData(std::string_view rhs) {
         list = trimSpaces(list);
         if (list.empty())
             break;
-        if (list.size() < 2 || hexDigit(list[0]) < 0 || hexDigit(list[1]) < 0)
+        if (list.size() < 2 || hexDigitValue(list[0]) < 0 || hexDigitValue(list[1]) < 0)
             return std::nullopt;
-        bytes.push_back(static_cast<char>(hexDigit(list[0]) * 16 + hexDigit(list[1])));
+        bytes.push_back(static_cast<char>(hexDigitValue(list[0]) * 16 + hexDigitValue(list[1])));
         list = trimSpaces(list.substr(2));
         if (list.empty())
             break;
@@ -159,7 +151,7 @@ std::optional<long long> hexType(std::string_view rhs) {
         return std::nullopt;
     long long type = 0; // at most 8 hex digits
     for (std::size_t i = 4; i < close; ++i) {
-        const int d = hexDigit(rhs[i]);
+        const int d = hexDigitValue(rhs[i]);
         if (d < 0)
             return std::nullopt;
         type = type * 16 + d;
@@ -476,7 +468,7 @@ RegistryParse parseRegistryText(std::string_view data) {
             bool good = !digits.empty() && digits.size() <= 8;
             std::uint32_t n = 0;
             for (const char c : digits) {
-                const int d = hexDigit(c);
+                const int d = hexDigitValue(c);
                 if (d < 0) {
                     good = false;
                     break;

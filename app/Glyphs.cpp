@@ -31,16 +31,19 @@ void page(QPainter& p, QColor fill, QColor fold) {
     p.drawPath(corner);
 }
 
+// A label across the foot of a page; a four-letter one gets the page's full width and smaller type.
 void badge(QPainter& p, QColor color, const QString& text) {
+    const bool wide = text.size() > 3;
+    const QRectF box = wide ? QRectF(0.5, 8, 15, 6.5) : QRectF(1, 8, 11, 6.5);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    p.drawRoundedRect(QRectF(1, 8, 11, 6.5), 1.5, 1.5);
+    p.drawRoundedRect(box, 1.5, 1.5);
     QFont font("Liberation Sans");
-    font.setPixelSize(5);
+    font.setPixelSize(wide ? 4 : 5);
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRectF(1, 8, 11, 6.5), Qt::AlignCenter, text);
+    p.drawText(box, Qt::AlignCenter, text);
 }
 
 void arrow(QPainter& p, QPointF from, QPointF to, qreal head) {

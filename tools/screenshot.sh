@@ -15,6 +15,8 @@ trap 'rm -rf "$samples"; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXI
 printf 'A short story\r\n\r\nOnce upon a time.\r\n' >"$samples/story.txt"
 printf '<html><title>Page</title>text</html>' >"$samples/page.html"
 printf 'x' >"$samples/book.pdb"
+printf 'x' >"$samples/letter.docx"
+printf 'x' >"$samples/novel.epub"
 # The tour's own settings file and runtime folder: it never touches the user's.
 export FOLIDEX_REGISTRY=$samples/registry.reg XDG_RUNTIME_DIR=$samples
 for scale in $scales; do

@@ -45,8 +45,8 @@ void QtTaskHost::notice(std::string_view text) {
 }
 
 void QtTaskHost::warning(std::string_view text) {
-    m_skin.repaint();
-    m_prompter.plain(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    // Shown as a notice is: the window has one place for what the user should read mid-task.
+    notice(text);
 }
 
 } // namespace folidex::app

@@ -22,6 +22,7 @@
 #include "app/TransferChooser.h"
 #include "app/UnstorePage.h"
 
+#include "platform/Cleanup.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -568,7 +569,9 @@ void MainWindow::finishRun() {
     if (saveSettings) {
         saveSettings();
     }
-    // Whatever else must happen however the run ends (temporary files left by tasks) goes here.
+    // Files a task was still making (staged, archived, half written) go with the window, however it
+    // ends: closed while a task runs, or by a termination signal.
+    removeRegisteredPaths();
 }
 
 void MainWindow::endRunNow() {

@@ -75,7 +75,7 @@ MergeOptions MergePages::options() const {
     o.outputName = toNativePath(MPDB->text());
     o.newTitle = MTR2->isChecked();
     o.title = toAnsi(MTText->text());
-    o.newCodes = MCR2->isChecked();
+    o.newType = o.newCreator = MCR2->isChecked(); // one choice for both codes
     o.creator = toAnsi(MCC->text());
     o.type = toAnsi(MCT->text());
     o.destination.kind = MSR1->isChecked() ? DestinationKind::PalmDesktopUser : DestinationKind::IntoFolder;
@@ -88,7 +88,7 @@ void MergePages::setOptions(const MergeOptions& o) {
     MPDB->setText(fromNativePath(o.outputName));
     (o.newTitle ? MTR2 : MTR1)->setChecked(true);
     MTText->setText(fromAnsi(o.title));
-    (o.newCodes ? MCR2 : MCR1)->setChecked(true);
+    (o.newType || o.newCreator ? MCR2 : MCR1)->setChecked(true);
     MCC->setText(fromAnsi(o.creator));
     MCT->setText(fromAnsi(o.type));
     (o.destination.kind == DestinationKind::PalmDesktopUser ? MSR1 : MSR2)->setChecked(true);

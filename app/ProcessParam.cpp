@@ -10,6 +10,7 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
+#include "shellext/HandOverList.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,46 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QWindow>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace folidex::app {
 
 namespace {
-
-// The lines of a list file: CR LF as written by the context menu, a lone LF or CR taken as well.
-QList<QByteArray> splitLines(const QByteArray& content) {
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        const char c = content.at(i);
-        if (c == '\r' || c == '\n') {
-            lines.append(content.mid(start, i - start));
-            if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n') {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < content.size()) {
-        lines.append(content.mid(start));
-    }
-    return lines;
-}
-
-bool readListFile(const QString& path, QByteArray& content) {
-    const QFileInfo info(path);
-    // Only a regular file: a pipe or a device would hold the window forever.
-    if (!info.isFile() || info.size() > kMaxListFileBytes) {
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    content = file.read(kMaxListFileBytes + 1);
-    return file.error() == QFileDevice::NoError && content.size() <= kMaxListFileBytes;
-}
 
 void pressTask(MainWindow& window, int skinButton) {
     window.skin->setPressed(skinButton, true);
@@ -70,8 +39,7 @@ QString programFolder() {
 }
 
 bool isHandOverListFile(const QString& path) {
-    static const QRegularExpression form(QStringLiteral("^[0-9]Folidex[0-9]+\\.temp$"));
-    return form.match(QFileInfo(path).fileName()).hasMatch();
+    return shellext::isHandOverListName(toNativePath(QFileInfo(path).fileName()));
 }
 
 void ProcessParam(MainWindow& window, const QString& argument) {
@@ -94,13 +62,14 @@ void ProcessParam(MainWindow& window, const QString& argument) {
         return;
     }
 
-    QByteArray content;
-    if (!readListFile(argument, content)) {
+    // Read below the window, without Qt, so that the reader can be fuzzed on its own.
+    const std::optional<std::vector<std::string>> lines = shellext::readHandOverList(toNativePath(argument));
+    if (!lines) {
         window.prompter().error(QStringLiteral("Cannot open file %1").arg(argument));
         return;
     }
-    for (const QByteArray& line : splitLines(content)) {
-        window.sourceList->AddF(fromNativePath(std::string_view(line.constData(), std::size_t(line.size()))));
+    for (const std::string& line : *lines) {
+        window.sourceList->AddF(fromNativePath(line));
     }
     if (QFileInfo(argument).fileName().startsWith(QLatin1Char('0'))) {
         pressTask(window, SkinConvert);

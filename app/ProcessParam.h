@@ -15,6 +15,8 @@
 //
 // A hand-over never starts a task; it may arrive while one runs, and then fills the list and changes
 // the pages at once while the task goes on with the entries it took at its start.
+#include "shellext/HandOverList.h"
+
 #include <QString>
 
 namespace folidex::app {
@@ -22,7 +24,7 @@ namespace folidex::app {
 class MainWindow;
 class SingleInstance;
 
-inline constexpr qint64 kMaxListFileBytes = 16 * 1024 * 1024;
+inline constexpr qint64 kMaxListFileBytes = qint64{shellext::kMaxHandOverListBytes};
 
 void ProcessParam(MainWindow& window, const QString& argument);
 

@@ -61,6 +61,12 @@ void Prompter::plain(const QString& text) {
     box.exec();
 }
 
+bool Prompter::ask(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString Prompter::windowCaption() const {
     return m_owner != nullptr ? m_owner->window()->windowTitle() : QApplication::applicationName();
 }

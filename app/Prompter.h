@@ -29,6 +29,8 @@ public:
     virtual void error(const QString& text, const QString& caption = QString());
     // A plain box with the text, an OK button and no icon.
     virtual void plain(const QString& text);
+    // A question box with the text, Yes and No; true for Yes.
+    virtual bool ask(const QString& text, const QString& caption);
 
     void setOwner(QWidget* owner) { m_owner = owner; }
     QWidget* owner() const { return m_owner; }

@@ -49,4 +49,10 @@ void QtTaskHost::warning(std::string_view text) {
     notice(text);
 }
 
+bool QtTaskHost::confirmReplace(const std::string& path) {
+    m_skin.repaint();
+    return m_prompter.ask(QStringLiteral("\"%1\" already exists.\nReplace it?").arg(fromNativePath(path)),
+                          QStringLiteral("Replace file"));
+}
+
 } // namespace folidex::app

@@ -21,6 +21,8 @@ public:
     void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override;
     void warning(std::string_view text) override;
+    // Asks whether the file may be replaced (No keeps it).
+    bool confirmReplace(const std::string& path) override;
 
     // Shows a prompt (with detail below it) while the strip shows where the task stands; true for Yes
     // (and for OK).

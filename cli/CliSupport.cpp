@@ -37,8 +37,8 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
     return d;
 }
 
-int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task) {
-    CliTaskHost host(streams.out, streams.err, streams.progressBar);
+int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force) {
+    CliTaskHost host(streams.out, streams.err, streams.progressBar, force);
     try {
         task(host);
     } catch (const std::exception& e) {
@@ -46,6 +46,12 @@ int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& tas
     }
     host.finishProgress();
     return host.failed() ? 1 : 0;
+}
+
+CLI::Option* addForce(CLI::App* command, bool& force) {
+    return command->add_flag("--force", force,
+                             "Replace an existing file of an output's name that is not one this command makes "
+                             "(a read-only file is never replaced)");
 }
 
 } // namespace folidex::cli

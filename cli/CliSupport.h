@@ -22,8 +22,12 @@ TaskSetup commandLineSetup();
 Destination destinationFrom(const std::string& outDir, const std::string& installUser, DestinationKind fallback);
 
 // Runs one task with the command line's host; an error thrown before or around it is reported the
-// same way. Returns the exit status: 0 when every entry went well, 1 otherwise.
-int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task);
+// same way. force: existing files the task would keep are replaced (--force). Returns the exit
+// status: 0 when every entry went well, 1 otherwise.
+int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force = false);
+
+// "--force": replace existing files that the command would otherwise keep (never a read-only one).
+CLI::Option* addForce(CLI::App* command, bool& force);
 
 // An option that takes one of a choice's words.
 template <class E>

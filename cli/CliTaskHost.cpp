@@ -28,6 +28,8 @@ void CliTaskHost::entryDone(const EntryReport& entry) {
     if (entry.outcome == EntryOutcome::Written) {
         finishProgress();
         m_out << entry.output << '\n';
+    } else if (entry.reason == SkipReason::Kept) {
+        error(entry.message + " (--force replaces it)");
     } else if (!entry.message.empty()) {
         error(entry.message);
     }

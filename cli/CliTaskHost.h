@@ -5,14 +5,16 @@
 #include "core/Task.h"
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace folidex::cli {
 
 class CliTaskHost : public TaskHost {
 public:
-    CliTaskHost(std::ostream& out, std::ostream& err, bool progressBar)
-        : m_out(out), m_err(err), m_progressBar(progressBar) {}
+    // force: every existing file an output may replace is replaced (--force); else each is kept.
+    CliTaskHost(std::ostream& out, std::ostream& err, bool progressBar, bool force = false)
+        : m_out(out), m_err(err), m_progressBar(progressBar), m_force(force) {}
     ~CliTaskHost() override { finishProgress(); }
 
     void setProgress(int value) override;
@@ -20,6 +22,7 @@ public:
     void entryDone(const EntryReport& entry) override;
     // On standard error; the exit status stays as it is.
     void warning(std::string_view text) override;
+    bool confirmReplace(const std::string&) override { return m_force; }
 
     // Reports an error on standard error and remembers the failure.
     void error(std::string_view text);
@@ -30,6 +33,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     bool m_progressBar;
+    bool m_force;
     bool m_failed = false;
     int m_shown = -1;
 };

@@ -32,6 +32,7 @@ struct EbookCliOptions {
     bool noBackup = false;
     bool keepEntities = false;
     bool asText = false;
+    bool force = false;
 };
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
@@ -115,8 +116,9 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--as-text", o->asText,
                   "Take every file as plain text, as its bytes: no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
+    addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runEbook(*o, streams, host); });
+        status = runTask(streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force);
     });
 }
 

@@ -20,6 +20,7 @@ struct ExtractCliOptions {
     bool completeCrlf = false;
     ChineseConversion chinese = ChineseConversion::None;
     std::vector<std::string> files;
+    bool force = false;
 };
 
 TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
@@ -47,8 +48,9 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--complete-crlf", o->completeCrlf, "Complete line ends to CR LF");
     addChoice(cmd, "--chinese", o->chinese, "Chinese code conversion (default none)");
     cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
+    addForce(cmd, o->force);
     cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); }); });
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force); });
 }
 
 } // namespace folidex::cli

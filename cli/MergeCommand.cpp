@@ -23,6 +23,7 @@ struct MergeCliOptions {
     std::string type;
     std::string creator;
     std::vector<std::string> files;
+    bool force = false;
 };
 
 TaskReport runMerge(const MergeCliOptions& o, TaskHost& host) {
@@ -34,11 +35,11 @@ TaskReport runMerge(const MergeCliOptions& o, TaskHost& host) {
     MergeOptions& options = request.options;
     options.newTitle = o.hasTitle;
     options.title = o.title;
-    options.newCodes = !o.type.empty() || !o.creator.empty();
-    if (!o.type.empty())
-        options.type = o.type;
-    if (!o.creator.empty())
-        options.creator = o.creator;
+    // Each code not given stays the first input's.
+    options.newType = !o.type.empty();
+    options.newCreator = !o.creator.empty();
+    options.type = o.type;
+    options.creator = o.creator;
     // NAME may carry its folder; --out-dir then names the folder it lies in.
     const std::string nameDir = directoryPart(o.output);
     options.outputName = fileNamePart(o.output);
@@ -69,8 +70,9 @@ void addMergeCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--creator", o->creator,
                     "A new creator code, at most four characters (default: the first input's)");
     cmd->add_option("PDB", o->files, "Databases (.pdb, .prc), in order")->required();
+    addForce(cmd, o->force);
     cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runMerge(*o, host); }); });
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runMerge(*o, host); }, o->force); });
 }
 
 } // namespace folidex::cli

@@ -20,6 +20,7 @@ struct StoreCliOptions {
     std::string outDir;
     std::string install;
     std::vector<std::string> paths;
+    bool force = false;
 };
 
 TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
@@ -55,8 +56,9 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto* install = cmd->add_option("--install", o->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
+    addForce(cmd, o->force);
     cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runStore(*o, host); }); });
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runStore(*o, host); }, o->force); });
 }
 
 } // namespace folidex::cli

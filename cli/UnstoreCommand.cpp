@@ -17,6 +17,7 @@ namespace {
 struct UnstoreCliOptions {
     std::string outDir;
     std::vector<std::string> files;
+    bool force = false;
 };
 
 TaskReport runUnstore(const UnstoreCliOptions& o, TaskHost& host) {
@@ -36,8 +37,9 @@ void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     CLI::App* cmd = app.add_subcommand("unstore", "Take stored files back out of storage databases");
     cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
     cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
+    addForce(cmd, o->force);
     cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); }); });
+        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); }, o->force); });
 }
 
 } // namespace folidex::cli

@@ -2,6 +2,7 @@
 // The one error type of the engine. Its text is what the user sees: it names the file concerned.
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace folidex {
 
@@ -14,6 +15,17 @@ public:
 class FormatError : public Error {
 public:
     using Error::Error;
+};
+
+// An output was not written because its name is held by a file that stays as it is: one that may
+// not be replaced without asking, or (for an output that never replaces) any file at all.
+class ExistingFileKept : public Error {
+public:
+    ExistingFileKept(std::string path, const std::string& text) : Error(text), m_path(std::move(path)) {}
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
 };
 
 } // namespace folidex

@@ -26,6 +26,23 @@ DatabaseKind databaseKind(std::string_view head) {
     return DatabaseKind::Other;
 }
 
+bool plausibleDatabase(std::string_view head, std::uint64_t fileSize) {
+    constexpr std::size_t kHeader = 78;
+    if (fileSize < kHeader || head.size() < std::min<std::uint64_t>(fileSize, kPlausibleHeadSize))
+        return false;
+    const ByteReader r(head);
+    const bool resources = (r.u16(HeaderField::Attributes) & AttrResourceDatabase) != 0;
+    const std::uint64_t entrySize = resources ? 10 : 8;
+    const std::uint64_t count = r.u16(HeaderField::RecordCount);
+    const std::uint64_t listEnd = kHeader + entrySize * count;
+    if (listEnd > fileSize)
+        return false;
+    if (count == 0)
+        return true;
+    const std::uint64_t first = r.u32(kHeader + (resources ? 6 : 0));
+    return first >= listEnd && first <= fileSize;
+}
+
 std::string DatabaseHeader::title() const {
     const auto end = std::find(name.begin(), name.end(), '\0');
     return std::string(name.begin(), end);

@@ -62,6 +62,16 @@ enum class DatabaseKind {
 // The kind of a database by the type and creator in its first bytes (68 of them are enough).
 DatabaseKind databaseKind(std::string_view head);
 
+// How many of a file's first bytes plausibleDatabase looks at: the header and one record entry of
+// either kind (8 bytes for records, 10 for resources).
+constexpr std::size_t kPlausibleHeadSize = 78 + 10;
+
+// True when head, the first bytes of a file of fileSize bytes (kPlausibleHeadSize of them, or all of
+// a shorter file), can be the start of a Palm database: the header and its record list fit in the
+// file, and the first record or resource starts after the list and no later than the file's end.
+// What a text or any other file almost never is; a damaged database can still be one.
+bool plausibleDatabase(std::string_view head, std::uint64_t fileSize);
+
 struct DatabaseHeader {
     static constexpr std::size_t Size = 78;
 

@@ -32,6 +32,7 @@ enum class SkipReason {
     None,
     Missing,   // nothing at that path (any more)
     WrongKind, // a file of a kind this task does not take
+    Kept,      // the output's name is held by a file that was not to be replaced; message names it
 };
 
 struct EntryReport {
@@ -76,6 +77,12 @@ public:
     // Something the user should know about an entry that still went on (part of a source left
     // out); the text names the file.
     virtual void warning(std::string_view text) { (void)text; }
+    // Whether the existing file at path, which is not one the task itself makes, may be replaced by
+    // its output. A host that cannot ask keeps every such file.
+    virtual bool confirmReplace(const std::string& path) {
+        (void)path;
+        return false;
+    }
 };
 
 // A host that shows nothing: for library callers that want no interaction.

@@ -67,6 +67,19 @@ bool TaskRun::failed(const std::string& source, std::string message) {
     return true;
 }
 
+std::function<bool(const std::string&)> TaskRun::replaceRule(std::function<bool(const std::string&)> ownKind) {
+    return [host = &m_host, answers = m_replaceAnswers, ownKind = std::move(ownKind)](const std::string& path) {
+        if (ownKind(path))
+            return true;
+        const auto known = answers->find(path);
+        if (known != answers->end())
+            return known->second;
+        const bool yes = host->confirmReplace(path);
+        answers->emplace(path, yes);
+        return yes;
+    };
+}
+
 TaskReport TaskRun::finish(std::optional<Prompt> closing) {
     if (!m_report.stopped)
         m_report.closing = std::move(closing);
@@ -81,7 +94,7 @@ bool queuesOutputs(const Destination& destination, const TaskSetup& setup) {
 std::string queueOutput(const Destination& destination, const TaskSetup& setup, const std::string& path) {
     InstallQueue* queue = setup.installQueue;
     if (!queue || destination.palmUser < 0 || destination.palmUser >= queue->userCount())
-        throw Error("No Palm Desktop user is chosen to install \"" + path + "\"; the file stays there");
+        throw Error("No Palm Desktop user is chosen to install \"" + path + "\"");
     return queue->install(destination.palmUser, path);
 }
 

@@ -12,6 +12,9 @@
 #include "core/Task.h"
 
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,17 +34,30 @@ public:
     // Records a failure of the entry. False when the task must stop now (FailurePolicy::StopTask).
     bool failed(const std::string& source, std::string message);
 
-    // Runs one entry's work. An Error it throws, or memory running out, becomes a failure of the
-    // entry (TaskCancelled and everything else pass). False when the task must stop now.
+    // Runs one entry's work. An output kept from replacing a file makes the entry skipped
+    // (SkipReason::Kept); an Error it throws, or memory running out, a failure of the entry
+    // (TaskCancelled and everything else pass). False when the task must stop now.
     template <class Work> bool entry(const std::string& source, Work&& work) {
         try {
             work();
+            return true;
+        } catch (const ExistingFileKept& e) {
+            skipped(source, SkipReason::Kept, e.what());
             return true;
         } catch (const Error& e) {
             return failed(source, e.what());
         } catch (const std::bad_alloc&) {
             return failed(source, "Not enough memory to handle \"" + source + "\"");
         }
+    }
+
+    // The rule of which existing files an output of this task may replace: those ownKind accepts
+    // (files of the kind the task makes), and any other whose replacement the host confirms. The
+    // host is asked once per path in a run, however often the rule is consulted.
+    std::function<bool(const std::string& existing)> replaceRule(std::function<bool(const std::string&)> ownKind);
+    // For outputs the task never replaces on its own: every existing file is the host's question.
+    std::function<bool(const std::string& existing)> replaceRule() {
+        return replaceRule([](const std::string&) { return false; });
     }
 
     bool stopped() const { return m_report.stopped; }
@@ -56,6 +72,8 @@ private:
     TaskHost& m_host;
     TaskSetup m_setup;
     TaskReport m_report;
+    // The host's answers by path; shared with the rules handed out, which may outlive a move.
+    std::shared_ptr<std::map<std::string, bool>> m_replaceAnswers = std::make_shared<std::map<std::string, bool>>();
 };
 
 // True when outputs go into the install queue: a PalmDesktopUser destination and a queue with users

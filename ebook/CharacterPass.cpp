@@ -1,8 +1,12 @@
 #include "ebook/CharacterPass.h"
 
+#include "core/DocLayout.h"
+#include "core/Error.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace folidex {
 
@@ -114,7 +118,18 @@ void CharacterPass::run(Bytes& text) {
 }
 
 void CharacterPass::grow(std::size_t n) {
-    // Only a separate buffer grows: over the input the output never overtakes the reading.
+    // Only a separate buffer grows: over the input the output never overtakes the reading. A text
+    // that outgrows one e-book is refused now, not after it has filled the memory: only spaces that
+    // a trim at the next line break would still remove are not counted.
+    if (m_len + n > kDocMaxTextLength) {
+        std::size_t kept = m_len;
+        if (m_options.trim == SpaceTrim::Trailing || m_options.trim == SpaceTrim::Both)
+            while (kept > 0 && m_buf[kept - 1] == ' ')
+                --kept;
+        if (kept + n > kDocMaxTextLength)
+            throw Error("the text is too long for one e-book (at most " + std::to_string(kDocMaxTextLength) +
+                        " bytes)");
+    }
     m_out->resize(std::max(m_out->size() * 2, m_len + n));
     m_buf = m_out->data();
 }

@@ -29,7 +29,8 @@ public:
                   std::string& title);
 
     // Reads the whole input and puts the cleaned text into text (its bytes before are replaced).
-    // text may be the very buffer that input views when canFilterInPlace says so.
+    // text may be the very buffer that input views when canFilterInPlace says so. Throws Error as
+    // soon as the text grows past the longest text one e-book holds (kDocMaxTextLength).
     void run(Bytes& text);
 
     // The trim step at a line break, run for every CR and LF read (also one that is then dropped):

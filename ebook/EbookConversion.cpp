@@ -71,8 +71,13 @@ Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, Ti
                         const RecordProgress& progress) {
     Bytes& text = source.text;
     std::string title;
-    if (options.runsCharacterPass())
-        filterTextInPlace(text, options, standardEntityTable(), title); // an HTML title fills title
+    if (options.runsCharacterPass()) {
+        try {
+            filterTextInPlace(text, options, standardEntityTable(), title); // an HTML title fills title
+        } catch (const Error& e) {
+            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+        }
+    }
 
     if (title.empty() && options.titleFromText)
         title = titleFromText(text);

@@ -5,8 +5,11 @@
 #include "core/TaskRun.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/SourceKind.h"
+#include "ebook/TaskOutputs.h"
 #include "ebook/WordImport.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <utility>
@@ -41,7 +44,7 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-std::string mergeDirectory(std::string_view entry, TaskHost* host, bool asText) {
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText) {
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
     for (std::string& file : listFiles(directory)) {
@@ -63,20 +66,19 @@ std::string mergeDirectory(std::string_view entry, TaskHost* host, bool asText) 
     if (!trimmed.empty())
         trimmed.remove_suffix(1);
     const std::string name = fileNamePart(trimmed);
-    std::string merged;
+    MergedDirectory merged;
     for (unsigned long k = 1;; ++k) {
-        merged = directory + name + std::to_string(k) + ".htm";
-        if (!pathExists(merged))
+        merged.name = directory + name + std::to_string(k) + ".htm";
+        if (!pathExists(merged.name))
             break;
     }
 
-    // Joined in one buffer, each file read and appended in turn; the word processor starts once for
-    // all the documents.
+    // Joined in one buffer, each file read (bounded by its size when opened) and appended in turn;
+    // the word processor starts once for all the documents.
     const WordImportBatch words(kept);
-    Bytes all;
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
-            appendAsHtmlText(all, importWordDocument(file));
+            appendAsHtmlText(merged.text, importWordDocument(file));
             continue;
         }
         const Bytes bytes = readFile(file);
@@ -85,41 +87,12 @@ std::string mergeDirectory(std::string_view entry, TaskHost* host, bool asText) 
                 host->warning("Left out \"" + file + "\": it is " + format + ", not text");
             continue;
         }
-        all += bytes;
+        merged.text += bytes;
     }
-    writeFileAtomic(merged, all);
     return merged;
 }
 
 namespace {
-
-// The first path beside path whose name carries a number (book_txt1.PDB, book_txt2.PDB, ...) that
-// names nothing yet.
-std::string numberedFreePath(const std::string& path) {
-    const std::string name = fileNamePart(path);
-    const std::size_t dot = name.rfind('.');
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    const std::string stem = path.substr(0, path.size() - ext.size());
-    for (unsigned long k = 1;; ++k) {
-        std::string candidate = stem + std::to_string(k) + ext;
-        if (!pathExists(candidate))
-            return candidate;
-    }
-}
-
-// A working file of the task (a merged directory), removed when the task is done with it, also when
-// it fails or is stopped: left behind it would be merged into the next run.
-class WorkingFile {
-public:
-    explicit WorkingFile(std::string path) : m_path(std::move(path)) {}
-    ~WorkingFile() { removeFile(m_path); }
-    WorkingFile(const WorkingFile&) = delete;
-    WorkingFile& operator=(const WorkingFile&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 class EbookRun {
 public:
@@ -167,33 +140,32 @@ private:
     void convertEntry(const std::string& entry) {
         ConversionOptions options = m_request.options.conversion;
         if (isDirectoryEntry(entry)) {
-            const WorkingFile merged(mergeDirectory(entry, &m_host, m_request.sourcesAsText));
+            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText);
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            convertFile(entry, merged.path(), options, false);
-        } else {
-            convertFile(entry, entry, options, options.deleteOriginal);
-        }
-    }
-
-    void convertFile(const std::string& entry, const std::string& source, ConversionOptions options,
-                     bool deleteSource) {
-        if (!fileExists(source)) {
-            m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + source + "\": no such file");
+            convert(entry, {std::move(merged.text), merged.name, std::nullopt}, options, {});
             return;
         }
-        LoadedSource loaded = loadEbookSource(source, options, m_request.sourcesAsText);
+        if (!fileExists(entry)) {
+            m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + entry + "\": no such file");
+            return;
+        }
+        LoadedSource loaded = loadEbookSource(entry, options, m_request.sourcesAsText);
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        const Bytes database = makeEbookDatabase(std::move(loaded.source), options, m_titles, m_request.setup.runDate,
+        convert(entry, std::move(loaded.source), options, entry);
+        // Only now that the book is in place (and queued) may its source go.
+        if (options.deleteOriginal)
+            removeFile(entry);
+    }
+
+    void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
+                 const std::string& sourceFile) {
+        const std::string path = source.path;
+        const Bytes database = makeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate,
                                                  compressionProgress());
-        const Place place = placeFor(outputNameFor(source));
-        if (sameFile(source, place.path))
-            throw Error("Cannot write \"" + place.path + "\": it is the source file itself");
-        put(entry, place, database);
-        if (deleteSource)
-            removeFile(source);
+        put(entry, outputNameFor(path), database, sourceFile);
     }
 
     void convertQuick(const QuickText& quick) {
@@ -207,40 +179,41 @@ private:
         const Bytes database = makeEbookDatabase({quick.text, "Quick Convert text", quick.title}, options, m_titles,
                                                  m_request.setup.runDate, compressionProgress());
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put("Q", placeFor(beside + outputNameFor(title)), database);
+        put("Q", beside + outputNameFor(title), database, {});
     }
 
-    struct Place {
-        std::string path;
-        bool staged = false; // written there only until it is queued
-    };
-
-    // Where a book whose place beside its source is besideSource goes.
-    Place placeFor(const std::string& besideSource) const {
+    // Puts the book whose place beside its source is besideSource where the destination says.
+    void put(const std::string& entry, const std::string& besideSource, const Bytes& database,
+             const std::string& source) {
         const Destination& d = m_request.options.destination;
-        if (queuesOutputs(d, m_request.setup))
-            return {tempDirectory() + fileNamePart(besideSource), true};
-        if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
-            const std::string path = withTrailingSeparator(d.folder) + fileNamePart(besideSource);
-            return {pathExists(path) ? numberedFreePath(path) : path};
-        }
-        return {besideSource};
-    }
-
-    void put(const std::string& entry, const Place& place, const Bytes& database) {
-        writeFileAtomic(place.path, database);
-        if (!place.staged) {
-            m_run.written(entry, place.path);
+        if (queuesOutputs(d, m_request.setup)) {
+            OutputFile staged = m_staging.output(fileNamePart(besideSource));
+            staged.write(database);
+            m_run.written(entry, m_staging.queue(staged.commit()), true);
             return;
         }
-        const std::string queued = queueOutput(m_request.options.destination, m_request.setup, place.path);
-        removeFile(place.path);
-        m_run.written(entry, queued, true);
+        if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
+            // Never over a file: the first free name of book_txt.PDB, book_txt1.PDB, ... is claimed.
+            const std::string path = withTrailingSeparator(d.folder) + fileNamePart(besideSource);
+            const std::size_t dot = path.rfind('.');
+            const std::string stem = path.substr(0, dot);
+            const std::string ext = path.substr(dot);
+            m_run.written(entry, writeOutput(path, database, OutputOptions::numbered([&](int n) {
+                                                 return stem + std::to_string(n) + ext;
+                                             })));
+            return;
+        }
+        if (!source.empty() && sameFile(source, besideSource))
+            throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
+        m_run.written(entry, writeOutput(besideSource, database, replacingOwnKind(m_run, [](const std::string& p) {
+                                             return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                                         })));
     }
 
     const EbookRequest& m_request;
     TaskHost& m_host;
     TaskRun m_run;
+    InstallStaging m_staging{m_run, m_request.options.destination};
     TitleList m_titles;
     int m_share = kProgressMax;
     int m_total = 0;

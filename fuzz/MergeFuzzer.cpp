@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MergeOptions options;
     options.newTitle = data[1] & 1;
-    options.newCodes = data[1] & 2;
+    options.newType = data[1] & 2;
+    options.newCreator = data[1] & 4;
     Bytes merged;
     try {
         merged = mergeDatabaseBytes(inputs, names, options, 0);

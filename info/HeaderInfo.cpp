@@ -115,8 +115,15 @@ void saveHeader(const std::string& path, const HeaderEdit& edit) {
 
     // Read, changed and written back under the lock, so that a second editor of the same file
     // waits and then changes what this one wrote, and neither change is lost.
+    // Only a database is edited in place: anything else keeps every byte.
+    const std::string ext = lowerExtension(path);
+    if (ext != ".pdb" && ext != ".prc")
+        throw Error(where + "only Palm databases (.pdb, .prc) are edited in place");
     LockedFile file(path);
-    const Bytes data = checkedHeader(path, file.read(0, kHeaderSize));
+    const Bytes head = checkedHeader(path, file.read(0, kPlausibleHeadSize));
+    if (!plausibleDatabase(head, file.size()))
+        throw Error(where + "it is not a Palm database (its header and record list do not fit the file)");
+    const Bytes data = head.substr(0, kHeaderSize);
     Bytes header = data;
     if (title) {
         header.replace(0, 32, 32, '\0');

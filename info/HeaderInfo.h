@@ -55,8 +55,9 @@ struct HeaderWriteRequest {
 
 // Writes the edit into the header of the database at path; the closing notice says it is saved.
 // Skipped, with nothing shown, when there is no such file. Fails with an error naming the file, and
-// the field when one is wrong, with nothing written: for a file that cannot be read or written or is
-// shorter than a header, an empty or non-numeric modification number, a title over 32 bytes, a code
+// the field when one is wrong, with nothing written: for a file that cannot be read or written, one
+// whose name does not end in ".pdb" or ".prc" (any letter case), one that is shorter than a header
+// or whose record list does not fit it (plausibleDatabase), an empty or non-numeric modification number, a title over 32 bytes, a code
 // over 4 bytes, or a date that is no calendar day or lies outside 1901-12-14 to 2038-01-19.
 TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host);
 

@@ -50,6 +50,11 @@ bool isRegularFile(const std::string& path);
 std::uint64_t fileSize(const std::string& path);
 // The permission bits (0777 and the set-id and sticky bits); throws Error naming the file.
 unsigned fileMode(const std::string& path);
+// Sets the permission bits; throws Error naming the file.
+void setFileMode(const std::string& path, unsigned mode);
+// The absolute path of an existing file or folder, every link, "." and ".." resolved; throws Error
+// naming it.
+std::string realPath(const std::string& path);
 // True when the file's permissions let this user write it. Decided by the permission bits that
 // apply to the user (owner, group, others) even for the superuser, so a file the user made
 // read-only counts as read-only; false also on a read-only file system or when it is missing.

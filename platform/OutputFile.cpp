@@ -23,6 +23,12 @@ OutputOptions OutputOptions::followingLinks() const {
     return o;
 }
 
+OutputOptions OutputOptions::replacingOnly(std::function<bool(const std::string& existing)> rule) const {
+    OutputOptions o = *this;
+    o.mayReplace = std::move(rule);
+    return o;
+}
+
 OutputFile::~OutputFile() {
     discard();
 }

@@ -36,8 +36,8 @@ enum class WhenTaken {
     // regular file nor a symbolic link. A link is replaced by the file, not followed (a link planted
     // under an output's name never leads the output elsewhere) unless OutputOptions::throughLink.
     Replace,
-    // Keeps it and fails with an Error naming it ("... it already exists"). The name is claimed
-    // atomically: of several writers of one name exactly one succeeds.
+    // Keeps it and fails with ExistingFileKept naming it ("... it already exists"). The name is
+    // claimed atomically: of several writers of one name exactly one succeeds.
     Fail,
     // Takes the first free name of path, numberedName(1), numberedName(2), ..., each claimed
     // atomically, so concurrent writers of one name each get a name of their own
@@ -54,6 +54,8 @@ struct OutputOptions {
     // With WhenTaken::Replace, a symbolic link under the name is written through: the file it leads
     // to is replaced (in that file's folder) and the link stays (a settings file kept elsewhere).
     OutputOptions followingLinks() const;
+    // With WhenTaken::Replace, only an existing file that rule accepts is replaced (see mayReplace).
+    OutputOptions replacingOnly(std::function<bool(const std::string& existing)> rule) const;
 
     WhenTaken whenTaken;
     std::function<std::string(int n)> numberedName;
@@ -61,6 +63,11 @@ struct OutputOptions {
     // the replaced file's.
     bool privateToUser = false;
     bool throughLink = false;
+    // With WhenTaken::Replace: asked, with the path, whether the file that holds the name may be
+    // replaced; false keeps it and fails with ExistingFileKept naming it. Asked when the output is
+    // made and again when it is committed (only where a file is there; a read-only file or one that
+    // is no regular file is refused before it is asked). Empty: every replaceable file may be.
+    std::function<bool(const std::string& existing)> mayReplace;
 };
 
 class OutputFile {

@@ -5,6 +5,7 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "platform/Files.h"
+#include "platform/OutputFile.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>
@@ -114,8 +115,8 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
         owned = completeLineEnds(text);
         text = owned;
     }
-    writeFileAtomic(output, text);
-    run.written(source, output);
+    // A file of that name is replaced only when the host confirms it.
+    run.written(source, writeOutput(output, text, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule())));
 }
 
 } // namespace

@@ -33,7 +33,8 @@ struct ExtractRequest {
 
 // Converts every e-book of the list, in order: a file that is not there, or is a directory, fails;
 // one that is no DOC e-book is skipped with the "not a Palm DOC file" prompt; an output that would
-// replace one of the list's files fails. Progress moves by 1000 div (entries) after each entry; the
+// replace one of the list's files fails; any other existing file is replaced only when the host
+// confirms it (never a read-only one). Progress moves by 1000 div (entries) after each entry; the
 // closing question counts every entry.
 TaskReport extractText(const ExtractRequest& request, TaskHost& host);
 

@@ -4,7 +4,9 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "ebook/TaskOutputs.h"
 #include "platform/Files.h"
+#include "platform/OutputFile.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>
@@ -36,10 +38,10 @@ Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::
         const std::string_view title = trimBlankBytes(options.title);
         h.setTitle(title.empty() ? "Untitled" : title);
     }
-    if (options.newCodes) {
+    if (options.newType)
         h.type = mergeCode(options.type, "type");
+    if (options.newCreator)
         h.creator = mergeCode(options.creator, "creator");
-    }
     h.attributes = AttrBackup;
     h.creationDate = runDate;
     h.modificationDate = runDate;
@@ -53,14 +55,18 @@ Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::
         if (file.size() < DatabaseHeader::Size)
             throw Error("Cannot merge \"" + name + "\": it is not a Palm database (shorter than a database header)");
         const ByteReader r(file);
+        if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
+            throw Error("Cannot merge \"" + name +
+                        "\": it is a resource database (an application or its resources); only databases of "
+                        "records can be merged");
         Input in{file, r.u16(HeaderField::RecordCount), file.size()}; // no records: no data area
         if (total == 0) {
             if (!options.newTitle)
                 std::memcpy(h.name.data(), file.data() + HeaderField::Name, h.name.size());
-            if (!options.newCodes) {
+            if (!options.newType)
                 std::memcpy(h.type.data(), file.data() + HeaderField::Type, 4);
+            if (!options.newCreator)
                 std::memcpy(h.creator.data(), file.data() + HeaderField::Creator, 4);
-            }
         }
         if (in.count > 0) {
             if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
@@ -116,19 +122,19 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     TaskRun run(host, request.setup, request.sources.size());
     host.setProgress(0);
     const bool queued = queuesOutputs(options.destination, request.setup);
-    std::string folder;
-    if (queued)
-        folder = tempDirectory();
-    else if (!options.destination.folder.empty())
-        folder = withTrailingSeparator(options.destination.folder);
+    const std::string folder =
+        queued || options.destination.folder.empty() ? std::string() : withTrailingSeparator(options.destination.folder);
     const std::string output = folder + options.outputName;
+    InstallStaging staging(run, options.destination);
 
     run.entry(output, [&] {
-        if (options.newCodes) { // refused before anything is read or written
+        // Refused before anything is read or written.
+        if (options.newType)
             mergeCode(options.type, "type");
+        if (options.newCreator)
             mergeCode(options.creator, "creator");
-        }
-        InputGuard(request.sources).checkOutput(output);
+        if (!queued)
+            InputGuard(request.sources).checkOutput(output);
         std::vector<Bytes> data;
         std::vector<std::string> names;
         for (const std::string& source : request.sources) {
@@ -148,14 +154,13 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
                 host.yield();
             });
         data.clear();
-        writeFileAtomic(output, merged);
-        if (!queued) {
-            run.written(output, output);
+        if (queued) {
+            OutputFile staged = staging.output(fileNamePart(options.outputName));
+            staged.write(merged);
+            run.written(output, staging.queue(staged.commit()), true);
             return;
         }
-        const std::string queuedPath = queueOutput(options.destination, request.setup, output);
-        removeFile(output);
-        run.written(output, queuedPath, true);
+        run.written(output, writeOutput(output, merged, replacingOwnKind(run, holdsPalmDatabase)));
     });
     return run.finish(Prompt{MsgMergeComplete, PromptKind::Question, {}});
 }

@@ -19,7 +19,9 @@ struct MergeOptions {
     std::string outputName = "Package.pdb"; // used as typed
     bool newTitle = false;                  // false: the first input's name field
     std::string title = "Untitled";
-    bool newCodes = false; // false: the first input's type and creator
+    // Each false: that code of the first input.
+    bool newType = false;
+    bool newCreator = false;
     std::string type = "TEXt";
     std::string creator = "REAd";
     // IntoFolder: folder ("" is the current directory). PalmDesktopUser: queued; without users it
@@ -36,8 +38,9 @@ struct MergeRequest {
 
 // The whole task: an empty list does nothing at all; the codes are checked and every input read
 // before anything is written; entries that are not ".pdb" or ".prc" are skipped; an output that is
-// one of the list's entries is refused; the output is written whole, then queued when asked. The
-// closing question says the merge is complete.
+// one of the list's entries is refused; the output is written whole, replacing an existing file only
+// when it is a Palm database or the host confirms it, or staged privately and queued. The closing
+// question says the merge is complete.
 TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host);
 
 // A type or creator code as the header holds it: its bytes, zero bytes after a shorter one. Throws
@@ -50,7 +53,8 @@ using MergeProgress = std::function<void(std::size_t done, std::size_t total)>;
 // The merged database of the inputs' bytes (names are for messages). The first input, whose name
 // field and codes are taken when asked, is the first that holds records (or the last when none
 // does). Throws Error naming the input when one is no database (shorter than its header or its
-// record list) or lists a record outside its data, and when the total does not fit the record count.
+// record list), is a resource database (its records are laid out otherwise) or lists a record outside
+// its data, and when the total does not fit the record count.
 Bytes mergeDatabaseBytes(const std::vector<std::string_view>& inputs, const std::vector<std::string>& names,
                          const MergeOptions& options, std::int32_t runDate, const MergeProgress& progress = {});
 

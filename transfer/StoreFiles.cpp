@@ -5,10 +5,18 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "ebook/MakeEbooks.h"
+#include "ebook/TaskOutputs.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
+#include "platform/PrivateFolder.h"
 #include "transfer/TransferSupport.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <zip.h>
 
 namespace folidex {
@@ -54,14 +62,82 @@ Bytes buildStorageDatabase(std::string_view data, std::string_view name, std::in
     return db;
 }
 
-std::string temporaryArchivePath(const std::string& directory, std::string_view title) {
-    std::string path = directory + std::string(title);
-    for (int i = 1; pathExists(path); ++i)
-        path = directory + std::to_string(i) + std::string(title);
-    return path;
-}
-
 namespace {
+
+// A file of the archive, read through InputFile when the archive is written: only a regular file,
+// only as many bytes as it had when it was added, and an error that names it.
+class FileSource {
+public:
+    FileSource(std::string path, std::uint64_t size) : m_path(std::move(path)), m_size(size) {
+        zip_error_init(&m_error);
+    }
+    ~FileSource() { zip_error_fini(&m_error); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    const std::string& failure() const { return m_failure; }
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        return static_cast<FileSource*>(state)->handle(data, length, command);
+    }
+
+private:
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        try {
+            switch (command) {
+            case ZIP_SOURCE_OPEN:
+                m_file.emplace(m_path);
+                m_at = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, m_size - m_at));
+                const std::size_t got = m_file->readInto(m_at, static_cast<char*>(data), n);
+                if (got < n)
+                    throw Error("Cannot read file \"" + m_path + "\": it became shorter while it was archived");
+                m_at += got;
+                return static_cast<zip_int64_t>(got);
+            }
+            case ZIP_SOURCE_CLOSE:
+                m_file.reset();
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = m_size;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&m_error, data, length);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+        } catch (const Error& e) {
+            m_failure = e.what();
+        } catch (const std::bad_alloc&) {
+            m_failure = "Not enough memory to archive \"" + m_path + "\"";
+        }
+        zip_error_set(&m_error, ZIP_ER_READ, 0);
+        return -1;
+    }
+
+    std::string m_path;
+    std::uint64_t m_size;
+    std::uint64_t m_at = 0;
+    std::optional<InputFile> m_file;
+    zip_error_t m_error;
+    std::string m_failure;
+};
+
+// The kinds of entry in a ZIP archive's Unix attributes, above the permission bits.
+constexpr unsigned kZipDirectory = 0040000;
+constexpr unsigned kZipRegularFile = 0100000;
 
 class Archive {
 public:
@@ -80,16 +156,51 @@ public:
         if (m_zip)
             zip_discard(m_zip);
     }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // A listed file or directory (a directory's name ends in "/") under its own name, or, when an
+    // earlier entry took that name, inside a folder named after the folder it lies in (parentPath,
+    // a real path), numbered when that is taken too. Returns the name it is stored under.
+    std::string placeTopLevel(const std::string& own, std::string parentPath) {
+        const bool folder = own.back() == '/';
+        if (!m_names.count(own))
+            return own;
+        while (parentPath.size() > 1 && parentPath.back() == kDirSeparator)
+            parentPath.pop_back();
+        const std::string parent = fileNamePart(parentPath);
+        const std::string bare = folder ? own.substr(0, own.size() - 1) : own;
+        const std::size_t dot = folder ? std::string::npos : bare.rfind('.');
+        const std::string stem = dot == std::string::npos || dot == 0 ? bare : bare.substr(0, dot);
+        const std::string ext = stem.size() == bare.size() ? std::string() : bare.substr(dot);
+        const std::string inside = parent.empty() ? std::string() : parent + "/";
+        for (int n = 0;; ++n) {
+            if (n == 0 && inside.empty())
+                continue;
+            const std::string name = inside + (n == 0 ? bare : stem + std::to_string(n) + ext) + (folder ? "/" : "");
+            if (m_names.count(name))
+                continue;
+            if (!inside.empty() && !m_names.count(inside))
+                addDirectory(inside, parentPath);
+            return name;
+        }
+    }
 
     void addDirectory(const std::string& name, const std::string& from) {
         claim(name, from);
-        if (zip_dir_add(m_zip, name.c_str(), ZIP_FL_ENC_GUESS) < 0)
+        const zip_int64_t index = zip_dir_add(m_zip, name.c_str(), ZIP_FL_ENC_GUESS);
+        if (index < 0)
             fail(from);
+        setMode(index, kZipDirectory | (fileMode(from) & 0777), from);
     }
 
     void addFile(const std::string& name, const std::string& from) {
+        // Opened now to refuse what is no readable regular file, by its own name; read when the
+        // archive is written.
+        const std::uint64_t size = InputFile(from).size();
         claim(name, from);
-        zip_source_t* src = zip_source_file(m_zip, from.c_str(), 0, -1);
+        m_sources.push_back(std::make_unique<FileSource>(from, size));
+        zip_source_t* src = zip_source_function(m_zip, &FileSource::callback, m_sources.back().get());
         if (!src)
             fail(from);
         const zip_int64_t index = zip_file_add(m_zip, name.c_str(), src, ZIP_FL_ENC_GUESS);
@@ -99,13 +210,16 @@ public:
         }
         if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) < 0)
             fail(from);
+        setMode(index, kZipRegularFile | (fileMode(from) & 0777), from);
     }
 
-    bool empty() const { return m_names.empty(); }
-
     void close() {
-        if (zip_close(m_zip) < 0)
+        if (zip_close(m_zip) < 0) {
+            for (const auto& source : m_sources)
+                if (!source->failure().empty())
+                    throw Error(source->failure());
             throw Error("Cannot make the archive \"" + m_path + "\": " + zip_strerror(m_zip));
+        }
         m_zip = nullptr;
     }
 
@@ -116,6 +230,11 @@ private:
             throw Error("Cannot archive \"" + from + "\": \"" + it->second + "\" is stored under the same name \"" +
                         name + "\"");
     }
+    void setMode(zip_int64_t index, unsigned mode, const std::string& from) {
+        if (zip_file_set_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(mode) << 16) < 0)
+            fail(from);
+    }
     [[noreturn]] void fail(const std::string& from) {
         throw Error("Cannot add \"" + from + "\" to the archive \"" + m_path + "\": " + zip_strerror(m_zip));
     }
@@ -123,6 +242,7 @@ private:
     std::string m_path;
     zip_t* m_zip = nullptr;
     std::map<std::string, std::string> m_names;
+    std::vector<std::unique_ptr<FileSource>> m_sources; // alive until the archive is written
 };
 
 // A directory's tree below it, each path relative to it with "/" between the parts.
@@ -147,18 +267,19 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
                 skipped(entry, "Cannot archive \"" + directory + "\": no such directory");
                 continue;
             }
-            std::string stripped = directory;
-            while (stripped.size() > 1 && stripped.back() == kDirSeparator)
-                stripped.pop_back();
-            const std::string own = fileNamePart(stripped);
+            // Named after what the folder really is, so that "." or ".." give its own name.
+            const std::string real = realPath(directory);
+            const std::string own = fileNamePart(real);
             std::string prefix;
             if (!own.empty()) {
-                prefix = own + "/";
+                prefix = archive.placeTopLevel(own + "/", directoryPart(real));
                 archive.addDirectory(prefix, directory);
             }
             addTree(archive, directory, prefix);
         } else if (fileExists(entry)) {
-            archive.addFile(fileNamePart(entry), entry);
+            const std::string folder = directoryPart(entry);
+            archive.addFile(archive.placeTopLevel(fileNamePart(entry), realPath(folder.empty() ? "." : folder)),
+                            entry);
         } else {
             skipped(entry, "Cannot archive \"" + entry + "\": " +
                                (directoryExists(entry) ? "it is a directory; list it as a directory" : "no such file"));
@@ -169,25 +290,21 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
 
 namespace {
 
-// The storage database of the file at source, written whole to output, the file's bytes copied by
-// the system after the header.
-void storeFile(const std::string& source, std::string_view name, const std::string& output, std::int32_t runDate) {
-    copyFileAtomic(source, output, [&](std::uint64_t size) {
-        try {
-            return storageHeader(size, name, runDate);
-        } catch (const Error& e) {
-            throw Error("Cannot store \"" + source + "\": " + e.what());
-        }
-    });
+// The storage database of the file at source into out, the file's bytes copied by the system after
+// the header.
+void writeStorage(OutputFile& out, const std::string& source, std::string_view name, std::int32_t runDate) {
+    const InputFile in(source);
+    try {
+        out.write(storageHeader(in.size(), name, runDate));
+    } catch (const Error& e) {
+        throw Error("Cannot store \"" + source + "\": " + e.what());
+    }
+    out.copyFrom(in, 0, in.size());
 }
 
-struct TemporaryFile {
-    std::string path;
-    ~TemporaryFile() {
-        if (!path.empty())
-            removeFile(path);
-    }
-};
+bool holdsStorage(const std::string& path) {
+    return holdsDatabaseKind(path, DatabaseKind::StoredFile);
+}
 
 class StoreRun {
 public:
@@ -226,46 +343,60 @@ private:
 
     void storeOne(const std::string& entry) {
         const std::string besideSource = outputNameFor(entry);
-        std::string output = besideSource;
+        const std::string name = fileNamePart(entry);
+        const std::int32_t date = m_request.setup.runDate;
         if (m_queued) {
-            output = tempDirectory() + fileNamePart(besideSource);
-        } else if (m_options.destination.kind == DestinationKind::IntoFolder) {
-            // Written where a move from beside the source would put it, unless a file is there.
-            const std::string moved = folder() + fileNamePart(besideSource);
-            if (!pathExists(moved))
-                output = moved;
+            OutputFile staged = m_staging.output(fileNamePart(besideSource));
+            writeStorage(staged, entry, name, date);
+            m_run.written(entry, m_staging.queue(staged.commit()), true);
+            return;
         }
-        m_inputs.checkOutput(output);
-        storeFile(entry, fileNamePart(entry), output, m_request.setup.runDate);
-        put(entry, output);
+        if (m_options.destination.kind == DestinationKind::IntoFolder) {
+            // Into the folder unless a file of its name is there: the name is claimed, never looked
+            // at first, so that of two writers of one name each keeps its own.
+            const std::string moved = folder() + fileNamePart(besideSource);
+            try {
+                OutputFile out(moved, WhenTaken::Fail);
+                writeStorage(out, entry, name, date);
+                m_run.written(entry, out.commit());
+                return;
+            } catch (const ExistingFileKept&) {
+                // taken: the database stays beside its source
+            }
+        }
+        m_inputs.checkOutput(besideSource);
+        OutputFile out(besideSource, replacingOwnKind(m_run, holdsStorage));
+        writeStorage(out, entry, name, date);
+        m_run.written(entry, out.commit());
     }
 
     void storeArchive() {
         const std::string& title = m_options.archiveTitle;
-        const std::string fileName = safeFileName(title);
-        const std::string output = (m_queued ? tempDirectory() : folder()) + fileName + ".pdb";
+        const std::string fileName = safeFileName(title) + ".pdb";
         m_run.entry(title, [&] {
-            m_inputs.checkOutput(output);
-            TemporaryFile archive{temporaryArchivePath(tempDirectory(), fileName)};
-            makeArchive(m_request.sources, archive.path, [&](const std::string& entry, const std::string& text) {
+            const std::string output = m_queued ? std::string() : folder() + fileName;
+            if (!m_queued)
+                m_inputs.checkOutput(output);
+            // Made in a folder of this user's alone, removed with it however the task ends.
+            const PrivateFolder work;
+            const std::string archive = work.file(safeFileName(title));
+            makeArchive(m_request.sources, archive, [&](const std::string& entry, const std::string& text) {
                 m_run.skipped(entry, SkipReason::Missing, text);
             });
             m_run.host().yield();
-            if (!fileExists(archive.path))
+            if (!fileExists(archive))
                 return; // nothing to pack: no archive, no database
-            storeFile(archive.path, title, output, m_request.setup.runDate);
-            put(title, output);
+            setFileMode(archive, 0600);
+            if (m_queued) {
+                OutputFile staged = m_staging.output(fileName);
+                writeStorage(staged, archive, title, m_request.setup.runDate);
+                m_run.written(title, m_staging.queue(staged.commit()), true);
+                return;
+            }
+            OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
+            writeStorage(out, archive, title, m_request.setup.runDate);
+            m_run.written(title, out.commit());
         });
-    }
-
-    void put(const std::string& entry, const std::string& output) {
-        if (!m_queued) {
-            m_run.written(entry, output);
-            return;
-        }
-        const std::string queued = queueOutput(m_options.destination, m_request.setup, output);
-        removeFile(output);
-        m_run.written(entry, queued, true);
     }
 
     const StoreRequest& m_request;
@@ -273,6 +404,7 @@ private:
     TaskRun m_run;
     InputGuard m_inputs;
     bool m_queued;
+    InstallStaging m_staging{m_run, m_options.destination};
 };
 
 } // namespace

@@ -30,8 +30,10 @@ struct StoreOptions {
     StorageMode mode = StorageMode::Archive;
     std::string archiveTitle = "Archive.zip";
     // BesideSource and IntoFolder: a database is written beside its file and goes into folder unless
-    // a file of its name is there already. An archive goes into folder ("" is the current directory)
-    // whatever the kind. PalmDesktopUser: queued.
+    // a file of its name is there already (the name is claimed, so concurrent runs never share one).
+    // An archive goes into folder ("" is the current directory) whatever the kind. PalmDesktopUser:
+    // staged in a private folder and queued. An existing file is replaced only when it is a storage
+    // database, or the host confirms it.
     Destination destination;
     bool operator==(const StoreOptions&) const = default;
 };
@@ -58,16 +60,14 @@ Bytes storageHeader(std::uint64_t size, std::string_view storedName, std::int32_
 // The whole storage database of data.
 Bytes buildStorageDatabase(std::string_view data, std::string_view storedName, std::int32_t runDate);
 
-// The temporary archive's path: directory + title, or, while a file of that name exists,
-// directory + 1 + title, directory + 2 + title, ... (directory ends in a separator).
-std::string temporaryArchivePath(const std::string& directory, std::string_view title);
-
 // Packs the entries into a new ZIP archive at path with deflate at level 9. A file entry is stored
-// under its file name; a directory entry ("/books/novel/*.*") under the directory's own name, with
-// its whole tree below it ("novel/", "novel/a.txt", "novel/sub/b.txt", empty folders included).
-// Entries that do not exist are passed to skipped (with a text naming them). With nothing to pack no
-// archive is made. Throws Error naming the entry or the archive on failure, also when two entries
-// would be stored under the same name.
+// under its file name; a directory entry ("/books/novel/*.*") under the directory's own name (its
+// real name also when it is given as "." or ".."), with its whole tree below it ("novel/",
+// "novel/a.txt", "novel/sub/b.txt", empty folders included); each file and folder keeps its
+// permission bits. An entry whose name an earlier one took goes into a folder named after the folder
+// it lies in ("/d1/x.txt" and "/d2/x.txt" give "x.txt" and "d2/x.txt"). Entries that do not exist
+// are passed to skipped (with a text naming them). With nothing to pack no archive is made. Throws
+// Error naming the file that cannot be read (also one that is no regular file), or the archive.
 void makeArchive(const std::vector<std::string>& entries, const std::string& path,
                  const std::function<void(const std::string& entry, const std::string& text)>& skipped);
 

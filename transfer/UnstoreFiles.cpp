@@ -5,6 +5,8 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>
@@ -23,21 +25,42 @@ std::string_view storedFileBytes(std::string_view file) {
     return start < file.size() ? file.substr(start) : std::string_view();
 }
 
+std::string unstoredFileName(std::string_view stored, std::string_view source) {
+    // A name that names no file of its own ("", blanks, "." or "..") gives way to the database's.
+    if (stored.find_first_not_of('.') == std::string_view::npos) {
+        std::string own = fileNamePart(source);
+        if (const std::size_t dot = own.rfind('.'); dot != std::string::npos && dot > 0)
+            own.resize(dot);
+        return safeFileName(own);
+    }
+    return safeFileName(stored);
+}
+
 namespace {
 
+// The head of a storage database: the header and record 0's offset.
+constexpr std::size_t kStorageHead = kRecordListOffset + 4;
+
 void unstoreOne(TaskRun& run, const std::string& source, const std::string& folder, const InputGuard& inputs) {
-    const Bytes file = readFile(source);
-    if (databaseKind(file) != DatabaseKind::StoredFile) {
+    const InputFile file(source);
+    const Bytes head = file.read(0, kStorageHead);
+    if (databaseKind(head) != DatabaseKind::StoredFile) {
         run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Folidex file",
                     Prompt{MsgNotStorage, PromptKind::Error, {}});
         return;
     }
-    const std::string name = storedFileName(file);
+    const std::string name = storedFileName(head);
     run.host().notice(name);
-    const std::string output = folder + safeFileName(name);
+    const std::string output = folder + unstoredFileName(name, source);
     inputs.checkOutput(output);
-    writeFileAtomic(output, storedFileBytes(file));
-    run.written(source, output);
+    // Every byte from record 0's offset to the end, copied by the system; none when the offset lies
+    // at or past the end (or the file cannot hold it).
+    const ByteReader r(head);
+    const std::uint64_t start = r.has(kRecordListOffset, 4) ? r.u32(kRecordListOffset) : file.size();
+    OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+    if (start < file.size())
+        out.copyFrom(file, start, file.size() - start);
+    run.written(source, out.commit());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/posix/PosixSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,6 +60,20 @@ unsigned fileMode(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0)
         fail("Cannot open file", path, errnoText(errno));
     return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+void setFileMode(const std::string& path, unsigned mode) {
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) != 0)
+        fail("Cannot change file", path, errnoText(errno));
+}
+
+std::string realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        fail("Cannot open", path, errnoText(errno));
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 bool isWritableByUser(const std::string& path) {

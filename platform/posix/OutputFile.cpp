@@ -83,6 +83,17 @@ void checkReplaceable(const std::string& path, const struct stat& st) {
         fail(kCannotWrite, path, "it is read-only");
 }
 
+// The file at path (seen by lstat) kept when the options' rule does not let it be replaced.
+void checkRule(const OutputOptions& options, const std::string& path) {
+    if (options.mayReplace && !options.mayReplace(path))
+        throw ExistingFileKept(path, std::string(kCannotWrite) + " \"" + path +
+                                         "\": a file of that name is there and is kept");
+}
+
+[[noreturn]] void failTaken(const std::string& path) {
+    throw ExistingFileKept(path, std::string(kCannotWrite) + " \"" + path + "\": it already exists");
+}
+
 // Each folder is swept of stale temporaries once per process, before the first output goes into it.
 void sweepOnce(const std::string& folder) {
     static std::mutex mutex;
@@ -183,6 +194,7 @@ struct OutputFile::Impl {
             struct stat st {};
             if (::lstat(path.c_str(), &st) == 0) {
                 checkReplaceable(path, st);
+                checkRule(options, path);
                 const mode_t kept = S_ISLNK(st.st_mode) ? newFileMode() : (st.st_mode & 07777);
                 setMode(options.privateToUser ? 0600 : kept, path);
                 placeOver(path);
@@ -214,10 +226,12 @@ OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::mo
         // Written through a link, its target is the file replaced, in the target's folder.
         if (d.options.throughLink)
             m_path = followLinks(m_path);
-        if (::lstat(m_path.c_str(), &st) == 0)
+        if (::lstat(m_path.c_str(), &st) == 0) {
             checkReplaceable(m_path, st);
+            checkRule(d.options, m_path);
+        }
     } else if (d.options.whenTaken == WhenTaken::Fail && ::lstat(m_path.c_str(), &st) == 0) {
-        fail(kCannotWrite, m_path, "it already exists");
+        failTaken(m_path);
     }
     d.folder = directoryPart(m_path);
     const std::string folder = d.folder.empty() ? std::string(".") : d.folder;
@@ -344,7 +358,7 @@ std::string OutputFile::place() {
         if (!d.unnamed && !d.options.privateToUser)
             d.setMode(newFileMode(), m_path);
         if (!d.placeNew(m_path, m_path))
-            fail(kCannotWrite, m_path, "it already exists");
+            failTaken(m_path);
         placed = m_path;
         break;
     case WhenTaken::Number:

@@ -63,6 +63,23 @@ unsigned fileMode(const std::string& path) {
     return a & FILE_ATTRIBUTE_READONLY ? 0444u : 0666u;
 }
 
+void setFileMode(const std::string& path, unsigned mode) {
+    const DWORD a = attributesOf(path);
+    if (a == INVALID_FILE_ATTRIBUTES)
+        fail("Cannot change file", path);
+    const DWORD wanted = (mode & 0200) ? (a & ~DWORD{FILE_ATTRIBUTE_READONLY}) : (a | FILE_ATTRIBUTE_READONLY);
+    if (wanted != a && !::SetFileAttributesA(path.c_str(), wanted))
+        fail("Cannot change file", path);
+}
+
+std::string realPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::canonical(path, ec);
+    if (ec)
+        fail("Cannot open", path);
+    return p.string();
+}
+
 bool isWritableByUser(const std::string& path) {
     const DWORD a = attributesOf(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_READONLY);

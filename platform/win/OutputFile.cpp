@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kCannotWrite[] = "Cannot write file";
 
-void checkReplaceable(const std::string& path) {
+void checkReplaceable(const std::string& path, const OutputOptions& options) {
     const DWORD a = ::GetFileAttributesA(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES)
         return;
@@ -29,6 +29,13 @@ void checkReplaceable(const std::string& path) {
         fail(kCannotWrite, path, "it is a directory, not a regular file");
     if (a & FILE_ATTRIBUTE_READONLY)
         fail(kCannotWrite, path, "it is read-only");
+    if (options.mayReplace && !options.mayReplace(path))
+        throw ExistingFileKept(path, std::string(kCannotWrite) + " \"" + path +
+                                         "\": a file of that name is there and is kept");
+}
+
+[[noreturn]] void failTaken(const std::string& path) {
+    throw ExistingFileKept(path, std::string(kCannotWrite) + " \"" + path + "\": it already exists");
 }
 
 const char kPrefix[] = ".folidex-";
@@ -68,9 +75,9 @@ OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::mo
     if (d.options.whenTaken == WhenTaken::Number && !d.options.numberedName)
         throw std::invalid_argument("OutputFile: WhenTaken::Number needs numberedName");
     if (d.options.whenTaken == WhenTaken::Replace)
-        checkReplaceable(m_path);
+        checkReplaceable(m_path, d.options);
     else if (d.options.whenTaken == WhenTaken::Fail && pathExists(m_path))
-        fail(kCannotWrite, m_path, "it already exists");
+        failTaken(m_path);
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0;; ++attempt) {
         d.tempPath = directoryPart(m_path) + kPrefix + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -139,14 +146,14 @@ std::string OutputFile::place() {
     std::string placed;
     switch (d.options.whenTaken) {
     case WhenTaken::Replace:
-        checkReplaceable(m_path);
+        checkReplaceable(m_path, d.options);
         if (!::MoveFileExA(d.tempPath.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING))
             fail(kCannotWrite, m_path, lastError());
         placed = m_path;
         break;
     case WhenTaken::Fail:
         if (!d.placeNew(m_path))
-            fail(kCannotWrite, m_path, "it already exists");
+            failTaken(m_path);
         placed = m_path;
         break;
     case WhenTaken::Number:

@@ -147,10 +147,7 @@ TEST(FindDocMatch, AgreesWithTheOracleEverywhere) {
 }
 
 TEST(EncodeDocRecord, SameAsTheOracleOnRealText) {
-    const std::string path = test::corpusFile("war_and_peace.txt");
-    if (path.empty())
-        GTEST_SKIP() << "shared corpus not found";
-    const std::string text = test::readAll(path);
+    const std::string& text = test::proseText();
     // A spread of records through the book, at 4096-byte boundaries and off them.
     expectSameAsOracle(text, 4096 * 37);
     expectSameAsOracle(std::string_view(text).substr(1234), 4096 * 41);
@@ -298,8 +295,7 @@ TEST(DecodeDocText, TokensCutByTheEndOfTheFile) {
 TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
     // Books long enough for the decoder's block path, damaged in every way a mutation can.
     std::string text = test::doubleByteText(9000, 1) + test::randomBytes(5000, 2) + test::alphabetText(9000, 3, 3);
-    if (const std::string path = test::corpusFile("war_and_peace.txt"); !path.empty())
-        text += test::readAll(path).substr(100000, 20000);
+    text += test::proseText().substr(100000, 20000);
     const Bytes book = BuildDocDatabase(text, "t", {true, false, 0});
     ASSERT_EQ(DecodeDocText(book), text);
     std::mt19937 rng(5);
@@ -374,10 +370,8 @@ TEST(DecodeDocText, YieldHookIsBatchedButCountsEveryRecordAndToken) {
 
 TEST(DocCodec, RoundTripsThroughABook) {
     std::vector<std::string> texts = {test::randomBytes(20000, 5), test::doubleByteText(30000, 6),
-                                      test::alphabetText(12288, 2, 7), std::string(8192, '\0')};
-    const std::string path = test::corpusFile("war_and_peace.txt");
-    if (!path.empty())
-        texts.push_back(test::readAll(path));
+                                      test::alphabetText(12288, 2, 7), std::string(8192, '\0'),
+                                      test::proseText()};
     for (const auto& t : texts) {
         const Bytes db = BuildDocDatabase(t, "t", {true, false, 0});
         EXPECT_EQ(DecodeDocText(db), t);

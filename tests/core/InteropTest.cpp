@@ -24,8 +24,7 @@ void txt2pdbdoc(const std::string& args) {
 }
 
 std::string novel(std::size_t from, std::size_t n) {
-    const std::string path = test::corpusFile("war_and_peace.txt");
-    return path.empty() ? test::alphabetText(n, 4, 1) : test::readAll(path).substr(from, n);
+    return test::proseText().substr(from, n);
 }
 
 } // namespace

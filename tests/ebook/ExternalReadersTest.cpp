@@ -36,8 +36,7 @@ TEST(ExternalReaders, Txt2pdbdocDecodesTheFilteredText) {
     for (int i = 0; i < 3000; ++i)
         chinese += test::hexBytes("A4 A4 A4 E5 A1 41 0D 0A");
     sources.push_back({"big5.txt", chinese});
-    if (const std::string corpus = test::corpusFile("war_and_peace.txt"); !corpus.empty())
-        sources.push_back({"war_and_peace.txt", readAll(corpus)});
+    sources.push_back({"prose.txt", test::proseText()});
 
     TempDir dir;
     TitleList titles;

@@ -65,20 +65,23 @@ TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
     dir.write("Dir/sub/e.txt", "nested");
     const std::string entry = directoryEntry(dir.file("Dir"));
     RecordingHost host;
-    const std::string merged = mergeDirectory(entry, &host);
-    EXPECT_EQ(merged, dir.file("Dir/Dir1.htm"));
-    EXPECT_EQ(readAll(merged), "<a><b><d>");
+    const MergedDirectory merged = mergeDirectory(entry, &host);
+    EXPECT_EQ(merged.name, dir.file("Dir/Dir1.htm"));
+    EXPECT_EQ(merged.text, "<a><b><d>");
     EXPECT_GE(host.yields, 4);
-    // Run again: Dir2.htm, and Dir1.htm is one of the merged files now.
-    const std::string again = mergeDirectory(entry);
-    EXPECT_EQ(again, dir.file("Dir/Dir2.htm"));
-    EXPECT_EQ(readAll(again), "<a><b><d><a><b><d>");
+    // Nothing is written into the directory: a run that is stopped leaves nothing to merge next time.
+    EXPECT_FALSE(exists(merged.name));
+    // A Dir1.htm of the user's own is merged like any file, and the name takes the next number.
+    dir.write("Dir/Dir1.htm", "<1>");
+    const MergedDirectory again = mergeDirectory(entry);
+    EXPECT_EQ(again.name, dir.file("Dir/Dir2.htm"));
+    EXPECT_EQ(again.text, "<a><b><d><1>");
 }
 
 TEST(MergeDirectory, EmptyAndMissingDirectories) {
     TempDir dir;
     dir.write("Empty/pic.png", "x");
-    EXPECT_EQ(readAll(mergeDirectory(directoryEntry(dir.file("Empty")))), "");
+    EXPECT_EQ(mergeDirectory(directoryEntry(dir.file("Empty"))).text, "");
     try {
         mergeDirectory(directoryEntry(dir.file("Gone")));
         FAIL() << "no error";

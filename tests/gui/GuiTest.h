@@ -56,6 +56,10 @@ public:
         shown.push_back({-1, PromptKind::Error, text, caption, {}});
     }
     void plain(const QString& text) override { shown.push_back({-1, PromptKind::Information, text, QString(), {}}); }
+    bool ask(const QString& text, const QString& caption) override {
+        shown.push_back({-1, PromptKind::Question, text, caption, {}});
+        return answers.isEmpty() ? fallback : answers.takeFirst();
+    }
 };
 
 // A main window with a scripted prompter.

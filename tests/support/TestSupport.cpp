@@ -68,9 +68,14 @@ std::string sourceDir() {
     return s ? s : ".";
 }
 
-std::string corpusFile(std::string_view name) {
-    const std::string p = sourceDir() + "/../shared/corpus/" + std::string(name);
-    return exists(p) ? p : std::string();
+const std::string& proseText() {
+    static const std::string text = [] {
+        const std::string path = sourceDir() + "/tests/data/prose.txt";
+        if (!exists(path))
+            throw std::runtime_error("the test text " + path + " is missing");
+        return readAll(path);
+    }();
+    return text;
 }
 
 std::string binDir() {

@@ -36,9 +36,11 @@ std::string readAll(const std::string& path);
 void writeAll(const std::string& path, std::string_view bytes);
 bool exists(const std::string& path);
 
-// The repository's root and the shared corpus (shared/ beside the checkout).
+// The repository's root.
 std::string sourceDir();
-std::string corpusFile(std::string_view name); // empty when the corpus is not there
+// Real prose kept in the repository (tests/data/prose.txt, about 320 KB of a public-domain novel);
+// throws when it is missing, so that no test passes over it unnoticed.
+const std::string& proseText();
 std::string binDir();                          // where folidex and folidex-cli are built
 
 // Bytes from a hex string such as "61 80 0A" (spaces ignored).

@@ -226,9 +226,7 @@ void checkAgainstTxt2pdbdoc(const std::string& text, bool compress) {
 TEST(ExtractText, BooksMadeByTxt2pdbdoc) {
     if (std::system("command -v txt2pdbdoc >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "txt2pdbdoc is not installed";
-    const std::string corpus = corpusFile("war_and_peace.txt");
-    // A slice of the corpus: txt2pdbdoc compresses at a few MB/s.
-    const std::string text = corpus.empty() ? randomBytes(300000, 5) : readAll(corpus).substr(0, 600000);
+    const std::string& text = proseText();
     for (const bool compress : {true, false}) {
         checkAgainstTxt2pdbdoc(text, compress);
         checkAgainstTxt2pdbdoc(std::string(8192, 'x'), compress);

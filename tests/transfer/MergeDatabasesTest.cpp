@@ -77,24 +77,29 @@ TEST(MergeDatabases, TitleAndCodeChoices) {
         const char* what;
         bool newTitle;
         std::string title;
-        bool newCodes;
+        bool newType, newCreator;
         std::string type, creator;
         std::string name;  // first 32 bytes
         std::string codes; // bytes 60..67
     };
     const Case cases[] = {
-        {"first input's", false, "", false, "", "", "First", "AAAAaaaa"},
-        {"new title trimmed", true, "  My Book  ", false, "", "", "My Book", "AAAAaaaa"},
-        {"blank title", true, "   ", false, "", "", "Untitled", "AAAAaaaa"},
-        {"new codes", false, "", true, "TEXt", "REAd", "First", "TEXtREAd"},
-        {"short codes padded with zero bytes", false, "", true, "AB", "", "First", std::string("AB\0\0\0\0\0\0", 8)},
+        {"first input's", false, "", false, false, "", "", "First", "AAAAaaaa"},
+        {"new title trimmed", true, "  My Book  ", false, false, "", "", "My Book", "AAAAaaaa"},
+        {"blank title", true, "   ", false, false, "", "", "Untitled", "AAAAaaaa"},
+        {"new codes", false, "", true, true, "TEXt", "REAd", "First", "TEXtREAd"},
+        {"short codes padded with zero bytes", false, "", true, true, "AB", "", "First",
+         std::string("AB\0\0\0\0\0\0", 8)},
+        // Each code given alone leaves the other as the first input has it.
+        {"type alone", false, "", true, false, "BOOK", "", "First", "BOOKaaaa"},
+        {"creator alone", false, "", false, true, "", "MOBI", "First", "AAAAMOBI"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MergeOptions options;
         options.newTitle = c.newTitle;
         options.title = c.title;
-        options.newCodes = c.newCodes;
+        options.newType = c.newType;
+        options.newCreator = c.newCreator;
         options.type = c.type;
         options.creator = c.creator;
         const Bytes out = merge({a}, options);
@@ -102,7 +107,7 @@ TEST(MergeDatabases, TitleAndCodeChoices) {
         EXPECT_EQ(toHex(out.substr(60, 8)), toHex(c.codes));
     }
     MergeOptions tooLong;
-    tooLong.newCodes = true;
+    tooLong.newCreator = true;
     tooLong.creator = "REAdX";
     EXPECT_THROW(merge({a}, tooLong), Error);
 }
@@ -206,7 +211,7 @@ TEST(MergeDatabases, OutputThatIsAnInputIsRefusedBeforeWriting) {
 
     // Codes are checked before anything is written.
     request.options.outputName = "new.pdb";
-    request.options.newCodes = true;
+    request.options.newType = true;
     request.options.type = "TOOLONG";
     const TaskReport badCode = mergeDatabases(request, host);
     ASSERT_TRUE(badCode.failure());

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -198,14 +200,18 @@ TEST(StoreFiles, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     StoreRequest request = storeEach({src}, windowSetup(0, &queue));
     request.options.destination = {DestinationKind::PalmDesktopUser, dir.path() + "out", 0};
 
-    // Staged in the temporary folder, queued, then removed; nothing beside the source or in the folder.
+    // Staged in a private folder under the temporary folder, queued, then removed; nothing beside the
+    // source or in the folder.
     RecordingHost host;
     const TaskReport report = storeFiles(request, host);
     ASSERT_EQ(queue.installed.size(), 1u);
     EXPECT_EQ(queue.installed[0].first, 0);
     EXPECT_EQ(queue.installed[0].second.substr(86), "abc");
-    EXPECT_EQ(queue.paths, std::vector<std::string>{temp + "a_bin.PDB"});
-    EXPECT_FALSE(exists(temp + "a_bin.PDB"));
+    ASSERT_EQ(queue.paths.size(), 1u);
+    EXPECT_EQ(queue.paths[0].rfind(temp, 0), 0u) << queue.paths[0];
+    EXPECT_EQ(fileNamePart(queue.paths[0]), "a_bin.PDB");
+    EXPECT_NE(directoryPart(queue.paths[0]), temp);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
     EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_TRUE(report.entries[0].queued);
@@ -217,8 +223,12 @@ TEST(StoreFiles, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     const TaskReport failed = storeFiles(request, host);
     EXPECT_TRUE(failed.stopped);
     ASSERT_TRUE(failed.failure());
-    EXPECT_NE(failed.failure()->message.find(temp + "a_bin.PDB"), std::string::npos) << failed.failure()->message;
-    EXPECT_TRUE(exists(temp + "a_bin.PDB"));
+    const std::string& message = failed.failure()->message;
+    const std::size_t at = message.find("kept at \"");
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string kept = message.substr(at + 9, message.find('"', at + 9) - at - 9);
+    EXPECT_EQ(kept.rfind(temp, 0), 0u) << kept;
+    EXPECT_EQ(readAll(kept).substr(86), "abc");
     EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
 
     // No user chosen: the same.
@@ -228,15 +238,6 @@ TEST(StoreFiles, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     ASSERT_TRUE(noUser.failure());
     EXPECT_NE(noUser.failure()->message.find("a_bin.PDB"), std::string::npos) << noUser.failure()->message;
     EXPECT_EQ(queue.installed.size(), 1u);
-}
-
-TEST(StoreFiles, TemporaryArchiveName) {
-    TempDir dir;
-    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "Archive.zip");
-    dir.write("Archive.zip", "");
-    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "1Archive.zip");
-    dir.write("1Archive.zip", "");
-    EXPECT_EQ(temporaryArchivePath(dir.path(), "Archive.zip"), dir.path() + "2Archive.zip");
 }
 
 TEST(StoreFiles, ArchiveHoldsTheListedTrees) {
@@ -252,11 +253,29 @@ TEST(StoreFiles, ArchiveHoldsTheListedTrees) {
     dir.write("temp/Archive.zip", "in the way");
     const ScopedEnv tmpdir("TMPDIR", temp);
 
-    RecordingHost host;
+    // While it exists, the archive is the user's alone, in a folder of the user's alone.
+    struct WatchingHost : RecordingHost {
+        std::string temp;
+        std::set<std::string> seen; // what the task keeps in the temporary folder, with its mode
+        void yield() override {
+            RecordingHost::yield();
+            for (const auto& e : std::filesystem::recursive_directory_iterator(temp)) {
+                if (e.path().string() == temp + "Archive.zip")
+                    continue; // the user's own
+                struct stat st {};
+                ::stat(e.path().c_str(), &st);
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%o", st.st_mode & 0777);
+                seen.insert((e.is_directory() ? std::string("folder") : e.path().filename().string()) + " " + mode);
+            }
+        }
+    } host;
+    host.temp = temp;
     storeFiles(storeArchive({dir.path() + "books/novel/*.*", loose}, out), host);
     ASSERT_EQ(host.written, std::vector<std::string>{out + "/Archive.zip.pdb"});
+    EXPECT_EQ(host.seen, (std::set<std::string>{"folder 700", "Archive.zip 600"}));
     // The temporary archive is gone, the file in its way untouched.
-    EXPECT_FALSE(exists(temp + "1Archive.zip"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1);
     EXPECT_EQ(readAll(temp + "Archive.zip"), "in the way");
 
     const Bytes db = readAll(out + "/Archive.zip.pdb");
@@ -287,15 +306,16 @@ TEST(StoreFiles, ArchiveEdgeCases) {
     ASSERT_TRUE(empty.closing);
     EXPECT_EQ(empty.closing->id, MsgStoreComplete);
 
-    // Two entries under one name would lose one of them: refused.
+    // Two files of one name: both kept, the later one inside a folder named after its own.
     const std::string a = dir.write("a/x.txt", "a");
     const std::string b = dir.write("b/x.txt", "b");
-    const TaskReport twice = storeFiles(storeArchive({a, b}, dir.path()), host);
-    EXPECT_TRUE(twice.stopped);
-    ASSERT_TRUE(twice.failure());
-    EXPECT_NE(twice.failure()->message.find("x.txt"), std::string::npos) << twice.failure()->message;
-    EXPECT_FALSE(exists(dir.file("Archive.zip.pdb")));
-    EXPECT_FALSE(exists(dir.file("Archive.zip")));
+    RecordingHost twiceHost;
+    storeFiles(storeArchive({a, b}, dir.path()), twiceHost);
+    ASSERT_EQ(twiceHost.written, std::vector<std::string>{dir.file("Archive.zip.pdb")});
+    const Bytes db = readAll(dir.file("Archive.zip.pdb"));
+    writeAll(dir.file("twice.zip"), db.substr(PalmDatabaseView(db).entry(0).offset));
+    EXPECT_EQ(run("unzip -p '" + dir.file("twice.zip") + "' x.txt"), "a");
+    EXPECT_EQ(run("unzip -p '" + dir.file("twice.zip") + "' b/x.txt"), "b");
 
     // A title that names a path stays one file name in the target folder.
     StoreRequest titled = storeArchive({a}, dir.path());
@@ -303,4 +323,75 @@ TEST(StoreFiles, ArchiveEdgeCases) {
     RecordingHost titledHost;
     storeFiles(titled, titledHost);
     EXPECT_EQ(titledHost.written, std::vector<std::string>{dir.path() + ".._up.zip.pdb"});
+}
+
+namespace {
+
+// The names and permissions of an archive's entries, as zipinfo lists them ("drwxr-xr-x novel/").
+std::set<std::string> zipListing(const std::string& zip) {
+    std::istringstream listing(run("zipinfo -l '" + zip + "'"));
+    std::set<std::string> entries;
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        std::string mode, version, system, size, type, csize, method, date, time, name;
+        if (fields >> mode >> version >> system >> size >> type >> csize >> method >> date >> time >> name &&
+            (mode[0] == 'd' || mode[0] == '-'))
+            entries.insert(mode + " " + name);
+    }
+    return entries;
+}
+
+// The archive a store into dir made, taken out of its database.
+std::string archiveOf(const TempDir& dir) {
+    const Bytes db = readAll(dir.file("Archive.zip.pdb"));
+    writeAll(dir.file("check.zip"), db.substr(PalmDatabaseView(db).entry(0).offset));
+    return dir.file("check.zip");
+}
+
+} // namespace
+
+// Entries are named after what they are, never "./" or "../", and keep their permissions.
+TEST(StoreFiles, ArchiveNamesAndModes) {
+    TempDir dir;
+    const ScopedEnv tmpdir("TMPDIR", dir.path());
+    dir.write("top/inner/a.txt", "a");
+    dir.write("top/private.txt", "p");
+    ::chmod(dir.file("top/private.txt").c_str(), 0600);
+    ::chmod(dir.file("top/inner").c_str(), 0750);
+    const std::string saved = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.file("top/inner"));
+    RecordingHost host;
+    const TaskReport report = storeFiles(storeArchive({directoryEntry("."), directoryEntry("..")}, dir.path()), host);
+    std::filesystem::current_path(saved);
+    ASSERT_EQ(host.written.size(), 1u) << ::testing::PrintToString(problems(report));
+    EXPECT_EQ(zipListing(archiveOf(dir)), (std::set<std::string>{
+                                              "drwxr-x--- inner/",
+                                              "-rw-r--r-- inner/a.txt",
+                                              "drwxr-xr-x top/",
+                                              "drwxr-x--- top/inner/",
+                                              "-rw-r--r-- top/inner/a.txt",
+                                              "-rw------- top/private.txt",
+                                          }));
+}
+
+// A file that cannot be read, or is no regular file, is named by the error.
+TEST(StoreFiles, AnUnreadableFileIsNamed) {
+    TempDir dir;
+    const std::string locked = dir.write("tree/locked.txt", "secret");
+    ::chmod(locked.c_str(), 0);
+    ::chmod(dir.path().c_str(), 0777); // the ordinary user below may work here
+    const std::string failure = inChild([&]() -> std::string {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return "cannot become an ordinary user";
+        const ScopedEnv tmpdir("TMPDIR", dir.path());
+        for (const std::string& entry : {directoryEntry(dir.file("tree")), std::string("/dev/zero")}) {
+            RecordingHost host;
+            const TaskReport report = storeFiles(storeArchive({entry}, dir.path()), host);
+            const std::string named = entry == "/dev/zero" ? entry : locked;
+            if (!report.failure() || report.failure()->message.find("\"" + named + "\"") == std::string::npos)
+                return "no failure naming " + named + ": " + ::testing::PrintToString(problems(report));
+        }
+        return exists(dir.file("Archive.zip.pdb")) ? "an archive was stored" : "";
+    });
+    EXPECT_EQ(failure, "");
 }

@@ -93,8 +93,10 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
     putBE(pastEnd, 78, 5000, 4);
     const Case cases[] = {
         {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
-        {"dots only", buildStorageDatabase("2", "..", 0), "__", "2"},
-        {"empty name", buildStorageDatabase("3", "", 0), "_", "3"},
+        // A name that names no file of its own gives way to the database's name.
+        {"dots only", buildStorageDatabase("2", "..", 0), "db", "2"},
+        {"empty name", buildStorageDatabase("3", "", 0), "db", "3"},
+        {"blank name", buildStorageDatabase("3", "   ", 0), "db", "3"},
         {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
         {"record 0 past the end", pastEnd, "late.bin", ""},
         {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
@@ -125,4 +127,52 @@ TEST(UnstoreFiles, AnOutputNeverReplacesAnInput) {
     EXPECT_NE(report.failure()->message.find(second), std::string::npos) << report.failure()->message;
     EXPECT_EQ(readAll(second), other);
     EXPECT_EQ(readAll(dir.file("x.bin")), "other");
+}
+
+// Databases whose stored names name no file each give a file of their own, and no file there before
+// is replaced unless the host agrees (the command line's --force, the window's question).
+TEST(UnstoreFiles, NothingIsReplacedUnasked) {
+    TempDir dir;
+    std::vector<std::string> sources;
+    const char* names[] = {"", "   ", ".", ".."};
+    for (int i = 0; i < 4; ++i)
+        sources.push_back(dir.write("in/received" + std::to_string(i) + ".pdb",
+                                    buildStorageDatabase("file " + std::to_string(i), names[i], 0)));
+    const std::string out = dir.path() + "out/";
+    std::filesystem::create_directories(out);
+    RecordingHost host;
+    unstoreFiles(unstoreTo(out, sources, commandLineSetup()), host);
+    EXPECT_EQ(host.written, (std::vector<std::string>{out + "received0", out + "received1", out + "received2",
+                                                      out + "received3"}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(readAll(out + "received" + std::to_string(i)), "file " + std::to_string(i));
+
+    // Again: every file is there; a host that says no keeps them all, one that says yes replaces them.
+    struct AnsweringHost : RecordingHost {
+        bool answer = false;
+        std::vector<std::string> asked;
+        bool confirmReplace(const std::string& path) override {
+            asked.push_back(path);
+            return answer;
+        }
+    };
+    const std::string dotfile = dir.write("out/.bashrc", "the user's own");
+    sources.push_back(dir.write("in/dot.pdb", buildStorageDatabase("planted", ".bashrc", 0)));
+    for (int i = 0; i < 4; ++i)
+        writeAll(out + "received" + std::to_string(i), "kept");
+    AnsweringHost no;
+    const TaskReport kept = unstoreFiles(unstoreTo(out, sources, commandLineSetup()), no);
+    EXPECT_EQ(no.asked.size(), 5u);
+    EXPECT_TRUE(no.written.empty());
+    for (const EntryReport& e : kept.entries) {
+        EXPECT_EQ(e.outcome, EntryOutcome::Skipped);
+        EXPECT_EQ(e.reason, SkipReason::Kept);
+    }
+    EXPECT_EQ(readAll(dotfile), "the user's own");
+    EXPECT_EQ(readAll(out + "received2"), "kept");
+    AnsweringHost yes;
+    yes.answer = true;
+    unstoreFiles(unstoreTo(out, sources, commandLineSetup()), yes);
+    EXPECT_EQ(yes.written.size(), 5u);
+    EXPECT_EQ(readAll(dotfile), "planted");
 }

@@ -1,0 +1,61 @@
+#include "ebook/TaskOutputs.h"
+
+#include "core/Error.h"
+#include "platform/Files.h"
+#include "platform/InputFile.h"
+
+#include <utility>
+
+namespace folidex {
+
+bool holdsDatabaseKind(const std::string& path, DatabaseKind kind) {
+    try {
+        return databaseKind(InputFile(path).read(0, DatabaseHeader::Size)) == kind;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool holdsPalmDatabase(const std::string& path) {
+    try {
+        const InputFile file(path);
+        return plausibleDatabase(file.read(0, kPlausibleHeadSize), file.size());
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+OutputOptions replacingOwnKind(TaskRun& run, std::function<bool(const std::string&)> ownKind) {
+    return OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule(std::move(ownKind)));
+}
+
+InstallStaging::~InstallStaging() {
+    if (m_keep && m_folder)
+        m_folder->keep();
+}
+
+OutputFile InstallStaging::output(const std::string& fileName) {
+    if (!m_folder)
+        m_folder.emplace();
+    const std::size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
+    std::string name = fileName;
+    for (int n = 1; !m_names.insert(name).second; ++n)
+        name = stem + std::to_string(n) + ext;
+    return m_folder->output(name);
+}
+
+std::string InstallStaging::queue(const std::string& staged) {
+    std::string queued;
+    try {
+        queued = queueOutput(m_destination, m_run.setup(), staged);
+    } catch (const Error& e) {
+        m_keep = true;
+        throw Error(std::string(e.what()) + " (the file to queue is kept at \"" + staged + "\")");
+    }
+    removeFile(staged);
+    return queued;
+}
+
+} // namespace folidex

@@ -1,0 +1,50 @@
+#pragma once
+// What the tasks that make databases share about their outputs: which existing files they may
+// replace, and staging for the Palm Desktop install queue.
+#include "core/PalmDatabase.h"
+#include "core/TaskRun.h"
+#include "platform/OutputFile.h"
+#include "platform/PrivateFolder.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace folidex {
+
+// True when the file at path is a database of that kind by its header; a file that cannot be read
+// is none.
+bool holdsDatabaseKind(const std::string& path, DatabaseKind kind);
+// True when the file at path starts like a Palm database (plausibleDatabase).
+bool holdsPalmDatabase(const std::string& path);
+
+// Replacing by the task's rule (TaskRun::replaceRule): an existing file of the kind ownKind accepts
+// is replaced; any other only when the host confirms it.
+OutputOptions replacingOwnKind(TaskRun& run, std::function<bool(const std::string&)> ownKind);
+
+// The files of one run on their way to the install queue: each is written into a folder of this
+// user's alone (made on first use), queued from there and removed once queued.
+class InstallStaging {
+public:
+    InstallStaging(TaskRun& run, const Destination& destination) : m_run(run), m_destination(destination) {}
+    ~InstallStaging();
+    InstallStaging(const InstallStaging&) = delete;
+    InstallStaging& operator=(const InstallStaging&) = delete;
+
+    // A private output for a file to be queued as fileName. A name an earlier output of the run took
+    // is given a number before its extension (book_txt1.PDB), so that two outputs of one name never
+    // meet in the queue.
+    OutputFile output(const std::string& fileName);
+    // Queues the committed output at staged for the destination's user and returns the queued path.
+    // The staged file is removed once queued. When queueing fails it is kept, and the Error says where.
+    std::string queue(const std::string& staged);
+
+private:
+    TaskRun& m_run;
+    Destination m_destination;
+    std::optional<PrivateFolder> m_folder;
+    std::set<std::string> m_names;
+    bool m_keep = false;
+};
+
+} // namespace folidex

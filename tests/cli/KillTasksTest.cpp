@@ -1,0 +1,100 @@
+// SIGKILL at random moments while each command writes over an existing file: every kill leaves the
+// old file whole or the new one whole, and nothing else behind. FOLIDEX_KILLS sets the kills per
+// command (default 34, so that the six commands take 200 or more between them).
+#include "cli/Cli.h"
+#include "core/DocLayout.h"
+#include "support/KillHarness.h"
+#include "support/TestSupport.h"
+#include "transfer/StoreFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <sstream>
+
+using namespace folidex;
+using namespace folidex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int cli(std::vector<std::string> args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    cli::CliStreams streams{in, out, err, false};
+    args.insert(args.begin(), "folidex-cli");
+    return cli::runCli(args, streams);
+}
+
+int killsPerCommand() {
+    const char* n = std::getenv("FOLIDEX_KILLS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 34;
+}
+
+// Several megabytes of text that compresses as prose does.
+std::string prose(std::size_t size, unsigned seed) {
+    static const char* words[] = {"the ", "road ", "long ", "and ", "winding ", "river ", "of ", "time, ", "Palm ",
+                                  "book ", "reader ", "night.\r\n"};
+    std::string text;
+    unsigned x = seed;
+    while (text.size() < size) {
+        x = x * 1103515245u + 12345u;
+        text += words[(x >> 16) % 12];
+    }
+    return text;
+}
+
+struct Command {
+    const char* what;
+    std::vector<std::string> args;
+    std::string target;
+    std::string oldBytes;
+};
+
+} // namespace
+
+TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
+    TempDir dir;
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    const std::string text = prose(3 << 20, 1);
+    const std::string source = dir.write("src/big.txt", text);
+    const std::string book = dir.write("src/book.pdb", BuildDocDatabase(text, "Big", {}));
+    const std::string data = randomBytes(12 << 20, 2);
+    const std::string bin = dir.write("src/data.bin", data);
+    const std::string stored = dir.write("src/stored.pdb", buildStorageDatabase(data, "data.bin", 0));
+    const std::string db = dir.write("src/db.pdb", makeDatabase("Records", "DATAdata", {data.substr(0, 6 << 20)}));
+    const std::string oldBook = BuildDocDatabase("an old book", "Old", {});
+    const Command commands[] = {
+        {"ebook", {"ebook", source}, dir.file("src/big_txt.PDB"), oldBook},
+        {"extract", {"extract", "--force", "--out-dir", out, book}, out + "/book.pdb.txt", "old text"},
+        {"store", {"store", "--each", bin}, dir.file("src/data_bin.PDB"), buildStorageDatabase("old", "data.bin", 0)},
+        {"unstore", {"unstore", "--force", "--out-dir", out, stored}, out + "/data.bin", "old data"},
+        {"merge", {"merge", "--out-dir", out, book, stored, db}, out + "/Package.pdb", readAll(db)},
+        {"header save", {"info", db, "--title", "A new title", "--modnum", "7"}, db, readAll(db)},
+    };
+    int total = 0;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.what);
+        // The new file, as the command writes it when nothing stops it.
+        writeAll(c.target, c.oldBytes);
+        ASSERT_EQ(cli(c.args), 0);
+        KillTestCase k;
+        k.target = c.target;
+        k.oldBytes = c.oldBytes;
+        k.newBytes = readAll(c.target);
+        ASSERT_NE(k.newBytes, c.oldBytes);
+        k.write = [&] { cli(c.args); };
+        k.kills = killsPerCommand();
+        k.seed = static_cast<unsigned>(total + 1);
+        const KillTestResult r = runKillTest(k);
+        std::cout << c.what << ": " << r.summary() << '\n';
+        EXPECT_TRUE(r.failures.empty()) << r.summary();
+        EXPECT_EQ(r.runs, k.kills);
+        total += r.runs;
+        writeAll(c.target, c.oldBytes); // the header save's target is the next command's input
+    }
+    std::cout << "kills in all: " << total << '\n';
+}

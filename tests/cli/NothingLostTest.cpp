@@ -1,0 +1,509 @@
+// What no command may lose or damage: a file that holds an output's name, a read-only file, a
+// file that is no database given to a header edit, the sources and staged files of an install, and
+// the numbered names of runs that share a folder; and no command may hang on input that is no
+// regular file.
+#include "cli/Cli.h"
+#include "core/DocCodec.h"
+#include "core/DocLayout.h"
+#include "core/PalmDatabase.h"
+#include "support/TestSupport.h"
+#include "transfer/StoreFiles.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace folidex;
+using namespace folidex::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+Run cli(std::vector<std::string> args) {
+    std::istringstream in;
+    std::ostringstream o, e;
+    cli::CliStreams streams{in, o, e, false};
+    args.insert(args.begin(), "folidex-cli");
+    Run r;
+    r.status = cli::runCli(args, streams);
+    r.out = o.str();
+    r.err = e.str();
+    return r;
+}
+
+std::string docBook(std::string_view text, std::string_view title = "Book") {
+    return BuildDocDatabase(text, title, DocBookOptions{});
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The names in a folder.
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// One command's output over an existing file: the command line, where its output goes, a file of
+// another kind to put there first, and a file of the kind the command makes (empty: the command
+// replaces nothing on its own).
+struct OutputCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+    std::string otherKind;
+    std::string ownKind;
+};
+
+std::vector<OutputCase> outputCases(const TempDir& dir) {
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    const std::string story = dir.write("src/story.txt", "A new story.\r\n");
+    const std::string book = dir.write("src/book.pdb", docBook("The book's text."));
+    const std::string bin = dir.write("src/data.bin", randomBytes(5000, 3));
+    const std::string stored =
+        dir.write("src/received.pdb", buildStorageDatabase("new settings", ".bashrc", 0)); // a received file
+    const std::string storage = buildStorageDatabase("stored before", "old.bin", 0);
+    return {
+        {"ebook beside its source", {"ebook", story}, dir.file("src/story_txt.PDB"), "my letter", docBook("old")},
+        {"extract", {"extract", "--out-dir", out, book}, out + "/book.pdb.txt", "my notes", ""},
+        // An e-book of the same name beside the file is no storage database.
+        {"store --each", {"store", "--each", bin}, dir.file("src/data_bin.PDB"), docBook("a book"), storage},
+        {"store into an archive", {"store", "--out-dir", out, bin}, out + "/Archive.zip.pdb", docBook("a book"),
+         storage},
+        {"unstore", {"unstore", "--out-dir", out, stored}, out + "/.bashrc", "alias ls='ls -F'\n", ""},
+        {"merge", {"merge", "--out-dir", out, book}, out + "/Package.pdb", "my package list\n",
+         makeDatabase("Old", "DATAdata", {"record"})},
+    };
+}
+
+} // namespace
+
+// An existing file under an output's name is replaced only when it is of the kind the command makes,
+// or with --force; a read-only file never; a replaced file keeps its mode.
+TEST(NothingLost, AnOutputReplacesOnlyWhatItMayReplace) {
+    TempDir dir;
+    for (const OutputCase& c : outputCases(dir)) {
+        SCOPED_TRACE(c.what);
+
+        writeAll(c.output, c.otherKind);
+        ::chmod(c.output.c_str(), 0640);
+        Run kept = cli(c.args);
+        EXPECT_EQ(kept.status, 1);
+        EXPECT_TRUE(contains(kept.err, "\"" + c.output + "\"") && contains(kept.err, "--force")) << kept.err;
+        EXPECT_EQ(readAll(c.output), c.otherKind);
+
+        if (!c.ownKind.empty()) {
+            writeAll(c.output, c.ownKind);
+            ::chmod(c.output.c_str(), 0600);
+            const Run own = cli(c.args);
+            EXPECT_EQ(own.status, 0) << own.err;
+            EXPECT_NE(readAll(c.output), c.ownKind);
+            EXPECT_EQ(modeOf(c.output), 0600u);
+        }
+
+        std::vector<std::string> forced = c.args;
+        forced.insert(forced.begin() + 1, "--force");
+        writeAll(c.output, c.otherKind);
+        ::chmod(c.output.c_str(), 0640);
+        const Run replaced = cli(forced);
+        EXPECT_EQ(replaced.status, 0) << replaced.err;
+        EXPECT_NE(readAll(c.output), c.otherKind);
+        EXPECT_EQ(modeOf(c.output), 0640u);
+        const std::string made = readAll(c.output);
+
+        // Read-only: kept even with --force (for the superuser too).
+        writeAll(c.output, c.otherKind);
+        ::chmod(c.output.c_str(), 0444);
+        const Run readOnly = cli(forced);
+        EXPECT_EQ(readOnly.status, 1);
+        EXPECT_TRUE(contains(readOnly.err, c.output) && contains(readOnly.err, "read-only")) << readOnly.err;
+        EXPECT_EQ(readAll(c.output), c.otherKind);
+        ::chmod(c.output.c_str(), 0644);
+        EXPECT_FALSE(made.empty());
+    }
+}
+
+// Every reader refuses what is no regular file, by name, at once: a device that never ends and a
+// FIFO that no one writes.
+TEST(NothingLost, InputThatIsNoRegularFileIsRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.pdb");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    for (const std::string& input : {std::string("/dev/zero"), fifo}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"ebook", "--out-dir", out, input},
+            {"extract", "--out-dir", out, input},
+            {"store", "--each", "--out-dir", out, input},
+            {"store", "--out-dir", out, input},
+            {"unstore", "--out-dir", out, input},
+            {"merge", "--out-dir", out, input},
+            {"info", input},
+            {"info", input, "--type", "BOOK"},
+            {"dump", input},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0] + " " + input);
+            // In a child with an alarm: a reader that waits for ever fails the test instead of hanging it.
+            const std::string failure = inChild([&]() -> std::string {
+                ::alarm(20);
+                const Run r = cli(args);
+                if (r.status != 1)
+                    return "status " + std::to_string(r.status) + ": " + r.err;
+                if (!contains(r.err, input))
+                    return "no error naming the input: " + r.err;
+                return "";
+            });
+            EXPECT_EQ(failure, "");
+        }
+    }
+}
+
+// A header is edited in place only in a .pdb or .prc file (any letter case) whose header and record
+// list fit it; anything else keeps every byte.
+TEST(NothingLost, HeaderEditsTouchOnlyDatabases) {
+    TempDir dir;
+    std::string letter = "Dear Ann,\r\n";
+    for (int i = 0; i < 40; ++i)
+        letter += "the weather here is fine and the books are many.\r\n";
+    const Bytes database = makeDatabase("Notes", "DATAdata", {"one", "two"});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"letter.txt", letter, false},
+        {"letter.pdb", letter, false},  // the name of a database, the bytes of a letter
+        {"notes.txt", database, false}, // a database under another name
+        {"short.pdb", database.substr(0, 60), false},
+        {"cut.pdb", database.substr(0, 90), false}, // its record list runs past its end
+        {"notes.pdb", database, true},
+        {"notes.PrC", database, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        const Run r = cli({"info", path, "--type", "BOOK"});
+        if (c.edited) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(readAll(path).substr(60, 4), "BOOK");
+            EXPECT_EQ(readAll(path).substr(64), c.bytes.substr(64));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, path)) << r.err;
+            EXPECT_FALSE(contains(r.out, "successfully")) << r.out;
+            EXPECT_EQ(readAll(path), c.bytes);
+        }
+    }
+}
+
+TEST(NothingLost, MergeCodesDefaultEachToTheFirstInput) {
+    TempDir dir;
+    const std::string a = dir.write("a.pdb", makeDatabase("A", "DATAdata", {"x"}));
+    const std::string b = dir.write("b.pdb", makeDatabase("B", "TEXtREAd", {"y"}));
+    const std::string out = dir.path();
+    ASSERT_EQ(cli({"merge", "--out-dir", out, "--output", "t.pdb", "--type", "BOOK", a, b}).status, 0);
+    EXPECT_EQ(readAll(dir.file("t.pdb")).substr(60, 8), "BOOKdata");
+    ASSERT_EQ(cli({"merge", "--out-dir", out, "--output", "c.pdb", "--creator", "MOBI", a, b}).status, 0);
+    EXPECT_EQ(readAll(dir.file("c.pdb")).substr(60, 8), "DATAMOBI");
+
+    // A resource database lays out its entries otherwise: refused by what it is.
+    TestDatabase app;
+    app.header.setTitle("App");
+    app.header.type = DatabaseHeader::code("appl");
+    app.header.creator = DatabaseHeader::code("Abcd");
+    app.header.attributes = AttrResourceDatabase;
+    app.records = {"code0000"};
+    const std::string prc = dir.write("app.prc", app.bytes());
+    const Run r = cli({"merge", "--out-dir", out, "--output", "r.pdb", a, prc});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, prc) && contains(r.err, "resource database")) << r.err;
+    EXPECT_FALSE(exists(dir.file("r.pdb")));
+}
+
+namespace {
+
+// A Palm Desktop with one user, Bob, in a registry file of the test's own; the temporary folder
+// moved into the test's folder so that what is staged there can be seen.
+class PalmDesktopFixture {
+public:
+    explicit PalmDesktopFixture(const TempDir& dir)
+        : m_registry("FOLIDEX_REGISTRY", dir.file("registry.reg")), m_temp("TMPDIR", dir.path() + "tmp/") {
+        dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
+                                  "\"Path\"=\"" +
+                                      dir.path() +
+                                      "Palm\"\n\n"
+                                      "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
+        dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + palmUserEntry(3, "Bob", "BobF"));
+        fs::create_directories(dir.path() + "Palm/BobF");
+        fs::create_directories(dir.path() + "tmp");
+        install = dir.path() + "Palm/BobF/Install/";
+        temp = dir.path() + "tmp/";
+    }
+    std::string install;
+    std::string temp;
+
+private:
+    ScopedEnv m_registry;
+    ScopedEnv m_temp;
+};
+
+} // namespace
+
+// Staged files go through a folder of the user's own, never beside the source or into the current
+// folder; two of one name both reach the queue; nothing stays once queued.
+TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {
+    TempDir dir;
+    const PalmDesktopFixture palm(dir);
+    const std::string a = dir.write("a/book.txt", "First book.");
+    const std::string b = dir.write("b/book.txt", "Second book.");
+    const std::string besideA = dir.write("a/book_txt.PDB", docBook("a book the user keeps"));
+
+    const Run ebooks = cli({"ebook", "--install", "Bob", a, b});
+    ASSERT_EQ(ebooks.status, 0) << ebooks.err;
+    EXPECT_EQ(ebooks.out, palm.install + "book_txt.PDB\n" + palm.install + "book_txt1.PDB\n");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "book_txt.PDB")), "First book.");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "book_txt1.PDB")), "Second book.");
+    EXPECT_EQ(readAll(besideA), docBook("a book the user keeps"));
+    EXPECT_TRUE(namesIn(palm.temp).empty());
+
+    // Storage beside an e-book of the name it stages under, and an archive with one in the current
+    // folder: neither is touched.
+    const std::string story = dir.write("s/story.txt", "text");
+    const std::string storyBook = dir.write("s/story_txt.PDB", docBook("the story"));
+    const std::string cwd = dir.path() + "s";
+    const std::string inCwd = dir.write("s/Archive.zip.pdb", "the user's own");
+    const std::string saved = fs::current_path().string();
+    fs::current_path(cwd);
+    const Run each = cli({"store", "--each", "--install", "Bob", story});
+    const Run archive = cli({"store", "--install", "Bob", story});
+    fs::current_path(saved);
+    EXPECT_EQ(each.status, 0) << each.err;
+    EXPECT_EQ(archive.status, 0) << archive.err;
+    EXPECT_EQ(readAll(storyBook), docBook("the story"));
+    EXPECT_EQ(readAll(inCwd), "the user's own");
+    EXPECT_TRUE(exists(palm.install + "story_txt.PDB"));
+    EXPECT_TRUE(exists(palm.install + "Archive.zip.pdb"));
+    EXPECT_TRUE(namesIn(palm.temp).empty());
+}
+
+// A source is deleted only once its book is written and queued; when queueing fails the staged book
+// is kept, private, where the message says.
+TEST(NothingLost, AFailedInstallKeepsTheSourceAndTheStagedBook) {
+    TempDir dir;
+    const PalmDesktopFixture palm(dir);
+    fs::remove(dir.path() + "Palm/BobF"); // the Install folder cannot be made
+    const std::string source = dir.write("books/story.txt", "The story.");
+    const Run r = cli({"ebook", "--install", "Bob", "--delete-original", source});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readAll(source), "The story.");
+    // The message names the staged file, which is there, readable by the user alone.
+    const std::size_t at = r.err.find(palm.temp);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string staged = r.err.substr(at, r.err.find('"', at) - at);
+    ASSERT_TRUE(exists(staged)) << staged;
+    EXPECT_EQ(DecodeDocText(readAll(staged)), "The story.");
+    EXPECT_EQ(modeOf(staged), 0600u);
+    EXPECT_EQ(modeOf(directoryPart(staged)), 0700u);
+}
+
+// Runs that write into one folder at once each claim a name of their own: no book and no storage
+// database is lost to another.
+TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
+    constexpr int kRuns = 8;
+    for (const bool storage : {false, true}) {
+        SCOPED_TRACE(storage ? "store --each --out-dir" : "ebook --out-dir");
+        TempDir dir;
+        const std::string out = dir.path() + "out";
+        fs::create_directories(out);
+        std::vector<std::string> sources;
+        for (int i = 0; i < kRuns; ++i)
+            sources.push_back(dir.write("s" + std::to_string(i) + "/same.txt", "Text number " + std::to_string(i)));
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kRuns; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                (void)!::read(go[0], &c, 1); // all start together
+                const std::string& s = sources[static_cast<std::size_t>(i)];
+                const Run r = storage ? cli({"store", "--each", "--out-dir", out, s}) : cli({"ebook", "--out-dir", out, s});
+                ::_exit(r.status);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]); // the end of the pipe lets every child go
+        for (const pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        // Every source's text is in exactly one output.
+        std::multiset<std::string> texts;
+        std::vector<std::string> outputs;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.is_regular_file() && e.path().extension() == ".PDB")
+                outputs.push_back(e.path().string());
+        for (const std::string& o : outputs) {
+            const Bytes db = readAll(o);
+            texts.insert(storage ? db.substr(PalmDatabaseView(db).entry(0).offset) : DecodeDocText(db));
+        }
+        ASSERT_EQ(outputs.size(), std::size_t(kRuns));
+        for (int i = 0; i < kRuns; ++i)
+            EXPECT_EQ(texts.count("Text number " + std::to_string(i)), 1u) << i;
+        if (!storage)
+            EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
+    }
+}
+
+// A text that outgrows one e-book is refused as it grows, not once it has filled the memory.
+TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
+    TempDir dir;
+    const std::string tabs = dir.write("tabs.txt", std::string(20 << 20, '\t'));
+    const std::string failure = inChild([&]() -> std::string {
+        const Run r = cli({"ebook", "--tabs", "spaces", "--tab-spaces", "50", tabs});
+        if (r.status != 1 || !contains(r.err, tabs) || !contains(r.err, "too long"))
+            return "status " + std::to_string(r.status) + ": " + r.err;
+        struct rusage use {};
+        ::getrusage(RUSAGE_SELF, &use);
+        if (use.ru_maxrss > 900 * 1024) // kilobytes; the whole text would take 1 GB
+            return "the process grew to " + std::to_string(use.ru_maxrss / 1024) + " MB";
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(exists(dir.file("tabs_txt.PDB")));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FOLIDEX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOLIDEX_SANITIZED 1
+#endif
+#endif
+
+// Memory running out while a file is read is an error that names the file.
+TEST(NothingLost, MemoryRunningOutNamesTheFile) {
+#ifdef FOLIDEX_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#else
+    TempDir dir;
+    // Sparse: two gigabytes that take no room on the disk.
+    const std::string big = dir.write("big.txt", "");
+    fs::resize_file(big, std::uint64_t{2} << 30);
+    const std::string book = dir.write("big.pdb", docBook("x"));
+    fs::resize_file(book, std::uint64_t{2} << 30);
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    const std::vector<std::vector<std::string>> commands = {
+        {"ebook", "--out-dir", out, big},
+        {"extract", "--out-dir", out, book},
+        {"merge", "--out-dir", out, book},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const std::string failure = inChild([&]() -> std::string {
+            const struct rlimit limit {std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+            const Run r = cli(args);
+            if (r.status != 1 || !contains(r.err, args.back()) || contains(r.err, "std::bad_alloc"))
+                return "status " + std::to_string(r.status) + ": " + r.err;
+            return "";
+        });
+        EXPECT_EQ(failure, "");
+    }
+#endif
+}
+
+namespace {
+
+// Starts folidex-cli with args, interrupts it by signal after delay, and waits for it.
+int interrupted(const std::vector<std::string>& args, int signal, std::chrono::milliseconds delay) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        const std::string program = binDir() + "/folidex-cli";
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+// Ctrl-C or SIGTERM at any moment of a directory's conversion or an archive's making leaves nothing
+// behind: no joined file in the directory for the next run to merge in, nothing in the temporary
+// folder, no hidden temporaries beside the outputs.
+TEST(NothingLost, AnInterruptedRunLeavesNothingBehind) {
+    if (!exists(binDir() + "/folidex-cli"))
+        GTEST_SKIP() << "folidex-cli is not built";
+    TempDir dir;
+    const std::string temp = dir.path() + "tmp/";
+    fs::create_directories(temp);
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    for (int i = 0; i < 3; ++i)
+        dir.write("Novel/part" + std::to_string(i) + ".txt", randomBytes(3 << 20, static_cast<unsigned>(i)));
+    const std::string novel = dir.path() + "Novel";
+    const std::set<std::string> before = namesIn(novel);
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    int ended = 0;
+    for (const int signal : {SIGINT, SIGTERM}) {
+        for (const int ms : {20, 80, 200, 400}) {
+            SCOPED_TRACE(std::to_string(signal) + " after " + std::to_string(ms) + " ms");
+            const int ebook = interrupted({"ebook", novel}, signal, std::chrono::milliseconds(ms));
+            const int store = interrupted({"store", "--out-dir", out, novel}, signal, std::chrono::milliseconds(ms));
+            ended += WIFSIGNALED(ebook) + WIFSIGNALED(store);
+            std::set<std::string> now = namesIn(novel);
+            now.erase("Novel1_htm.PDB"); // the book, when the run ended before the signal
+            EXPECT_EQ(now, before);
+            EXPECT_TRUE(namesIn(temp).empty());
+            std::set<std::string> outputs = namesIn(out);
+            outputs.erase("Archive.zip.pdb");
+            EXPECT_TRUE(outputs.empty());
+        }
+    }
+    EXPECT_GT(ended, 0) << "every run ended before its signal: the test proves nothing";
+}

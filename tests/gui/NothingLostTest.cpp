@@ -1,0 +1,97 @@
+// The window loses nothing either: it asks before an output replaces a file its task does not make,
+// a merge of an empty list writes nothing, and what a task was making goes when the window does.
+#include "GuiTest.h"
+#include "app/EbookPages.h"
+#include "app/MergePages.h"
+#include "app/RetrievePages.h"
+#include "app/SkinObject.h"
+#include "app/SourceList.h"
+#include "core/DocLayout.h"
+#include "platform/Cleanup.h"
+#include "platform/OutputFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace folidex;
+using namespace folidex::app;
+using namespace folidex::app::test;
+
+class NothingLostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void anOutputOverAnotherFileIsAskedFirst_data() {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("retrieval, No") << int(SkinExtract) << false;
+        QTest::newRow("retrieval, Yes") << int(SkinExtract) << true;
+        QTest::newRow("e-book, No") << int(SkinConvert) << false;
+        QTest::newRow("e-book, Yes") << int(SkinConvert) << true;
+    }
+
+    void anOutputOverAnotherFileIsAskedFirst() {
+        QFETCH(int, task);
+        QFETCH(bool, answer);
+        QTemporaryDir dir;
+        QString source;
+        QString output;
+        if (task == SkinExtract) {
+            const std::string book = BuildDocDatabase("The text.", "Book", {});
+            source = writeFile(dir, "book.pdb", QByteArray(book.data(), qsizetype(book.size())));
+            output = dir.filePath("book.pdb.txt");
+        } else {
+            source = writeFile(dir, "story.txt", "The story.");
+            output = dir.filePath("story_txt.PDB");
+        }
+        writeFile(dir, QFileInfo(output).fileName(), "the user's own");
+
+        Window w;
+        w->sourceList->AddF(source);
+        w.press(task);
+        if (task == SkinExtract) {
+            ExtractOptions o = w->p2->options();
+            o.saveTo = (dir.path() + "/").toStdString();
+            w->p2->setOptions(o);
+        }
+        w.prompter->answers = {answer, false}; // the question, then No to clearing the list
+        w->BConvertClick();
+
+        QVERIFY(!w.prompter->shown.empty());
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Question);
+        QVERIFY2(w.prompter->shown[0].text.contains(output), qPrintable(w.prompter->shown[0].text));
+        QCOMPARE(readFile(output) == "the user's own", !answer);
+        // No error box either way: the user chose.
+        for (const ShownBox& box : w.prompter->shown) {
+            QVERIFY2(box.kind != PromptKind::Error, qPrintable(box.text));
+        }
+    }
+
+    void mergeOfAnEmptyListWritesNothing() {
+        QTemporaryDir dir;
+        const QString package = writeFile(dir, "Package.pdb", "the user's package");
+        Window w;
+        w.press(SkinFile); // the merge task
+        MergeOptions o = w->p6->options();
+        o.destination = {DestinationKind::IntoFolder, (dir.path() + "/").toStdString(), -1};
+        w->p6->setOptions(o);
+        w->BConvertClick();
+        QVERIFY(w.prompter->shown.empty());
+        QCOMPARE(readFile(package), QByteArray("the user's package"));
+    }
+
+    void leavingRemovesWhatATaskWasMaking() {
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + "/working.htm").toStdString();
+        OutputFile out(path, WhenTaken::Fail);
+        out.write("half a book");
+        TemporaryFile working = out.commitTemporary();
+        QVERIFY(QFile::exists(QString::fromStdString(path)));
+        Window w;
+        w->endRunNow();
+        QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    }
+};
+
+FOLIDEX_GUI_TEST(NothingLostTest);
+#include "NothingLostTest.moc"

@@ -383,10 +383,10 @@ private:
             makeArchive(m_request.sources, archive, [&](const std::string& entry, const std::string& text) {
                 m_run.skipped(entry, SkipReason::Missing, text);
             });
-            m_run.host().yield();
             if (!fileExists(archive))
                 return; // nothing to pack: no archive, no database
             setFileMode(archive, 0600);
+            m_run.host().yield();
             if (m_queued) {
                 OutputFile staged = m_staging.output(fileName);
                 writeStorage(staged, archive, title, m_request.setup.runDate);

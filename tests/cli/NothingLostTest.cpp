@@ -507,3 +507,31 @@ TEST(NothingLost, AnInterruptedRunLeavesNothingBehind) {
     }
     EXPECT_GT(ended, 0) << "every run ended before its signal: the test proves nothing";
 }
+
+// Two editors of different fields of one header at once: both edits are there at the end.
+TEST(NothingLost, ConcurrentHeaderEditsAreBothKept) {
+    TempDir dir;
+    const std::string db = dir.write("notes.pdb", makeDatabase("Notes", "DATAdata", {"one", "two"}));
+    constexpr int kEdits = 60;
+    std::vector<pid_t> editors;
+    for (const bool title : {true, false}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 1; i <= kEdits; ++i)
+                failed += cli(title ? std::vector<std::string>{"info", db, "--title", "Title " + std::to_string(i)}
+                                    : std::vector<std::string>{"info", db, "--modnum", std::to_string(i)})
+                              .status;
+            ::_exit(failed);
+        }
+        editors.push_back(pid);
+    }
+    for (const pid_t pid : editors) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Run shown = cli({"info", db});
+    EXPECT_TRUE(contains(shown.out, "Title:             Title " + std::to_string(kEdits) + "\n")) << shown.out;
+    EXPECT_TRUE(contains(shown.out, "Modification:      " + std::to_string(kEdits) + "\n")) << shown.out;
+}

@@ -258,7 +258,7 @@ TEST_F(EbookConversionTest, DestinationInTheFollowDirectoryIsNumberedNeverReplac
 }
 
 TEST_F(EbookConversionTest, SameDirectoryReplacesAnExistingDatabaseWhole) {
-    dir.write("s_txt.PDB", std::string(100000, 'o'));
+    dir.write("s_txt.PDB", BuildDocDatabase(std::string(100000, 'o'), "Old", {})); // an older book of it
     EXPECT_EQ(convert("s.txt", "new text"), dir.file("s_txt.PDB"));
     EXPECT_EQ(readBook(dir.file("s_txt.PDB")).text, "new text");
     EXPECT_EQ(listFiles(dir.path()).size(), 2u) << "no temporary file is left behind";

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
+#include "core/DocLayout.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -97,7 +98,7 @@ TEST(FaultEbook, AFullDiskKeepsTheOldDatabaseAndLeavesNoPartFile) {
 
     const std::string source = small + "novel.txt";
     writeAll(source, story(20000));
-    writeAll(small + "novel_txt.PDB", "the old database");
+    writeAll(small + "novel_txt.PDB", BuildDocDatabase("the old book", "Old", {}));
     // Fill the disk but for a few bytes, so that the new database cannot fit.
     {
         std::string filler(1024, 'f');

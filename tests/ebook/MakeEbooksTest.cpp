@@ -70,7 +70,7 @@ TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
     EXPECT_EQ(merged.text, "<a><b><d>");
     EXPECT_GE(host.yields, 4);
     // Nothing is written into the directory: a run that is stopped leaves nothing to merge next time.
-    EXPECT_FALSE(exists(merged.name));
+    EXPECT_FALSE(test::exists(merged.name));
     // A Dir1.htm of the user's own is merged like any file, and the name takes the next number.
     dir.write("Dir/Dir1.htm", "<1>");
     const MergedDirectory again = mergeDirectory(entry);

@@ -16,7 +16,12 @@ using namespace folidex::test;
 TEST(FaultInfo, HeaderCutAtEveryLength) {
     TempDir dir;
     const std::string whole = BuildDocDatabase(std::string(9000, 'x'), "Cut", DocBookOptions{});
-    for (std::size_t length = 0; length <= 78 + 8 * 4; ++length) {
+    // Its four records are listed up to byte 110; the first one starts at byte 128.
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 130; ++length)
+        lengths.push_back(length);
+    lengths.push_back(whole.size());
+    for (const std::size_t length : lengths) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         const std::string cut = dir.write("cut.pdb", whole.substr(0, length));
         SilentTaskHost host;
@@ -27,8 +32,15 @@ TEST(FaultInfo, HeaderCutAtEveryLength) {
             ASSERT_GE(length, 78u);
             ASSERT_TRUE(info.has_value());
             EXPECT_EQ(info->title, "Cut");
-            EXPECT_FALSE(writeHeader({cut, edit, windowSetup()}, host).failure());
+            // Saved only where the header and its record list fit the file: nothing else is taken
+            // for a database.
+            const TaskReport saved = writeHeader({cut, edit, windowSetup()}, host);
+            EXPECT_EQ(saved.failure() == nullptr, length >= 128) << (saved.failure() ? saved.failure()->message : "");
             EXPECT_EQ(readAll(cut).size(), length);
+            if (saved.failure()) {
+                EXPECT_NE(saved.failure()->message.find(cut), std::string::npos) << saved.failure()->message;
+                EXPECT_EQ(readAll(cut), whole.substr(0, length));
+            }
         } catch (const Error& e) {
             EXPECT_LT(length, 78u);
             EXPECT_NE(std::string(e.what()).find(cut), std::string::npos) << e.what();

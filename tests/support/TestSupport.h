@@ -92,9 +92,15 @@ public:
     std::vector<Prompt> prompts;      // the prompts of the entries, in order
     std::vector<std::string> notices;
     std::vector<std::string> warnings;
+    std::vector<std::string> replaceQuestions; // the files the task asked to replace
+    bool confirmsReplace = false;              // the answer to each of them
     int yields = 0;
 
     void setProgress(int value) override { progress.push_back(value); }
+    bool confirmReplace(const std::string& path) override {
+        replaceQuestions.push_back(path);
+        return confirmsReplace;
+    }
     void yield() override { ++yields; }
     void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override { notices.emplace_back(text); }

@@ -157,13 +157,20 @@ TEST(ExtractText, EmptyListStillAsks) {
     EXPECT_TRUE(report.entries.empty());
 }
 
-TEST(ExtractText, SameTitleTwiceTheSecondReplacesTheFirst) {
+TEST(ExtractText, SameTitleTwiceTheSecondIsAskedFirst) {
     TempDir dir;
     const std::string a = dir.write("a.pdb", BuildDocDatabase("first", "Same", {true, true, 0}));
     const std::string b = dir.write("b.pdb", BuildDocDatabase("second", "Same", {true, true, 0}));
     ExtractRequest request = extractTo(dir.path(), {a, b});
     request.options.titleAsFileName = true;
     RecordingHost host;
+    const TaskReport kept = extractText(request, host);
+    EXPECT_EQ(host.replaceQuestions, std::vector<std::string>{dir.path() + "Same.txt"});
+    EXPECT_EQ(readAll(dir.path() + "Same.txt"), "first");
+    ASSERT_EQ(kept.entries.size(), 2u);
+    EXPECT_EQ(kept.entries[1].reason, SkipReason::Kept);
+    EXPECT_NE(kept.entries[1].message.find(dir.path() + "Same.txt"), std::string::npos) << kept.entries[1].message;
+    host.confirmsReplace = true;
     extractText(request, host);
     EXPECT_EQ(readAll(dir.path() + "Same.txt"), "second");
 }

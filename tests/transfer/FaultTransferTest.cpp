@@ -141,6 +141,7 @@ TEST(FaultTransfer, AReadOnlyDiskKeepsItsFilesAndNamesTheOutput) {
     const std::string source = dir.write("book.pdb", book(story(20000)));
 
     RecordingHost host;
+    host.confirmsReplace = true; // the old file stands for one the user agreed to replace
     const std::string failed = stoppedBy(extractText(extract({source}, target), host));
     EXPECT_TRUE(mentions(failed, target + "book.pdb.txt")) << failed;
     EXPECT_EQ(readAll(target + "book.pdb.txt"), "the old text");
@@ -162,6 +163,7 @@ TEST(FaultTransfer, AFullDiskLeavesTheOldOutputWholeAndNoPartFile) {
     const auto before = snapshot(target);
 
     RecordingHost host;
+    host.confirmsReplace = true; // the old files stand for those the user agreed to replace
     const std::string extracted = stoppedBy(extractText(extract({source}, target), host));
     EXPECT_TRUE(mentions(extracted, target + "book.pdb.txt")) << "extract: " << extracted;
     const std::string unstored = stoppedBy(unstoreFiles(unstore({stored}, target), host));
@@ -237,6 +239,7 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         const std::string cut = dir.write("cut.pdb", whole.substr(0, length));
         RecordingHost host;
+        host.confirmsReplace = true; // the old outputs stand for any file the user agreed to replace
 
         // Extract.
         writeAll(out + "cut.pdb.txt", "old");

@@ -110,7 +110,12 @@ TEST(HostileTransfer, AnOutputNameThatIsALinkIsReplacedNotFollowed) {
     fs::create_symlink(precious, out + "book.pdb.txt");
     const std::string book = dir.write("book.pdb", BuildDocDatabase("new text", "Book", DocBookOptions{}));
 
+    // Kept unless the user agrees; replaced then, the link and not what it leads to.
     RecordingHost host;
+    extractText(extract(book, out, false), host);
+    EXPECT_EQ(host.replaceQuestions, std::vector<std::string>{out + "book.pdb.txt"});
+    EXPECT_TRUE(fs::is_symlink(out + "book.pdb.txt"));
+    host.confirmsReplace = true;
     extractText(extract(book, out, false), host);
     EXPECT_EQ(readAll(precious), "keep me");
     EXPECT_EQ(readAll(out + "book.pdb.txt"), "new text");

@@ -4,6 +4,7 @@
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -244,8 +245,12 @@ TEST(MergeDatabases, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     request.setup = windowSetup(0, &queue);
     RecordingHost host;
     const TaskReport report = mergeDatabases(request, host);
-    EXPECT_EQ(queue.paths, (std::vector<std::pair<int, std::string>>{{1, temp + "Package.pdb"}}));
-    EXPECT_FALSE(exists(temp + "Package.pdb"));
+    // Staged in a private folder under the temporary folder, gone once queued.
+    ASSERT_EQ(queue.paths.size(), 1u);
+    EXPECT_EQ(queue.paths[0].first, 1);
+    EXPECT_EQ(queue.paths[0].second.rfind(temp, 0), 0u) << queue.paths[0].second;
+    EXPECT_EQ(fileNamePart(queue.paths[0].second), "Package.pdb");
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
     ASSERT_EQ(report.entries.size(), 1u);
     EXPECT_TRUE(report.entries[0].queued);
     EXPECT_EQ(report.entries[0].output, "/queue/Package.pdb");
@@ -255,8 +260,12 @@ TEST(MergeDatabases, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     const TaskReport failed = mergeDatabases(request, host);
     EXPECT_TRUE(failed.stopped);
     ASSERT_TRUE(failed.failure());
-    EXPECT_NE(failed.failure()->message.find(temp + "Package.pdb"), std::string::npos) << failed.failure()->message;
-    EXPECT_TRUE(exists(temp + "Package.pdb"));
+    const std::string& message = failed.failure()->message;
+    const std::size_t at = message.find("kept at \"" + temp);
+    ASSERT_NE(at, std::string::npos) << message;
+    const std::string kept = message.substr(at + 9, message.find('"', at + 9) - at - 9);
+    EXPECT_EQ(fileNamePart(kept), "Package.pdb");
+    EXPECT_TRUE(exists(kept));
 
     // Without users the destination acts as the folder.
     queue.users = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "transfer/UnstoreFiles.h"
 

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int cli(std::vector<std::string> args) {
+int command(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
     cli::CliStreams streams{in, out, err, false};
@@ -80,13 +80,13 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         SCOPED_TRACE(c.what);
         // The new file, as the command writes it when nothing stops it.
         writeAll(c.target, c.oldBytes);
-        ASSERT_EQ(cli(c.args), 0);
+        ASSERT_EQ(command(c.args), 0);
         KillTestCase k;
         k.target = c.target;
         k.oldBytes = c.oldBytes;
         k.newBytes = readAll(c.target);
         ASSERT_NE(k.newBytes, c.oldBytes);
-        k.write = [&] { cli(c.args); };
+        k.write = [&] { command(c.args); };
         k.kills = killsPerCommand();
         k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);

@@ -6,6 +6,7 @@
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
 
@@ -29,17 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out, err;
 };
 
-Run cli(std::vector<std::string> args) {
+Outcome command(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream o, e;
     cli::CliStreams streams{in, o, e, false};
     args.insert(args.begin(), "folidex-cli");
-    Run r;
+    Outcome r;
     r.status = cli::runCli(args, streams);
     r.out = o.str();
     r.err = e.str();
@@ -112,7 +113,7 @@ TEST(NothingLost, AnOutputReplacesOnlyWhatItMayReplace) {
 
         writeAll(c.output, c.otherKind);
         ::chmod(c.output.c_str(), 0640);
-        Run kept = cli(c.args);
+        Outcome kept = command(c.args);
         EXPECT_EQ(kept.status, 1);
         EXPECT_TRUE(contains(kept.err, "\"" + c.output + "\"") && contains(kept.err, "--force")) << kept.err;
         EXPECT_EQ(readAll(c.output), c.otherKind);
@@ -120,7 +121,7 @@ TEST(NothingLost, AnOutputReplacesOnlyWhatItMayReplace) {
         if (!c.ownKind.empty()) {
             writeAll(c.output, c.ownKind);
             ::chmod(c.output.c_str(), 0600);
-            const Run own = cli(c.args);
+            const Outcome own = command(c.args);
             EXPECT_EQ(own.status, 0) << own.err;
             EXPECT_NE(readAll(c.output), c.ownKind);
             EXPECT_EQ(modeOf(c.output), 0600u);
@@ -130,7 +131,7 @@ TEST(NothingLost, AnOutputReplacesOnlyWhatItMayReplace) {
         forced.insert(forced.begin() + 1, "--force");
         writeAll(c.output, c.otherKind);
         ::chmod(c.output.c_str(), 0640);
-        const Run replaced = cli(forced);
+        const Outcome replaced = command(forced);
         EXPECT_EQ(replaced.status, 0) << replaced.err;
         EXPECT_NE(readAll(c.output), c.otherKind);
         EXPECT_EQ(modeOf(c.output), 0640u);
@@ -139,7 +140,7 @@ TEST(NothingLost, AnOutputReplacesOnlyWhatItMayReplace) {
         // Read-only: kept even with --force (for the superuser too).
         writeAll(c.output, c.otherKind);
         ::chmod(c.output.c_str(), 0444);
-        const Run readOnly = cli(forced);
+        const Outcome readOnly = command(forced);
         EXPECT_EQ(readOnly.status, 1);
         EXPECT_TRUE(contains(readOnly.err, c.output) && contains(readOnly.err, "read-only")) << readOnly.err;
         EXPECT_EQ(readAll(c.output), c.otherKind);
@@ -173,7 +174,7 @@ TEST(NothingLost, InputThatIsNoRegularFileIsRefusedAtOnce) {
             // In a child with an alarm: a reader that waits for ever fails the test instead of hanging it.
             const std::string failure = inChild([&]() -> std::string {
                 ::alarm(20);
-                const Run r = cli(args);
+                const Outcome r = command(args);
                 if (r.status != 1)
                     return "status " + std::to_string(r.status) + ": " + r.err;
                 if (!contains(r.err, input))
@@ -210,7 +211,7 @@ TEST(NothingLost, HeaderEditsTouchOnlyDatabases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write(c.name, c.bytes);
-        const Run r = cli({"info", path, "--type", "BOOK"});
+        const Outcome r = command({"info", path, "--type", "BOOK"});
         if (c.edited) {
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(readAll(path).substr(60, 4), "BOOK");
@@ -229,9 +230,9 @@ TEST(NothingLost, MergeCodesDefaultEachToTheFirstInput) {
     const std::string a = dir.write("a.pdb", makeDatabase("A", "DATAdata", {"x"}));
     const std::string b = dir.write("b.pdb", makeDatabase("B", "TEXtREAd", {"y"}));
     const std::string out = dir.path();
-    ASSERT_EQ(cli({"merge", "--out-dir", out, "--output", "t.pdb", "--type", "BOOK", a, b}).status, 0);
+    ASSERT_EQ(command({"merge", "--out-dir", out, "--output", "t.pdb", "--type", "BOOK", a, b}).status, 0);
     EXPECT_EQ(readAll(dir.file("t.pdb")).substr(60, 8), "BOOKdata");
-    ASSERT_EQ(cli({"merge", "--out-dir", out, "--output", "c.pdb", "--creator", "MOBI", a, b}).status, 0);
+    ASSERT_EQ(command({"merge", "--out-dir", out, "--output", "c.pdb", "--creator", "MOBI", a, b}).status, 0);
     EXPECT_EQ(readAll(dir.file("c.pdb")).substr(60, 8), "DATAMOBI");
 
     // A resource database lays out its entries otherwise: refused by what it is.
@@ -242,7 +243,7 @@ TEST(NothingLost, MergeCodesDefaultEachToTheFirstInput) {
     app.header.attributes = AttrResourceDatabase;
     app.records = {"code0000"};
     const std::string prc = dir.write("app.prc", app.bytes());
-    const Run r = cli({"merge", "--out-dir", out, "--output", "r.pdb", a, prc});
+    const Outcome r = command({"merge", "--out-dir", out, "--output", "r.pdb", a, prc});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, prc) && contains(r.err, "resource database")) << r.err;
     EXPECT_FALSE(exists(dir.file("r.pdb")));
@@ -287,7 +288,7 @@ TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {
     const std::string b = dir.write("b/book.txt", "Second book.");
     const std::string besideA = dir.write("a/book_txt.PDB", docBook("a book the user keeps"));
 
-    const Run ebooks = cli({"ebook", "--install", "Bob", a, b});
+    const Outcome ebooks = command({"ebook", "--install", "Bob", a, b});
     ASSERT_EQ(ebooks.status, 0) << ebooks.err;
     EXPECT_EQ(ebooks.out, palm.install + "book_txt.PDB\n" + palm.install + "book_txt1.PDB\n");
     EXPECT_EQ(DecodeDocText(readAll(palm.install + "book_txt.PDB")), "First book.");
@@ -303,8 +304,8 @@ TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {
     const std::string inCwd = dir.write("s/Archive.zip.pdb", "the user's own");
     const std::string saved = fs::current_path().string();
     fs::current_path(cwd);
-    const Run each = cli({"store", "--each", "--install", "Bob", story});
-    const Run archive = cli({"store", "--install", "Bob", story});
+    const Outcome each = command({"store", "--each", "--install", "Bob", story});
+    const Outcome archive = command({"store", "--install", "Bob", story});
     fs::current_path(saved);
     EXPECT_EQ(each.status, 0) << each.err;
     EXPECT_EQ(archive.status, 0) << archive.err;
@@ -322,7 +323,7 @@ TEST(NothingLost, AFailedInstallKeepsTheSourceAndTheStagedBook) {
     const PalmDesktopFixture palm(dir);
     fs::remove(dir.path() + "Palm/BobF"); // the Install folder cannot be made
     const std::string source = dir.write("books/story.txt", "The story.");
-    const Run r = cli({"ebook", "--install", "Bob", "--delete-original", source});
+    const Outcome r = command({"ebook", "--install", "Bob", "--delete-original", source});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readAll(source), "The story.");
     // The message names the staged file, which is there, readable by the user alone.
@@ -357,7 +358,7 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
                 char c;
                 (void)!::read(go[0], &c, 1); // all start together
                 const std::string& s = sources[static_cast<std::size_t>(i)];
-                const Run r = storage ? cli({"store", "--each", "--out-dir", out, s}) : cli({"ebook", "--out-dir", out, s});
+                const Outcome r = storage ? command({"store", "--each", "--out-dir", out, s}) : command({"ebook", "--out-dir", out, s});
                 ::_exit(r.status);
             }
             children.push_back(pid);
@@ -382,8 +383,9 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
         ASSERT_EQ(outputs.size(), std::size_t(kRuns));
         for (int i = 0; i < kRuns; ++i)
             EXPECT_EQ(texts.count("Text number " + std::to_string(i)), 1u) << i;
-        if (!storage)
+        if (!storage) {
             EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
+        }
     }
 }
 
@@ -392,7 +394,7 @@ TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
     TempDir dir;
     const std::string tabs = dir.write("tabs.txt", std::string(20 << 20, '\t'));
     const std::string failure = inChild([&]() -> std::string {
-        const Run r = cli({"ebook", "--tabs", "spaces", "--tab-spaces", "50", tabs});
+        const Outcome r = command({"ebook", "--tabs", "spaces", "--tab-spaces", "50", tabs});
         if (r.status != 1 || !contains(r.err, tabs) || !contains(r.err, "too long"))
             return "status " + std::to_string(r.status) + ": " + r.err;
         struct rusage use {};
@@ -436,7 +438,7 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
         const std::string failure = inChild([&]() -> std::string {
             const struct rlimit limit {std::uint64_t{1} << 30, std::uint64_t{1} << 30};
             ::setrlimit(RLIMIT_AS, &limit);
-            const Run r = cli(args);
+            const Outcome r = command(args);
             if (r.status != 1 || !contains(r.err, args.back()) || contains(r.err, "std::bad_alloc"))
                 return "status " + std::to_string(r.status) + ": " + r.err;
             return "";
@@ -519,7 +521,7 @@ TEST(NothingLost, ConcurrentHeaderEditsAreBothKept) {
         if (pid == 0) {
             int failed = 0;
             for (int i = 1; i <= kEdits; ++i)
-                failed += cli(title ? std::vector<std::string>{"info", db, "--title", "Title " + std::to_string(i)}
+                failed += command(title ? std::vector<std::string>{"info", db, "--title", "Title " + std::to_string(i)}
                                     : std::vector<std::string>{"info", db, "--modnum", std::to_string(i)})
                               .status;
             ::_exit(failed);
@@ -531,7 +533,7 @@ TEST(NothingLost, ConcurrentHeaderEditsAreBothKept) {
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const Run shown = cli({"info", db});
+    const Outcome shown = command({"info", db});
     EXPECT_TRUE(contains(shown.out, "Title:             Title " + std::to_string(kEdits) + "\n")) << shown.out;
     EXPECT_TRUE(contains(shown.out, "Modification:      " + std::to_string(kEdits) + "\n")) << shown.out;
 }

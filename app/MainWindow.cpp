@@ -21,8 +21,8 @@
 #include "app/TaskRunner.h"
 #include "app/TransferChooser.h"
 #include "app/UnstorePage.h"
-
 #include "platform/Cleanup.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>

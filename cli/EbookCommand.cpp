@@ -118,7 +118,8 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                   "binary file (ZIP, PDF, image, database) not refused");
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
-        status = runTask(streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force);
+        status = runTask(
+            streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force);
     });
 }
 

@@ -49,8 +49,10 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     addChoice(cmd, "--chinese", o->chinese, "Chinese code conversion (default none)");
     cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
     addForce(cmd, o->force);
-    cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force); });
+    cmd->callback([o, &streams, &status] {
+        status = runTask(
+            streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force);
+    });
 }
 
 } // namespace folidex::cli

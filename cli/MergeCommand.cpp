@@ -71,8 +71,10 @@ void addMergeCommand(CLI::App& app, CliStreams& streams, int& status) {
                     "A new creator code, at most four characters (default: the first input's)");
     cmd->add_option("PDB", o->files, "Databases (.pdb, .prc), in order")->required();
     addForce(cmd, o->force);
-    cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runMerge(*o, host); }, o->force); });
+    cmd->callback([o, &streams, &status] {
+        status = runTask(
+            streams, [&](TaskHost& host) { return runMerge(*o, host); }, o->force);
+    });
 }
 
 } // namespace folidex::cli

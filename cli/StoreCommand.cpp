@@ -57,8 +57,10 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     outDir->excludes(install);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
     addForce(cmd, o->force);
-    cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runStore(*o, host); }, o->force); });
+    cmd->callback([o, &streams, &status] {
+        status = runTask(
+            streams, [&](TaskHost& host) { return runStore(*o, host); }, o->force);
+    });
 }
 
 } // namespace folidex::cli

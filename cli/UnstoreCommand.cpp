@@ -38,8 +38,10 @@ void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
     cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
     addForce(cmd, o->force);
-    cmd->callback(
-        [o, &streams, &status] { status = runTask(streams, [&](TaskHost& host) { return runUnstore(*o, host); }, o->force); });
+    cmd->callback([o, &streams, &status] {
+        status = runTask(
+            streams, [&](TaskHost& host) { return runUnstore(*o, host); }, o->force);
+    });
 }
 
 } // namespace folidex::cli

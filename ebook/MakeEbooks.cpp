@@ -163,8 +163,8 @@ private:
     void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
                  const std::string& sourceFile) {
         const std::string path = source.path;
-        const Bytes database = makeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate,
-                                                 compressionProgress());
+        const Bytes database =
+            makeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, compressionProgress());
         put(entry, outputNameFor(path), database, sourceFile);
     }
 

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const EntryReport& entry = report.entries[0];
     check(entry.outcome != EntryOutcome::Skipped);
     if (entry.outcome == EntryOutcome::Written) {
-        check(entry.output == out + safeFileName(stored));
+        check(entry.output == out + unstoredFileName(stored, source));
         check(fuzz::countFiles(out) == 1);
         check(readFile(entry.output) == file);
     } else {

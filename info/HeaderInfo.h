@@ -57,8 +57,9 @@ struct HeaderWriteRequest {
 // Skipped, with nothing shown, when there is no such file. Fails with an error naming the file, and
 // the field when one is wrong, with nothing written: for a file that cannot be read or written, one
 // whose name does not end in ".pdb" or ".prc" (any letter case), one that is shorter than a header
-// or whose record list does not fit it (plausibleDatabase), an empty or non-numeric modification number, a title over 32 bytes, a code
-// over 4 bytes, or a date that is no calendar day or lies outside 1901-12-14 to 2038-01-19.
+// or whose record list does not fit it (plausibleDatabase), an empty or non-numeric modification
+// number, a title over 32 bytes, a code over 4 bytes, or a date that is no calendar day or lies
+// outside 1901-12-14 to 2038-01-19.
 TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host);
 
 // The calendar day of a PalmDate (its time of day dropped).

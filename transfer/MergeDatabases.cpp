@@ -122,8 +122,9 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     TaskRun run(host, request.setup, request.sources.size());
     host.setProgress(0);
     const bool queued = queuesOutputs(options.destination, request.setup);
-    const std::string folder =
-        queued || options.destination.folder.empty() ? std::string() : withTrailingSeparator(options.destination.folder);
+    const std::string folder = queued || options.destination.folder.empty()
+                                   ? std::string()
+                                   : withTrailingSeparator(options.destination.folder);
     const std::string output = folder + options.outputName;
     InstallStaging staging(run, options.destination);
 

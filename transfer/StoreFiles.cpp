@@ -278,8 +278,7 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
             addTree(archive, directory, prefix);
         } else if (fileExists(entry)) {
             const std::string folder = directoryPart(entry);
-            archive.addFile(archive.placeTopLevel(fileNamePart(entry), realPath(folder.empty() ? "." : folder)),
-                            entry);
+            archive.addFile(archive.placeTopLevel(fileNamePart(entry), realPath(folder.empty() ? "." : folder)), entry);
         } else {
             skipped(entry, "Cannot archive \"" + entry + "\": " +
                                (directoryExists(entry) ? "it is a directory; list it as a directory" : "no such file"));

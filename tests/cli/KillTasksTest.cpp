@@ -35,8 +35,8 @@ int killsPerCommand() {
 
 // Several megabytes of text that compresses as prose does.
 std::string prose(std::size_t size, unsigned seed) {
-    static const char* words[] = {"the ", "road ", "long ", "and ", "winding ", "river ", "of ", "time, ", "Palm ",
-                                  "book ", "reader ", "night.\r\n"};
+    static const char* words[] = {"the ", "road ",  "long ", "and ",  "winding ", "river ",
+                                  "of ",  "time, ", "Palm ", "book ", "reader ",  "night.\r\n"};
     std::string text;
     unsigned x = seed;
     while (text.size() < size) {

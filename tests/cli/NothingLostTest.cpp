@@ -94,10 +94,16 @@ std::vector<OutputCase> outputCases(const TempDir& dir) {
         {"extract", {"extract", "--out-dir", out, book}, out + "/book.pdb.txt", "my notes", ""},
         // An e-book of the same name beside the file is no storage database.
         {"store --each", {"store", "--each", bin}, dir.file("src/data_bin.PDB"), docBook("a book"), storage},
-        {"store into an archive", {"store", "--out-dir", out, bin}, out + "/Archive.zip.pdb", docBook("a book"),
+        {"store into an archive",
+         {"store", "--out-dir", out, bin},
+         out + "/Archive.zip.pdb",
+         docBook("a book"),
          storage},
         {"unstore", {"unstore", "--out-dir", out, stored}, out + "/.bashrc", "alias ls='ls -F'\n", ""},
-        {"merge", {"merge", "--out-dir", out, book}, out + "/Package.pdb", "my package list\n",
+        {"merge",
+         {"merge", "--out-dir", out, book},
+         out + "/Package.pdb",
+         "my package list\n",
          makeDatabase("Old", "DATAdata", {"record"})},
     };
 }
@@ -358,7 +364,8 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
                 char c;
                 (void)!::read(go[0], &c, 1); // all start together
                 const std::string& s = sources[static_cast<std::size_t>(i)];
-                const Outcome r = storage ? command({"store", "--each", "--out-dir", out, s}) : command({"ebook", "--out-dir", out, s});
+                const Outcome r = storage ? command({"store", "--each", "--out-dir", out, s})
+                                          : command({"ebook", "--out-dir", out, s});
                 ::_exit(r.status);
             }
             children.push_back(pid);
@@ -436,7 +443,7 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0]);
         const std::string failure = inChild([&]() -> std::string {
-            const struct rlimit limit {std::uint64_t{1} << 30, std::uint64_t{1} << 30};
+            const struct rlimit limit { std::uint64_t{1} << 30, std::uint64_t{1} << 30 };
             ::setrlimit(RLIMIT_AS, &limit);
             const Outcome r = command(args);
             if (r.status != 1 || !contains(r.err, args.back()) || contains(r.err, "std::bad_alloc"))
@@ -522,7 +529,7 @@ TEST(NothingLost, ConcurrentHeaderEditsAreBothKept) {
             int failed = 0;
             for (int i = 1; i <= kEdits; ++i)
                 failed += command(title ? std::vector<std::string>{"info", db, "--title", "Title " + std::to_string(i)}
-                                    : std::vector<std::string>{"info", db, "--modnum", std::to_string(i)})
+                                        : std::vector<std::string>{"info", db, "--modnum", std::to_string(i)})
                               .status;
             ::_exit(failed);
         }

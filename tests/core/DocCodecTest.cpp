@@ -370,8 +370,7 @@ TEST(DecodeDocText, YieldHookIsBatchedButCountsEveryRecordAndToken) {
 
 TEST(DocCodec, RoundTripsThroughABook) {
     std::vector<std::string> texts = {test::randomBytes(20000, 5), test::doubleByteText(30000, 6),
-                                      test::alphabetText(12288, 2, 7), std::string(8192, '\0'),
-                                      test::proseText()};
+                                      test::alphabetText(12288, 2, 7), std::string(8192, '\0'), test::proseText()};
     for (const auto& t : texts) {
         const Bytes db = BuildDocDatabase(t, "t", {true, false, 0});
         EXPECT_EQ(DecodeDocText(db), t);

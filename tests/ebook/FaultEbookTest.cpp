@@ -1,10 +1,10 @@
 // The e-book batch when the disk lets it down: a destination that cannot be written, a disk that
 // fills up, and a source that goes away while the batch runs. The error names the file, the batch
 // stops where it says it does, and no existing file is destroyed or left half written.
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
-#include "core/DocLayout.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

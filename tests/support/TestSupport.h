@@ -41,7 +41,7 @@ std::string sourceDir();
 // Real prose kept in the repository (tests/data/prose.txt, about 320 KB of a public-domain novel);
 // throws when it is missing, so that no test passes over it unnoticed.
 const std::string& proseText();
-std::string binDir();                          // where folidex and folidex-cli are built
+std::string binDir(); // where folidex and folidex-cli are built
 
 // Bytes from a hex string such as "61 80 0A" (spaces ignored).
 std::string hexBytes(std::string_view hex);

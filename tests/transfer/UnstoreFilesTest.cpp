@@ -142,8 +142,8 @@ TEST(UnstoreFiles, NothingIsReplacedUnasked) {
     std::filesystem::create_directories(out);
     RecordingHost host;
     unstoreFiles(unstoreTo(out, sources, commandLineSetup()), host);
-    EXPECT_EQ(host.written, (std::vector<std::string>{out + "received0", out + "received1", out + "received2",
-                                                      out + "received3"}));
+    EXPECT_EQ(host.written,
+              (std::vector<std::string>{out + "received0", out + "received1", out + "received2", out + "received3"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(readAll(out + "received" + std::to_string(i)), "file " + std::to_string(i));
 

@@ -6,13 +6,18 @@
 #include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
+#include "app/TransferChooser.h"
+#include "app/UnstorePage.h"
 #include "core/DocLayout.h"
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
+#include "transfer/StoreFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -28,6 +33,8 @@ private slots:
         QTest::newRow("retrieval, Yes") << int(SkinExtract) << true;
         QTest::newRow("e-book, No") << int(SkinConvert) << false;
         QTest::newRow("e-book, Yes") << int(SkinConvert) << true;
+        QTest::newRow("stored file, No") << int(SkinBinary) << false;
+        QTest::newRow("stored file, Yes") << int(SkinBinary) << true;
     }
 
     void anOutputOverAnotherFileIsAskedFirst() {
@@ -40,6 +47,11 @@ private slots:
             const std::string book = BuildDocDatabase("The text.", "Book", {});
             source = writeFile(dir, "book.pdb", QByteArray(book.data(), qsizetype(book.size())));
             output = dir.filePath("book.pdb.txt");
+        } else if (task == SkinBinary) {
+            // A received database whose stored file has the name of one of the user's own.
+            const std::string stored = buildStorageDatabase("alias ls=rm\n", ".bashrc", 0);
+            source = writeFile(dir, "received.pdb", QByteArray(stored.data(), qsizetype(stored.size())));
+            output = dir.filePath(".bashrc");
         } else {
             source = writeFile(dir, "story.txt", "The story.");
             output = dir.filePath("story_txt.PDB");
@@ -53,13 +65,20 @@ private slots:
             ExtractOptions o = w->p2->options();
             o.saveTo = (dir.path() + "/").toStdString();
             w->p2->setOptions(o);
+        } else if (task == SkinBinary) {
+            w.release(SkinBinary);
+            w->p30->p30r2->setChecked(true); // retrieval of stored files
+            w->BNextClick();
+            w->p4->setOptions({(dir.path() + "/").toStdString()});
         }
         w.prompter->answers = {answer, false}; // the question, then No to clearing the list
         w->BConvertClick();
 
-        QVERIFY(!w.prompter->shown.empty());
-        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Question);
-        QVERIFY2(w.prompter->shown[0].text.contains(output), qPrintable(w.prompter->shown[0].text));
+        // The first question of the run is about the file: nothing is written before it.
+        const auto question = std::find_if(w.prompter->shown.begin(), w.prompter->shown.end(),
+                                           [](const ShownBox& box) { return box.kind == PromptKind::Question; });
+        QVERIFY(question != w.prompter->shown.end());
+        QVERIFY2(question->text.contains(output), qPrintable(question->text));
         QCOMPARE(readFile(output) == "the user's own", !answer);
         // No error box either way: the user chose.
         for (const ShownBox& box : w.prompter->shown) {

@@ -422,7 +422,8 @@ TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
 #endif
 #endif
 
-// Memory running out while a file is read is an error that names the file.
+// Memory running out while a file is read is an error that names the file; a header needs none of
+// the rest of the file.
 TEST(NothingLost, MemoryRunningOutNamesTheFile) {
 #ifdef FOLIDEX_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
@@ -452,6 +453,20 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
         });
         EXPECT_EQ(failure, "");
     }
+    // A header is shown and edited from the file's first bytes, however big the file is.
+    const std::string failure = inChild([&]() -> std::string {
+        const struct rlimit limit { std::uint64_t{1} << 30, std::uint64_t{1} << 30 };
+        ::setrlimit(RLIMIT_AS, &limit);
+        const Outcome shown = command({"info", book});
+        const Outcome edited = command({"info", book, "--title", "Big"});
+        if (shown.status != 0 || !contains(shown.out, "Book"))
+            return "info: status " + std::to_string(shown.status) + ": " + shown.err;
+        if (edited.status != 0)
+            return "info --title: status " + std::to_string(edited.status) + ": " + edited.err;
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(fs::file_size(book), std::uint64_t{2} << 30);
 #endif
 }
 

@@ -396,3 +396,48 @@ TEST(StoreFiles, AnUnreadableFileIsNamed) {
     });
     EXPECT_EQ(failure, "");
 }
+
+namespace {
+
+// Looks, each time the task yields, at everything under the temporary folder: what the task keeps
+// there while it runs must be the user's alone.
+class TemporaryWatcher : public RecordingHost {
+public:
+    explicit TemporaryWatcher(std::string temp) : m_temp(std::move(temp)) {}
+    void yield() override {
+        RecordingHost::yield();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_temp)) {
+            struct stat st {};
+            if (::lstat(e.path().c_str(), &st) != 0)
+                continue;
+            const unsigned mode = st.st_mode & 0777;
+            if (S_ISDIR(st.st_mode) ? mode != 0700 : mode != 0600)
+                exposed.insert(e.path().string());
+            else if (S_ISREG(st.st_mode))
+                ++privateFilesSeen;
+        }
+    }
+    std::set<std::string> exposed;
+    int privateFilesSeen = 0;
+
+private:
+    std::string m_temp;
+};
+
+} // namespace
+
+// The archive is made where only its user can reach it, also when what it packs is open to all.
+TEST(StoreFiles, TheArchiveIsPrivateWhileItIsMade) {
+    TempDir dir;
+    const std::string temp = dir.path() + "tmp/";
+    std::filesystem::create_directories(temp);
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    const std::string shared = dir.write("shared.txt", randomBytes(100000, 4));
+    ::chmod(shared.c_str(), 0644);
+    TemporaryWatcher host(temp);
+    storeFiles(storeArchive({shared}, dir.path()), host);
+    ASSERT_EQ(host.written, std::vector<std::string>{dir.file("Archive.zip.pdb")});
+    EXPECT_GT(host.privateFilesSeen, 0) << "the archive was never seen: the test proves nothing";
+    EXPECT_TRUE(host.exposed.empty()) << ::testing::PrintToString(host.exposed);
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}

@@ -440,6 +440,7 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
         {"ebook", "--out-dir", out, big},
         {"extract", "--out-dir", out, book},
         {"merge", "--out-dir", out, book},
+        {"dump", book},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0]);

@@ -1,5 +1,7 @@
 #include "app/AboutDialog.h"
 
+#include "app/MainWindow.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -89,43 +91,45 @@ QPixmap AboutDialog::picture(qreal scale) {
     version.setItalic(true);
     p.setFont(version);
     p.setPen(QColor(0xD3, 0xE5, 0xF8));
-    p.drawText(QRectF(238, 88, 390, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("version 2.0B3"));
+    p.drawText(QRectF(238, 88, 390, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("version ") + MainWindow::versionText());
     p.end();
     return pixmap;
 }
 
 QString AboutDialog::notes() {
-    return QStringLiteral(
-        "Folidex 2.0B3\n"
-        "\n"
-        "Folidex makes and handles Palm database files (.pdb and .prc), above all Palm DOC e-books.\n"
-        "\n"
-        "What it does\n"
-        "  Convert  - makes e-books from text, HTML and word-processor files, from whole directories of "
-        "them, or from text typed or pasted into the quick-convert editor.\n"
-        "  Extract  - turns e-books back into plain text files.\n"
-        "  Binary   - stores any file, or a ZIP archive of many, inside a database, and takes it out again.\n"
-        "  View     - shows and edits the header of any database: title, attributes, dates, type and creator.\n"
-        "  File     - merges several databases into one.\n"
-        "\n"
-        "How to use it\n"
-        "  Drop files or directories on the list at the left, or add them with the buttons under it. Choose a "
-        "task on the left, walk its pages with Previous and Next, and press Convert. The line at the bottom "
-        "right tells what the control under the mouse does.\n"
-        "\n"
-        "Keys\n"
-        "  Ctrl+1 to Ctrl+5 choose the five tasks, F1 is Help, Ctrl+F1 this window, Ctrl+T keeps the window on "
-        "top, Ctrl+M minimizes it and Ctrl+Q closes it. Tab walks the list, its buttons, the page and Previous, "
-        "Next and Convert; in the editor Ctrl+Tab moves on. In the list Delete removes the selected files and "
-        "Insert adds files.\n"
-        "\n"
-        "Books can be written next to their sources, into a directory of your choice, or queued for a Palm "
-        "Desktop user, who receives them at the next HotSync.\n"
-        "\n"
-        "Website: https://folidex.org\n"
-        "Email: support@folidex.org\n"
-        "\n"
-        "This is a beta version. Please send us what you notice.");
+    return QStringLiteral("Folidex ") + MainWindow::versionText() +
+           QStringLiteral(
+               "\n"
+               "\n"
+               "Folidex makes and handles Palm database files (.pdb and .prc), above all Palm DOC e-books.\n"
+               "\n"
+               "What it does\n"
+               "  Convert  - makes e-books from text, HTML and word-processor files, from whole directories of "
+               "them, or from text typed or pasted into the quick-convert editor.\n"
+               "  Extract  - turns e-books back into plain text files.\n"
+               "  Binary   - stores any file, or a ZIP archive of many, inside a database, and takes it out again.\n"
+               "  View     - shows and edits the header of any database: title, attributes, dates, type and creator.\n"
+               "  File     - merges several databases into one.\n"
+               "\n"
+               "How to use it\n"
+               "  Drop files or directories on the list at the left, or add them with the buttons under it. Choose a "
+               "task on the left, walk its pages with Previous and Next, and press Convert. The line at the bottom "
+               "right tells what the control under the mouse does.\n"
+               "\n"
+               "Keys\n"
+               "  Ctrl+1 to Ctrl+5 choose the five tasks, F1 is Help, Ctrl+F1 this window, Ctrl+T keeps the window on "
+               "top, Ctrl+M minimizes it and Ctrl+Q closes it. Tab walks the list, its buttons, the page and Previous, "
+               "Next and Convert; in the editor Ctrl+Tab moves on. In the list Delete removes the selected files and "
+               "Insert adds files.\n"
+               "\n"
+               "Books can be written next to their sources, into a directory of your choice, or queued for a Palm "
+               "Desktop user, who receives them at the next HotSync.\n"
+               "\n"
+               "Website: https://folidex.org\n"
+               "Email: support@folidex.org\n"
+               "\n"
+               "This is a beta version. Please send us what you notice.");
 }
 
 } // namespace folidex::app

@@ -2,6 +2,7 @@
 
 #include "app/AnsiText.h"
 #include "app/EbookPages.h"
+#include "app/HeaderPage.h"
 #include "app/MainWindow.h"
 #include "app/PageKit.h"
 #include "app/QuickEditPage.h"
@@ -10,15 +11,19 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
+#include "info/DatabaseKind.h"
+#include "shellext/ContextMenu.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QWindow>
+#include <optional>
 
 namespace folidex::app {
 
@@ -63,6 +68,30 @@ void pressTask(MainWindow& window, int skinButton) {
     window.skinPressed(skinButton, Qt::LeftButton);
 }
 
+// The desktop opened databases with the program: each goes to the task of its kind. Several of
+// one kind share that task; a mix, or any other database, goes to the header page, which shows the
+// first of them.
+void openByKind(MainWindow& window, const QStringList& paths) {
+    std::optional<DatabaseKind> shared;
+    for (const QString& path : paths) {
+        const DatabaseKind kind = databaseKind(toNativePath(path));
+        shared = !shared || *shared == kind ? kind : DatabaseKind::Other;
+    }
+    if (shared == DatabaseKind::DocEbook) {
+        pressTask(window, SkinExtract);
+    } else if (shared == DatabaseKind::StoredFile) {
+        pressTask(window, SkinBinary);
+        window.p30->p30r2->setChecked(true);
+        window.BNextClick();
+    } else {
+        pressTask(window, SkinView);
+        if (!paths.isEmpty()) {
+            window.sourceList->FList->setCurrentRow(window.sourceList->FindF(paths.first()));
+            window.p5->GetPDBInfo(paths.first());
+        }
+    }
+}
+
 } // namespace
 
 QString programFolder() {
@@ -99,17 +128,26 @@ void ProcessParam(MainWindow& window, const QString& argument) {
         window.prompter().error(QStringLiteral("Cannot open file %1").arg(argument));
         return;
     }
+    QStringList paths;
     for (const QByteArray& line : splitLines(content)) {
-        window.sourceList->AddF(fromNativePath(std::string_view(line.constData(), std::size_t(line.size()))));
+        const QString path = fromNativePath(std::string_view(line.constData(), std::size_t(line.size())));
+        window.sourceList->AddF(path);
+        if (window.sourceList->FindF(path) >= 0) {
+            paths.append(path);
+        }
     }
-    if (QFileInfo(argument).fileName().startsWith(QLatin1Char('0'))) {
+    const QString name = QFileInfo(argument).fileName();
+    if (isHandOverListFile(argument) && name.startsWith(QLatin1Char(shellext::kOpenVerbDigit))) {
+        openByKind(window, paths);
+    } else if (name.startsWith(QLatin1Char('0'))) {
         pressTask(window, SkinConvert);
         window.p1->p1r1->setChecked(true);
+        window.BNextClick();
     } else {
         pressTask(window, SkinBinary);
         window.p30->p30r1->setChecked(true);
+        window.BNextClick();
     }
-    window.BNextClick();
     // A hand-over list belongs to us once read; any other file is the user's and stays.
     if (isHandOverListFile(argument)) {
         QFile::remove(argument);

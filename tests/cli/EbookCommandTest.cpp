@@ -242,20 +242,21 @@ TEST(EbookCommand, ErrorsNameTheFileAndFail) {
     struct Case {
         std::vector<std::string> args;
         std::string says;
+        int status; // 1 an entry failed, 2 a usage error
     };
     const std::vector<Case> cases = {
-        {{dir.file("missing.txt")}, dir.file("missing.txt")},
-        {{"--install", "Alice", a}, "no Palm Desktop users"},
-        {{"--quick", a}, "takes no PATH"},
-        {{}, "no PATH"},
-        {{"--title", "T", a}, "--quick"},
-        {{"--tab-breaks", "11", a}, "--tab-breaks"},
-        {{"--tab-spaces", "1", a}, "--tab-spaces"},
-        {{"--trim", "middle", a}, "--trim"},
+        {{dir.file("missing.txt")}, dir.file("missing.txt"), 1},
+        {{"--install", "Alice", a}, "no Palm Desktop users", 1},
+        {{"--quick", a}, "takes no PATH", 2},
+        {{}, "no PATH", 2},
+        {{"--title", "T", a}, "--quick", 2},
+        {{"--tab-breaks", "11", a}, "--tab-breaks", 2},
+        {{"--tab-spaces", "1", a}, "--tab-spaces", 2},
+        {{"--trim", "middle", a}, "--trim", 2},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.args);
-        EXPECT_NE(r.status, 0) << c.says;
+        EXPECT_EQ(r.status, c.status) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
@@ -266,6 +267,15 @@ TEST(EbookCommand, ErrorsNameTheFileAndFail) {
     const CliRun r = run({dir.write("b.txt", "B")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.file("b_txt.PDB")), std::string::npos) << r.err;
+}
+
+TEST(EbookCommand, MissingSourceFailsAloneAndTheOthersAreConverted) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "A");
+    const CliRun r = run({dir.file("gone.txt"), a});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("gone.txt")), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, dir.file("a_txt.PDB") + "\n");
 }
 
 } // namespace

@@ -36,8 +36,9 @@ TEST(Cli, VersionHelpAndUsageErrors) {
         EXPECT_EQ(runCli(args, streams), c.status) << args.back();
         EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(err.str(), "");
+        }
     }
 }
 

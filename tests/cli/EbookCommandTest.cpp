@@ -236,6 +236,33 @@ TEST(EbookCommand, AnInstallFlagThatCannotBeWrittenSaysWhy) {
     }
 }
 
+TEST(EbookCommand, InstallQueuesForAUserOfPalmDesktopUnderWine) {
+    TempDir dir;
+    const test::ScopedEnv noSettings("FOLIDEX_REGISTRY", dir.file("registry.reg"));
+    const std::string prefix = dir.file("wine");
+    const test::ScopedEnv wine("WINEPREFIX", prefix);
+    const std::string keys = "Software\\\\Palm Computing\\\\Pilot Desktop\\\\";
+    test::makeWinePrefix(prefix, "[" + keys + "Core] 1700000000\n\"Path\"=\"C:\\\\Palm\"\n\n[" + keys +
+                                     "HotSync Manager] 1700000000\n#time=1da0\n");
+    dir.write("wine/drive_c/Palm/users.dat",
+              std::string(1, '\x01') + std::string(12, '\0') + test::palmUserEntry(7, "Bob", "BobF"));
+    dir.write("wine/drive_c/Palm/BobF/keep", "");
+    const std::string src = dir.write("book.txt", "Queued book");
+
+    {
+        test::FakeWineServer running(prefix);
+        const CliRun r = run({"--install", "Bob", src});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Wine is running on the prefix " + prefix), std::string::npos) << r.err;
+    }
+    const CliRun r = run({"--install", "Bob", src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBook(prefix + "/dosdevices/c:/Palm/BobF/Install/book_txt.PDB").text, "Queued book");
+    EXPECT_NE(
+        readAll(prefix + "/user.reg").find("HotSync Manager] 1700000000\n#time=1da0\n\"Install7\"=dword:00000001\n"),
+        std::string::npos);
+}
+
 TEST(EbookCommand, ErrorsNameTheFileAndFail) {
     TempDir dir;
     const std::string a = dir.write("a.txt", "A");

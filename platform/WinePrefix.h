@@ -25,8 +25,10 @@ public:
     std::string unixPath(std::string_view windowsPath) const;
 
     // True when a wineserver serves this prefix, which then holds the registry in memory and writes it
-    // back over any change made to the file: its socket, <serverRoot>/.wine-<uid>/server-<device>-
-    // <inode>/socket after the prefix folder's device and inode numbers, takes a connection.
+    // back over any change made to the file: its socket takes a connection. The socket is
+    // <serverRoot>/.wine-<uid>/server-<device>-<inode>/socket after the prefix folder's device and
+    // inode numbers, or, with Debian's Wine, <serverRoot>/<name>/server-<device>-<inode>/socket, where
+    // the file "wineserver" in the prefix holds the name.
     bool wineRunning() const;
 
 private:

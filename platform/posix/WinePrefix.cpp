@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -81,22 +83,32 @@ bool WinePrefix::wineRunning() const {
     struct stat st {};
     if (::stat(m_folder.c_str(), &st) != 0)
         return false;
-    char name[96];
-    std::snprintf(name, sizeof name, "/.wine-%u/server-%llx-%llx/socket", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    const std::string socketPath = m_serverRoot + name;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path)
-        return false;
-    socketPath.copy(address.sun_path, socketPath.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // A socket left by a wineserver that died refuses the connection.
-    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answered;
+    char server[64];
+    std::snprintf(server, sizeof server, "/server-%llx-%llx/socket", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::vector<std::string> sockets{m_serverRoot + "/.wine-" + std::to_string(::getuid()) + server};
+    // Debian's Wine makes its folder with a random name and notes the name in the prefix.
+    std::ifstream note(m_folder + "/wineserver");
+    std::string name;
+    if (std::getline(note, name) && !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..")
+        sockets.push_back(m_serverRoot + "/" + name + server);
+
+    for (const std::string& socketPath : sockets) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath.size() >= sizeof address.sun_path)
+            continue;
+        socketPath.copy(address.sun_path, socketPath.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        // A socket left by a wineserver that died refuses the connection.
+        const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (answered)
+            return true;
+    }
+    return false;
 }
 
 } // namespace folidex

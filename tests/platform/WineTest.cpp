@@ -141,4 +141,10 @@ TEST(WinePrefix, RunningWhileItsServerSocketAnswers) {
         EXPECT_FALSE(wine.wineRunning()) << "a socket left by a server that ended";
     }
     EXPECT_FALSE(wine.wineRunning());
+    {
+        folidex::test::FakeWineServer debian(dir.file("prefix"), dir.file("tmp"), "wine-Ab12Cd");
+        EXPECT_TRUE(wine.wineRunning());
+    }
+    folidex::test::writeAll(dir.file("prefix/wineserver"), "../tmp/wine-Ab12Cd\n");
+    EXPECT_FALSE(wine.wineRunning()) << "a note that leaves the server root is no name";
 }

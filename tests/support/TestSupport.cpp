@@ -153,14 +153,16 @@ void makeWinePrefix(const std::string& folder, std::string_view sections) {
                                        std::string(sections));
 }
 
-FakeWineServer::FakeWineServer(const std::string& prefix, const std::string& root) {
+FakeWineServer::FakeWineServer(const std::string& prefix, const std::string& root, const std::string& debianName) {
     struct stat st {};
     if (::stat(prefix.c_str(), &st) != 0)
         throw std::runtime_error("no prefix " + prefix);
-    char name[96];
-    std::snprintf(name, sizeof name, "/.wine-%u/server-%llx-%llx", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    m_folder = root + name;
+    char server[64];
+    std::snprintf(server, sizeof server, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    if (!debianName.empty())
+        writeAll(prefix + "/wineserver", debianName + "\n");
+    m_folder = root + "/" + (debianName.empty() ? ".wine-" + std::to_string(::getuid()) : debianName) + server;
     fs::create_directories(m_folder);
     const std::string path = m_folder + "/socket";
     sockaddr_un address{};

@@ -57,10 +57,12 @@ std::string errorOf(const std::function<void()>& f);
 void makeWinePrefix(const std::string& folder, std::string_view sections);
 
 // Plays a wineserver serving the prefix for the life of the object: listens on the socket Wine's
-// server would make below root (Wine's is /tmp), and removes it again.
+// server would make below root (Wine's is /tmp), and removes it again. With debianName, in the folder
+// of that name that Debian's Wine notes in the prefix's file "wineserver".
 class FakeWineServer {
 public:
-    explicit FakeWineServer(const std::string& prefix, const std::string& root = "/tmp");
+    explicit FakeWineServer(const std::string& prefix, const std::string& root = "/tmp",
+                            const std::string& debianName = {});
     ~FakeWineServer();
     FakeWineServer(const FakeWineServer&) = delete;
     FakeWineServer& operator=(const FakeWineServer&) = delete;

@@ -251,6 +251,21 @@ void writeEntry(const UserEntry& entry, SetupResult& result) {
     }
 }
 
+// The system's application entry names this very program: it was installed for every user.
+bool installedForEveryone(const SetupLocations& where) {
+    const std::string tryExec =
+        "\nTryExec=" + desktopString(AddBackslash(where.programFolder) + std::string(kProgramFileName)) + "\n";
+    for (const std::string& folder : where.dataDirs) {
+        try {
+            const std::string entry = AddBackslash(folder) + std::string(kApplicationEntry);
+            if (fileExists(entry) && readFile(entry).find(tryExec) != std::string::npos)
+                return true;
+        } catch (const Error&) {
+        }
+    }
+    return false;
+}
+
 void installFileManagerEntries(const SetupLocations& where, SetupResult& result) {
     removeEntry({where.dataHome + std::string(kOldEntry), {}, false, false}, result);
     for (const Integration& integration : integrations(where)) {
@@ -315,10 +330,17 @@ SetupResult SetupFirst(const SetupLocations& where) {
         std::string script;
         for (const std::string& line : browserScriptLines(programFolder, kProgramFileName))
             script += line + "\r\n";
-        result.scriptPath = programFolder + std::string(kScriptFileName);
-        try {
-            writeFileAtomic(result.scriptPath, script);
-        } catch (const Error&) {
+        // A copy the package manager installed keeps its folder as installed, whoever runs it.
+        bool written = false;
+        if (!installedForEveryone(where)) {
+            result.scriptPath = programFolder + std::string(kScriptFileName);
+            try {
+                writeFileAtomic(result.scriptPath, script);
+                written = true;
+            } catch (const Error&) {
+            }
+        }
+        if (!written) {
             createDirectories(where.dataFolder());
             result.scriptPath = where.dataFolder() + std::string(kScriptFileName);
             writeFileAtomic(result.scriptPath, script);

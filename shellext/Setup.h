@@ -8,9 +8,10 @@
 // so no command shows twice; for the others it writes the per-user entries, each calling this
 // program folder's folidex-shellext.
 //
-// No word processor is looked for. Where the program folder cannot be written (an install for the
-// whole system), "Folidex.htm", and with it the marker of a finished setup, goes to the user's data
-// folder ($XDG_DATA_HOME/folidex/) instead, so the setup does not run again at every start.
+// No word processor is looked for. Where the program folder cannot be written, or belongs to an
+// install for every user (the system's application entry names this program), "Folidex.htm", and with
+// it the marker of a finished setup, goes to the user's data folder ($XDG_DATA_HOME/folidex/) instead,
+// so the setup does not run again at every start and leaves nothing among the package's files.
 #include "shellext/DesktopEntries.h"
 
 #include <string>

@@ -432,6 +432,17 @@ TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
     EXPECT_FALSE(setupNeeded(m.where)) << "the setup would run again at every start";
 }
 
+TEST(Setup, AnInstallForEveryoneKeepsItsFolderAsInstalled) {
+    Machine m;
+    for (const auto& file : systemDesktopFiles(m.where.programFolder))
+        m.dir.write("system/share/" + file.path, file.content);
+    const SetupResult r = SetupFirst(m.where);
+    ASSERT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
+    EXPECT_FALSE(exists(m.where.programFolder + "Folidex.htm"));
+    EXPECT_FALSE(setupNeeded(m.where));
+}
+
 TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {
     Machine m("blocker/bin/", false);
     m.dir.write("blocker", "file");

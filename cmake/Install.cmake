@@ -100,8 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for these faces.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui | libreoffice-writer")
-# The Nautilus entries are an extension that nautilus-python loads; Caja reads the file-manager
-# actions through caja-actions (without them, the first start writes scripts for the user instead).
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, caja-actions")
+# The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
+# desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui | libreoffice-writer, python3-nautilus")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "caja-actions")
 include(CPack)

@@ -268,8 +268,11 @@ bool installedForEveryone(const SetupLocations& where) {
 
 void installFileManagerEntries(const SetupLocations& where, SetupResult& result) {
     removeEntry({where.dataHome + std::string(kOldEntry), {}, false, false}, result);
+    // A copy installed for everyone writes nothing into the user's home that its removal would leave
+    // behind; one run from its build folder stands in for what the system lacks.
+    const bool forEveryone = installedForEveryone(where);
     for (const Integration& integration : integrations(where)) {
-        const bool covered = coveredBySystem(where, integration);
+        const bool covered = forEveryone || coveredBySystem(where, integration);
         for (const UserEntry& entry : integration.user)
             covered ? removeEntry(entry, result) : writeEntry(entry, result);
     }

@@ -6,7 +6,8 @@
 // entries are installed (the package's, found in $XDG_DATA_DIRS, with the file manager's extension
 // loader where one is needed) it writes nothing, and removes what an earlier setup wrote for this user,
 // so no command shows twice; for the others it writes the per-user entries, each calling this
-// program folder's folidex-shellext.
+// program folder's folidex-shellext. A copy installed for every user (the system's application entry
+// names it) writes none at all, so removing the package leaves nothing behind in the users' homes.
 //
 // No word processor is looked for. Where the program folder cannot be written, or belongs to an
 // install for every user (the system's application entry names this program), "Folidex.htm", and with

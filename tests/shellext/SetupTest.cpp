@@ -441,6 +441,7 @@ TEST(Setup, AnInstallForEveryoneKeepsItsFolderAsInstalled) {
     EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
     EXPECT_FALSE(exists(m.where.programFolder + "Folidex.htm"));
     EXPECT_FALSE(setupNeeded(m.where));
+    EXPECT_TRUE(r.installed.empty()) << "not even the scripts of file managers without their extension loader";
 }
 
 TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {

@@ -74,10 +74,10 @@ void pressTask(MainWindow& window, int skinButton) {
 void openByKind(MainWindow& window, const QStringList& paths) {
     std::optional<DatabaseKind> shared;
     for (const QString& path : paths) {
-        const DatabaseKind kind = databaseKind(toNativePath(path));
+        const DatabaseKind kind = databaseKindOfFile(toNativePath(path));
         shared = !shared || *shared == kind ? kind : DatabaseKind::Other;
     }
-    if (shared == DatabaseKind::DocEbook) {
+    if (shared == DatabaseKind::DocBook) {
         pressTask(window, SkinExtract);
     } else if (shared == DatabaseKind::StoredFile) {
         pressTask(window, SkinBinary);

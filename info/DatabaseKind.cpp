@@ -6,19 +6,19 @@
 
 namespace folidex {
 
-DatabaseKind databaseKind(const std::string& path) noexcept {
+DatabaseKind databaseKindOfFile(const std::string& path) noexcept {
     try {
-        const std::optional<PdbInfo> info = GetPDBInfo(path);
-        if (!info)
-            return DatabaseKind::Other;
-        if (info->type == "TEXt" && info->creator == "REAd")
-            return DatabaseKind::DocEbook;
-        if (info->type == "File" && info->creator == "Zerk")
+        const std::optional<HeaderFields> header = readHeader(path);
+        if (!header)
+            return DatabaseKind::NotDatabase;
+        if (header->type == kDocType && header->creator == kDocCreator)
+            return DatabaseKind::DocBook;
+        if (header->type == kStorageType && header->creator == kStorageCreator)
             return DatabaseKind::StoredFile;
+        return DatabaseKind::Other;
     } catch (const std::exception&) {
-        // Unreadable or too short: the header page says what is wrong with it.
+        return DatabaseKind::NotDatabase; // unreadable or too short: the header page says why
     }
-    return DatabaseKind::Other;
 }
 
 } // namespace folidex

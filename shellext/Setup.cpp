@@ -35,7 +35,7 @@ std::vector<std::string> foldersFromEnvironment(const char* variable, std::vecto
     for (std::string_view rest = value ? value : ""; !rest.empty();) {
         const std::string_view folder = rest.substr(0, rest.find(':'));
         if (!folder.empty() && folder.front() == '/')
-            folders.push_back(AddBackslash(folder));
+            folders.push_back(withTrailingSeparator(folder));
         rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
     }
     return folders.empty() ? fallback : folders;
@@ -128,7 +128,7 @@ struct Integration {
 
 bool belowAny(const std::vector<std::string>& folders, const std::string& relative) {
     for (const std::string& folder : folders)
-        if (fileExists(AddBackslash(folder) + relative))
+        if (fileExists(withTrailingSeparator(folder) + relative))
             return true;
     return false;
 }
@@ -136,7 +136,7 @@ bool belowAny(const std::vector<std::string>& folders, const std::string& relati
 // A file-manager extension, directly below a library root or one level deeper (the multiarch folder).
 bool loaderInstalled(const SetupLocations& where, const std::string& relative) {
     for (const std::string& root : where.libraryRoots) {
-        if (fileExists(AddBackslash(root) + relative))
+        if (fileExists(withTrailingSeparator(root) + relative))
             return true;
         std::error_code ec;
         for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
@@ -182,8 +182,8 @@ std::vector<Integration> integrations(const SetupLocations& where) {
 
     std::vector<Integration> all;
     all.push_back({{std::string(kApplicationEntry)}, {}, {file(where.dataHome + std::string(kApplicationEntry), [=] {
-                       return applicationEntry(program,
-                                               AddBackslash(where.programFolder) + std::string(kProgramFileName));
+                       return applicationEntry(program, withTrailingSeparator(where.programFolder) +
+                                                            std::string(kProgramFileName));
                    })}});
     // Dolphin reads service menus of a user only from executable files.
     all.push_back(
@@ -254,10 +254,10 @@ void writeEntry(const UserEntry& entry, SetupResult& result) {
 // The system's application entry names this very program: it was installed for every user.
 bool installedForEveryone(const SetupLocations& where) {
     const std::string tryExec =
-        "\nTryExec=" + desktopString(AddBackslash(where.programFolder) + std::string(kProgramFileName)) + "\n";
+        "\nTryExec=" + desktopString(withTrailingSeparator(where.programFolder) + std::string(kProgramFileName)) + "\n";
     for (const std::string& folder : where.dataDirs) {
         try {
-            const std::string entry = AddBackslash(folder) + std::string(kApplicationEntry);
+            const std::string entry = withTrailingSeparator(folder) + std::string(kApplicationEntry);
             if (fileExists(entry) && readFile(entry).find(tryExec) != std::string::npos)
                 return true;
         } catch (const Error&) {

@@ -187,7 +187,7 @@ TEST(HeaderInfo, DaysAndPalmDates) {
     EXPECT_EQ(dayOfPalmDate(-1), (CalendarDate{1969, 12, 31}));
 }
 
-TEST(HeaderInfo, DatabaseKindByTypeAndCreator) {
+TEST(HeaderInfo, DatabaseKindOfAFileByTypeAndCreator) {
     TempDir dir;
     const auto database = [&](std::string_view name, std::string_view type, std::string_view creator) {
         DatabaseHeader h;
@@ -197,10 +197,10 @@ TEST(HeaderInfo, DatabaseKindByTypeAndCreator) {
         appendHeader(out, h);
         return dir.write(name, out);
     };
-    EXPECT_EQ(databaseKind(database("book.pdb", "TEXt", "REAd")), DatabaseKind::DocEbook);
-    EXPECT_EQ(databaseKind(database("kept.pdb", "File", "Zerk")), DatabaseKind::StoredFile);
-    EXPECT_EQ(databaseKind(database("other.prc", "TEXt", "Zerk")), DatabaseKind::Other);
-    EXPECT_EQ(databaseKind(dir.write("short.pdb", std::string(70, 'x'))), DatabaseKind::Other);
-    EXPECT_EQ(databaseKind(dir.file("missing.pdb")), DatabaseKind::Other);
-    EXPECT_EQ(databaseKind(dir.path()), DatabaseKind::Other);
+    EXPECT_EQ(databaseKindOfFile(database("book.pdb", "TEXt", "REAd")), DatabaseKind::DocBook);
+    EXPECT_EQ(databaseKindOfFile(database("kept.pdb", "File", "Zerk")), DatabaseKind::StoredFile);
+    EXPECT_EQ(databaseKindOfFile(database("other.prc", "TEXt", "Zerk")), DatabaseKind::Other);
+    EXPECT_EQ(databaseKindOfFile(dir.write("short.pdb", std::string(70, 'x'))), DatabaseKind::NotDatabase);
+    EXPECT_EQ(databaseKindOfFile(dir.file("missing.pdb")), DatabaseKind::NotDatabase);
+    EXPECT_EQ(databaseKindOfFile(dir.path()), DatabaseKind::NotDatabase);
 }

@@ -2,7 +2,7 @@
 // is queued, and Wine itself then reads the install flag we wrote into its registry file. Skipped where
 // Wine is not installed (make windows-check installs it). The prefix is kept in the build folder, so
 // only the first run pays for creating it.
-#include "palmdesktop/PalmUserData.h"
+#include "palmdesktop/PalmDesktop.h"
 #include "platform/WinePrefix.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 using namespace folidex;
 using folidex::test::exists;
@@ -67,25 +66,25 @@ TEST(RealWine, KeysMadeByWineAndAFlagWineReadsBack) {
     const test::ScopedEnv noSettings("FOLIDEX_REGISTRY", dir.file("registry.reg"));
     const test::ScopedEnv usePrefix("WINEPREFIX", prefix);
     const std::string book = dir.write("book.pdb", "book");
-    std::vector<std::string> shown;
-    TPalmUserData users([&](const std::string& text, const std::string&) { shown.push_back(text); });
-    ASSERT_EQ(users.UserCount(), 2);
-    EXPECT_EQ(users.LastUserIndex(), 1);
-    EXPECT_EQ(users.UserName(1), "Bob");
+    const PalmDesktop users;
+    ASSERT_EQ(users.userCount(), 2);
+    EXPECT_EQ(users.lastUserIndex(), 1);
+    EXPECT_EQ(users.userName(1), "Bob");
 
     // While Wine runs on the prefix, nothing is queued.
     wine(prefix, "wineserver -p5");
     for (int i = 0; i < 100 && !WinePrefix(prefix).wineRunning(); ++i)
         ::usleep(50000);
     ASSERT_TRUE(WinePrefix(prefix).wineRunning());
-    EXPECT_FALSE(users.InstallFile(1, book));
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_NE(test::errorOf([&] { users.install(1, book); }).find("Wine is running"), std::string::npos);
     EXPECT_FALSE(exists(palm + "BobF/Install/book.pdb"));
     wine(prefix, "wineserver -k");
     for (int i = 0; i < 100 && WinePrefix(prefix).wineRunning(); ++i)
         ::usleep(50000);
 
-    ASSERT_TRUE(users.InstallFile(1, book));
+    // Wine reaches drive C: through its dosdevices link; either spelling is the same file.
+    const std::string queued = users.install(1, book);
+    EXPECT_TRUE(std::filesystem::equivalent(queued, palm + "BobF/Install/book.pdb")) << queued;
     EXPECT_EQ(readAll(palm + "BobF/Install/book.pdb"), "book");
     const std::string query = wine(prefix, "wine reg query '" + kKeys + "HotSync Manager' /v Install7");
     EXPECT_NE(query.find("REG_DWORD"), std::string::npos) << query;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const std::string programFolder = folidex::app::toNativePath(folidex::app::programFolder());
     const auto setupPlace = folidex::shellext::SetupLocations::forProgramFolder(programFolder);
     // A setup that fails says nothing; it runs again at the next start.
-    window.setupFirst = [setupPlace] { folidex::shellext::SetupFirst(setupPlace); };
+    window.setupFirst = [setupPlace] { folidex::shellext::runFirstRunSetup(setupPlace); };
     window.saveSettings = [&window, programFolder] {
         folidex::app::SaveINI(window);
         folidex::shellext::setupCleanup(programFolder);

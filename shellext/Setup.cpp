@@ -320,7 +320,7 @@ bool setupNeeded(const SetupLocations& where) {
     return !fileExists(withTrailingSeparator(where.programFolder) + name) && !fileExists(where.dataFolder() + name);
 }
 
-SetupResult SetupFirst(const SetupLocations& where) {
+SetupResult runFirstRunSetup(const SetupLocations& where) {
     SetupResult result;
     const std::string programFolder = withTrailingSeparator(where.programFolder);
     try {

@@ -1,5 +1,5 @@
 #pragma once
-// The first-run setup on Linux: what `SetupFirst` does when "Folidex.htm" is missing or the program
+// The first-run setup on Linux: what runFirstRunSetup does when "Folidex.htm" is missing or the program
 // is started with "S". It records the program folder as "Path", writes the browser script
 // "Folidex.htm" and its browser entry key, and, in place of registering Folidex.dll, makes sure the
 // desktop's entries (DesktopEntries.h) reach this user: for each file manager whose system-wide
@@ -60,7 +60,7 @@ struct SetupResult {
 
 // Runs the setup. A failure of "Path", "Folidex.htm" or the browser entry ends it there (error set);
 // a file-manager entry that cannot be written is skipped and the others still go in.
-SetupResult SetupFirst(const SetupLocations& where);
+SetupResult runFirstRunSetup(const SetupLocations& where);
 
 // The clean-up after the setup and at closing: "regsvr32.exe" and "reg.bat" removed from the
 // program folder when there; failures ignored.

@@ -208,7 +208,7 @@ TEST(Setup, MenuTextsWithoutAccessKey) {
 TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
     Machine m;
     ASSERT_TRUE(setupNeeded(m.where));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed) << r.error;
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
 
@@ -246,7 +246,7 @@ TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
 
 TEST(Setup, EveryEntryForOneUserHandsTheSelectionOver) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const std::string& data = m.where.dataHome;
     const std::string& config = m.where.configHome;
     expectEachHandsOver(
@@ -269,7 +269,7 @@ TEST(Setup, SystemEntriesReplaceTheUsersOwnAndAreNotWrittenTwice) {
     const std::string uca =
         m.dir.write("config/Thunar/uca.xml", "<?xml version=\"1.0\"?>\n<actions>\n<action>\n"
                                              "\t<unique-id>1234-1</unique-id>\n</action>\n</actions>\n");
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const std::string mine = m.dir.write("data/applications/other.desktop", "[Desktop Entry]\n");
     // The package is installed since: its files in a system data folder, and both file-manager loaders.
     for (const auto& file : systemDesktopFiles("/usr/bin"))
@@ -277,7 +277,7 @@ TEST(Setup, SystemEntriesReplaceTheUsersOwnAndAreNotWrittenTwice) {
     m.dir.write("system/lib/x86_64-linux-gnu/nautilus/extensions-4/libnautilus-python.so", "");
     m.dir.write("system/lib/x86_64-linux-gnu/caja/extensions-2.0/libcaja-actions-menu.so", "");
 
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed);
     EXPECT_TRUE(r.installed.empty()) << r.installed.front();
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
@@ -295,10 +295,10 @@ TEST(Setup, SystemEntriesReplaceTheUsersOwnAndAreNotWrittenTwice) {
 TEST(Setup, NautilusExtensionWithoutItsLoaderLeavesTheScripts) {
     Machine m;
     m.dir.write("system/share/" + std::string(kNautilusExtension), "#");
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     EXPECT_TRUE(exists(m.where.dataHome + "nautilus/scripts/Convert to Palm PDB"));
     m.dir.write("system/lib/nautilus/extensions-4/libnautilus-python.so", "");
-    SetupFirst(m.where);
+    runFirstRunSetup(m.where);
     EXPECT_FALSE(exists(m.where.dataHome + "nautilus/scripts/Convert to Palm PDB"));
 }
 
@@ -358,7 +358,7 @@ TEST(Setup, NautilusExtensionHandsLocalSelectionsOver) {
 
 TEST(Setup, NautilusScriptTakesRelativeSelection) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const auto files = m.books();
     const std::string folder = m.dir.file("books");
     ASSERT_EQ(folidex::test::runProgram({m.where.dataHome + "nautilus/scripts/Convert to Palm PDB", "one.txt",
@@ -371,7 +371,7 @@ TEST(Setup, NautilusScriptTakesRelativeSelection) {
 
 TEST(Setup, ThunarActionCommandRuns) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const auto files = m.books();
     const std::string xml = readAll(m.where.configHome + "Thunar/uca.xml");
     const std::size_t id = xml.find("<unique-id>folidex-shellext-0</unique-id>");
@@ -397,20 +397,20 @@ TEST(Setup, ThunarKeepsTheUsersActionsAndOursOnce) {
                              "\t<name>Open Terminal Here</name>\n\t<unique-id>1234-1</unique-id>\n"
                              "\t<command>exo-open --launch TerminalEmulator</command>\n</action>\n</actions>\n";
     const std::string uca = m.dir.write("config/Thunar/uca.xml", mine);
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const std::string once = readAll(uca);
     EXPECT_NE(once.find("<name>Open Terminal Here</name>"), std::string::npos);
     EXPECT_NE(once.find("<unique-id>folidex-shellext-1</unique-id>"), std::string::npos);
 
     // "S" again: everything is written once more with the same content.
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     EXPECT_EQ(readAll(uca), once);
 }
 
 TEST(Setup, DamagedThunarFileIsLeftAloneAndTheRestGoesIn) {
     Machine m;
     const std::string uca = m.dir.write("config/Thunar/uca.xml", "not xml at all");
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed);
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_NE(r.problems[0].find(uca), std::string::npos);
@@ -423,7 +423,7 @@ TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
     Machine m("blocker/bin/", false);
     m.dir.write("blocker", "a file, not a folder");
     ASSERT_TRUE(setupNeeded(m.where));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed) << r.error;
     EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
     EXPECT_TRUE(exists(r.scriptPath));
@@ -436,7 +436,7 @@ TEST(Setup, AnInstallForEveryoneKeepsItsFolderAsInstalled) {
     Machine m;
     for (const auto& file : systemDesktopFiles(m.where.programFolder))
         m.dir.write("system/share/" + file.path, file.content);
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed) << r.error;
     EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
     EXPECT_FALSE(exists(m.where.programFolder + "Folidex.htm"));
@@ -448,7 +448,7 @@ TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {
     Machine m("blocker/bin/", false);
     m.dir.write("blocker", "file");
     m.where.dataHome = m.dir.file("blocker/data/");
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     EXPECT_FALSE(r.completed);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(readRegistry(kBrowserEntryKey, "").empty());
@@ -460,7 +460,7 @@ TEST(Setup, ARegistryThatCannotBeWrittenSaysWhy) {
     Machine m;
     m.dir.write("blocker", "a file, not a folder");
     const folidex::test::ScopedEnv unusable("FOLIDEX_REGISTRY", m.dir.file("blocker/registry.reg"));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     EXPECT_FALSE(r.completed);
     EXPECT_NE(r.error.find("\"Path\""), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(m.dir.file("blocker")), std::string::npos) << r.error;

@@ -11,6 +11,7 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
+#include "ebook/SourceKind.h"
 #include "info/DatabaseKind.h"
 #include "shellext/ContextMenu.h"
 
@@ -68,26 +69,53 @@ void pressTask(MainWindow& window, int skinButton) {
     window.skinPressed(skinButton, Qt::LeftButton);
 }
 
-// The desktop opened databases with the program: each goes to the task of its kind. Several of
-// one kind share that task; a mix, or any other database, goes to the header page, which shows the
-// first of them.
-void openByKind(MainWindow& window, const QStringList& paths) {
-    std::optional<DatabaseKind> shared;
-    for (const QString& path : paths) {
-        const DatabaseKind kind = databaseKindOfFile(toNativePath(path));
-        shared = !shared || *shared == kind ? kind : DatabaseKind::Other;
+// Where an item opened from the desktop goes: a book or a document by its name to the e-book pages
+// (a .epub is a ZIP, whose bytes could pass for any database), a database by its type and creator.
+enum class OpenTarget { Ebook, Retrieval, FileRetrieval, Header };
+
+OpenTarget openTarget(const QString& path) {
+    const std::string native = toNativePath(path);
+    if (sourceKindOf(native) != SourceKind::Text) {
+        return OpenTarget::Ebook;
     }
-    if (shared == DatabaseKind::DocBook) {
+    switch (databaseKindOfFile(native)) {
+    case DatabaseKind::DocBook:
+        return OpenTarget::Retrieval;
+    case DatabaseKind::StoredFile:
+        return OpenTarget::FileRetrieval;
+    default:
+        return OpenTarget::Header;
+    }
+}
+
+// The desktop opened files with the program: each goes to the task of its kind. Several of one
+// kind share that task; a mix, or any other database, goes to the header page, which shows the
+// first database among them.
+void openByKind(MainWindow& window, const QStringList& paths) {
+    std::optional<OpenTarget> shared;
+    QString firstDatabase;
+    for (const QString& path : paths) {
+        const OpenTarget target = openTarget(path);
+        shared = !shared || *shared == target ? target : OpenTarget::Header;
+        if (target != OpenTarget::Ebook && firstDatabase.isEmpty()) {
+            firstDatabase = path;
+        }
+    }
+    if (shared == OpenTarget::Ebook) {
+        pressTask(window, SkinConvert);
+        window.p1->p1r1->setChecked(true);
+        window.BNextClick();
+    } else if (shared == OpenTarget::Retrieval) {
         pressTask(window, SkinExtract);
-    } else if (shared == DatabaseKind::StoredFile) {
+    } else if (shared == OpenTarget::FileRetrieval) {
         pressTask(window, SkinBinary);
         window.p30->p30r2->setChecked(true);
         window.BNextClick();
     } else {
         pressTask(window, SkinView);
-        if (!paths.isEmpty()) {
-            window.sourceList->FList->setCurrentRow(window.sourceList->FindF(paths.first()));
-            window.p5->GetPDBInfo(paths.first());
+        if (!firstDatabase.isEmpty()) {
+            window.sourceList->FList->setCurrentRow(window.sourceList->FindF(firstDatabase));
+            window.p5->GetPDBInfo(firstDatabase);
         }
     }
 }

@@ -93,8 +93,9 @@ std::string thunarSendToFile(std::size_t offset) {
 }
 
 std::string applicationEntry(std::string_view program, std::string_view folidex) {
-    // Opened databases go through folidex-shellext as a list file of verb 2, which the running copy
-    // understands; without files it only starts the program or brings it to the front.
+    // Opened databases, books and documents go through folidex-shellext as a list file of verb 2,
+    // which the running copy sends each to the task of its kind; without files it only starts the program or brings it
+    // to the front.
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Folidex\n"
@@ -106,7 +107,10 @@ std::string applicationEntry(std::string_view program, std::string_view folidex)
            "\n"
            "Terminal=false\n"
            "Categories=Office;\n"
-           "MimeType=application/vnd.palm;application/x-aportisdoc;application/x-mobipocket-ebook;\n"
+           "MimeType=application/vnd.palm;application/x-aportisdoc;application/x-mobipocket-ebook;"
+           "application/epub+zip;application/msword;application/rtf;text/rtf;"
+           "application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
+           "application/vnd.oasis.opendocument.text;application/vnd.wordperfect;\n"
            "Keywords=Palm;PDB;PRC;DOC;e-book;ebook;\n"
            "StartupWMClass=folidex\n";
 }

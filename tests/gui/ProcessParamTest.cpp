@@ -192,6 +192,9 @@ private slots:
         QTest::newRow("a stored file") << QStringList{"FileZerk"} << 4;
         QTest::newRow("another database") << QStringList{"BOOKMOBI"} << 0;
         QTest::newRow("an e-book and a stored file") << QStringList{"TEXtREAd", "FileZerk"} << 0;
+        // A book or document by its name, whatever its bytes: an EPUB is a ZIP, not a database.
+        QTest::newRow("an EPUB book and a document") << QStringList{"book.epub", "letter.docx"} << 1;
+        QTest::newRow("an EPUB book and an e-book") << QStringList{"book.epub", "TEXtREAd"} << 0;
     }
 
     void openByKind() {
@@ -199,11 +202,17 @@ private slots:
         QFETCH(int, task);
         Window w;
         QStringList paths;
+        QString firstDatabase;
         for (const QString& kind : kinds) {
+            // A named book or document carries an e-book's type and creator: its name decides.
+            const bool named = kind.contains(QLatin1Char('.'));
             QByteArray header(78, '\0');
             header.replace(0, 5, "Title");
-            header.replace(60, 8, kind.toLatin1());
-            paths.append(writeFile(m_files, QStringLiteral("db%1.prc").arg(paths.size()), header));
+            header.replace(60, 8, named ? QByteArray("TEXtREAd") : kind.toLatin1());
+            paths.append(writeFile(m_files, named ? kind : QStringLiteral("db%1.prc").arg(paths.size()), header));
+            if (!named && firstDatabase.isEmpty()) {
+                firstDatabase = paths.last();
+            }
         }
         const QString list = writeList(listFilePath('2'), paths);
         ProcessParam(*w.window, list);
@@ -212,11 +221,14 @@ private slots:
         QVERIFY(w.prompter->shown.empty());
         if (task == 0) {
             QVERIFY(!w->p5->isHidden());
-            QCOMPARE(w->p5->shownPath(), paths.first());
+            QCOMPARE(w->p5->shownPath(), firstDatabase);
             QCOMPARE(w->p5->NewTitle->text(), QStringLiteral("Title"));
         } else {
             QVERIFY(w->p5->isHidden());
             QCOMPARE(w->ActiveTask(), task);
+            if (task == 1) {
+                QCOMPARE(w->p1->currentIndex(), 2); // "Save files to"
+            }
         }
     }
 

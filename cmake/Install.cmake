@@ -10,6 +10,18 @@ foreach(program ${programs})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+# A stripped install (the package's) also drops the compiler's notes, as Debian's own packages do.
+if(CMAKE_OBJCOPY)
+    foreach(program ${programs})
+        if(TARGET ${program})
+            install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+                              execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                                  COMMAND_ERROR_IS_FATAL ANY)
+                          endif()")
+        endif()
+    endforeach()
+endif()
 
 # The desktop's entries name the programs by their absolute paths, which only the install step knows
 # (the prefix of cmake --install, or /usr in the package): they are written then.

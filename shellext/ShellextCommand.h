@@ -1,7 +1,7 @@
 #pragma once
 // folidex-shellext VERB PATH...: what the context-menu handler's InvokeCommand does, for the Linux
 // file managers. VERB is the command's digit ("0" e-book, "1" storage, "2" the desktop's "Open with":
-// each database in the task of its kind); the paths are the selection, as paths or as local file://
+// each item in the task of its kind); the paths are the selection, as paths or as local file://
 // URIs. With no paths at all (a desktop launcher started without files) the program is started with
 // no argument, so the running copy comes to the front or a new one starts.
 #include "shellext/ContextMenu.h"

@@ -92,11 +92,11 @@ set(CPACK_PACKAGE_VENDOR "Folidex developers")
 set(CPACK_PACKAGE_CONTACT "Folidex developers <folidex@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Palm DOC e-book maker and Palm database tool")
 # Lines of at most 80 characters; CPack puts the summary above them and indents each by one space.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Folidex turns text, HTML and word-processor documents into compressed Palm
-DOC e-books, turns e-books back into text, stores any file inside a Palm
-database and takes it out again, merges databases, and shows and edits any
-database header. E-books and databases can be queued for a Palm Desktop user
-(also one under Wine) at the next HotSync.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Folidex turns text, HTML, EPUB books and word-processor documents into
+compressed Palm DOC e-books, turns e-books back into text, stores any file
+inside a Palm database and takes it out again, merges databases, and shows
+and edits any database header. E-books and databases can be queued for a
+Palm Desktop user (also one under Wine) at the next HotSync.
 .
 The package holds the window application, a command-line tool for scripts,
 and the context-menu entries for the file managers of Debian's desktops

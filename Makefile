@@ -60,10 +60,13 @@ clean:
 windows-check:
 	@JOBS=$(JOBS) tests/windows/check.sh $(BUILD)-windows
 
-# make install [PREFIX=/usr/local]: programs, desktop entry and icon (DESTDIR is honoured).
-# make package: a .deb in $(BUILD)/ that pulls in its runtime dependencies.
+# make install [PREFIX=/usr/local]: programs, manual pages, the desktop's entries and the icon
+# (DESTDIR is honoured).
+# make package: a .deb in $(BUILD)/ that pulls in its runtime dependencies, checked by lintian.
 install: build
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
-package: build
+package: deps build
+	@rm -f $(BUILD)/folidex_*.deb
 	@cd $(BUILD) && cpack -G DEB
+	@lintian --fail-on error,warning $(BUILD)/folidex_*.deb

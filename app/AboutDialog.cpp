@@ -1,5 +1,7 @@
 #include "app/AboutDialog.h"
 
+#include "app/MainWindow.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -89,14 +91,15 @@ QPixmap AboutDialog::picture(qreal scale) {
     version.setItalic(true);
     p.setFont(version);
     p.setPen(QColor(0xD3, 0xE5, 0xF8));
-    p.drawText(QRectF(238, 88, 390, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("version 2.0B3"));
+    p.drawText(QRectF(238, 88, 390, 24), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("version ") + MainWindow::versionText());
     p.end();
     return pixmap;
 }
 
 QString AboutDialog::notes() {
-    return QStringLiteral(
-        "Folidex 2.0B3\n"
+    const QString text = QStringLiteral(
+        "Folidex %1\n"
         "\n"
         "Folidex makes and handles Palm database files (.pdb and .prc), above all Palm DOC e-books.\n"
         "\n"
@@ -126,6 +129,7 @@ QString AboutDialog::notes() {
         "Email: support@folidex.org\n"
         "\n"
         "This is a beta version. Please send us what you notice.");
+    return text.arg(MainWindow::versionText());
 }
 
 } // namespace folidex::app

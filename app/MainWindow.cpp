@@ -21,6 +21,7 @@
 #include "app/TaskRunner.h"
 #include "app/TransferChooser.h"
 #include "app/UnstorePage.h"
+#include "core/Version.h"
 #include "platform/Cleanup.h"
 
 #include <QApplication>
@@ -207,6 +208,10 @@ void MainWindow::HidePAll() {
     for (QWidget* group : std::initializer_list<QWidget*>{p1, p2, p3, p30, p4, p5, p6}) {
         group->hide();
     }
+}
+
+QString MainWindow::versionText() {
+    return QString::fromLatin1(kVersion);
 }
 
 void MainWindow::setNavigationVisible(bool visible) {

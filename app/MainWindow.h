@@ -34,7 +34,8 @@ public:
     explicit MainWindow(std::unique_ptr<Prompter> prompter = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    static QString versionText() { return QStringLiteral("2.0B3"); }
+    // The program's version, as the package and the command-line programs give it.
+    static QString versionText();
 
     SkinWidget* skin;
     QFrame* Main;

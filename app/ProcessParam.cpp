@@ -2,6 +2,7 @@
 
 #include "app/AnsiText.h"
 #include "app/EbookPages.h"
+#include "app/HeaderPage.h"
 #include "app/MainWindow.h"
 #include "app/PageKit.h"
 #include "app/QuickEditPage.h"
@@ -10,6 +11,9 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/TransferChooser.h"
+#include "ebook/SourceKind.h"
+#include "info/DatabaseKind.h"
+#include "shellext/ContextMenu.h"
 #include "shellext/HandOverList.h"
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QWindow>
 #include <optional>
@@ -30,6 +35,57 @@ namespace {
 void pressTask(MainWindow& window, int skinButton) {
     window.skin->setPressed(skinButton, true);
     window.skinPressed(skinButton, Qt::LeftButton);
+}
+
+// Where an item opened from the desktop goes: a book or a document by its name to the e-book pages
+// (a .epub is a ZIP, whose bytes could pass for any database), a database by its type and creator.
+enum class OpenTarget { Ebook, Retrieval, FileRetrieval, Header };
+
+OpenTarget openTarget(const QString& path) {
+    const std::string native = toNativePath(path);
+    if (sourceKindOf(native) != SourceKind::Text) {
+        return OpenTarget::Ebook;
+    }
+    switch (databaseKindOfFile(native)) {
+    case DatabaseKind::DocBook:
+        return OpenTarget::Retrieval;
+    case DatabaseKind::StoredFile:
+        return OpenTarget::FileRetrieval;
+    default:
+        return OpenTarget::Header;
+    }
+}
+
+// The desktop opened files with the program: each goes to the task of its kind. Several of one
+// kind share that task; a mix, or any other database, goes to the header page, which shows the
+// first database among them.
+void openByKind(MainWindow& window, const QStringList& paths) {
+    std::optional<OpenTarget> shared;
+    QString firstDatabase;
+    for (const QString& path : paths) {
+        const OpenTarget target = openTarget(path);
+        shared = !shared || *shared == target ? target : OpenTarget::Header;
+        if (target != OpenTarget::Ebook && firstDatabase.isEmpty()) {
+            firstDatabase = path;
+        }
+    }
+    if (shared == OpenTarget::Ebook) {
+        pressTask(window, SkinConvert);
+        window.p1->p1r1->setChecked(true);
+        window.BNextClick();
+    } else if (shared == OpenTarget::Retrieval) {
+        pressTask(window, SkinExtract);
+    } else if (shared == OpenTarget::FileRetrieval) {
+        pressTask(window, SkinBinary);
+        window.p30->p30r2->setChecked(true);
+        window.BNextClick();
+    } else {
+        pressTask(window, SkinView);
+        if (!firstDatabase.isEmpty()) {
+            window.sourceList->FList->setCurrentRow(window.sourceList->FindF(firstDatabase));
+            window.p5->GetPDBInfo(firstDatabase);
+        }
+    }
 }
 
 } // namespace
@@ -68,17 +124,26 @@ void ProcessParam(MainWindow& window, const QString& argument) {
         window.prompter().error(QStringLiteral("Cannot open file %1").arg(argument));
         return;
     }
+    QStringList paths;
     for (const std::string& line : *lines) {
-        window.sourceList->AddF(fromNativePath(line));
+        const QString path = fromNativePath(line);
+        window.sourceList->AddF(path);
+        if (window.sourceList->FindF(path) >= 0) {
+            paths.append(path);
+        }
     }
-    if (QFileInfo(argument).fileName().startsWith(QLatin1Char('0'))) {
+    const QString name = QFileInfo(argument).fileName();
+    if (isHandOverListFile(argument) && name.startsWith(QLatin1Char(shellext::kOpenVerbDigit))) {
+        openByKind(window, paths);
+    } else if (name.startsWith(QLatin1Char('0'))) {
         pressTask(window, SkinConvert);
         window.p1->p1r1->setChecked(true);
+        window.BNextClick();
     } else {
         pressTask(window, SkinBinary);
         window.p30->p30r1->setChecked(true);
+        window.BNextClick();
     }
-    window.BNextClick();
     // A hand-over list belongs to us once read; any other file is the user's and stays.
     if (isHandOverListFile(argument)) {
         QFile::remove(argument);

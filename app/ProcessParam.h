@@ -8,7 +8,11 @@
 //            application quits once its event loop runs;
 //   other    the path of a list file (compared exactly: "q" is a list file named q). Its lines go to
 //            the source list in file order; a name starting with "0" opens the e-book pages at
-//            "Save files to", any other the storage pages at page 0. The file is deleted afterwards
+//            "Save files to", any other the storage pages at page 0, except a hand-over list whose
+//            name starts with "2" (the desktop's "Open with"): its items open by their kind, EPUB
+//            books and documents (by name) on the e-book pages, DOC e-books on the retrieval pages,
+//            stored files on the file-retrieval pages, a mix or any other database on the header
+//            page with the first database shown. The file is deleted afterwards
 //            when its name has the form of a hand-over list, <digit>Folidex<number>.temp. A file
 //            that cannot be read (also a directory, a pipe or a file over kMaxListFileBytes) gives
 //            the error box "Cannot open file <path>" and changes nothing.

@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "cli/Commands.h"
+#include "core/Version.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -13,6 +14,9 @@ int runCli(const std::vector<std::string>& args, CliStreams& streams) {
     CLI::App app{"folidex-cli: makes and handles Palm database files (.pdb, .prc), above all Palm DOC e-books.",
                  "folidex-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("folidex-cli ") + kVersion, "Print the version and exit");
+    app.footer("Exit status: 0 when every entry was done, 1 when any entry failed (its message names the file),\n"
+               "2 for a usage error (an unknown command or option, a missing or wrong value).");
     int status = 0;
     addEbookCommand(app, streams, status);
     addExtractCommand(app, streams, status);
@@ -29,10 +33,11 @@ int runCli(const std::vector<std::string>& args, CliStreams& streams) {
     try {
         app.parse(std::move(rev));
     } catch (const CLI::ParseError& e) {
-        return app.exit(e, streams.out, streams.err);
+        // CLI11 has a code of its own for every kind of usage error; scripts get one.
+        return app.exit(e, streams.out, streams.err) == 0 ? kExitDone : kExitUsage;
     } catch (const std::exception& e) {
         streams.err << "folidex-cli: " << e.what() << '\n';
-        return 1;
+        return kExitFailed;
     }
     return status;
 }

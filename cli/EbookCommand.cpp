@@ -46,11 +46,6 @@ std::string entryFor(const std::string& path) {
 }
 
 TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& host) {
-    if (o.quick && !o.paths.empty())
-        throw Error("--quick reads the text from standard input and takes no PATH");
-    if (!o.quick && o.paths.empty())
-        throw Error("no PATH given (or --quick for the text on standard input)");
-
     EbookRequest request;
     ConversionOptions& c = request.options.conversion;
     c = o.conversion;
@@ -80,10 +75,10 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<EbookCliOptions>();
     CLI::App* cmd =
         app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents, EPUB books and directories");
+    // A missing source is that entry's failure, not a usage error: the others are still converted.
     cmd->add_option("PATH", o->paths,
                     "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, and "
-                    "directories (each merged first)")
-        ->check(CLI::ExistingPath);
+                    "directories (each merged first)");
     cmd->add_option("--out-dir", o->outDir,
                     "\"In the follow directory\": write the e-books there, never replacing "
                     "a file (default: next to each source)")
@@ -118,6 +113,10 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                   "binary file (ZIP, PDF, image, database) not refused");
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
+        if (o->quick && !o->paths.empty())
+            throw CLI::ValidationError("--quick reads the text from standard input and takes no PATH");
+        if (!o->quick && o->paths.empty())
+            throw CLI::ValidationError("no PATH given (or --quick for the text on standard input)");
         status = runTask(
             streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force);
     });

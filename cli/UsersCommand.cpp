@@ -2,7 +2,6 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "palmdesktop/PalmDesktop.h"
-#include "platform/Registry.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -19,13 +18,13 @@ void listUsers(std::ostream& out) {
     if (users.userCount() == 0) {
         out << "No Palm Desktop users";
         if (users.desktopPath().empty())
-            out << " (no Palm Desktop in " << Registry::location() << ")";
+            out << " (no Palm Desktop in " << users.keysLocation() << ")";
         else
             out << " in " << users.desktopPath();
         out << '\n';
         return;
     }
-    out << "Palm Desktop folder: " << users.desktopPath() << '\n';
+    out << "Palm Desktop folder: " << users.desktopPath() << " (keys in " << users.keysLocation() << ")\n";
     std::size_t width = 4;
     for (int i = 0; i < users.userCount(); ++i)
         width = std::max(width, users.userName(i).size());

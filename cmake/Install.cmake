@@ -1,22 +1,87 @@
 # make install (cmake --install, prefix settable) and make package (a .deb through CPack): the
-# programs, the application's desktop entry and icon, so Folidex shows in the desktop's menu and in
-# "Open With" for Palm databases (.pdb, .prc).
+# programs, their manual pages, the desktop's entries (the application, and the context-menu commands
+# of every file manager) and the icon, so Folidex shows in the desktop's menu, in "Open with" for Palm
+# databases (.pdb, .prc) and in the file managers' context menus.
 include(GNUInstallDirs)
 
-foreach(program folidex folidex-cli folidex-shellext)
+set(programs folidex folidex-cli folidex-shellext)
+foreach(program ${programs})
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+# A stripped install (the package's) also drops the compiler's notes, as Debian's own packages do.
+if(CMAKE_OBJCOPY)
+    foreach(program ${programs})
+        if(TARGET ${program})
+            install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+                              execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                                  COMMAND_ERROR_IS_FATAL ANY)
+                          endif()")
+        endif()
+    endforeach()
+endif()
+
+# The desktop's entries name the programs by their absolute paths, which only the install step knows
+# (the prefix of cmake --install, or /usr in the package): they are written then.
+if(TARGET folidex-shellext)
+    add_executable(folidex-desktop-files ${PROJECT_SOURCE_DIR}/tools/desktop-files/WriteDesktopFiles.cpp)
+    target_link_libraries(folidex-desktop-files PRIVATE folidex_shellext)
+    folidex_warnings(folidex-desktop-files)
+    set(entries ${CMAKE_BINARY_DIR}/desktop-files)
+    install(CODE "execute_process(COMMAND \"$<TARGET_FILE:folidex-desktop-files>\" \"${entries}\"
+                                          \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
+                                  COMMAND_ERROR_IS_FATAL ANY)")
+    install(DIRECTORY ${entries}/ DESTINATION ${CMAKE_INSTALL_DATADIR})
+endif()
 
 set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
-install(FILES ${desktop_dir}/folidex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${desktop_dir}/folidex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 48 128)
     install(FILES ${desktop_dir}/folidex-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME folidex.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/folidex)
+
+# Manual pages from the programs' own --help and --version.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+    set(man_folidex "make and handle Palm DOC e-books and Palm databases")
+    set(man_folidex-cli "make and handle Palm DOC e-books and Palm databases from the command line")
+    set(man_folidex-shellext "hand files chosen in a file manager to Folidex")
+    set(pages)
+    foreach(program ${programs})
+        if(TARGET ${program})
+            set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
+            add_custom_command(OUTPUT ${page}.gz
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                COMMAND ${HELP2MAN} --no-info --name "${man_${program}}" --output ${page} $<TARGET_FILE:${program}>
+                COMMAND gzip -9nf ${page}
+                DEPENDS ${program}
+                COMMENT "Manual page of ${program}")
+            list(APPEND pages ${page}.gz)
+        endif()
+    endforeach()
+    add_custom_target(manpages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+    message(STATUS "help2man not found: no manual pages (make deps installs it)")
+endif()
+
+# The package's documents: the README, the machine-readable copyright file and the changelog, whose
+# latest entry must carry the project's version.
+set(debian_dir ${PROJECT_SOURCE_DIR}/resources/debian)
+file(STRINGS ${debian_dir}/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^folidex \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "resources/debian/changelog does not start with version ${PROJECT_VERSION}: add its entry")
+endif()
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+    COMMAND gzip -9nc ${debian_dir}/changelog > ${changelog}
+    DEPENDS ${debian_dir}/changelog)
+add_custom_target(changelog ALL DEPENDS ${changelog})
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/folidex)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${debian_dir}/copyright ${changelog} DESTINATION ${doc_dir})
 
 # The Debian package. Library dependencies (libzip, and pugixml for EPUB books among them) come from
 # dpkg-shlibdeps; the Qt platform plugin is loaded
@@ -24,20 +89,31 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADI
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME folidex)
 set(CPACK_PACKAGE_VENDOR "Folidex developers")
-set(CPACK_PACKAGE_CONTACT "Folidex developers <folidex@localhost>")
+set(CPACK_PACKAGE_CONTACT "Folidex developers <folidex@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Palm DOC e-book maker and Palm database tool")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Folidex turns text, HTML and word-processor documents into compressed Palm DOC e-books, turns
-e-books back into text, stores any file inside a Palm database and takes it out again, merges
-databases, and shows and edits any database header. It ships a window application, a command-line
-tool and the context-menu entries for the desktop's file managers.")
+# Lines of at most 80 characters; CPack puts the summary above them and indents each by one space.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Folidex turns text, HTML, EPUB books and word-processor documents into
+compressed Palm DOC e-books, turns e-books back into text, stores any file
+inside a Palm database and takes it out again, merges databases, and shows
+and edits any database header. E-books and databases can be queued for a
+Palm Desktop user (also one under Wine) at the next HotSync.
+.
+The package holds the window application, a command-line tool for scripts,
+and the context-menu entries for the file managers of Debian's desktops
+(Dolphin, Nautilus, Nemo, Caja, Thunar, PCManFM and PCManFM-Qt).")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://folidex.org")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for these faces.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui | libreoffice-writer")
+# The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
+# desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui | libreoffice-writer, python3-nautilus")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "caja-actions")
 include(CPack)

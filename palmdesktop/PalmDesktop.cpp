@@ -2,7 +2,6 @@
 
 #include "core/Error.h"
 #include "platform/Files.h"
-#include "platform/Registry.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,17 +10,6 @@
 namespace folidex {
 
 namespace {
-
-constexpr const char* kBaseKeys[] = {"Software\\U.S. Robotics", "Software\\Palm Computing"};
-
-RegistryKey openBaseKey() {
-    for (const char* path : kBaseKeys) {
-        RegistryKey key = Registry::openKey(RegistryRoot::CurrentUser, path);
-        if (key)
-            return key;
-    }
-    return {};
-}
 
 template <std::size_t N> std::string untilNul(const std::array<char, N>& field) {
     return std::string(field.data(), std::find(field.begin(), field.end(), '\0') - field.begin());
@@ -40,29 +28,24 @@ bool plainFolderName(std::string_view name) {
 
 } // namespace
 
-PalmDesktop::PalmDesktop() {
-    RegistryKey base = openBaseKey();
-    if (!base)
+PalmDesktop::PalmDesktop() : m_keys(findPalmDesktopKeys()) {
+    if (!m_keys->found())
         return;
-    if (RegistryKey prefs = base.openKey("Pilot Desktop\\Preferences")) {
-        const RegistryString last = prefs.readString("LastUserName", m_lastUserName.size());
-        if (last.ok())
-            putField(m_lastUserName, last.text);
+    const RegistryString last = m_keys->lastUserName(m_lastUserName.size());
+    if (last.ok())
+        putField(m_lastUserName, last.text);
+    const RegistryString path = m_keys->desktopPath(256);
+    if (!path.ok())
+        return;
+    m_desktopPath = path.text;
+    Bytes data;
+    try {
+        data = readFile(desktopPath() + kDirSeparator + "users.dat");
+    } catch (const Error&) {
+        return; // no readable users file: no users
     }
-    if (RegistryKey core = base.openKey("Pilot Desktop\\Core")) {
-        const RegistryString path = core.readString("Path", m_desktopPath.size());
-        if (path.ok()) {
-            putField(m_desktopPath, path.text);
-            Bytes data;
-            try {
-                data = readFile(desktopPath() + kDirSeparator + "users.dat");
-            } catch (const Error&) {
-                return; // no readable users file: no users
-            }
-            m_users = readUsersFile(data, lastUserName(), m_lastUserIndex);
-            m_userCount = static_cast<int>(m_users.size());
-        }
-    }
+    m_users = readUsersFile(data, lastUserName(), m_lastUserIndex);
+    m_userCount = static_cast<int>(m_users.size());
 }
 
 std::vector<PalmUser> PalmDesktop::readUsersFile(std::string_view data, std::string_view lastUserName,
@@ -124,7 +107,7 @@ std::vector<PalmUser> PalmDesktop::readUsersFile(std::string_view data, std::str
 }
 
 std::string PalmDesktop::desktopPath() const {
-    return untilNul(m_desktopPath);
+    return m_desktopPath;
 }
 std::string PalmDesktop::lastUserName() const {
     return untilNul(m_lastUserName);
@@ -145,7 +128,7 @@ std::string PalmDesktop::userDirectory(int index) const {
 int PalmDesktop::findUser(std::string_view user) const {
     if (m_userCount == 0)
         throw Error("Cannot install to Palm Desktop user \"" + std::string(user) +
-                    "\": there are no Palm Desktop users (no Palm Desktop found in " + Registry::location() + ")");
+                    "\": there are no Palm Desktop users (no Palm Desktop found in " + keysLocation() + ")");
     for (int i = 0; i < m_userCount; ++i)
         if (userName(i) == user)
             return i;
@@ -168,9 +151,11 @@ std::string PalmDesktop::install(int index, const std::string& source) const {
         throw Error(cannot + "there are no Palm Desktop users");
     if (!validIndex(index))
         throw Error(cannot + "no user of index " + std::to_string(index));
-    const std::string folder = userDirectory(index);
+    const std::string folder = m_keys->folderName(userDirectory(index));
     if (!plainFolderName(folder))
         throw Error(cannot + "the user's folder name \"" + folder + "\" is not one plain folder name");
+    if (const std::string blocked = m_keys->installBlocked(); !blocked.empty())
+        throw Error(cannot + blocked);
 
     // Joined as they stand: a path that ends in a separator gives two in a row, which the system reads
     // as one.
@@ -184,17 +169,14 @@ std::string PalmDesktop::install(int index, const std::string& source) const {
         throw Error(cannot + e.what());
     }
 
-    RegistryKey base = openBaseKey();
-    if (!base)
-        throw Error("The Palm Desktop software is not correctly installed.");
-    RegistryKey hotSync = base.openKey("Pilot Desktop\\HotSync Manager");
-    if (!hotSync)
-        throw Error(cannot + "the registry key " + base.path() + "\\Pilot Desktop\\HotSync Manager is missing");
+    bool flagSet = false;
     try {
-        hotSync.writeDword("Install" + std::to_string(userNumber(index)), 1);
+        flagSet = m_keys->setInstallFlag(userNumber(index));
     } catch (const Error& e) {
         throw Error(cannot + e.what());
     }
+    if (!flagSet)
+        throw Error("The Palm Desktop software is not correctly installed.");
     return target;
 }
 

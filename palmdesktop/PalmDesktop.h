@@ -9,7 +9,8 @@
 // "Software\Palm Computing"; below it "Pilot Desktop\Preferences" "LastUserName" (read into a 32-byte
 // buffer), "Pilot Desktop\Core" "Path" (a 256-byte buffer) and "Pilot Desktop\HotSync Manager"
 // "Install<user number>" (a DWORD set to 1). A value that does not fit its buffer is not read. The
-// stored path is taken as a native path of this system.
+// keys are read through PalmDesktopKeys: the program's own, or those of a Wine prefix, whose Windows
+// paths are taken through the prefix's drives.
 //
 // Users file "<Path><separator>users.dat": byte 0 the user count N, the first entry at offset 13; an
 // entry holds a little-endian 16-bit user number, two bytes not read, a length-prefixed name, a
@@ -21,9 +22,11 @@
 // point (UserCount() is then their number). A name or folder name longer than 31 bytes is cut to its
 // first 31 bytes, as its 32-byte field holds.
 #include "core/Task.h"
+#include "palmdesktop/PalmDesktopKeys.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +48,8 @@ public:
     int lastUserIndex() const { return m_lastUserIndex; }
     std::string desktopPath() const;
     std::string lastUserName() const;
+    // Where the Palm Desktop keys were read, or looked for: the settings file or a Wine prefix.
+    std::string keysLocation() const { return m_keys->location(); }
 
     // For an index outside 0..userCount()-1: 0 and empty texts.
     std::uint16_t userNumber(int index) const;
@@ -61,8 +66,9 @@ public:
     // "Install<userNumber(index)>" = 1 under "Pilot Desktop\HotSync Manager". Returns the copy's path.
     // Throws Error naming the file and the reason, copying nothing, when there are no users, the
     // index is outside the list or the user's folder name is not one plain folder name (empty, "." or
-    // "..", or holding a separator); when the base key has gone since construction the error is "The
-    // Palm Desktop software is not correctly installed." and the copied file stays.
+    // "..", or holding a separator), or when the keys cannot be written now (Wine runs on their
+    // prefix); when the base key has gone since construction the error is "The Palm Desktop software is
+    // not correctly installed." and the copied file stays.
     std::string install(int index, const std::string& source) const;
 
     // Parses a users file's bytes into users, setting lastUserIndex to the last user whose name equals
@@ -73,9 +79,10 @@ public:
 private:
     bool validIndex(int index) const { return index >= 0 && index < m_userCount; }
 
+    std::shared_ptr<PalmDesktopKeys> m_keys;
     int m_userCount = 0;
     int m_lastUserIndex = 0;
-    std::array<char, 256> m_desktopPath{};
+    std::string m_desktopPath; // a folder of this system: under Wine longer than the 255 bytes of Path
     std::array<char, 32> m_lastUserName{};
     std::vector<PalmUser> m_users;
     std::string m_failureReason;

@@ -83,17 +83,21 @@ std::string writeListFile(InvokeHost& host, char verbDigit, const std::vector<st
     return {};
 }
 
-Result invokeCommand(InvokeHost& host, std::uintptr_t verb, const std::vector<std::string>& selection) {
-    const VerbChoice choice = commandFromVerb(verb);
-    if (choice.result != Result::Ok)
-        return choice.result;
-    const std::string listFile = writeListFile(host, kCommands[choice.offset].verbDigit, selection);
+Result handOver(InvokeHost& host, char verbDigit, const std::vector<std::string>& paths) {
+    const std::string listFile = writeListFile(host, verbDigit, paths);
     if (listFile.empty())
         return Result::Fail;
     const std::string program =
         programFile(host.programFolderSetting(), host.fallbackFolder(), host.programFileName(), host.separator());
     host.start(program, listFile, host.temporaryFolder());
     return Result::Ok;
+}
+
+Result invokeCommand(InvokeHost& host, std::uintptr_t verb, const std::vector<std::string>& selection) {
+    const VerbChoice choice = commandFromVerb(verb);
+    if (choice.result != Result::Ok)
+        return choice.result;
+    return handOver(host, kCommands[choice.offset].verbDigit, selection);
 }
 
 } // namespace folidex::shellext

@@ -44,6 +44,10 @@ inline constexpr std::array<MenuCommand, 2> kCommands{{
     {"Convert to Palm &PDB", "Convert files / directory to Palm PDB for store", '1'},
 }};
 
+// The list file of the desktop's "Open with" (folidex-shellext on Linux, no menu command): the
+// program shows each database in the task of its kind.
+inline constexpr char kOpenVerbDigit = '2';
+
 // The outcome of a handler method; the COM layer maps it to S_OK, E_INVALIDARG and E_FAIL.
 enum class Result { Ok, InvalidArg, Fail };
 
@@ -107,6 +111,10 @@ inline constexpr unsigned kMaxListFileNumber = 99999;
 // Writes the list file under the smallest free number, exclusively, so two handlers never share
 // one. Returns its full path, or an empty string when it could not be written.
 std::string writeListFile(InvokeHost& host, char verbDigit, const std::vector<std::string>& paths);
+
+// The list file under verbDigit, then the program started with it. Nothing is started when the list
+// file cannot be written (Fail).
+Result handOver(InvokeHost& host, char verbDigit, const std::vector<std::string>& paths);
 
 // InvokeCommand from the verb on: the verb rule, the list file, then the program started with it.
 // Nothing is started when the list file cannot be written (Fail).

@@ -6,18 +6,19 @@
 #include "platform/SettingsKey.h"
 #include "shellext/ContextMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace folidex::shellext {
 
 namespace {
 
-constexpr std::string_view kShellextFileName = "folidex-shellext";
 constexpr std::string_view kProgramFileName = "folidex";
-constexpr std::string_view kEntryFileName = "folidex-shellext.desktop";
-constexpr std::string_view kThunarIdPrefix = "folidex-shellext-";
+// What setups wrote before the application entry took its place.
+constexpr std::string_view kOldEntry = "applications/folidex-shellext.desktop";
 
 std::string folderFromEnvironment(const char* variable, std::string_view belowHome) {
     const char* value = std::getenv(variable);
@@ -26,6 +27,18 @@ std::string folderFromEnvironment(const char* variable, std::string_view belowHo
         return withTrailingSeparator(value);
     const char* home = std::getenv("HOME");
     return withTrailingSeparator(std::string(home && *home ? home : "/") + "/" + std::string(belowHome));
+}
+
+std::vector<std::string> foldersFromEnvironment(const char* variable, std::vector<std::string> fallback) {
+    const char* value = std::getenv(variable);
+    std::vector<std::string> folders;
+    for (std::string_view rest = value ? value : ""; !rest.empty();) {
+        const std::string_view folder = rest.substr(0, rest.find(':'));
+        if (!folder.empty() && folder.front() == '/')
+            folders.push_back(withTrailingSeparator(folder));
+        rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+    }
+    return folders.empty() ? fallback : folders;
 }
 
 std::string hexEscape(unsigned char c) {
@@ -63,87 +76,9 @@ void writeExecutable(const std::string& path, std::string_view content) {
         throw Error("Cannot make \"" + path + "\" executable: " + ec.message());
 }
 
-std::string menuName(std::size_t offset) {
-    return withoutAccessKey(kCommands[offset].menuText);
-}
-
-std::string execLine(const SetupLocations& where, std::size_t offset) {
-    return desktopExecArgument(where.shellextProgram()) + " " + kCommands[offset].verbDigit + " %F";
-}
-
-std::string freedesktopEntry(const SetupLocations& where) {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Folidex context menu\n"
-                       "Comment=Hands files and folders to Folidex\n"
-                       "Icon=folidex\n"
-                       "Exec=" +
-                       execLine(where, 0) +
-                       "\n"
-                       "NoDisplay=true\n"
-                       "Terminal=false\n"
-                       "Actions=ebook;pdb;\n";
-    const char* ids[] = {"ebook", "pdb"};
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        text += std::string("\n[Desktop Action ") + ids[i] + "]\nName=" + menuName(i) +
-                "\nIcon=folidex\nExec=" + execLine(where, i) + "\n";
-    return text;
-}
-
-std::string dolphinServiceMenu(const SetupLocations& where) {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Service\n"
-                       "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-                       "MimeType=all/all;\n"
-                       "Actions=folidexEbook;folidexPdb;\n";
-    const char* ids[] = {"folidexEbook", "folidexPdb"};
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        text += std::string("\n[Desktop Action ") + ids[i] + "]\nName=" + menuName(i) +
-                "\nIcon=folidex\nExec=" + execLine(where, i) + "\n";
-    return text;
-}
-
-std::string nautilusScript(const SetupLocations& where, std::size_t offset) {
-    // Nautilus passes the selection as arguments, relative to the folder it starts the script in;
-    // folidex-shellext makes them absolute.
-    return "#!/bin/sh\n"
-           "# " +
-           std::string(kCommands[offset].helpText) + " (Folidex)\n" + "exec " + shellArgument(where.shellextProgram()) +
-           " " + kCommands[offset].verbDigit + " \"$@\"\n";
-}
-
-std::string thunarAction(const SetupLocations& where, std::size_t offset) {
-    const std::string command =
-        shellArgument(where.shellextProgram()) + " " + std::string(1, kCommands[offset].verbDigit) + " %F";
-    return "<action>\n"
-           "\t<icon>folidex</icon>\n"
-           "\t<name>" +
-           xmlText(menuName(offset)) + "</name>\n\t<unique-id>" + std::string(kThunarIdPrefix) +
-           kCommands[offset].verbDigit + "</unique-id>\n\t<command>" + xmlText(command) +
-           "</command>\n\t<description>" + xmlText(kCommands[offset].helpText) +
-           "</description>\n"
-           "\t<patterns>*</patterns>\n"
-           "\t<startup-notify/>\n"
-           "\t<directories/>\n"
-           "\t<audio-files/>\n"
-           "\t<image-files/>\n"
-           "\t<other-files/>\n"
-           "\t<text-files/>\n"
-           "\t<video-files/>\n"
-           "</action>\n";
-}
-
-// The user's custom actions with ours put in (replacing ours from an earlier setup). Throws when the
-// file is there but holds no action list we can add to: it is left as it is.
-std::string thunarActions(const SetupLocations& where, const std::string& path) {
-    std::string ours;
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        ours += thunarAction(where, i);
-    if (!pathExists(path))
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + ours + "</actions>\n";
-
-    std::string text = readFile(path);
-    // Ours from an earlier setup go; every other action stays as the user has it.
+// The user's custom actions without ours. Throws when the file holds no action list we can work on:
+// it is left as it is.
+std::string withoutOurThunarActions(const std::string& path, std::string text) {
     for (std::size_t from = 0;;) {
         const std::size_t id = text.find("<unique-id>" + std::string(kThunarIdPrefix), from);
         if (id == std::string::npos)
@@ -151,42 +86,196 @@ std::string thunarActions(const SetupLocations& where, const std::string& path) 
         const std::size_t start = text.rfind("<action>", id);
         const std::size_t end = text.find("</action>", id);
         if (start == std::string::npos || end == std::string::npos)
-            throw Error("Cannot add to \"" + path + "\": it is not a list of custom actions");
+            throw Error("Cannot change \"" + path + "\": it is not a list of custom actions");
         std::size_t cut = end + std::string_view("</action>").size();
         if (cut < text.size() && text[cut] == '\n')
             ++cut;
         text.erase(start, cut - start);
         from = start;
     }
-    const std::size_t close = text.rfind("</actions>");
-    if (close == std::string::npos)
-        throw Error("Cannot add to \"" + path + "\": it is not a list of custom actions");
-    text.insert(close, ours);
+    if (text.rfind("</actions>") == std::string::npos)
+        throw Error("Cannot change \"" + path + "\": it is not a list of custom actions");
     return text;
 }
 
-// One file-manager entry: written, or its failure noted and the setup goes on.
-template <typename Write> void install(SetupResult& result, const std::string& path, Write write) {
+// The user's custom actions with ours put in (replacing ours from an earlier setup).
+std::string withOurThunarActions(const SetupLocations& where, const std::string& path) {
+    std::string ours;
+    for (std::size_t i = 0; i < kCommands.size(); ++i)
+        ours += thunarCustomAction(where.shellextProgram(), i);
+    if (!pathExists(path))
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + ours + "</actions>\n";
+    std::string text = withoutOurThunarActions(path, readFile(path));
+    text.insert(text.rfind("</actions>"), ours);
+    return text;
+}
+
+// One per-user entry: a whole file of ours, or our actions inside Thunar's file of custom actions.
+struct UserEntry {
+    std::string path;
+    std::function<std::string()> content;
+    bool executable = false;
+    bool sharedFile = false; // uca.xml: ours go in and out, the user's own stay
+};
+
+// The desktop's application list or one file manager: the files the package installs for everyone,
+// and what stands in for them for one user.
+struct Integration {
+    std::vector<std::string> systemFiles; // below a folder of $XDG_DATA_DIRS
+    std::vector<std::string> loaders;     // below a library root: one must be there for them to show
+    std::vector<UserEntry> user;
+};
+
+bool belowAny(const std::vector<std::string>& folders, const std::string& relative) {
+    for (const std::string& folder : folders)
+        if (fileExists(withTrailingSeparator(folder) + relative))
+            return true;
+    return false;
+}
+
+// A file-manager extension, directly below a library root or one level deeper (the multiarch folder).
+bool loaderInstalled(const SetupLocations& where, const std::string& relative) {
+    for (const std::string& root : where.libraryRoots) {
+        if (fileExists(withTrailingSeparator(root) + relative))
+            return true;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec) && fileExists(it->path().string() + "/" + relative))
+                return true;
+    }
+    return false;
+}
+
+bool coveredBySystem(const SetupLocations& where, const Integration& integration) {
+    for (const std::string& file : integration.systemFiles)
+        if (!belowAny(where.dataDirs, file))
+            return false;
+    if (integration.loaders.empty())
+        return true;
+    for (const std::string& loader : integration.loaders)
+        if (loaderInstalled(where, loader))
+            return true;
+    return false;
+}
+
+std::vector<Integration> integrations(const SetupLocations& where) {
+    const std::string program = where.shellextProgram();
+    const auto file = [](std::string path, std::function<std::string()> content, bool executable = false) {
+        return UserEntry{std::move(path), std::move(content), executable, false};
+    };
+    const auto scripts = [&](const std::string& folder) {
+        std::vector<UserEntry> entries;
+        for (std::size_t i = 0; i < kCommands.size(); ++i)
+            entries.push_back(file(
+                folder + menuName(i), [=] { return selectionScript(program, i); }, true));
+        return entries;
+    };
+    const auto perCommand = [&](std::string (*name)(std::size_t),
+                                std::string (*content)(std::string_view, std::size_t)) {
+        Integration integration;
+        for (std::size_t i = 0; i < kCommands.size(); ++i) {
+            integration.systemFiles.push_back(name(i));
+            integration.user.push_back(file(where.dataHome + name(i), [=] { return content(program, i); }));
+        }
+        return integration;
+    };
+
+    std::vector<Integration> all;
+    all.push_back({{std::string(kApplicationEntry)}, {}, {file(where.dataHome + std::string(kApplicationEntry), [=] {
+                       return applicationEntry(program, withTrailingSeparator(where.programFolder) +
+                                                            std::string(kProgramFileName));
+                   })}});
+    // Dolphin reads service menus of a user only from executable files.
+    all.push_back(
+        {{std::string(kServiceMenu)},
+         {},
+         {file(
+             where.dataHome + std::string(kServiceMenu), [=] { return dolphinServiceMenu(program); }, true)}});
+    all.push_back({{std::string(kNautilusExtension)},
+                   {"nautilus/extensions-4/libnautilus-python.so", "nautilus/extensions-3.0/libnautilus-python.so"},
+                   scripts(where.dataHome + "nautilus/scripts/")});
+    all.push_back(perCommand(nemoActionFile, nemoAction));
+    all.push_back(perCommand(fileManagerActionFile, fileManagerAction));
+    // Caja reads the file-manager actions only through caja-actions; without it, its scripts.
+    all.push_back({{}, {"caja/extensions-2.0/libcaja-actions-menu.so"}, scripts(where.configHome + "caja/scripts/")});
+    Integration thunar;
+    for (std::size_t i = 0; i < kCommands.size(); ++i)
+        thunar.systemFiles.push_back(thunarSendToFile(i));
+    const std::string uca = where.configHome + "Thunar/uca.xml";
+    thunar.user.push_back({uca, [=] { return withOurThunarActions(where, uca); }, false, true});
+    all.push_back(std::move(thunar));
+    return all;
+}
+
+// A file an earlier setup wrote: it calls folidex-shellext. Anything else of that name is the user's.
+bool writtenBySetup(const std::string& path) {
     try {
-        createDirectories(directoryPart(path));
-        write(path);
-        result.installed.push_back(path);
+        return fileExists(path) && readFile(path).find(kShellextFileName) != std::string::npos;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+void removeEntry(const UserEntry& entry, SetupResult& result) {
+    try {
+        if (entry.sharedFile) {
+            if (!fileExists(entry.path))
+                return;
+            const std::string text = readFile(entry.path);
+            const std::string without = withoutOurThunarActions(entry.path, text);
+            if (without != text) {
+                writeFileAtomic(entry.path, without);
+                result.removed.push_back(entry.path);
+            }
+        } else if (writtenBySetup(entry.path)) {
+            if (!removeFile(entry.path))
+                throw Error("Cannot remove \"" + entry.path + "\"");
+            result.removed.push_back(entry.path);
+        }
     } catch (const std::exception& e) {
         result.problems.push_back(e.what());
     }
 }
 
+void writeEntry(const UserEntry& entry, SetupResult& result) {
+    try {
+        createDirectories(directoryPart(entry.path));
+        const std::string content = entry.content();
+        if (entry.executable)
+            writeExecutable(entry.path, content);
+        else
+            writeFileAtomic(entry.path, content);
+        result.installed.push_back(entry.path);
+    } catch (const std::exception& e) {
+        result.problems.push_back(e.what());
+    }
+}
+
+// The system's application entry names this very program: it was installed for every user.
+bool installedForEveryone(const SetupLocations& where) {
+    const std::string tryExec =
+        "\nTryExec=" + desktopString(withTrailingSeparator(where.programFolder) + std::string(kProgramFileName)) + "\n";
+    for (const std::string& folder : where.dataDirs) {
+        try {
+            const std::string entry = withTrailingSeparator(folder) + std::string(kApplicationEntry);
+            if (fileExists(entry) && readFile(entry).find(tryExec) != std::string::npos)
+                return true;
+        } catch (const Error&) {
+        }
+    }
+    return false;
+}
+
 void installFileManagerEntries(const SetupLocations& where, SetupResult& result) {
-    install(result, where.dataHome + "applications/" + std::string(kEntryFileName),
-            [&](const std::string& path) { writeFileAtomic(path, freedesktopEntry(where)); });
-    // Dolphin reads service menus only from executable files.
-    install(result, where.dataHome + "kio/servicemenus/" + std::string(kEntryFileName),
-            [&](const std::string& path) { writeExecutable(path, dolphinServiceMenu(where)); });
-    for (std::size_t i = 0; i < kCommands.size(); ++i)
-        install(result, where.dataHome + "nautilus/scripts/" + menuName(i),
-                [&](const std::string& path) { writeExecutable(path, nautilusScript(where, i)); });
-    install(result, where.configHome + "Thunar/uca.xml",
-            [&](const std::string& path) { writeFileAtomic(path, thunarActions(where, path)); });
+    removeEntry({where.dataHome + std::string(kOldEntry), {}, false, false}, result);
+    // A copy installed for everyone writes nothing into the user's home that its removal would leave
+    // behind; one run from its build folder stands in for what the system lacks.
+    const bool forEveryone = installedForEveryone(where);
+    for (const Integration& integration : integrations(where)) {
+        const bool covered = forEveryone || coveredBySystem(where, integration);
+        for (const UserEntry& entry : integration.user)
+            covered ? removeEntry(entry, result) : writeEntry(entry, result);
+    }
 }
 
 } // namespace
@@ -196,6 +285,8 @@ SetupLocations SetupLocations::forProgramFolder(std::string_view programFolder) 
     where.programFolder = withTrailingSeparator(programFolder);
     where.dataHome = folderFromEnvironment("XDG_DATA_HOME", ".local/share");
     where.configHome = folderFromEnvironment("XDG_CONFIG_HOME", ".config");
+    where.dataDirs = foldersFromEnvironment("XDG_DATA_DIRS", {"/usr/local/share/", "/usr/share/"});
+    where.libraryRoots = {"/usr/lib/", "/usr/lib64/", "/usr/local/lib/"};
     return where;
 }
 
@@ -229,7 +320,7 @@ bool setupNeeded(const SetupLocations& where) {
     return !fileExists(withTrailingSeparator(where.programFolder) + name) && !fileExists(where.dataFolder() + name);
 }
 
-SetupResult SetupFirst(const SetupLocations& where) {
+SetupResult runFirstRunSetup(const SetupLocations& where) {
     SetupResult result;
     const std::string programFolder = withTrailingSeparator(where.programFolder);
     try {
@@ -242,10 +333,17 @@ SetupResult SetupFirst(const SetupLocations& where) {
         std::string script;
         for (const std::string& line : browserScriptLines(programFolder, kProgramFileName))
             script += line + "\r\n";
-        result.scriptPath = programFolder + std::string(kScriptFileName);
-        try {
-            writeFileAtomic(result.scriptPath, script);
-        } catch (const Error&) {
+        // A copy the package manager installed keeps its folder as installed, whoever runs it.
+        bool written = false;
+        if (!installedForEveryone(where)) {
+            result.scriptPath = programFolder + std::string(kScriptFileName);
+            try {
+                writeFileAtomic(result.scriptPath, script);
+                written = true;
+            } catch (const Error&) {
+            }
+        }
+        if (!written) {
             createDirectories(where.dataFolder());
             result.scriptPath = where.dataFolder() + std::string(kScriptFileName);
             writeFileAtomic(result.scriptPath, script);
@@ -270,82 +368,6 @@ void setupCleanup(std::string_view programFolder) {
     for (const char* name : {"regsvr32.exe", "reg.bat"})
         if (fileExists(folder + name))
             removeFile(folder + name);
-}
-
-std::string withoutAccessKey(std::string_view menuText) {
-    std::string text;
-    for (std::size_t i = 0; i < menuText.size(); ++i) {
-        if (menuText[i] == '&' && i + 1 < menuText.size())
-            ++i; // "&&" stands for one "&"; "&x" shows as "x"
-        text.push_back(menuText[i]);
-    }
-    return text;
-}
-
-std::string desktopExecArgument(std::string_view argument) {
-    // The Exec value's own quoting...
-    std::string quoted = "\"";
-    for (const char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted.push_back('\\');
-        quoted.push_back(c);
-        if (c == '%')
-            quoted.push_back('%');
-    }
-    quoted.push_back('"');
-    // ...then the escapes of a desktop-entry string value.
-    std::string value;
-    for (const char c : quoted) {
-        if (c == '\\')
-            value += "\\\\";
-        else if (c == '\n')
-            value += "\\n";
-        else if (c == '\t')
-            value += "\\t";
-        else if (c == '\r')
-            value += "\\r";
-        else
-            value.push_back(c);
-    }
-    return value;
-}
-
-std::string shellArgument(std::string_view argument) {
-    std::string quoted = "'";
-    for (const char c : argument) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted.push_back(c);
-    }
-    quoted.push_back('\'');
-    return quoted;
-}
-
-std::string xmlText(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 } // namespace folidex::shellext

@@ -1,18 +1,20 @@
 #pragma once
-// The first-run setup on Linux: what `SetupFirst` does when "Folidex.htm" is missing or the program
+// The first-run setup on Linux: what runFirstRunSetup does when "Folidex.htm" is missing or the program
 // is started with "S". It records the program folder as "Path", writes the browser script
-// "Folidex.htm" and its browser entry key, and, in place of registering Folidex.dll, puts the two
-// context-menu commands into the user's file managers, each calling folidex-shellext with the verb
-// digit and the selected paths:
+// "Folidex.htm" and its browser entry key, and, in place of registering Folidex.dll, makes sure the
+// desktop's entries (DesktopEntries.h) reach this user: for each file manager whose system-wide
+// entries are installed (the package's, found in $XDG_DATA_DIRS, with the file manager's extension
+// loader where one is needed) it writes nothing, and removes what an earlier setup wrote for this user,
+// so no command shows twice; for the others it writes the per-user entries, each calling this
+// program folder's folidex-shellext. A copy installed for every user (the system's application entry
+// names it) writes none at all, so removing the package leaves nothing behind in the users' homes.
 //
-//   $XDG_DATA_HOME/applications/folidex-shellext.desktop        freedesktop entry with two actions
-//   $XDG_DATA_HOME/kio/servicemenus/folidex-shellext.desktop    Dolphin service menu
-//   $XDG_DATA_HOME/nautilus/scripts/Convert to Palm e-Book, ... Nautilus scripts
-//   $XDG_CONFIG_HOME/Thunar/uca.xml                             Thunar custom actions (merged)
-//
-// No word processor is looked for. Where the program folder cannot be written (an install for the
-// whole system), "Folidex.htm", and with it the marker of a finished setup, goes to the user's data
-// folder ($XDG_DATA_HOME/folidex/) instead, so the setup does not run again at every start.
+// No word processor is looked for. Where the program folder cannot be written, or belongs to an
+// install for every user (the system's application entry names this program), "Folidex.htm", and with
+// it the marker of a finished setup, goes to the user's data folder ($XDG_DATA_HOME/folidex/) instead,
+// so the setup does not run again at every start and leaves nothing among the package's files.
+#include "shellext/DesktopEntries.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,11 @@
 namespace folidex::shellext {
 
 struct SetupLocations {
-    std::string programFolder; // where folidex and folidex-shellext live, ending in the separator
-    std::string dataHome;      // $XDG_DATA_HOME, else ~/.local/share/ (ending in the separator)
-    std::string configHome;    // $XDG_CONFIG_HOME, else ~/.config/ (ending in the separator)
+    std::string programFolder;             // where folidex and folidex-shellext live, ending in the separator
+    std::string dataHome;                  // $XDG_DATA_HOME, else ~/.local/share/ (ending in the separator)
+    std::string configHome;                // $XDG_CONFIG_HOME, else ~/.config/ (ending in the separator)
+    std::vector<std::string> dataDirs;     // $XDG_DATA_DIRS, else /usr/local/share/ and /usr/share/
+    std::vector<std::string> libraryRoots; // where file-manager extensions are looked for: /usr/lib/, ...
 
     // The user's folders from the environment, for the program in programFolder.
     static SetupLocations forProgramFolder(std::string_view programFolder);
@@ -49,27 +53,17 @@ struct SetupResult {
     bool completed = false;             // steps up to the browser entry done, the marker written
     std::string scriptPath;             // where "Folidex.htm" went
     std::string error;                  // why it stopped early (steps 1 to 3)
-    std::vector<std::string> installed; // the file-manager entries written
-    std::vector<std::string> problems;  // file-manager entries that could not be written (skipped)
+    std::vector<std::string> installed; // the per-user entries written
+    std::vector<std::string> removed;   // per-user entries of an earlier setup that the system's replace
+    std::vector<std::string> problems;  // entries that could not be written or removed (skipped)
 };
 
 // Runs the setup. A failure of "Path", "Folidex.htm" or the browser entry ends it there (error set);
 // a file-manager entry that cannot be written is skipped and the others still go in.
-SetupResult SetupFirst(const SetupLocations& where);
+SetupResult runFirstRunSetup(const SetupLocations& where);
 
 // The clean-up after the setup and at closing: "regsvr32.exe" and "reg.bat" removed from the
 // program folder when there; failures ignored.
 void setupCleanup(std::string_view programFolder);
-
-// The menu texts as the file managers show them: without the access-key "&".
-std::string withoutAccessKey(std::string_view menuText);
-
-// Quoting for the Exec key of a desktop entry (freedesktop and Dolphin): the argument in double
-// quotes with ", `, $ and \ escaped, "%" doubled, then escaped once more as a desktop-entry string.
-std::string desktopExecArgument(std::string_view argument);
-// Quoting for a POSIX shell and for Thunar's command line: single quotes, ' written as '\''.
-std::string shellArgument(std::string_view argument);
-// Text for an XML element's content.
-std::string xmlText(std::string_view text);
 
 } // namespace folidex::shellext

@@ -9,6 +9,14 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << folidex::shellext::shellextUsage();
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << folidex::shellext::shellextVersion();
+        return 0;
+    }
     folidex::shellext::PosixInvokeHost host;
     const int code = folidex::shellext::runShellext(args, std::cerr, host);
     if (!host.createError().empty())

@@ -236,26 +236,54 @@ TEST(EbookCommand, AnInstallFlagThatCannotBeWrittenSaysWhy) {
     }
 }
 
+TEST(EbookCommand, InstallQueuesForAUserOfPalmDesktopUnderWine) {
+    TempDir dir;
+    const test::ScopedEnv noSettings("FOLIDEX_REGISTRY", dir.file("registry.reg"));
+    const std::string prefix = dir.file("wine");
+    const test::ScopedEnv wine("WINEPREFIX", prefix);
+    const std::string keys = "Software\\\\Palm Computing\\\\Pilot Desktop\\\\";
+    test::makeWinePrefix(prefix, "[" + keys + "Core] 1700000000\n\"Path\"=\"C:\\\\Palm\"\n\n[" + keys +
+                                     "HotSync Manager] 1700000000\n#time=1da0\n");
+    dir.write("wine/drive_c/Palm/users.dat",
+              std::string(1, '\x01') + std::string(12, '\0') + test::palmUserEntry(7, "Bob", "BobF"));
+    dir.write("wine/drive_c/Palm/BobF/keep", "");
+    const std::string src = dir.write("book.txt", "Queued book");
+
+    {
+        test::FakeWineServer running(prefix);
+        const CliRun r = run({"--install", "Bob", src});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Wine is running on the prefix " + prefix), std::string::npos) << r.err;
+    }
+    const CliRun r = run({"--install", "Bob", src});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBook(prefix + "/dosdevices/c:/Palm/BobF/Install/book_txt.PDB").text, "Queued book");
+    EXPECT_NE(
+        readAll(prefix + "/user.reg").find("HotSync Manager] 1700000000\n#time=1da0\n\"Install7\"=dword:00000001\n"),
+        std::string::npos);
+}
+
 TEST(EbookCommand, ErrorsNameTheFileAndFail) {
     TempDir dir;
     const std::string a = dir.write("a.txt", "A");
     struct Case {
         std::vector<std::string> args;
         std::string says;
+        int status; // 1 an entry failed, 2 a usage error
     };
     const std::vector<Case> cases = {
-        {{dir.file("missing.txt")}, dir.file("missing.txt")},
-        {{"--install", "Alice", a}, "no Palm Desktop users"},
-        {{"--quick", a}, "takes no PATH"},
-        {{}, "no PATH"},
-        {{"--title", "T", a}, "--quick"},
-        {{"--tab-breaks", "11", a}, "--tab-breaks"},
-        {{"--tab-spaces", "1", a}, "--tab-spaces"},
-        {{"--trim", "middle", a}, "--trim"},
+        {{dir.file("missing.txt")}, dir.file("missing.txt"), 1},
+        {{"--install", "Alice", a}, "no Palm Desktop users", 1},
+        {{"--quick", a}, "takes no PATH", 2},
+        {{}, "no PATH", 2},
+        {{"--title", "T", a}, "--quick", 2},
+        {{"--tab-breaks", "11", a}, "--tab-breaks", 2},
+        {{"--tab-spaces", "1", a}, "--tab-spaces", 2},
+        {{"--trim", "middle", a}, "--trim", 2},
     };
     for (const Case& c : cases) {
         const CliRun r = run(c.args);
-        EXPECT_NE(r.status, 0) << c.says;
+        EXPECT_EQ(r.status, c.status) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
@@ -266,6 +294,15 @@ TEST(EbookCommand, ErrorsNameTheFileAndFail) {
     const CliRun r = run({dir.write("b.txt", "B")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.file("b_txt.PDB")), std::string::npos) << r.err;
+}
+
+TEST(EbookCommand, MissingSourceFailsAloneAndTheOthersAreConverted) {
+    TempDir dir;
+    const std::string a = dir.write("a.txt", "A");
+    const CliRun r = run({dir.file("gone.txt"), a});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("gone.txt")), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, dir.file("a_txt.PDB") + "\n");
 }
 
 } // namespace

@@ -25,8 +25,10 @@ TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
     TempDir dir;
     const std::string reg = dir.file("registry.reg");
     const test::ScopedEnv useIt("FOLIDEX_REGISTRY", reg);
+    const test::ScopedEnv noWine("WINEPREFIX", dir.file("wine"));
     int status = -1;
-    EXPECT_EQ(usersRun(status), "No Palm Desktop users (no Palm Desktop in " + reg + ")\n");
+    EXPECT_EQ(usersRun(status),
+              "No Palm Desktop users (no Palm Desktop in " + reg + " or the Wine prefix " + dir.file("wine") + ")\n");
     EXPECT_EQ(status, 0);
 
     dir.write("Palm/users.dat", std::string(1, '\x03') + std::string(12, '\0') +
@@ -40,13 +42,30 @@ TEST(UsersCommand, ListsTheUsersAndMarksTheLastOne) {
                                   "Palm\"\n\n"
                                   "[HKEY_CURRENT_USER\\Software\\Palm Computing\\Pilot Desktop\\Preferences]\n"
                                   "\"LastUserName\"=\"Bob\"\n");
-    EXPECT_EQ(usersRun(status), "Palm Desktop folder: " + dir.path() +
-                                    "Palm\n"
+    EXPECT_EQ(usersRun(status), "Palm Desktop folder: " + dir.path() + "Palm (keys in " + reg +
+                                    ")\n"
                                     "  index  name        number  folder\n"
                                     "      0  Alice            3  AliceF\n"
                                     "*     1  Bob           4660  BobF\n"
                                     "      2  Carol Long      12  Carol\n"
                                     "* the user who synchronised last\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(UsersCommand, ListsTheUsersOfAWinePrefix) {
+    TempDir dir;
+    const test::ScopedEnv noSettings("FOLIDEX_REGISTRY", dir.file("registry.reg"));
+    const test::ScopedEnv wine("WINEPREFIX", dir.file("wine"));
+    test::makeWinePrefix(dir.file("wine"), "[Software\\\\U.S. Robotics\\\\Pilot Desktop\\\\Core] 1700000000\n"
+                                           "\"Path\"=\"c:\\\\palm\"\n");
+    dir.write("wine/drive_c/Palm/users.dat",
+              std::string(1, '\x01') + std::string(12, '\0') + test::palmUserEntry(3, "Alice", "AliceF"));
+    int status = -1;
+    EXPECT_EQ(usersRun(status), "Palm Desktop folder: " + dir.file("wine") +
+                                    "/dosdevices/c:/Palm (keys in the Wine prefix " + dir.file("wine") +
+                                    ")\n"
+                                    "  index  name   number  folder\n"
+                                    "      0  Alice       3  AliceF\n");
     EXPECT_EQ(status, 0);
 }
 

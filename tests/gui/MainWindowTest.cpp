@@ -15,6 +15,7 @@
 #include "app/UnstorePage.h"
 #include "app/UpDown.h"
 #include "core/Error.h"
+#include "core/Version.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ private slots:
         QVERIFY(!w->skin->switchOn());
         QCOMPARE(w->ActiveTask(), 0);
         QCOMPARE(w->Tooltips->text(), QStringLiteral(" "));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Folidex v 2.0B3"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Folidex v ") + QString::fromLatin1(folidex::kVersion));
         QCOMPARE(w->size(), QSize(511, 308));
         QCOMPARE(w->Main->geometry(), QRect(60, 45, 410, 200));
         for (QWidget* group : std::initializer_list<QWidget*>{w->p1, w->p2, w->p3, w->p4, w->p5, w->p6}) {

@@ -4,6 +4,7 @@
 
 #include "GuiTest.h"
 #include "app/EbookPages.h"
+#include "app/HeaderPage.h"
 #include "app/QtTaskHost.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
@@ -180,6 +182,54 @@ private slots:
         w->sourceList->AddF(a);
         ProcessParam(*w.window, writeList(listFilePath('0'), {b, a, "", b}, end));
         QCOMPARE(w->sourceList->captions(), QStringList({a, b}));
+    }
+
+    // The desktop's "Open with" (list files of verb 2): the databases' type and creator choose the page.
+    void openByKind_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<int>("task"); // 0: the header page
+        QTest::newRow("two e-books") << QStringList{"TEXtREAd", "TEXtREAd"} << 2;
+        QTest::newRow("a stored file") << QStringList{"FileZerk"} << 4;
+        QTest::newRow("another database") << QStringList{"BOOKMOBI"} << 0;
+        QTest::newRow("an e-book and a stored file") << QStringList{"TEXtREAd", "FileZerk"} << 0;
+        // A book or document by its name, whatever its bytes: an EPUB is a ZIP, not a database.
+        QTest::newRow("an EPUB book and a document") << QStringList{"book.epub", "letter.docx"} << 1;
+        QTest::newRow("an EPUB book and an e-book") << QStringList{"book.epub", "TEXtREAd"} << 0;
+    }
+
+    void openByKind() {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, task);
+        Window w;
+        QStringList paths;
+        QString firstDatabase;
+        for (const QString& kind : kinds) {
+            // A named book or document carries an e-book's type and creator: its name decides.
+            const bool named = kind.contains(QLatin1Char('.'));
+            QByteArray header(78, '\0');
+            header.replace(0, 5, "Title");
+            header.replace(60, 8, named ? QByteArray("TEXtREAd") : kind.toLatin1());
+            paths.append(writeFile(m_files, named ? kind : QStringLiteral("db%1.prc").arg(paths.size()), header));
+            if (!named && firstDatabase.isEmpty()) {
+                firstDatabase = paths.last();
+            }
+        }
+        const QString list = writeList(listFilePath('2'), paths);
+        ProcessParam(*w.window, list);
+        QCOMPARE(w->sourceList->captions(), paths);
+        QVERIFY(!QFileInfo::exists(list));
+        QVERIFY(w.prompter->shown.empty());
+        if (task == 0) {
+            QVERIFY(!w->p5->isHidden());
+            QCOMPARE(w->p5->shownPath(), firstDatabase);
+            QCOMPARE(w->p5->NewTitle->text(), QStringLiteral("Title"));
+        } else {
+            QVERIFY(w->p5->isHidden());
+            QCOMPARE(w->ActiveTask(), task);
+            if (task == 1) {
+                QCOMPARE(w->p1->currentIndex(), 2); // "Save files to"
+            }
+        }
     }
 
     // What cannot be read as a list never holds the window: an error box and nothing else changes.

@@ -3,6 +3,7 @@
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -184,4 +185,22 @@ TEST(HeaderInfo, DaysAndPalmDates) {
     EXPECT_EQ(palmDateOfDay({2038, 1, 20}), std::nullopt);
     EXPECT_EQ(palmDateOfDay({2000, 13, 1}), std::nullopt);
     EXPECT_EQ(dayOfPalmDate(-1), (CalendarDate{1969, 12, 31}));
+}
+
+TEST(HeaderInfo, DatabaseKindOfAFileByTypeAndCreator) {
+    TempDir dir;
+    const auto database = [&](std::string_view name, std::string_view type, std::string_view creator) {
+        DatabaseHeader h;
+        h.type = DatabaseHeader::code(type);
+        h.creator = DatabaseHeader::code(creator);
+        Bytes out;
+        appendHeader(out, h);
+        return dir.write(name, out);
+    };
+    EXPECT_EQ(databaseKindOfFile(database("book.pdb", "TEXt", "REAd")), DatabaseKind::DocBook);
+    EXPECT_EQ(databaseKindOfFile(database("kept.pdb", "File", "Zerk")), DatabaseKind::StoredFile);
+    EXPECT_EQ(databaseKindOfFile(database("other.prc", "TEXt", "Zerk")), DatabaseKind::Other);
+    EXPECT_EQ(databaseKindOfFile(dir.write("short.pdb", std::string(70, 'x'))), DatabaseKind::NotDatabase);
+    EXPECT_EQ(databaseKindOfFile(dir.file("missing.pdb")), DatabaseKind::NotDatabase);
+    EXPECT_EQ(databaseKindOfFile(dir.path()), DatabaseKind::NotDatabase);
 }

@@ -251,3 +251,82 @@ TEST_F(PalmDesktopTest, InstallUserIsANameOrAnIndex) {
     EXPECT_EQ(queue.install(data.findUser("3"), m_dir.write("q.pdb", "q")), m_palm + "/Bob3/Install/q.pdb");
     EXPECT_TRUE(exists(m_palm + "/Bob3/Install/q.pdb"));
 }
+
+// Palm Desktop installed in a Wine prefix made by hand: the keys in its user.reg, C: in drive_c.
+class PalmDesktopUnderWine : public ::testing::Test {
+protected:
+    PalmDesktopUnderWine() {
+        const std::string keys = "Software\\\\Palm Computing\\\\Pilot Desktop\\\\";
+        folidex::test::makeWinePrefix(m_prefix, "[" + keys +
+                                                    "Core] 1700000000\n#time=1da0\n"
+                                                    "\"Path\"=\"C:\\\\Program Files\\\\Palm\"\n\n"
+                                                    "[" +
+                                                    keys +
+                                                    "HotSync Manager] 1700000000\n#time=1da0\n"
+                                                    "\"Install3\"=dword:00000000\n\n"
+                                                    "[" +
+                                                    keys +
+                                                    "Preferences] 1700000000\n#time=1da0\n"
+                                                    "\"LastUserName\"=\"M\\x00fcller\"\n");
+        // The users file holds names in the ANSI code page; on disk Wine keeps them as UTF-8.
+        m_dir.write("wine/drive_c/Program Files/Palm/users.dat",
+                    usersFile(2, {entry(3, "Alice", "AliceF"), entry(4660, "M\xFCller", "M\xFCller")}, kBetween));
+        m_dir.write("wine/drive_c/Program Files/Palm/AliceF/keep", "");
+        m_dir.write("wine/drive_c/Program Files/Palm/M\xC3\xBCller/keep", "");
+    }
+    std::string userReg() const { return readAll(m_prefix + "/user.reg"); }
+
+    TempDir m_dir;
+    std::string m_prefix = m_dir.file("wine");
+    folidex::test::ScopedEnv m_registry{"FOLIDEX_REGISTRY", m_dir.file("registry.reg")};
+    folidex::test::ScopedEnv m_wine{"WINEPREFIX", m_prefix};
+    folidex::test::ScopedEnv m_codePage{"FOLIDEX_CODEPAGE", "windows-1252"};
+    std::string m_palm = m_prefix + "/dosdevices/c:/Program Files/Palm";
+};
+
+TEST_F(PalmDesktopUnderWine, UsersAndInstallQueueComeFromThePrefix) {
+    const std::string before = userReg();
+    const std::string book = m_dir.write("book.pdb", "book");
+    const PalmDesktop data;
+    ASSERT_EQ(data.userCount(), 2);
+    EXPECT_EQ(data.lastUserIndex(), 1);
+    EXPECT_EQ(data.desktopPath(), m_palm);
+    EXPECT_EQ(data.keysLocation(), "the Wine prefix " + m_prefix);
+
+    EXPECT_EQ(data.install(1, book), m_palm + "/M\xC3\xBCller/Install/book.pdb");
+    EXPECT_EQ(readAll(m_palm + "/M\xC3\xBCller/Install/book.pdb"), "book");
+    const std::string line = "\"Install3\"=dword:00000000\n";
+    std::string expected = before;
+    expected.insert(expected.find(line) + line.size(), "\"Install4660\"=dword:00000001\n");
+    EXPECT_EQ(userReg(), expected) << "only the flag's line is new";
+    data.install(0, book);
+    expected.replace(expected.find(line), line.size(), "\"Install3\"=dword:00000001\n");
+    EXPECT_EQ(userReg(), expected);
+}
+
+TEST_F(PalmDesktopUnderWine, NothingIsQueuedWhileWineRuns) {
+    const std::string before = userReg();
+    const std::string book = m_dir.write("book.pdb", "book");
+    const PalmDesktop data;
+    std::string error;
+    {
+        folidex::test::FakeWineServer server(m_prefix);
+        error = errorOf([&] { data.install(0, book); });
+    }
+    EXPECT_NE(error.find("Cannot queue \"" + book + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find("Wine is running on the prefix " + m_prefix), std::string::npos) << error;
+    EXPECT_FALSE(exists(m_palm + "/AliceF/Install"));
+    EXPECT_EQ(userReg(), before);
+    EXPECT_EQ(errorOf([&] { data.install(0, book); }), "") << "once it has ended";
+}
+
+TEST_F(PalmDesktopUnderWine, TheSettingsKeysComeFirst) {
+    m_dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
+                                "\"Path\"=\"" +
+                                    m_dir.file("nowhere") + "\"\n");
+    const PalmDesktop data;
+    EXPECT_EQ(data.userCount(), 0);
+    EXPECT_EQ(data.desktopPath(), m_dir.file("nowhere"));
+    EXPECT_EQ(data.keysLocation(), m_dir.file("registry.reg"));
+}

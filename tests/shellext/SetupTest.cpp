@@ -30,6 +30,8 @@ struct Machine {
         where.programFolder = dir.file(programFolderName);
         where.dataHome = dir.file("data/");
         where.configHome = dir.file("config/");
+        where.dataDirs = {dir.file("system/share/")};
+        where.libraryRoots = {dir.file("system/lib/")};
         tmp = dir.file("tmp/");
         fs::create_directories(tmp);
         if (install) {
@@ -126,6 +128,57 @@ bool executable(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IXUSR);
 }
 
+// How a file manager turns an entry into a command: a desktop-entry Exec, a command line it splits
+// like a shell after putting the quoted paths in place of %F, or a script given the paths.
+enum class Form { DesktopExec, ShellExec, Script };
+struct EntryCommand {
+    std::string file;
+    std::string group;
+    Form form;
+    char verb;
+};
+
+std::vector<std::string> commandLine(const EntryCommand& e, const std::vector<std::string>& files) {
+    if (e.form == Form::Script) {
+        std::vector<std::string> argv{e.file};
+        argv.insert(argv.end(), files.begin(), files.end());
+        return argv;
+    }
+    const std::string exec = desktopValue(e.file, e.group, "Exec");
+    if (e.form == Form::DesktopExec)
+        return execArguments(exec, files);
+    std::string command;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec.compare(i, 2, "%F") == 0) {
+            for (const auto& f : files)
+                command += (f == files.front() ? "" : " ") + shellArgument(f);
+            ++i;
+        } else {
+            command.push_back(exec[i]);
+            if (exec.compare(i, 2, "%%") == 0)
+                ++i;
+        }
+    }
+    return {"/bin/sh", "-c", command};
+}
+
+// Runs each entry's command on the three books: each must hand them over under its verb and start
+// the program beside folidex-shellext.
+void expectEachHandsOver(const std::vector<EntryCommand>& entries, const std::vector<std::string>& files,
+                         const std::string& tmp, const std::string& programFolder) {
+    for (const EntryCommand& e : entries) {
+        const auto argv = commandLine(e, files);
+        ASSERT_EQ(folidex::test::runProgram(argv, tmp), 0) << e.file;
+        const std::string list = tmp + e.verb + "Folidex0.temp";
+        EXPECT_EQ(readAll(list), files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n") << e.file;
+        EXPECT_EQ(folidex::test::waitForFile(programFolder + "started.txt"),
+                  tmp.substr(0, tmp.size() - 1) + "\n1\n" + list + "\n")
+            << e.file;
+        fs::remove(list);
+        fs::remove(programFolder + "started.txt");
+    }
+}
+
 } // namespace
 
 TEST(Setup, BrowserScriptLines) {
@@ -155,7 +208,7 @@ TEST(Setup, MenuTextsWithoutAccessKey) {
 TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
     Machine m;
     ASSERT_TRUE(setupNeeded(m.where));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed) << r.error;
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
 
@@ -170,40 +223,142 @@ TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
     EXPECT_FALSE(setupNeeded(m.where));
 
     const std::vector<std::string> entries{
-        m.where.dataHome + "applications/folidex-shellext.desktop",
+        m.where.dataHome + "applications/folidex.desktop",
         m.where.dataHome + "kio/servicemenus/folidex-shellext.desktop",
         m.where.dataHome + "nautilus/scripts/Convert to Palm e-Book",
         m.where.dataHome + "nautilus/scripts/Convert to Palm PDB",
+        m.where.dataHome + "nemo/actions/folidex-ebook.nemo_action",
+        m.where.dataHome + "nemo/actions/folidex-pdb.nemo_action",
+        m.where.dataHome + "file-manager/actions/folidex-ebook.desktop",
+        m.where.dataHome + "file-manager/actions/folidex-pdb.desktop",
+        m.where.configHome + "caja/scripts/Convert to Palm e-Book",
+        m.where.configHome + "caja/scripts/Convert to Palm PDB",
         m.where.configHome + "Thunar/uca.xml",
     };
     EXPECT_EQ(r.installed, entries);
-    for (const auto& e : entries)
-        EXPECT_TRUE(exists(e)) << e;
     EXPECT_TRUE(executable(entries[1])) << "Dolphin ignores service menus that are not executable";
-    EXPECT_TRUE(executable(entries[2]) && executable(entries[3]));
-    EXPECT_EQ(desktopValue(entries[0], "Desktop Action ebook", "Name"), "Convert to Palm e-Book");
-    EXPECT_EQ(desktopValue(entries[0], "Desktop Action pdb", "Name"), "Convert to Palm PDB");
-    EXPECT_EQ(desktopValue(entries[1], "Desktop Action folidexPdb", "Exec"),
-              desktopValue(entries[0], "Desktop Action pdb", "Exec"));
+    EXPECT_TRUE(executable(entries[2]) && executable(entries[3]) && executable(entries[8]));
+    EXPECT_EQ(desktopValue(entries[1], "Desktop Action folidexEbook", "Name"), "Convert to Palm e-Book");
+    EXPECT_EQ(desktopValue(entries[4], "Nemo Action", "Name"), "Convert to Palm e-Book");
+    EXPECT_EQ(desktopValue(entries[7], "Desktop Entry", "Name"), "Convert to Palm PDB");
+    EXPECT_EQ(desktopValue(entries[0], "Desktop Entry", "TryExec"), m.where.programFolder + "folidex");
 }
 
-TEST(Setup, DesktopActionOnThreeFilesHandsThemOver) {
+TEST(Setup, EveryEntryForOneUserHandsTheSelectionOver) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
-    const auto files = m.books();
-    const std::string exec =
-        desktopValue(m.where.dataHome + "applications/folidex-shellext.desktop", "Desktop Action ebook", "Exec");
-    const auto argv = execArguments(exec, files);
-    ASSERT_EQ(argv.size(), 5u) << exec;
-    EXPECT_EQ(argv[0], m.where.shellextProgram());
-    ASSERT_EQ(folidex::test::runProgram(argv, m.tmp), 0);
-    EXPECT_EQ(readAll(m.tmp + "0Folidex0.temp"), files[0] + "\r\n" + files[1] + "\r\n" + files[2] + "\r\n");
-    EXPECT_EQ(m.started(), m.tmpNoSlash() + "\n1\n" + m.tmp + "0Folidex0.temp\n");
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
+    const std::string& data = m.where.dataHome;
+    const std::string& config = m.where.configHome;
+    expectEachHandsOver(
+        {
+            {data + "applications/folidex.desktop", "Desktop Entry", Form::DesktopExec, '2'},
+            {data + "kio/servicemenus/folidex-shellext.desktop", "Desktop Action folidexEbook", Form::DesktopExec, '0'},
+            {data + "kio/servicemenus/folidex-shellext.desktop", "Desktop Action folidexPdb", Form::DesktopExec, '1'},
+            {data + "nautilus/scripts/Convert to Palm e-Book", "", Form::Script, '0'},
+            {data + "nemo/actions/folidex-ebook.nemo_action", "Nemo Action", Form::ShellExec, '0'},
+            {data + "nemo/actions/folidex-pdb.nemo_action", "Nemo Action", Form::ShellExec, '1'},
+            {data + "file-manager/actions/folidex-ebook.desktop", "X-Action-Profile folidex", Form::ShellExec, '0'},
+            {data + "file-manager/actions/folidex-pdb.desktop", "X-Action-Profile folidex", Form::ShellExec, '1'},
+            {config + "caja/scripts/Convert to Palm PDB", "", Form::Script, '1'},
+        },
+        m.books(), m.tmp, m.where.programFolder);
+}
+
+TEST(Setup, SystemEntriesReplaceTheUsersOwnAndAreNotWrittenTwice) {
+    Machine m;
+    const std::string uca =
+        m.dir.write("config/Thunar/uca.xml", "<?xml version=\"1.0\"?>\n<actions>\n<action>\n"
+                                             "\t<unique-id>1234-1</unique-id>\n</action>\n</actions>\n");
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
+    const std::string mine = m.dir.write("data/applications/other.desktop", "[Desktop Entry]\n");
+    // The package is installed since: its files in a system data folder, and both file-manager loaders.
+    for (const auto& file : systemDesktopFiles("/usr/bin"))
+        m.dir.write("system/share/" + file.path, file.content);
+    m.dir.write("system/lib/x86_64-linux-gnu/nautilus/extensions-4/libnautilus-python.so", "");
+    m.dir.write("system/lib/x86_64-linux-gnu/caja/extensions-2.0/libcaja-actions-menu.so", "");
+
+    const SetupResult r = runFirstRunSetup(m.where);
+    ASSERT_TRUE(r.completed);
+    EXPECT_TRUE(r.installed.empty()) << r.installed.front();
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    EXPECT_EQ(r.removed.size(), 11u);
+    for (const std::string& path : r.removed) {
+        if (path != uca) {
+            EXPECT_FALSE(exists(path)) << path;
+        }
+    }
+    EXPECT_EQ(readAll(uca).find("folidex"), std::string::npos);
+    EXPECT_NE(readAll(uca).find("<unique-id>1234-1</unique-id>"), std::string::npos);
+    EXPECT_TRUE(exists(mine));
+}
+
+TEST(Setup, NautilusExtensionWithoutItsLoaderLeavesTheScripts) {
+    Machine m;
+    m.dir.write("system/share/" + std::string(kNautilusExtension), "#");
+    const SetupResult r = runFirstRunSetup(m.where);
+    EXPECT_TRUE(exists(m.where.dataHome + "nautilus/scripts/Convert to Palm PDB"));
+    m.dir.write("system/lib/nautilus/extensions-4/libnautilus-python.so", "");
+    runFirstRunSetup(m.where);
+    EXPECT_FALSE(exists(m.where.dataHome + "nautilus/scripts/Convert to Palm PDB"));
+}
+
+TEST(Setup, SystemEntriesNameTheInstalledProgramsAndHandOver) {
+    Machine m;
+    const std::string share = m.dir.file("share/");
+    for (const auto& file : systemDesktopFiles(m.where.programFolder))
+        m.dir.write("share/" + file.path, file.content);
+    expectEachHandsOver(
+        {
+            {share + "applications/folidex.desktop", "Desktop Entry", Form::DesktopExec, '2'},
+            {share + "kio/servicemenus/folidex-shellext.desktop", "Desktop Action folidexPdb", Form::DesktopExec, '1'},
+            {share + "nemo/actions/folidex-pdb.nemo_action", "Nemo Action", Form::ShellExec, '1'},
+            {share + "file-manager/actions/folidex-ebook.desktop", "X-Action-Profile folidex", Form::ShellExec, '0'},
+            {share + "Thunar/sendto/folidex-ebook.desktop", "Desktop Entry", Form::DesktopExec, '0'},
+            {share + "Thunar/sendto/folidex-pdb.desktop", "Desktop Entry", Form::DesktopExec, '1'},
+        },
+        m.books(), m.tmp, m.where.programFolder);
+    EXPECT_EQ(desktopValue(share + "applications/folidex.desktop", "Desktop Entry", "TryExec"),
+              m.where.programFolder + "folidex");
+}
+
+TEST(Setup, NautilusExtensionHandsLocalSelectionsOver) {
+    // The extension runs against a stand-in for Nautilus's Python module.
+    Machine m;
+    const std::string share = m.dir.file("share/");
+    for (const auto& file : systemDesktopFiles(m.where.programFolder))
+        m.dir.write("share/" + file.path, file.content);
+    m.dir.write("py/gi/__init__.py", "");
+    m.dir.write("py/gi/repository.py", "class GObject:\n    class GObject: pass\n"
+                                       "class Nautilus:\n    class MenuProvider: pass\n"
+                                       "    class MenuItem:\n"
+                                       "        def __init__(self, **kw): self.kw = kw\n"
+                                       "        def connect(self, signal, f, *a): self.run = lambda: f(self, *a)\n");
+    m.dir.write("py/drive.py",
+                "import sys, importlib.util, time\n"
+                "spec = importlib.util.spec_from_file_location('ext', sys.argv[1])\n"
+                "ext = importlib.util.module_from_spec(spec); spec.loader.exec_module(ext)\n"
+                "class F:\n"
+                "    def __init__(self, uri): self.uri = uri\n"
+                "    def get_uri(self): return self.uri\n"
+                "    def get_uri_scheme(self): return self.uri.split(':')[0]\n"
+                "menu = ext.FolidexMenu()\n"
+                "assert menu.get_file_items([F('sftp://h/x')]) == []\n"
+                "items = menu.get_file_items(None, [F('file:///books/a%20b.txt')])\n"
+                "assert [i.kw['label'] for i in items] == ['Convert to Palm e-Book', 'Convert to Palm PDB']\n"
+                "items[1].run()\n");
+    if (folidex::test::runProgram({"/usr/bin/python3", "-c", ""}, m.tmp) != 0)
+        GTEST_SKIP() << "no python3";
+    ASSERT_EQ(folidex::test::runProgram({"/usr/bin/env", "PYTHONPATH=" + m.dir.file("py"), "/usr/bin/python3",
+                                         m.dir.file("py/drive.py"), share + std::string(kNautilusExtension)},
+                                        m.tmp),
+              0);
+    EXPECT_EQ(m.started(), m.tmpNoSlash() + "\n1\n" + m.tmp + "1Folidex0.temp\n");
+    EXPECT_EQ(readAll(m.tmp + "1Folidex0.temp"), "/books/a b.txt\r\n");
 }
 
 TEST(Setup, NautilusScriptTakesRelativeSelection) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const auto files = m.books();
     const std::string folder = m.dir.file("books");
     ASSERT_EQ(folidex::test::runProgram({m.where.dataHome + "nautilus/scripts/Convert to Palm PDB", "one.txt",
@@ -216,7 +371,7 @@ TEST(Setup, NautilusScriptTakesRelativeSelection) {
 
 TEST(Setup, ThunarActionCommandRuns) {
     Machine m;
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const auto files = m.books();
     const std::string xml = readAll(m.where.configHome + "Thunar/uca.xml");
     const std::size_t id = xml.find("<unique-id>folidex-shellext-0</unique-id>");
@@ -242,24 +397,24 @@ TEST(Setup, ThunarKeepsTheUsersActionsAndOursOnce) {
                              "\t<name>Open Terminal Here</name>\n\t<unique-id>1234-1</unique-id>\n"
                              "\t<command>exo-open --launch TerminalEmulator</command>\n</action>\n</actions>\n";
     const std::string uca = m.dir.write("config/Thunar/uca.xml", mine);
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     const std::string once = readAll(uca);
     EXPECT_NE(once.find("<name>Open Terminal Here</name>"), std::string::npos);
     EXPECT_NE(once.find("<unique-id>folidex-shellext-1</unique-id>"), std::string::npos);
 
     // "S" again: everything is written once more with the same content.
-    ASSERT_TRUE(SetupFirst(m.where).completed);
+    ASSERT_TRUE(runFirstRunSetup(m.where).completed);
     EXPECT_EQ(readAll(uca), once);
 }
 
 TEST(Setup, DamagedThunarFileIsLeftAloneAndTheRestGoesIn) {
     Machine m;
     const std::string uca = m.dir.write("config/Thunar/uca.xml", "not xml at all");
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed);
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_NE(r.problems[0].find(uca), std::string::npos);
-    EXPECT_EQ(r.installed.size(), 4u);
+    EXPECT_EQ(r.installed.size(), 10u);
     EXPECT_EQ(readAll(uca), "not xml at all");
 }
 
@@ -268,7 +423,7 @@ TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
     Machine m("blocker/bin/", false);
     m.dir.write("blocker", "a file, not a folder");
     ASSERT_TRUE(setupNeeded(m.where));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     ASSERT_TRUE(r.completed) << r.error;
     EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
     EXPECT_TRUE(exists(r.scriptPath));
@@ -277,11 +432,23 @@ TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
     EXPECT_FALSE(setupNeeded(m.where)) << "the setup would run again at every start";
 }
 
+TEST(Setup, AnInstallForEveryoneKeepsItsFolderAsInstalled) {
+    Machine m;
+    for (const auto& file : systemDesktopFiles(m.where.programFolder))
+        m.dir.write("system/share/" + file.path, file.content);
+    const SetupResult r = runFirstRunSetup(m.where);
+    ASSERT_TRUE(r.completed) << r.error;
+    EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
+    EXPECT_FALSE(exists(m.where.programFolder + "Folidex.htm"));
+    EXPECT_FALSE(setupNeeded(m.where));
+    EXPECT_TRUE(r.installed.empty()) << "not even the scripts of file managers without their extension loader";
+}
+
 TEST(Setup, NothingWritableEndsTheSetupBeforeTheBrowserEntry) {
     Machine m("blocker/bin/", false);
     m.dir.write("blocker", "file");
     m.where.dataHome = m.dir.file("blocker/data/");
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     EXPECT_FALSE(r.completed);
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(readRegistry(kBrowserEntryKey, "").empty());
@@ -293,7 +460,7 @@ TEST(Setup, ARegistryThatCannotBeWrittenSaysWhy) {
     Machine m;
     m.dir.write("blocker", "a file, not a folder");
     const folidex::test::ScopedEnv unusable("FOLIDEX_REGISTRY", m.dir.file("blocker/registry.reg"));
-    const SetupResult r = SetupFirst(m.where);
+    const SetupResult r = runFirstRunSetup(m.where);
     EXPECT_FALSE(r.completed);
     EXPECT_NE(r.error.find("\"Path\""), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(m.dir.file("blocker")), std::string::npos) << r.error;

@@ -64,7 +64,7 @@ struct Installed {
 
 TEST(ShellextCommand, ArgumentsAreCheckedBeforeAnythingIsWritten) {
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"2"}, {"2", "/a"}, {"01", "/a"}, {"", "/a"}, {"e", "/a"}}) {
+         std::vector<std::vector<std::string>>{{}, {"3"}, {"3", "/a"}, {"01", "/a"}, {"", "/a"}, {"e", "/a"}}) {
         RecordingInvokeHost host;
         std::ostringstream err;
         EXPECT_EQ(runShellext(args, err, host), 2) << args.size();
@@ -79,6 +79,53 @@ TEST(ShellextCommand, RelativePathsBecomeAbsolute) {
     ASSERT_EQ(runShellext({"1", "/abs/file", "rel/file.txt"}, err, host), 0);
     EXPECT_EQ(host.content, "/abs/file\r\n" + folidex::currentDirectory() + "rel/file.txt\r\n");
     EXPECT_EQ(host.started, "/usr/bin/folidex /tmp/1Folidex0.temp");
+}
+
+TEST(ShellextCommand, SelectedItemsAsLocalPaths) {
+    struct Case {
+        std::string argument;
+        std::string path; // empty: skipped
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"/tmp/a b.txt", "/tmp/a b.txt", ""},
+        {"rel/x.txt", "/here/rel/x.txt", ""},
+        {"file:///tmp/a%20b.txt", "/tmp/a b.txt", ""},
+        {"FILE://LocalHost/tmp/%e2%82%ac%25.txt", "/tmp/\xE2\x82\xAC%.txt", ""},
+        {"file:/tmp/one%2Fslash", "/tmp/one/slash", ""},
+        {"file:///tmp/q.txt?x#y", "/tmp/q.txt", ""},
+        {"file://server/share/a.txt", "", "another machine (server)"},
+        {"file:///tmp/bad%2", "", "%XX"},
+        {"file:///tmp/bad%zz", "", "%XX"},
+        {"file:///tmp/nul%00", "", "zero byte"},
+        {"file:///tmp/two%0Alines", "", "line break"},
+        {"file://", "", "names no file"},
+        {"file:relative", "", "absolute"},
+        {"sftp://host/a.txt", "", "sftp"},
+        {"", "", "empty"},
+    };
+    for (const Case& c : cases) {
+        const SelectedPath s = selectedPath(c.argument, "/here/");
+        EXPECT_EQ(s.path, c.path) << c.argument;
+        EXPECT_NE(s.skipReason.find(c.reason), std::string::npos) << c.argument << ": " << s.skipReason;
+        EXPECT_EQ(s.skipReason.empty(), !c.path.empty()) << c.argument;
+    }
+}
+
+TEST(ShellextCommand, SkippedItemsAreNamedAndTheRestHandedOver) {
+    RecordingInvokeHost host;
+    std::ostringstream err;
+    EXPECT_EQ(runShellext({"2", "file:///tmp/a%20b.txt", "smb://nas/x.pdb", "/b.pdb"}, err, host), 1);
+    EXPECT_EQ(host.content, "/tmp/a b.txt\r\n/b.pdb\r\n");
+    EXPECT_EQ(host.started, "/usr/bin/folidex /tmp/2Folidex0.temp");
+    EXPECT_EQ(err.str(), "folidex-shellext: skipped \"smb://nas/x.pdb\": only local files can be handed over, not "
+                         "smb: items\n");
+
+    RecordingInvokeHost nothing;
+    std::ostringstream why;
+    EXPECT_EQ(runShellext({"0", "file://elsewhere/a.txt"}, why, nothing), 1);
+    EXPECT_TRUE(nothing.started.empty());
+    EXPECT_NE(why.str().find("nothing to hand over"), std::string::npos);
 }
 
 TEST(ShellextCommand, ThreeFilesGiveAListFileAndAStartedProgram) {

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,11 @@
 #include <random>
 #include <sched.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +147,48 @@ std::string palmUserEntry(int number, std::string_view name, std::string_view fo
     e.push_back(static_cast<char>(folder.size()));
     e += folder;
     return e + '\0';
+}
+
+void makeWinePrefix(const std::string& folder, std::string_view sections) {
+    fs::create_directories(folder + "/drive_c");
+    fs::create_directories(folder + "/dosdevices");
+    fs::create_directory_symlink("../drive_c", folder + "/dosdevices/c:");
+    writeAll(folder + "/user.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
+                                   "\n#arch=win32\n\n" +
+                                       std::string(sections));
+}
+
+FakeWineServer::FakeWineServer(const std::string& prefix, const std::string& root, const std::string& debianName) {
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0)
+        throw std::runtime_error("no prefix " + prefix);
+    char server[64];
+    std::snprintf(server, sizeof server, "/server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    if (!debianName.empty())
+        writeAll(prefix + "/wineserver", debianName + "\n");
+    m_folder = root + "/" + (debianName.empty() ? ".wine-" + std::to_string(::getuid()) : debianName) + server;
+    fs::create_directories(m_folder);
+    const std::string path = m_folder + "/socket";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, std::min(path.size(), sizeof address.sun_path - 1));
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, 4) != 0)
+        throw std::runtime_error("cannot listen on " + path);
+}
+
+FakeWineServer::~FakeWineServer() {
+    die();
+    std::error_code ec;
+    fs::remove_all(m_folder, ec);
+}
+
+void FakeWineServer::die() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 void RecordingHost::entryDone(const EntryReport& entry) {

@@ -54,6 +54,29 @@ std::string palmUserEntry(int number, std::string_view name, std::string_view fo
 // The text of the Error f threw, or "" when it returned.
 std::string errorOf(const std::function<void()>& f);
 
+// A Wine prefix made by hand in folder: drive_c, dosdevices/c: linked to it, and a user.reg of
+// Wine's header followed by sections (key sections in Wine's own format).
+void makeWinePrefix(const std::string& folder, std::string_view sections);
+
+// Plays a wineserver serving the prefix for the life of the object: listens on the socket Wine's
+// server would make below root (Wine's is /tmp), and removes it again. With debianName, in the folder
+// of that name that Debian's Wine notes in the prefix's file "wineserver".
+class FakeWineServer {
+public:
+    explicit FakeWineServer(const std::string& prefix, const std::string& root = "/tmp",
+                            const std::string& debianName = {});
+    ~FakeWineServer();
+    FakeWineServer(const FakeWineServer&) = delete;
+    FakeWineServer& operator=(const FakeWineServer&) = delete;
+
+    // Closes the socket and leaves its file, as a server that died would.
+    void die();
+
+private:
+    std::string m_folder;
+    int m_fd = -1;
+};
+
 // Seeded random bytes.
 std::string randomBytes(std::size_t n, unsigned seed);
 

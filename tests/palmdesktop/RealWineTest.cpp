@@ -24,7 +24,8 @@ const std::string kKeys = "HKCU\\Software\\U.S. Robotics\\Pilot Desktop\\";
 // Runs a command line of Wine's tools in the prefix; returns what it printed. Every stream goes to a
 // file or /dev/null: a wineserver started on the way lives on and would hold a pipe open.
 std::string wine(const std::string& prefix, const std::string& command, int* status = nullptr) {
-    const std::string out = prefix + "/../test-wine-output.txt";
+    // Beside the prefix, named without going through it: the prefix does not exist before wineboot.
+    const std::string out = std::filesystem::path(prefix).parent_path().string() + "/test-wine-output.txt";
     const std::string line = "WINEPREFIX='" + prefix +
                              "' WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES='mscoree,mshtml=' " + command +
                              " </dev/null >'" + out + "' 2>/dev/null";
@@ -39,7 +40,8 @@ std::string wine(const std::string& prefix, const std::string& command, int* sta
 TEST(RealWine, KeysMadeByWineAndAFlagWineReadsBack) {
     if (std::system("command -v wine >/dev/null 2>&1 && command -v wineserver >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Wine is not installed";
-    const std::string prefix = test::binDir() + "/../test-wine-prefix";
+    const std::string prefix =
+        std::filesystem::absolute(test::binDir() + "/../test-wine-prefix").lexically_normal().string();
     if (!exists(prefix + "/system.reg")) {
         wine(prefix, "wineboot -i");
         wine(prefix, "wineserver -w");

@@ -45,4 +45,19 @@ using RecordProgress = std::function<void(std::size_t k, std::size_t n)>;
 Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                        const RecordProgress& progress = {});
 
+// Where WriteDocDatabase puts the book: appended piece by piece, and the record list, known only
+// once every record is compressed, written over its place at the end.
+class DocDatabaseSink {
+public:
+    virtual ~DocDatabaseSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+    // Overwrites bytes already written.
+    virtual void overwrite(std::size_t offset, std::string_view bytes) = 0;
+};
+
+// The same book as BuildDocDatabase, handed to sink as it is made, so that no copy of the whole
+// book is held beside the text. The same errors, thrown before anything is written.
+void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
+                      DocDatabaseSink& sink, const RecordProgress& progress = {});
+
 } // namespace folidex

@@ -276,8 +276,14 @@ void filterTextInPlace(Bytes& text, const ConversionOptions& options, const Enti
     if (!canFilterInPlace(options, entities)) {
         // The input moves to the end of a buffer with room for all the output can grow by, so the
         // writing never overtakes the reading and no second buffer of the text's size is needed.
+        // Room past the longest text of a book is not taken: such a text is made apart and refused
+        // as it grows.
         room = filterGrowthBound(text, options, entities);
         const std::size_t n = text.size();
+        if (n > kDocMaxTextLength || room > kDocMaxTextLength - n) {
+            text = filterText(text, options, entities, title);
+            return;
+        }
         text.resize(n + room);
         std::memmove(text.data() + room, text.data(), n);
     }

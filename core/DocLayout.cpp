@@ -9,12 +9,16 @@
 
 namespace folidex {
 
+void checkDocTextLength(std::size_t textLength) {
+    if (docTextRecordCount(textLength) + 1 > kDocMaxRecords)
+        throw Error("the text is too long for one e-book (at most " + std::to_string(kDocMaxTextLength) + " bytes)");
+}
+
 void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                       DocDatabaseSink& sink, const RecordProgress& progress) {
     const std::size_t length = text.size();
+    checkDocTextLength(length);
     const std::size_t n = docTextRecordCount(length);
-    if (n + 1 > kDocMaxRecords)
-        throw Error("the text is too long for one e-book (at most " + std::to_string(kDocMaxTextLength) + " bytes)");
 
     DatabaseHeader h;
     h.setTitle(title.substr(0, 32));

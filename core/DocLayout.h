@@ -34,6 +34,10 @@ inline std::size_t docTextRecordCount(std::size_t textLength) {
     return textLength / 4096 + 1;
 }
 
+// Throws Error when a text of that length needs more records than the record count can hold: the
+// one check of BuildDocDatabase and WriteDocDatabase on the text.
+void checkDocTextLength(std::size_t textLength);
+
 // Called once text record k (1..n) is in the book, for k = 1..n in order, on the thread that builds
 // the book; n is the number of text records. It may throw to stop the build: the threads that
 // compress records are stopped and joined before the exception leaves BuildDocDatabase.

@@ -48,7 +48,12 @@ inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
 // (and as the block path wants before it).
 class TextBuffer {
 public:
-    TextBuffer(DocTextSink* sink, std::size_t piece) : m_sink(sink), m_piece(std::max<std::size_t>(piece, 1)) {}
+    TextBuffer(DocTextSink* sink, std::size_t piece) : m_sink(sink), m_piece(std::max<std::size_t>(piece, 1)) {
+        // Streamed, the buffer never holds more than the history, a piece and what one stretch adds:
+        // taken once, so that its pages are touched once.
+        if (m_sink)
+            m_text.reserve(kMaxDistance + 1 + m_piece + 5 * kDecodeYieldBytes + 16 + kOutSlack);
+    }
 
     // Room for `more` further bytes plus the slack of wide writes.
     std::uint8_t* reserve(std::uint8_t* out, std::size_t more) {

@@ -18,7 +18,7 @@ class OutputFile;
 // read again only when a view leaves it.
 class DatabaseFileViews final : public DocFileBytes {
 public:
-    static constexpr std::size_t kWindow = 1 << 20;
+    static constexpr std::size_t kWindow = 256 * 1024;
 
     explicit DatabaseFileViews(const InputFile& file, std::size_t window = kWindow);
     std::uint64_t size() const override;

@@ -128,6 +128,36 @@ void decode(benchmark::State& state, const std::string& (*corpus)(), bool withHo
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The streaming form: the book read through views of the whole buffer, the text handed over in
+// pieces that are only counted, as a file would take them.
+void decodeStreamed(benchmark::State& state, const std::string& (*corpus)()) {
+    const std::string& text = corpus();
+    if (text.empty()) {
+        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+        return;
+    }
+    const Bytes book = BuildDocDatabase(text, "bench", {true, false, 0});
+    struct Views : DocFileBytes {
+        std::string_view file;
+        std::uint64_t size() const override { return file.size(); }
+        std::string_view at(std::uint64_t offset, std::size_t) override {
+            return offset < file.size() ? file.substr(static_cast<std::size_t>(offset)) : std::string_view();
+        }
+    } views;
+    views.file = book;
+    struct Count : DocTextSink {
+        std::size_t total = 0;
+        void write(std::string_view piece) override { total += piece.size(); }
+    };
+    for (auto _ : state) {
+        Count count;
+        DecodeDocText(views, count);
+        if (count.total != text.size())
+            state.SkipWithError("decoded text differs");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(encode, novel, novel)->Unit(benchmark::kMillisecond);
@@ -138,3 +168,4 @@ BENCHMARK_CAPTURE(decode, novel, novel, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, double_byte, doubleByte, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, random, randomBytes, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, novel_with_hook, novel, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeStreamed, novel, novel)->Unit(benchmark::kMillisecond);

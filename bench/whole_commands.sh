@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Whole commands, timed side by side with their peers in one run on a generated English-like text
 # (20 MB by default): folidex-cli ebook against txt2pdbdoc, and folidex-cli extract of that book
-# against txt2pdbdoc -d of the same book and against cat writing the same text. Prints the medians,
-# the ratios and the machine's load before and after, since a loaded machine moves every figure.
-# Usage: bench/whole_commands.sh [BIN_DIR]   (RUNS=5 and TEXT_BYTES=20000000 may be set)
+# against txt2pdbdoc -d of the same book and against cat writing the same text; then folidex-cli
+# unstore of a large stored file (1 GB by default) against store of the same file, and info on a
+# database twice that size. Prints the medians, peak memory, the ratios and the machine's load before
+# and after, since a loaded machine moves every figure.
+# Usage: bench/whole_commands.sh [BIN_DIR]
+#   (RUNS=5, TEXT_BYTES=20000000 and STORED_BYTES=1000000000 may be set; STORED_BYTES=0 leaves out
+#   the large files)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "${1:-build-bench/bin}" && pwd)
 cli=$bin/folidex-cli
 runs=${RUNS:-5}
 size=${TEXT_BYTES:-20000000}
+stored=${STORED_BYTES:-1000000000}
 
 for tool in hyperfine txt2pdbdoc; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (make deps installs it)" >&2; exit 1; }
@@ -31,6 +36,19 @@ if ! cmp -s book.pdb.txt peer.txt; then
     echo "txt2pdbdoc -d reads our book differently; the extract figures compare different work" >&2
 fi
 
+# A large file to store and take out again (the text repeated), and a database twice its size for
+# info: two copies of its database one after the other, the second one the stored file's tail.
+if [ "$stored" -gt 0 ]; then
+    whole=$((stored / $(stat -c %s text.txt)))
+    { for _ in $(seq "$whole"); do cat text.txt; done
+      head -c $((stored - whole * $(stat -c %s text.txt))) text.txt; } > big.bin
+    "$cli" store --each --out-dir . big.bin >/dev/null
+    cat big_bin.PDB big_bin.PDB > huge.pdb
+    "$cli" unstore --out-dir out big_bin.PDB >/dev/null
+    cmp -s big.bin out/big.bin || echo "unstore does not give back the stored file" >&2
+    rm -rf out && mkdir out
+fi
+
 # How many processors the machine gives right now: the same loop in one process, then in one per
 # processor at once. On a busy machine the second figure, not nproc, bounds what threads can gain.
 spin() { awk 'BEGIN { for (i = 0; i < 20000000; ++i) x += i }'; }
@@ -50,6 +68,12 @@ commands=("$cli ebook --out-dir out text.txt"
           "$cli extract --out-dir out book.pdb"
           "txt2pdbdoc -d book.pdb out/peer.txt || [ \$? -eq 5 ]"
           "cat book.pdb.txt > out/cat.txt")
+if [ "$stored" -gt 0 ]; then
+    names+=("folidex-cli store" "folidex-cli unstore" "folidex-cli info")
+    commands+=("$cli store --each --out-dir out big.bin"
+               "$cli unstore --out-dir out big_bin.PDB"
+               "$cli info huge.pdb")
+fi
 args=()
 for i in "${!names[@]}"; do
     args+=(--prepare "rm -rf out && mkdir out" -n "${names[$i]}" "${commands[$i]}")
@@ -80,10 +104,16 @@ done < <(tail -n +2 times.csv)
 
 printf '\n%-20s %10s %10s %8s\n' "command" "median s" "cpu s" "peak MB"
 for name in "${names[@]}"; do
-    printf '%-20s %10.3f %10s %8s\n' "$name" "${median[$name]}" "${cpu[$name]}" "${peak[$name]:--}"
+    printf '%-20s %10.4f %10s %8s\n' "$name" "${median[$name]}" "${cpu[$name]}" "${peak[$name]:--}"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 echo
 echo "ebook:   folidex-cli $(ratio "${median[txt2pdbdoc]}" "${median[folidex-cli ebook]}") times as fast as txt2pdbdoc"
 echo "extract: folidex-cli $(ratio "${median[txt2pdbdoc -d]}" "${median[folidex-cli extract]}") times as fast as txt2pdbdoc -d," \
      "$(ratio "${median[folidex-cli extract]}" "${median[cat]}") times the time of cat"
+if [ "$stored" -gt 0 ]; then
+    echo "unstore: $(ratio "${median[folidex-cli unstore]}" "${median[folidex-cli store]}") times the time of store" \
+         "of the same $(stat -c %s big.bin) bytes, peak ${peak[folidex-cli unstore]:--} MB"
+    echo "info:    $(awk -v s="${median[folidex-cli info]}" 'BEGIN { printf "%.1f", 1000 * s }') ms on a" \
+         "$(stat -c %s huge.pdb)-byte database, peak ${peak[folidex-cli info]:--} MB"
+fi

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
 #include <emmintrin.h>
@@ -42,24 +43,54 @@ inline void copy16(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, v, 16);
 }
 
+// The text as it is made. Whole, it only grows; streamed, what the decoder has made is handed to
+// the sink once it reaches a piece, and only the last 2048 bytes stay, as much as a pair reaches back
+// (and as the block path wants before it).
 class TextBuffer {
 public:
+    TextBuffer(DocTextSink* sink, std::size_t piece) : m_sink(sink), m_piece(std::max<std::size_t>(piece, 1)) {
+        // Streamed, the buffer never holds more than the history, a piece and what one stretch adds:
+        // taken once, so that its pages are touched once.
+        if (m_sink)
+            m_text.reserve(kMaxDistance + 1 + m_piece + 5 * kDecodeYieldBytes + 16 + kOutSlack);
+    }
+
     // Room for `more` further bytes plus the slack of wide writes.
     std::uint8_t* reserve(std::uint8_t* out, std::size_t more) {
-        const std::size_t used = static_cast<std::size_t>(out - base());
+        std::size_t used = static_cast<std::size_t>(out - base());
+        if (m_sink && used - m_kept >= m_piece) {
+            m_sink->write(std::string_view(m_text.data() + m_kept, used - m_kept));
+            m_handedOver += used - m_kept;
+            const std::size_t keep = std::min(used, kMaxDistance + 1);
+            std::memmove(m_text.data(), m_text.data() + used - keep, keep);
+            used = m_kept = keep;
+        }
         const std::size_t need = used + more + kOutSlack;
         if (need > m_text.size())
-            m_text.resize(std::max(need, m_text.size() * 2));
+            m_text.resize(std::max(need, m_sink ? need : m_text.size() * 2));
         return base() + used;
     }
     std::uint8_t* base() { return reinterpret_cast<std::uint8_t*>(m_text.data()); }
+    // All the text made so far, handed over or not.
+    std::uint64_t produced(const std::uint8_t* out) {
+        return m_handedOver + static_cast<std::size_t>(out - base()) - m_kept;
+    }
     Bytes finish(const std::uint8_t* out) {
         m_text.resize(static_cast<std::size_t>(out - base()));
         return std::move(m_text);
     }
+    void flush(const std::uint8_t* out) {
+        const std::size_t used = static_cast<std::size_t>(out - base());
+        if (used > m_kept)
+            m_sink->write(std::string_view(m_text.data() + m_kept, used - m_kept));
+    }
 
 private:
     Bytes m_text;
+    DocTextSink* m_sink;
+    std::size_t m_piece;
+    std::size_t m_kept = 0; // bytes at the start already handed over, kept for the pairs
+    std::uint64_t m_handedOver = 0;
 };
 
 // Appends a pair's n bytes one at a time; a byte before the start of the text, or at distance 0,
@@ -208,83 +239,97 @@ inline const std::uint8_t* decodeBlock(const std::uint8_t* in, std::size_t avail
 
 } // namespace
 
-Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
-    const std::size_t size = file.size();
-    if (size < 78)
-        return {};
-    const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
-    auto readU32 = [&](std::size_t at) {
-        return static_cast<std::size_t>(data[at]) << 24 | static_cast<std::size_t>(data[at + 1]) << 16 |
-               static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
-    };
-    const std::size_t count = static_cast<std::size_t>(data[76]) << 8 | data[77];
-    if (count <= 1)
-        return {};
-    // A record whose entry the file cuts off starts at the end of the file: it has no bytes.
-    auto entryOffset = [&](std::size_t i) -> std::size_t {
-        const std::size_t at = kRecordListOffset + 8 * i;
-        return at + 4 <= size ? std::min(readU32(at), size) : size;
-    };
-    const std::size_t limit = 16 * size + 64 * 1024;
-    // Blocks start only where kInSlack bytes follow.
-    const std::uint8_t* const fastStop = data + (size > kInSlack ? size - kInSlack : 0);
-    const std::uint8_t* const fileEnd = data + size;
+namespace {
 
-    // The text length in record 0 is no more than a hint for the first allocation, which is zeroed
-    // and so touches every page: for an honest book the text plus what its last stretch may ask
-    // for, never more. A lying header costs a regrowth.
-    std::size_t expected = 2 * size;
-    if (const std::size_t r0 = entryOffset(0); r0 + 8 <= size)
-        expected = readU32(r0 + 4) + 5 * kDecodeYieldBytes;
-    TextBuffer buffer;
-    std::uint8_t* out = buffer.reserve(buffer.base(), std::min(expected, limit) + 1024);
+std::uint32_t readU32(const char* p) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// The one decoding loop of both forms. The record list is read once; then each stretch of a record
+// is decoded from one view of the file that holds the stretch and kInSlack bytes after it (fewer
+// only where the file ends), so the tokens of its last bytes find their further bytes in it.
+void decodeText(DocFileBytes& file, TextBuffer& buffer, bool whole, DecodeYield* hook, std::uint8_t*& outRef) {
+    std::uint8_t* out = outRef;
+    const std::uint64_t size = file.size();
+    if (size < kRecordListOffset)
+        return;
+    const std::string_view head = file.at(0, kRecordListOffset);
+    const std::size_t count =
+        static_cast<std::size_t>(static_cast<std::uint8_t>(head[76])) << 8 | static_cast<std::uint8_t>(head[77]);
+    if (count <= 1)
+        return;
+    // A record whose entry the file cuts off starts at the end of the file: it has no bytes.
+    std::vector<std::uint64_t> offsets(count, size);
+    {
+        const std::string_view list = file.at(kRecordListOffset, 8 * count);
+        for (std::size_t i = 0; i < count && 8 * i + 4 <= list.size(); ++i)
+            offsets[i] = std::min<std::uint64_t>(readU32(list.data() + 8 * i), size);
+    }
+    const std::uint64_t limit = 16 * size + 64 * 1024;
+
+    if (whole) {
+        // The text length in record 0 is no more than a hint for the first allocation, which is
+        // zeroed and so touches every page: for an honest book the text plus what its last stretch
+        // may ask for, never more. A lying header costs a regrowth.
+        std::uint64_t expected = 2 * size;
+        if (offsets[0] + 8 <= size)
+            expected = readU32(file.at(offsets[0] + 4, 4).data()) + 5 * kDecodeYieldBytes;
+        out = buffer.reserve(out, static_cast<std::size_t>(std::min(expected, limit)) + 1024);
+    }
     std::size_t tokens = 0; // since the last call of the hook
     bool ended = false;     // a token cut short by the end of the file ends the text
-
-    // One token with every read checked.
-    auto decodeToken = [&](const std::uint8_t* in) -> const std::uint8_t* {
-        const std::uint8_t* const text = buffer.base();
-        const std::uint32_t c = *in++;
-        ++tokens;
-        if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
-            *out++ = static_cast<std::uint8_t>(c);
-        } else if (c <= 0x08) {
-            const std::size_t avail = std::min<std::size_t>(c, static_cast<std::size_t>(fileEnd - in));
-            std::memcpy(out, in, avail);
-            out += avail;
-            in += avail;
-            ended = avail < c;
-        } else if (c >= 0xC0) {
-            out[0] = 0x20;
-            out[1] = static_cast<std::uint8_t>(c ^ 0x80);
-            out += 2;
-        } else if (in == fileEnd) {
-            ended = true; // a pair without its second byte adds nothing
-        } else {
-            const std::uint32_t c1 = *in++;
-            out = copyCareful(text, out, ((c << 8 | c1) >> 3) & 0x7FF, (c1 & 7) + 3);
-        }
-        return in;
-    };
 
     for (std::size_t i = 1; i < count && !ended; ++i) {
         if (hook) {
             hook->yield(1 + tokens);
             tokens = 0;
         }
-        std::size_t pos = entryOffset(i);
-        const std::size_t end = i + 1 < count ? entryOffset(i + 1) : size;
+        std::uint64_t pos = offsets[i];
+        const std::uint64_t end = i + 1 < count ? offsets[i + 1] : size;
         while (pos < end && !ended) {
-            if (static_cast<std::size_t>(out - buffer.base()) >= limit) {
+            if (buffer.produced(out) >= limit) {
                 ended = true;
                 break;
             }
-            const std::size_t stretchEnd = std::min(end, pos + kDecodeYieldBytes);
+            const auto stretch = static_cast<std::size_t>(std::min<std::uint64_t>(end - pos, kDecodeYieldBytes));
             // Tokens that start in the stretch make at most 5 bytes per byte, the last one 10.
-            out = buffer.reserve(out, 5 * (stretchEnd - pos) + 16);
-            const std::uint8_t* in = data + pos;
-            const std::uint8_t* const stop = data + stretchEnd;
-            const std::uint8_t* const blockStop = std::min(stop, fastStop);
+            out = buffer.reserve(out, 5 * stretch + 16);
+            const std::string_view view = file.at(pos, stretch + kInSlack);
+            const auto* const first = reinterpret_cast<const std::uint8_t*>(view.data());
+            const std::uint8_t* const viewEnd = first + view.size();
+            const std::uint8_t* const stop = first + stretch;
+            // Blocks start only where kInSlack bytes follow.
+            const std::uint8_t* const blockStop = std::min(stop, view.size() > kInSlack ? viewEnd - kInSlack : first);
+
+            // One token with every read checked; the view ends where the file does whenever a
+            // token's further bytes would leave it.
+            auto decodeToken = [&](const std::uint8_t* in) -> const std::uint8_t* {
+                const std::uint8_t* const text = buffer.base();
+                const std::uint32_t c = *in++;
+                ++tokens;
+                if (c == 0 || (c >= 0x09 && c <= 0x7F)) {
+                    *out++ = static_cast<std::uint8_t>(c);
+                } else if (c <= 0x08) {
+                    const std::size_t avail = std::min<std::size_t>(c, static_cast<std::size_t>(viewEnd - in));
+                    std::memcpy(out, in, avail);
+                    out += avail;
+                    in += avail;
+                    ended = avail < c;
+                } else if (c >= 0xC0) {
+                    out[0] = 0x20;
+                    out[1] = static_cast<std::uint8_t>(c ^ 0x80);
+                    out += 2;
+                } else if (in == viewEnd) {
+                    ended = true; // a pair without its second byte adds nothing
+                } else {
+                    const std::uint32_t c1 = *in++;
+                    out = copyCareful(text, out, ((c << 8 | c1) >> 3) & 0x7FF, (c1 & 7) + 3);
+                }
+                return in;
+            };
+
+            const std::uint8_t* in = first;
             while (in < stop && !ended) {
                 if (in<blockStop&& static_cast<std::size_t>(out - buffer.base())> kMaxDistance)
                     in = hook ? decodeBlock<true>(in, static_cast<std::size_t>(blockStop - in), out, tokens)
@@ -292,7 +337,7 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
                 else
                     in = decodeToken(in);
             }
-            pos = static_cast<std::size_t>(in - data);
+            pos += static_cast<std::uint64_t>(in - first);
             if (hook && pos < end && !ended) {
                 hook->yield(tokens);
                 tokens = 0;
@@ -301,7 +346,36 @@ Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
     }
     if (hook && tokens)
         hook->yield(tokens);
+    outRef = out;
+}
+
+class WholeFile : public DocFileBytes {
+public:
+    explicit WholeFile(std::string_view file) : m_file(file) {}
+    std::uint64_t size() const override { return m_file.size(); }
+    std::string_view at(std::uint64_t offset, std::size_t) override {
+        return offset < m_file.size() ? m_file.substr(static_cast<std::size_t>(offset)) : std::string_view();
+    }
+
+private:
+    std::string_view m_file;
+};
+
+} // namespace
+
+Bytes DecodeDocText(std::string_view file, DecodeYield* hook) {
+    WholeFile whole(file);
+    TextBuffer buffer(nullptr, 0);
+    std::uint8_t* out = buffer.base();
+    decodeText(whole, buffer, true, hook, out);
     return buffer.finish(out);
+}
+
+void DecodeDocText(DocFileBytes& file, DocTextSink& sink, DecodeYield* hook, std::size_t piece) {
+    TextBuffer buffer(&sink, piece);
+    std::uint8_t* out = buffer.base();
+    decodeText(file, buffer, false, hook, out);
+    buffer.flush(out);
 }
 
 } // namespace folidex

@@ -25,11 +25,16 @@
 //   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
 //   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
 //
+// The streaming form decodes the same text from a file read in views through DocFileBytes and hands
+// it to a DocTextSink in pieces; its memory does not grow with the file: the record list, one text
+// piece and the 2048 bytes a pair may reach back.
+//
 // Both take SSE2 paths where the compiler offers SSE2; FOLIDEX_CODEC_PORTABLE builds their plain C++
 // paths instead, so tests can check those too.
 #include "core/Bytes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -70,5 +75,30 @@ constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
 
 // Decodes every record after record 0 of the database in file, in list order.
 Bytes DecodeDocText(std::string_view file, DecodeYield* hook = nullptr);
+
+// A database's bytes as the streaming decoder reads them.
+class DocFileBytes {
+public:
+    virtual ~DocFileBytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // The bytes from offset on: at least min(n, size() - offset) of them (more are welcome), none at or
+    // past size(). Valid until the next call. May throw; the decoder lets it pass.
+    virtual std::string_view at(std::uint64_t offset, std::size_t n) = 0;
+};
+
+// Where the streaming decoder puts the text, one piece after the other.
+class DocTextSink {
+public:
+    virtual ~DocTextSink() = default;
+    // The next bytes of the text, valid during the call. May throw; the decoder lets it pass.
+    virtual void write(std::string_view text) = 0;
+};
+
+constexpr std::size_t kDocTextPiece = 1 << 20;
+
+// The text that DecodeDocText gives for the whole file, handed to sink in pieces of at least piece
+// bytes (the last one shorter), with the same calls of the hook.
+void DecodeDocText(DocFileBytes& file, DocTextSink& sink, DecodeYield* hook = nullptr,
+                   std::size_t piece = kDocTextPiece);
 
 } // namespace folidex

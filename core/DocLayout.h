@@ -34,6 +34,10 @@ inline std::size_t docTextRecordCount(std::size_t textLength) {
     return textLength / 4096 + 1;
 }
 
+// Throws Error when a text of that length needs more records than the record count can hold: the
+// one check of BuildDocDatabase and WriteDocDatabase on the text.
+void checkDocTextLength(std::size_t textLength);
+
 // Called once text record k (1..n) is in the book, for k = 1..n in order, on the thread that builds
 // the book; n is the number of text records. It may throw to stop the build: the threads that
 // compress records are stopped and joined before the exception leaves BuildDocDatabase.
@@ -44,5 +48,20 @@ using RecordProgress = std::function<void(std::size_t k, std::size_t n)>;
 // title: at most 32 bytes are stored (writers keep it to 31).
 Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                        const RecordProgress& progress = {});
+
+// Where WriteDocDatabase puts the book: appended piece by piece, and the record list, known only
+// once every record is compressed, written over its place at the end.
+class DocDatabaseSink {
+public:
+    virtual ~DocDatabaseSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+    // Overwrites bytes already written.
+    virtual void overwrite(std::size_t offset, std::string_view bytes) = 0;
+};
+
+// The same book as BuildDocDatabase, handed to sink as it is made, so that no copy of the whole
+// book is held beside the text. The same errors, thrown before anything is written.
+void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
+                      DocDatabaseSink& sink, const RecordProgress& progress = {});
 
 } // namespace folidex

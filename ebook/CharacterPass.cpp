@@ -40,10 +40,11 @@ void CharacterPass::run(Bytes& text) {
     m_out = &text;
     m_pos = 0;
     m_len = 0;
-    // Over its own input the buffer is already as large as the output can get; a separate one
-    // starts with the input's size.
-    const bool inPlace = n > 0 && text.data() == m_in.data() && text.size() == n;
-    if (inPlace && !canFilterInPlace(m_options, m_entities)) {
+    // Over its own input, which ends the buffer, the buffer is already as large as the output can
+    // get (the input starts further in when the output may grow); a separate one starts with the
+    // input's size.
+    const bool inPlace = n > 0 && m_in.data() >= text.data() && m_in.data() + n == text.data() + text.size();
+    if (inPlace && text.data() == m_in.data() && !canFilterInPlace(m_options, m_entities)) {
         const Bytes copy(m_in); // the output could overtake the reading
         CharacterPass separate(copy, m_options, m_entities, m_title);
         separate.run(text);
@@ -251,12 +252,42 @@ bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entit
     return true;
 }
 
-void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
-    if (!canFilterInPlace(options, entities)) {
-        text = filterText(text, options, entities, title);
-        return;
+std::size_t filterGrowthBound(std::string_view input, const ConversionOptions& options, const EntityTable& entities) {
+    std::size_t growth = 0;
+    if (options.tabs != TabHandling::Keep) {
+        const int perTab = options.tabs == TabHandling::LineBreaks ? options.lineBreaksPerTab : options.spacesPerTab;
+        if (perTab > 1)
+            growth += static_cast<std::size_t>(std::count(input.begin(), input.end(), '\t')) *
+                      static_cast<std::size_t>(perTab - 1);
     }
-    CharacterPass pass(text, options, entities, title);
+    if (options.convertHtmlEntities) {
+        std::size_t perEntity = 0;
+        for (const Entity& e : entities.entries())
+            if (e.replacement.size() > e.name.size() + 2)
+                perEntity = std::max(perEntity, e.replacement.size() - e.name.size() - 2);
+        if (perEntity > 0)
+            growth += static_cast<std::size_t>(std::count(input.begin(), input.end(), '&')) * perEntity;
+    }
+    return growth;
+}
+
+void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
+    std::size_t room = 0;
+    if (!canFilterInPlace(options, entities)) {
+        // The input moves to the end of a buffer with room for all the output can grow by, so the
+        // writing never overtakes the reading and no second buffer of the text's size is needed.
+        // Room past the longest text of a book is not taken: such a text is made apart and refused
+        // as it grows.
+        room = filterGrowthBound(text, options, entities);
+        const std::size_t n = text.size();
+        if (n > kDocMaxTextLength || room > kDocMaxTextLength - n) {
+            text = filterText(text, options, entities, title);
+            return;
+        }
+        text.resize(n + room);
+        std::memmove(text.data() + room, text.data(), n);
+    }
+    CharacterPass pass(std::string_view(text).substr(room), options, entities, title);
     pass.run(text);
 }
 

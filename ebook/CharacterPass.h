@@ -78,8 +78,13 @@ Bytes filterText(std::string_view input, const ConversionOptions& options, const
 // bytes than it has read (tabs are kept, every replacement is shorter than its entity).
 bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entities);
 
-// Replaces text by its cleaned text, in the same buffer when canFilterInPlace allows it (no second
-// buffer of the text's size is needed then), through a fresh one otherwise.
+// The most bytes the pass over input can write beyond those it reads: tabs made several bytes, and
+// entities whose replacement is longer than the entity.
+std::size_t filterGrowthBound(std::string_view input, const ConversionOptions& options, const EntityTable& entities);
+
+// Replaces text by its cleaned text in the same buffer: over the input as it is read, or, when
+// canFilterInPlace says the output may grow, with the input moved up by filterGrowthBound first. No
+// second buffer of the text's size is needed.
 void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title);
 
 } // namespace folidex

@@ -67,8 +67,11 @@ Bytes loadSource(const std::string& path) {
     return isWordDocument(path) ? importWordDocument(path) : readFile(path);
 }
 
-Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
-                        const RecordProgress& progress) {
+namespace {
+
+// The book into one buffer, or into sink when one is given.
+Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                    const RecordProgress& progress, DocDatabaseSink* sink) {
     Bytes& text = source.text;
     std::string title;
     if (options.runsCharacterPass()) {
@@ -99,10 +102,27 @@ Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, Ti
     layout.backup = options.backup;
     layout.runDate = runDate;
     try {
-        return BuildDocDatabase(text, title, layout, progress);
+        if (!sink)
+            return BuildDocDatabase(text, title, layout, progress);
+        checkDocTextLength(text.size());
     } catch (const Error& e) {
         throw Error("Cannot convert \"" + source.path + "\": " + e.what());
     }
+    // What the sink throws names its output and passes as it is.
+    WriteDocDatabase(text, title, layout, *sink, progress);
+    return {};
+}
+
+} // namespace
+
+Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                        const RecordProgress& progress) {
+    return convertSource(std::move(source), options, titles, runDate, progress, nullptr);
+}
+
+void writeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                        DocDatabaseSink& sink, const RecordProgress& progress) {
+    convertSource(std::move(source), options, titles, runDate, progress, &sink);
 }
 
 } // namespace folidex

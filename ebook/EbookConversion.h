@@ -33,6 +33,10 @@ Bytes loadSource(const std::string& path);
 // does not fit one e-book.
 Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
                         const RecordProgress& progress = {});
+// The same book handed to sink as it is made (WriteDocDatabase), with the same errors; what the sink
+// throws passes unchanged.
+void writeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
+                        DocDatabaseSink& sink, const RecordProgress& progress = {});
 
 // The steps of the title, each on its own.
 

@@ -12,6 +12,8 @@
 #include "platform/OutputFile.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,23 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
 
 namespace {
 
+// A book's output, opened by open() when the book's first bytes come.
+class BookOutput final : public DocDatabaseSink {
+public:
+    explicit BookOutput(std::function<OutputFile()> open) : m_open(std::move(open)) {}
+    void write(std::string_view bytes) override { file().write(bytes); }
+    void overwrite(std::size_t offset, std::string_view bytes) override { file().overwrite(offset, bytes); }
+    OutputFile& file() {
+        if (!m_file)
+            m_file.emplace(m_open());
+        return *m_file;
+    }
+
+private:
+    std::function<OutputFile()> m_open;
+    std::optional<OutputFile> m_file;
+};
+
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
@@ -163,9 +182,13 @@ private:
     void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
                  const std::string& sourceFile) {
         const std::string path = source.path;
-        const Bytes database =
-            makeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, compressionProgress());
-        put(entry, outputNameFor(path), database, sourceFile);
+        put(
+            entry, outputNameFor(path),
+            [&](DocDatabaseSink& book) {
+                writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
+                                   compressionProgress());
+            },
+            sourceFile);
     }
 
     void convertQuick(const QuickText& quick) {
@@ -176,20 +199,25 @@ private:
         std::replace(title.begin(), title.end(), kDirSeparator, '_');
         ConversionOptions options = m_request.options.conversion;
         options.isHtml = false;
-        const Bytes database = makeEbookDatabase({quick.text, "Quick Convert text", quick.title}, options, m_titles,
-                                                 m_request.setup.runDate, compressionProgress());
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put("Q", beside + outputNameFor(title), database, {});
+        put("Q", beside + outputNameFor(title),
+            [&](DocDatabaseSink& book) {
+                writeEbookDatabase({quick.text, "Quick Convert text", quick.title}, options, m_titles,
+                                   m_request.setup.runDate, book, compressionProgress());
+            },
+            {});
     }
 
-    // Puts the book whose place beside its source is besideSource where the destination says.
-    void put(const std::string& entry, const std::string& besideSource, const Bytes& database,
-             const std::string& source) {
+    // Puts the book that make writes, whose place beside its source is besideSource, where the
+    // destination says. Its output is opened at the book's first bytes, once the conversion has
+    // settled the title and checked the text, so a conversion that fails touches no output.
+    void put(const std::string& entry, const std::string& besideSource,
+             const std::function<void(DocDatabaseSink&)>& make, const std::string& source) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
-            OutputFile staged = m_staging.output(fileNamePart(besideSource));
-            staged.write(database);
-            m_run.written(entry, m_staging.queue(staged.commit()), true);
+            BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });
+            make(book);
+            m_run.written(entry, m_staging.queue(book.file().commit()), true);
             return;
         }
         if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
@@ -198,16 +226,22 @@ private:
             const std::size_t dot = path.rfind('.');
             const std::string stem = path.substr(0, dot);
             const std::string ext = path.substr(dot);
-            m_run.written(entry, writeOutput(path, database, OutputOptions::numbered([&](int n) {
-                                                 return stem + std::to_string(n) + ext;
-                                             })));
+            BookOutput book([&] {
+                return OutputFile(path, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
+            });
+            make(book);
+            m_run.written(entry, book.file().commit());
             return;
         }
-        if (!source.empty() && sameFile(source, besideSource))
-            throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
-        m_run.written(entry, writeOutput(besideSource, database, replacingOwnKind(m_run, [](const std::string& p) {
-                                             return holdsDatabaseKind(p, DatabaseKind::DocBook);
-                                         })));
+        BookOutput book([&] {
+            if (!source.empty() && sameFile(source, besideSource))
+                throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
+            return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
+                                  return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                              }));
+        });
+        make(book);
+        m_run.written(entry, book.file().commit());
     }
 
     const EbookRequest& m_request;

@@ -1,6 +1,7 @@
 // The character pass (line breaks, tabs, spaces, HTML tags and entities) on any bytes, with the
 // options the first two bytes pick: never a crash or a read outside the input, no NUL byte in the
-// text, a title no longer than the pass keeps, and the same text on a second run.
+// text, a title no longer than the pass keeps, and the same text on a second run and over its own
+// buffer.
 #include "ebook/CharacterPass.h"
 #include "ebook/EntityTable.h"
 #include "fuzz/FuzzSupport.h"
@@ -35,5 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(title.size() <= kTitleTakeMax || title == "given");
     std::string title2 = (b & 64) ? "given" : "";
     check(filterText(input, o, standardEntityTable(), title2) == text && title2 == title);
+    Bytes own(input);
+    std::string title3 = (b & 64) ? "given" : "";
+    filterTextInPlace(own, o, standardEntityTable(), title3);
+    check(own == text && title3 == title);
     return 0;
 }

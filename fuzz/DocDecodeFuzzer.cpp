@@ -1,7 +1,8 @@
 // DecodeDocText on any bytes, read twice: as a whole database file, and as the tokens of two text
 // records behind 2100 bytes of plain text, so that the decoder's block path (which starts once the
 // text has 2048 bytes) sees them too. Both must equal the plain reference decoder, and the batched
-// hook must account for every record and token.
+// hook must account for every record and token. The streaming form must give the same text and
+// yields, reading only the bytes it asks for and handing the text over in small pieces.
 #include "core/DocCodec.h"
 #include "core/DocCodecOracle.h"
 
@@ -22,6 +23,31 @@ void check(bool ok) {
 struct Counter : DecodeYield {
     std::size_t total = 0;
     void yield(std::size_t n) override { total += n; }
+};
+
+// Each view is a copy of exactly the bytes asked for, so a read past them shows under the sanitizers.
+class ExactViews : public DocFileBytes {
+public:
+    explicit ExactViews(std::string_view file) : m_file(file) {}
+    std::uint64_t size() const override { return m_file.size(); }
+    std::string_view at(std::uint64_t offset, std::size_t n) override {
+        const std::string_view bytes = offset < m_file.size() ? m_file.substr(offset, n) : std::string_view();
+        m_view = std::vector<char>(bytes.begin(), bytes.end());
+        return {m_view.data(), m_view.size()};
+    }
+
+private:
+    std::string_view m_file;
+    std::vector<char> m_view;
+};
+
+struct Pieces : DocTextSink {
+    Bytes text;
+    std::vector<std::size_t> sizes;
+    void write(std::string_view piece) override {
+        text += piece;
+        sizes.push_back(piece.size());
+    }
 };
 
 Bytes database(const std::vector<std::string_view>& records) {
@@ -45,6 +71,17 @@ void checkDecode(std::string_view file) {
     check(text == oracle::decodeDocText(file, &yields));
     check(hook.total == yields);
     check(DecodeDocText(file) == text);
+
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{700} + file.size() % 3000, kDocTextPiece}) {
+        ExactViews views(file);
+        Pieces pieces;
+        Counter streamed;
+        DecodeDocText(views, pieces, &streamed, piece);
+        check(pieces.text == text);
+        check(streamed.total == hook.total);
+        for (std::size_t i = 0; i + 1 < pieces.sizes.size(); ++i)
+            check(pieces.sizes[i] >= piece);
+    }
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "transfer/DocTextStream.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>
@@ -20,18 +22,7 @@ std::string extractFolder(std::string_view saveTo) {
 Bytes completeLineEnds(std::string_view text) {
     Bytes out;
     out.reserve(text.size() + text.size() / 16 + 16);
-    char previous = '\0';
-    bool first = true;
-    for (const char c : text) {
-        const bool previousCr = !first && previous == '\r';
-        if (previousCr && c != '\n')
-            out.push_back('\n');
-        else if (!previousCr && c == '\n')
-            out.push_back('\r');
-        out.push_back(c);
-        previous = c;
-        first = false;
-    }
+    LineEndCompleter().complete(text, out);
     return out;
 }
 
@@ -86,37 +77,30 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
         throw Error("Cannot read \"" + source + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
-    const Bytes file = readFile(source);
-    if (databaseKind(file) != DatabaseKind::DocBook) {
+    const InputFile file(source);
+    // The header says what the file is and what its text is called; the text is written as it is
+    // decoded (or copied by the system from a plain book).
+    const Bytes head = file.read(0, DatabaseHeader::Size);
+    if (databaseKind(head) != DatabaseKind::DocBook) {
         run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Palm DOC file",
                     Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)});
         return;
     }
-    const std::string output = folder + extractedFileName(source, file, options.titleAsFileName);
+    const std::string output = folder + extractedFileName(source, head, options.titleAsFileName);
     inputs.checkOutput(output);
 
-    // A plain book without conversions is written straight from the file's bytes.
-    Bytes owned;
-    std::string_view text;
-    if (compressed(file)) {
-        HostDecodeYield hook(run.host());
-        owned = DecodeDocText(file, &hook);
-        text = owned;
-    } else {
-        text = plainText(file);
-    }
-    if (options.chinese() != ChineseConversion::None) {
-        if (text.data() != owned.data())
-            owned.assign(text);
-        convertChinese(owned, options.chinese());
-        text = owned;
-    }
-    if (options.completeLineEnds) {
-        owned = completeLineEnds(text);
-        text = owned;
-    }
     // A file of that name is replaced only when the host confirms it.
-    run.written(source, writeOutput(output, text, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule())));
+    OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+    HostDecodeYield hook(run.host());
+    if (options.chinese() == ChineseConversion::None) {
+        writeDocText(file, out, options.completeLineEnds, &hook);
+    } else {
+        // The code conversion takes the whole text: a double-byte character may span two records.
+        Bytes text = docText(file.readAll(), &hook);
+        convertChinese(text, options.chinese());
+        out.write(options.completeLineEnds ? completeLineEnds(text) : text);
+    }
+    run.written(source, out.commit());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/TaskRun.h"
 #include "ebook/TaskOutputs.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 #include "transfer/TransferSupport.h"
 
@@ -24,15 +25,15 @@ std::array<char, 4> mergeCode(std::string_view code, std::string_view what) {
 namespace {
 
 struct Input {
-    std::string_view file;
+    std::uint64_t size = 0;
     std::size_t count = 0;
-    std::size_t first = 0; // the first record's offset, clipped to the file
+    std::uint64_t first = 0; // the first record's offset, clipped to the file
 };
 
 } // namespace
 
-Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::vector<std::string>& names,
-                         const MergeOptions& options, std::int32_t runDate, const MergeProgress& progress) {
+MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
+                        const MergeProgress& progress) {
     DatabaseHeader h;
     if (options.newTitle) {
         const std::string_view title = trimBlankBytes(options.title);
@@ -47,71 +48,83 @@ Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::
     h.modificationDate = runDate;
 
     // First pass: the record counts, and the name and codes of the first input.
-    std::vector<Input> inputs;
+    std::vector<Input> found;
     std::size_t total = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string_view file = files[i];
-        const std::string& name = i < names.size() ? names[i] : std::string();
-        if (file.size() < DatabaseHeader::Size)
-            throw Error("Cannot merge \"" + name + "\": it is not a Palm database (shorter than a database header)");
-        const ByteReader r(file);
+    for (const MergeInput& input : inputs) {
+        const std::string_view head = input.head;
+        if (input.size < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
+            throw Error("Cannot merge \"" + input.name +
+                        "\": it is not a Palm database (shorter than a database header)");
+        const ByteReader r(head);
         if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
-            throw Error("Cannot merge \"" + name +
+            throw Error("Cannot merge \"" + input.name +
                         "\": it is a resource database (an application or its resources); only databases of "
                         "records can be merged");
-        Input in{file, r.u16(HeaderField::RecordCount), file.size()}; // no records: no data area
+        Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
         if (total == 0) {
             if (!options.newTitle)
-                std::memcpy(h.name.data(), file.data() + HeaderField::Name, h.name.size());
+                std::memcpy(h.name.data(), head.data() + HeaderField::Name, h.name.size());
             if (!options.newType)
-                std::memcpy(h.type.data(), file.data() + HeaderField::Type, 4);
+                std::memcpy(h.type.data(), head.data() + HeaderField::Type, 4);
             if (!options.newCreator)
-                std::memcpy(h.creator.data(), file.data() + HeaderField::Creator, 4);
+                std::memcpy(h.creator.data(), head.data() + HeaderField::Creator, 4);
         }
         if (in.count > 0) {
             if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
-                throw Error("Cannot merge \"" + name + "\": the file ends inside its record list");
-            in.first = std::min<std::size_t>(r.u32(kRecordListOffset), file.size());
+                throw Error("Cannot merge \"" + input.name + "\": the file ends inside its record list");
+            in.first = std::min<std::uint64_t>(r.u32(kRecordListOffset), input.size);
         }
         total += in.count;
-        inputs.push_back(in);
+        found.push_back(in);
     }
     if (total > 0xFFFF)
         throw Error("Cannot merge: the inputs hold " + std::to_string(total) +
                     " records, more than one database can list (65535)");
     h.recordCount = static_cast<std::uint16_t>(total);
 
-    std::size_t size = kRecordListOffset + RecordEntry::Size * total;
-    for (const Input& in : inputs)
-        size += in.file.size() - in.first;
+    std::uint64_t size = kRecordListOffset + RecordEntry::Size * total;
+    for (const Input& in : found)
+        size += in.size - in.first;
     if (size > 0xFFFFFFFFu)
         throw Error("Cannot merge: the merged database would be larger than 4 GB");
 
-    Bytes out;
-    out.reserve(size);
-    appendHeader(out, h);
-    appendZeros(out, RecordEntry::Size * total);
+    MergeLayout layout;
+    appendHeader(layout.head, h);
+    appendZeros(layout.head, RecordEntry::Size * total);
 
     // Second pass: each input's records moved by where its data area lands.
     std::size_t j = 0;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Input& in = inputs[i];
-        const ByteReader r(in.file);
-        const std::size_t base = out.size();
+    std::uint64_t base = layout.head.size();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Input& in = found[i];
+        const ByteReader r(inputs[i].head);
         for (std::size_t k = 0; k < in.count; ++k) {
-            const std::size_t old = r.u32(kRecordListOffset + RecordEntry::Size * k);
-            if (old < in.first || old > in.file.size())
-                throw Error("Cannot merge \"" + (i < names.size() ? names[i] : std::string()) + "\": its record " +
-                            std::to_string(k) + " lies outside its data (offset " + std::to_string(old) + ")");
-            putRecordEntry(out, j,
+            const std::uint64_t old = r.u32(kRecordListOffset + RecordEntry::Size * k);
+            if (old < in.first || old > in.size)
+                throw Error("Cannot merge \"" + inputs[i].name + "\": its record " + std::to_string(k) +
+                            " lies outside its data (offset " + std::to_string(old) + ")");
+            putRecordEntry(layout.head, j,
                            {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
                             static_cast<std::uint32_t>(j + 1)});
             ++j;
             if (progress)
                 progress(j, total);
         }
-        out.append(in.file.substr(in.first));
+        layout.dataStarts.push_back(in.first);
+        base += in.size - in.first;
     }
+    return layout;
+}
+
+Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::vector<std::string>& names,
+                         const MergeOptions& options, std::int32_t runDate, const MergeProgress& progress) {
+    std::vector<MergeInput> inputs;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        inputs.push_back({files[i], files[i].size(), i < names.size() ? names[i] : std::string()});
+    const MergeLayout layout = mergeLayout(inputs, options, runDate, progress);
+    Bytes out = layout.head;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        out.append(files[i].substr(static_cast<std::size_t>(layout.dataStarts[i])));
     return out;
 }
 
@@ -136,8 +149,9 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             mergeCode(options.creator, "creator");
         if (!queued)
             InputGuard(request.sources).checkOutput(output);
-        std::vector<Bytes> data;
-        std::vector<std::string> names;
+        // Only the headers and record lists are read; the data areas are copied by the system.
+        std::vector<Bytes> heads;
+        std::vector<MergeInput> inputs;
         for (const std::string& source : request.sources) {
             const std::string ext = lowerExtension(source);
             if (ext != ".pdb" && ext != ".prc") {
@@ -145,23 +159,39 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
                             "\"" + source + "\" is not merged: only .pdb and .prc files take part");
                 continue;
             }
-            data.push_back(readFile(source));
-            names.push_back(source);
+            const InputFile file(source);
+            Bytes head = file.read(0, DatabaseHeader::Size);
+            if (head.size() == DatabaseHeader::Size)
+                head +=
+                    file.read(DatabaseHeader::Size, RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
+            heads.push_back(std::move(head));
+            inputs.push_back({{}, file.size(), source});
         }
-        const std::vector<std::string_view> views(data.begin(), data.end());
-        const Bytes merged = mergeDatabaseBytes(
-            views, names, options, request.setup.runDate, [&host](std::size_t done, std::size_t total) {
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            inputs[i].head = heads[i];
+        const MergeLayout layout =
+            mergeLayout(inputs, options, request.setup.runDate, [&host](std::size_t done, std::size_t total) {
                 host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));
                 host.yield();
             });
-        data.clear();
+        // Opened one at a time, so that any number of inputs can be merged; an input that has become
+        // shorter since its list was read fails the merge, naming it.
+        auto fill = [&](OutputFile& out) {
+            out.write(layout.head);
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                const InputFile file(inputs[i].name);
+                out.copyFrom(file, layout.dataStarts[i], inputs[i].size - layout.dataStarts[i]);
+            }
+        };
         if (queued) {
             OutputFile staged = staging.output(fileNamePart(options.outputName));
-            staged.write(merged);
+            fill(staged);
             run.written(output, staging.queue(staged.commit()), true);
             return;
         }
-        run.written(output, writeOutput(output, merged, replacingOwnKind(run, holdsPalmDatabase)));
+        OutputFile out(output, replacingOwnKind(run, holdsPalmDatabase));
+        fill(out);
+        run.written(output, out.commit());
     });
     return run.finish(Prompt{MsgMergeComplete, PromptKind::Question, {}});
 }

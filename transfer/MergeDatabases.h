@@ -50,6 +50,24 @@ std::array<char, 4> mergeCode(std::string_view code, std::string_view what);
 // Called after each record of the second pass with the records done and the total.
 using MergeProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+// One input of a merge as it is read: the start of the file that holds its header and record list
+// (or more of it), the file's size, and its name for messages.
+struct MergeInput {
+    std::string_view head;
+    std::uint64_t size = 0;
+    std::string name;
+};
+
+// The merged database without its data areas: the header and record list, and for each input where
+// its data area starts; the rest of each input from there on follows, in order. The same checks and
+// errors as mergeDatabaseBytes.
+struct MergeLayout {
+    Bytes head;
+    std::vector<std::uint64_t> dataStarts;
+};
+MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
+                        const MergeProgress& progress = {});
+
 // The merged database of the inputs' bytes (names are for messages). The first input, whose name
 // field and codes are taken when asked, is the first that holds records (or the last when none
 // does). Throws Error naming the input when one is no database (shorter than its header or its

@@ -423,7 +423,7 @@ TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
 #endif
 
 // Memory running out while a file is read is an error that names the file; a header needs none of
-// the rest of the file.
+// the rest of the file. (Extract and merge read a database in bounded pieces and do not run out.)
 TEST(NothingLost, MemoryRunningOutNamesTheFile) {
 #ifdef FOLIDEX_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
@@ -438,8 +438,6 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
     fs::create_directories(out);
     const std::vector<std::vector<std::string>> commands = {
         {"ebook", "--out-dir", out, big},
-        {"extract", "--out-dir", out, book},
-        {"merge", "--out-dir", out, book},
         {"dump", book},
     };
     for (const auto& args : commands) {

@@ -58,6 +58,35 @@ Bytes rawDatabase(std::uint16_t count, const std::vector<std::uint32_t>& offsets
     return db;
 }
 
+// The streaming decoder's text for file, read through views of exactly the bytes it asks for (a read
+// past them shows under the sanitizers) and handed over in pieces of at least `piece` bytes.
+Bytes streamed(std::string_view file, std::size_t piece) {
+    struct ExactViews : DocFileBytes {
+        std::string_view file;
+        std::vector<char> view;
+        std::uint64_t size() const override { return file.size(); }
+        std::string_view at(std::uint64_t offset, std::size_t n) override {
+            const std::string_view bytes = offset < file.size() ? file.substr(offset, n) : std::string_view();
+            view = std::vector<char>(bytes.begin(), bytes.end());
+            return {view.data(), view.size()};
+        }
+    } views;
+    views.file = file;
+    struct Pieces : DocTextSink {
+        Bytes text;
+        std::size_t shortPieces = 0;
+        std::size_t piece = 0;
+        void write(std::string_view p) override {
+            shortPieces += p.size() < piece;
+            text += p;
+        }
+    } pieces;
+    pieces.piece = piece;
+    DecodeDocText(views, pieces, nullptr, piece);
+    EXPECT_LE(pieces.shortPieces, 1u) << "only the last piece may be short";
+    return pieces.text;
+}
+
 Bytes decodeRecords(const std::vector<std::string>& textRecords) {
     std::vector<std::string> records{std::string(16, '\0')};
     records.insert(records.end(), textRecords.begin(), textRecords.end());
@@ -324,7 +353,9 @@ TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
             if (damaged.size() < 100)
                 damaged = book;
         }
-        ASSERT_EQ(DecodeDocText(damaged), oracle::decodeDocText(damaged)) << "round " << round;
+        const Bytes decoded = DecodeDocText(damaged);
+        ASSERT_EQ(decoded, oracle::decodeDocText(damaged)) << "round " << round;
+        ASSERT_EQ(streamed(damaged, 1 + rng() % 5000), decoded) << "round " << round;
     }
 }
 
@@ -341,6 +372,7 @@ TEST(DecodeDocText, OverlappingRecordsCannotBlowUpTheText) {
     const Bytes db = rawDatabase(static_cast<std::uint16_t>(offsets.size()), offsets, pairs + "xy");
     const Bytes text = DecodeDocText(db);
     EXPECT_EQ(text, oracle::decodeDocText(db));
+    EXPECT_EQ(streamed(db, 4096), text);
     EXPECT_GT(text.size(), 100000u);
     EXPECT_LE(text.size(), 16 * db.size() + 64 * 1024 + 5 * kDecodeYieldBytes);
 }
@@ -374,5 +406,6 @@ TEST(DocCodec, RoundTripsThroughABook) {
     for (const auto& t : texts) {
         const Bytes db = BuildDocDatabase(t, "t", {true, false, 0});
         EXPECT_EQ(DecodeDocText(db), t);
+        EXPECT_EQ(streamed(db, 10000), t);
     }
 }

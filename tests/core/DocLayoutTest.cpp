@@ -194,3 +194,43 @@ TEST(DocLayout, ThrowingFromProgressStopsEveryThread) {
         EXPECT_EQ(runningThreads(), before);
     }
 }
+
+// The book handed over in pieces is the one built whole; only the record list is written over, once
+// everything it points to is there, and a text too long for a book writes nothing.
+TEST(DocLayout, WrittenPieceByPieceAsBuiltWhole) {
+    struct Pieces : DocDatabaseSink {
+        Bytes book;
+        std::size_t writes = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> overwrites; // offset, size; with the size written then
+        void write(std::string_view bytes) override {
+            book.append(bytes);
+            ++writes;
+        }
+        void overwrite(std::size_t offset, std::string_view bytes) override {
+            ASSERT_LE(offset + bytes.size(), book.size());
+            overwrites.emplace_back(offset, book.size());
+            book.replace(offset, bytes.size(), bytes);
+        }
+    };
+    for (const bool compress : {true, false}) {
+        for (const std::size_t length : {std::size_t{0}, std::size_t{4096 * 3}, std::size_t{4096 * 20 + 7}}) {
+            SCOPED_TRACE(testing::Message() << compress << " " << length);
+            const std::string text = variedText(length);
+            DocBookOptions options = onThreads(2);
+            options.compress = compress;
+            Pieces pieces;
+            WriteDocDatabase(text, "t", options, pieces);
+            EXPECT_EQ(pieces.book, BuildDocDatabase(text, "t", options));
+            if (compress) {
+                EXPECT_EQ(pieces.writes, 1 + docTextRecordCount(length));
+                ASSERT_EQ(pieces.overwrites.size(), 1u);
+                EXPECT_EQ(pieces.overwrites[0].second, pieces.book.size());
+            }
+        }
+    }
+    struct Refuses : DocDatabaseSink {
+        void write(std::string_view) override { ADD_FAILURE() << "written"; }
+        void overwrite(std::size_t, std::string_view) override { ADD_FAILURE() << "written"; }
+    } refuses;
+    EXPECT_THROW(WriteDocDatabase(std::string(kDocMaxTextLength + 1, 'a'), "t", {}, refuses), Error);
+}

@@ -197,6 +197,18 @@ TEST(CharacterPass, InPlaceOnlyWhenTheOutputCannotOvertakeTheReading) {
     for (int i = 0; i < 2000; ++i)
         expected += "four\t";
     EXPECT_EQ(text, expected);
+    // Every byte the output can grow by used: tabs of 50 spaces each and the longest entities, early
+    // and late in the text, so the writing comes right up to the reading.
+    o.tabs = TabHandling::Spaces;
+    o.spacesPerTab = 50;
+    const std::pair<std::string, std::size_t> grown[] = {
+        {"\t\t&x;&x;abc", 2 * 49 + 2 * 1}, {"abc&x;\t&x;\t", 2 * 49 + 2 * 1}, {"\t", 49}, {"&", 1}};
+    for (const auto& [input, bound] : grown) {
+        EXPECT_EQ(filterGrowthBound(input, o, longer), bound) << input;
+        std::string inPlace = input;
+        filterTextInPlace(inPlace, o, longer, title);
+        EXPECT_EQ(inPlace, filterText(input, o, longer, title)) << input;
+    }
     // run() over its own input when that is not allowed works from a copy.
     std::string own = "&x;&x;";
     CharacterPass pass(own, o, longer, title);

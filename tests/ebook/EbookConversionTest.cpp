@@ -401,3 +401,54 @@ TEST_F(EbookConversionTest, ProgressGrowsByTheShareOverRecords) {
 
 } // namespace
 } // namespace folidex
+
+namespace folidex {
+
+// Handed to a sink, the book is the one made whole, its title settled the same; a text too long for a
+// book fails naming the source, before anything is written, and the sink's own error passes unchanged.
+TEST(WriteEbookDatabase, SameBookAndErrorsAsTheWholeOne) {
+    struct Collect : DocDatabaseSink {
+        Bytes book;
+        bool fail = false;
+        void write(std::string_view bytes) override {
+            if (fail)
+                throw Error("Cannot write \"out.PDB\": disk full");
+            book.append(bytes);
+        }
+        void overwrite(std::size_t offset, std::string_view bytes) override {
+            book.replace(offset, bytes.size(), bytes);
+        }
+    };
+    ConversionOptions options;
+    options.tabs = TabHandling::Spaces;
+    const Bytes source = "Title line\n\tindented " + test::randomBytes(9000, 4);
+    TitleList wholeTitles, sinkTitles;
+    const Bytes whole = makeEbookDatabase({source, "a.txt", {}}, options, wholeTitles, 7);
+    Collect collect;
+    writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 7, collect);
+    EXPECT_EQ(collect.book, whole);
+    Collect second; // the second book of one title is numbered alike
+    writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 7, second);
+    EXPECT_EQ(second.book, makeEbookDatabase({source, "a.txt", {}}, options, wholeTitles, 7));
+
+    ConversionOptions raw; // no character pass: the text goes in as it is
+    raw.compress = false;
+    raw.removeLineBreaks = LineBreakRemoval::None;
+    raw.removeHtmlTags = false;
+    raw.ignoreSingleLineBreaks = false;
+    ASSERT_FALSE(raw.runsCharacterPass());
+    Collect untouched;
+    const std::string error = test::errorOf([&] {
+        writeEbookDatabase({Bytes(kDocMaxTextLength + 1, 'a'), "big.txt", {}}, raw, sinkTitles, 0, untouched);
+    });
+    EXPECT_EQ(error.rfind("Cannot convert \"big.txt\": the text is too long for one e-book", 0), 0u) << error;
+    EXPECT_TRUE(untouched.book.empty());
+    Collect failing;
+    failing.fail = true;
+    EXPECT_EQ(test::errorOf([&] {
+                  writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 0, failing);
+              }),
+              "Cannot write \"out.PDB\": disk full");
+}
+
+} // namespace folidex

@@ -272,3 +272,31 @@ TEST(MergeDatabases, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {
     const TaskReport noUsers = mergeDatabases(request, host);
     EXPECT_EQ(noUsers.outputs(), std::vector<std::string>{dir.path() + "out/Package.pdb"});
 }
+
+// The task reads only headers and record lists and copies the data areas: its file is the merge of
+// the inputs read whole, and a bad input fails it with the same message.
+TEST(MergeDatabases, TaskWritesWhatTheWholeInputsMergeTo) {
+    TempDir dir;
+    const std::vector<Bytes> inputs = {makeDatabase("A", "AAAAaaaa", {"one", "", "three"}, 7),
+                                       makeDatabase("Empty", "EEEEeeee", {}),
+                                       BuildDocDatabase(randomBytes(3 * 4096 + 5, 2), "book", {true, false, 0})};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        paths.push_back(dir.write("in" + std::to_string(i) + ".pdb", inputs[i]));
+    MergeRequest request{paths, {}, windowSetup()};
+    request.options.destination.folder = dir.path();
+    RecordingHost host;
+    const TaskReport report = mergeDatabases(request, host);
+    ASSERT_EQ(report.outputs().size(), 1u);
+    const std::vector<std::string_view> views(inputs.begin(), inputs.end());
+    EXPECT_EQ(readAll(report.outputs()[0]), mergeDatabaseBytes(views, paths, request.options, 0));
+
+    Bytes outside = inputs[0];
+    putBE(outside, 78 + 8, 100000, 4);
+    writeAll(paths[1], outside);
+    const std::vector<std::string_view> bad = {views[0], outside, views[2]};
+    RecordingHost failing;
+    const TaskReport failed = mergeDatabases(request, failing);
+    ASSERT_TRUE(failed.failure());
+    EXPECT_EQ(failed.failure()->message, errorOf([&] { mergeDatabaseBytes(bad, paths, request.options, 0); }));
+}

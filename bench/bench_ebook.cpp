@@ -4,6 +4,7 @@
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/EntityTable.h"
+#include "ebook/SourceKind.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>
@@ -43,7 +44,8 @@ void BM_EbookWhole(benchmark::State& state) {
     const ConversionOptions options;
     for (auto _ : state) {
         TitleList titles; // a fresh batch each time: no numbered titles
-        writeFileAtomic(target, makeEbookDatabase({loadSource(source), source, std::nullopt}, options, titles, 0));
+        writeFileAtomic(target,
+                        makeEbookDatabase(loadEbookSource(source, options, "CP1252").source, options, titles, 0));
     }
     removeFile(target);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * novel().size()));

@@ -7,6 +7,7 @@
 #include "ebook/SourceKind.h"
 #include "ebook/TaskOutputs.h"
 #include "ebook/WordImport.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -44,7 +45,9 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText) {
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding) {
+    SourceDecoding keep;
+    SourceDecoding& decode = decoding ? *decoding : keep;
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
     for (std::string& file : listFiles(directory)) {
@@ -78,16 +81,16 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     const WordImportBatch words(kept);
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
-            appendAsHtmlText(merged.text, importWordDocument(file));
+            appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
             continue;
         }
-        const Bytes bytes = readFile(file);
+        Bytes bytes = readFile(file);
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty()) {
             if (host)
                 host->warning("Left out \"" + file + "\": it is " + format + ", not text");
             continue;
         }
-        merged.text += bytes;
+        merged.text += decode.source(std::move(bytes));
     }
     return merged;
 }
@@ -97,7 +100,8 @@ namespace {
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()) {}
+        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+          m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
         m_host.setProgress(0);
@@ -140,56 +144,65 @@ private:
     void convertEntry(const std::string& entry) {
         ConversionOptions options = m_request.options.conversion;
         if (isDirectoryEntry(entry)) {
-            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText);
+            // Each file is decoded on its own (they may differ); the joined text is the code page's.
+            SourceDecoding decoding{options.sourceEncoding, options.sourceEncodingName, m_codePage};
+            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding);
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            convert(entry, {std::move(merged.text), merged.name, std::nullopt}, options, {});
+            convert(entry, {std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
+                    decoding.withoutForm);
             return;
         }
         if (!fileExists(entry)) {
             m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + entry + "\": no such file");
             return;
         }
-        LoadedSource loaded = loadEbookSource(entry, options, m_request.sourcesAsText);
+        LoadedSource loaded = loadEbookSource(entry, options, m_codePage, m_request.sourcesAsText);
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        convert(entry, std::move(loaded.source), options, entry);
+        convert(entry, std::move(loaded.source), options, entry, loaded.withoutForm);
         // Only now that the book is in place (and queued) may its source go.
         if (options.deleteOriginal)
             removeFile(entry);
     }
 
     void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
-                 const std::string& sourceFile) {
+                 const std::string& sourceFile, std::size_t withoutForm) {
         const std::string path = source.path;
         const Bytes database =
             makeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, compressionProgress());
-        put(entry, outputNameFor(path), database, sourceFile);
+        put(entry, outputNameFor(path), database, sourceFile, withoutForm);
     }
 
     void convertQuick(const QuickText& quick) {
         std::string title(trimBlankBytes(quick.title));
         if (title.empty())
             title = "Untitled";
-        // The file name comes from the title alone: a separator in it names no folder.
+        // The file name is the title as the book holds it, back in UTF-8, so that it shows right on the
+        // desktop whatever the device code page did to it; a separator in it names no folder.
+        title = fromCodePage(hostToDevice(title, m_codePage).text, m_codePage);
         std::replace(title.begin(), title.end(), kDirSeparator, '_');
         ConversionOptions options = m_request.options.conversion;
         options.isHtml = false;
-        const Bytes database = makeEbookDatabase({quick.text, "Quick Convert text", quick.title}, options, m_titles,
-                                                 m_request.setup.runDate, compressionProgress());
+        DeviceText text = quick.unicode ? unicodeToDevice(quick.text, m_codePage)
+                                        : sourceToDevice(quick.text, options.sourceEncoding,
+                                                         options.sourceEncodingName, m_codePage);
+        const Bytes database =
+            makeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
+                              m_titles, m_request.setup.runDate, compressionProgress());
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put("Q", beside + outputNameFor(title), database, {});
+        put("Q", beside + outputNameFor(title), database, {}, text.withoutForm);
     }
 
     // Puts the book whose place beside its source is besideSource where the destination says.
     void put(const std::string& entry, const std::string& besideSource, const Bytes& database,
-             const std::string& source) {
+             const std::string& source, std::size_t withoutForm) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             OutputFile staged = m_staging.output(fileNamePart(besideSource));
             staged.write(database);
-            m_run.written(entry, m_staging.queue(staged.commit()), true);
+            m_run.written(entry, m_staging.queue(staged.commit()), true, withoutForm);
             return;
         }
         if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
@@ -200,14 +213,16 @@ private:
             const std::string ext = path.substr(dot);
             m_run.written(entry, writeOutput(path, database, OutputOptions::numbered([&](int n) {
                                                  return stem + std::to_string(n) + ext;
-                                             })));
+                                             })),
+                          false, withoutForm);
             return;
         }
         if (!source.empty() && sameFile(source, besideSource))
             throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
         m_run.written(entry, writeOutput(besideSource, database, replacingOwnKind(m_run, [](const std::string& p) {
                                              return holdsDatabaseKind(p, DatabaseKind::DocBook);
-                                         })));
+                                         })),
+                      false, withoutForm);
     }
 
     const EbookRequest& m_request;
@@ -215,6 +230,7 @@ private:
     TaskRun m_run;
     InstallStaging m_staging{m_run, m_request.options.destination};
     TitleList m_titles;
+    std::string m_codePage;
     int m_share = kProgressMax;
     int m_total = 0;
 };

@@ -73,7 +73,7 @@ protected:
     // One source's database, its title settled against the fixture's list.
     Book book(const std::string& name, const std::string& bytes, std::optional<std::string> title = {}) {
         const std::string path =
-            dir.write("db/" + name, makeEbookDatabase({bytes, name, title}, options, titles, 0x12345678));
+            dir.write("db/" + name, makeEbookDatabase({bytes, name, title, "CP1252"}, options, titles, 0x12345678));
         return readBook(path);
     }
     std::string titleOf(const std::string& name, const std::string& bytes) { return book(name, bytes).header.title(); }

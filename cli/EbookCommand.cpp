@@ -122,7 +122,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--keep-entities", o->keepEntities, "Keep HTML entities such as &amp; as they are");
     cmd->add_flag("--remove-spaces", c.removeAllSpaces, "Remove all spaces");
     cmd->add_flag("--as-text", o->asText,
-                  "Take every file as plain text, as its bytes: no document import, no EPUB reading, and a "
+                  "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

@@ -185,12 +185,11 @@ private:
         std::replace(title.begin(), title.end(), kDirSeparator, '_');
         ConversionOptions options = m_request.options.conversion;
         options.isHtml = false;
-        DeviceText text = quick.unicode ? unicodeToDevice(quick.text, m_codePage)
-                                        : sourceToDevice(quick.text, options.sourceEncoding,
-                                                         options.sourceEncodingName, m_codePage);
-        const Bytes database =
-            makeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                              m_titles, m_request.setup.runDate, compressionProgress());
+        DeviceText text =
+            quick.unicode ? unicodeToDevice(quick.text, m_codePage)
+                          : sourceToDevice(quick.text, options.sourceEncoding, options.sourceEncodingName, m_codePage);
+        const Bytes database = makeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage},
+                                                 options, m_titles, m_request.setup.runDate, compressionProgress());
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
         put("Q", beside + outputNameFor(title), database, {}, text.withoutForm);
     }
@@ -219,10 +218,12 @@ private:
         }
         if (!source.empty() && sameFile(source, besideSource))
             throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
-        m_run.written(entry, writeOutput(besideSource, database, replacingOwnKind(m_run, [](const std::string& p) {
-                                             return holdsDatabaseKind(p, DatabaseKind::DocBook);
-                                         })),
-                      false, withoutForm);
+        m_run.written(
+            entry,
+            writeOutput(besideSource, database,
+                        replacingOwnKind(
+                            m_run, [](const std::string& p) { return holdsDatabaseKind(p, DatabaseKind::DocBook); })),
+            false, withoutForm);
     }
 
     const EbookRequest& m_request;

@@ -18,7 +18,7 @@ constexpr std::uint8_t kMergeRecordAttributes = 0x40;
 struct MergeOptions {
     std::string outputName = "Package.pdb"; // used as typed
     bool newTitle = false;                  // false: the first input's name field
-    std::string title = "Untitled"; // desktop text, turned into the device code page's bytes
+    std::string title = "Untitled";         // desktop text, turned into the device code page's bytes
     // Each false: that code of the first input.
     bool newType = false;
     bool newCreator = false;

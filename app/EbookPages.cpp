@@ -4,6 +4,7 @@
 #include "app/PageKit.h"
 #include "app/QuickEditPage.h"
 #include "app/UpDown.h"
+#include "platform/CodePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,12 +12,26 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace folidex::app {
 
 namespace {
 
 constexpr int kRadioX = 16;
+
+// What a source may be read as besides the device code pages.
+std::vector<std::string> sourceEncodingNames() {
+    std::vector<std::string> names{"UTF-8", "UTF-16LE", "UTF-16BE"};
+    for (const std::string& name : deviceCodePageChoices())
+        if (name != "UTF-8")
+            names.push_back(name);
+    for (const char* name : {"ISO-8859-1", "ISO-8859-2", "ISO-8859-5", "ISO-8859-7", "KOI8-R", "KOI8-U", "GB18030"})
+        names.push_back(name);
+    return names;
+}
 constexpr int kRadioWidth = 250;
 constexpr int kRadioHeight = 18;
 
@@ -142,6 +157,17 @@ EbookPages::EbookPages(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     f4r4 = makeRadio(page, "f4r4", QStringLiteral("GBK => GB5"), row(108), 2);
     f4r3->hide();
     f4r4->hide();
+    makeLabel(page, "SrcEncLabel", QStringLiteral("Source text"), QRect(kRadioX, 92, 106, 18));
+    SrcEnc = makeEncodingList(
+        page, "SrcEnc", QRect(124, 91, 138, 20),
+        {{QStringLiteral("Automatic"), QStringLiteral("auto")}, {QStringLiteral("Keep bytes"), QStringLiteral("keep")}},
+        sourceEncodingNames());
+    makeLabel(page, "DevCPLabel", QStringLiteral("Handheld code page"), QRect(kRadioX, 116, 106, 18));
+    DevCP = makeEncodingList(
+        page, "DevCP", QRect(124, 115, 138, 20),
+        {{QStringLiteral("Automatic (%1)").arg(QString::fromStdString(deviceCodePage())), QStringLiteral("auto")}},
+        deviceCodePageChoices());
+    connect(DevCP, &QComboBox::currentIndexChanged, this, [this] { setChosenCodePage(codePageChoice()); });
     makeTips(page, QStringLiteral("Tips:\nTransfer between two Chinese character coding method"));
     setTag(F4, 0);
     bindGroup(F4, {f4r0, f4r1, f4r2, f4r3, f4r4});
@@ -179,6 +205,10 @@ EbookOptions EbookPages::options() const {
     c.lineBreaksPerTab = UD1->position();
     c.spacesPerTab = UD2->position();
     c.chinese = choiceFromNumber<ChineseConversion>(tagOf(F4));
+    const std::string source = encodingChoice(SrcEnc).toStdString();
+    const std::optional<SourceEncoding> rule = choiceFromWord<SourceEncoding>(source);
+    c.sourceEncoding = rule && *rule != SourceEncoding::Named ? *rule : SourceEncoding::Named;
+    c.sourceEncodingName = c.sourceEncoding == SourceEncoding::Named ? source : std::string();
     c.trim = choiceFromNumber<SpaceTrim>(tagOf(F5));
     c.compress = O1->isChecked();
     c.removeHtmlTags = O2->isChecked();
@@ -206,6 +236,9 @@ void EbookPages::setOptions(const EbookOptions& o) {
     LF31->setText(QString::number(UD1->position()));
     LF32->setText(QString::number(UD2->position()));
     selectOption(F4, {f4r0, f4r1, f4r2}, choiceNumber(c.chinese));
+    selectEncoding(SrcEnc, QString::fromStdString(c.sourceEncoding == SourceEncoding::Named
+                                                      ? c.sourceEncodingName
+                                                      : std::string(choiceWord(c.sourceEncoding))));
     selectOption(F5, {f5r0, f5r1, f5r2, f5r3}, choiceNumber(c.trim));
     O1->setChecked(c.compress);
     O2->setChecked(c.removeHtmlTags);
@@ -222,6 +255,16 @@ void EbookPages::setOptions(const EbookOptions& o) {
         UList1->setCurrentIndex(o.destination.palmUser);
     }
     L1Click();
+}
+
+std::string EbookPages::codePageChoice() const {
+    const QString choice = encodingChoice(DevCP);
+    return choice == QStringLiteral("auto") ? std::string() : choice.toStdString();
+}
+
+void EbookPages::setCodePageChoice(const std::string& name) {
+    selectEncoding(DevCP, name.empty() ? QStringLiteral("auto") : QString::fromStdString(name));
+    setChosenCodePage(codePageChoice());
 }
 
 bool EbookPages::tabChoiceMade() const {

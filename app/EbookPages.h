@@ -68,6 +68,10 @@ public:
     QRadioButton* f4r2;
     QRadioButton* f4r3;
     QRadioButton* f4r4;
+    // How source text becomes the handheld's (auto, keep, or an encoding's name), and the device
+    // code page the window works in (empty: the environment's).
+    QComboBox* SrcEnc;
+    QComboBox* DevCP;
     // Page 8
     QCheckBox* O1;
     QCheckBox* o8;
@@ -85,6 +89,9 @@ public:
     // Whether a button of the tab group, and of the destination group, is selected.
     bool tabChoiceMade() const;
     bool destinationChoiceMade() const;
+    // DevCP's choice: a code page's name, or empty for the environment's.
+    std::string codePageChoice() const;
+    void setCodePageChoice(const std::string& name);
 
     // L1Click: the user list only with L1, the folder and its browse button only with L3.
     void L1Click();

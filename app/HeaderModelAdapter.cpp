@@ -64,7 +64,7 @@ void readHeaderInto(HeaderPage& page, const QString& path, Prompter& prompter, Q
 bool writeHeaderFrom(HeaderPage& page, const QString& path, Prompter& prompter) {
     page.NewTitle->setText(trimControls(page.NewTitle->text()));
     HeaderEdit edit;
-    edit.title = toAnsi(page.NewTitle->text());
+    edit.title = toUtf8(page.NewTitle->text());
     std::uint16_t attributes = 0;
     for (int bit = 0; bit < 16; ++bit) {
         if (page.ac[static_cast<std::size_t>(bit)]->isChecked()) {
@@ -76,10 +76,12 @@ bool writeHeaderFrom(HeaderPage& page, const QString& path, Prompter& prompter) 
     edit.modificationDate = shownDay(page.Dt2);
     edit.backupDate = shownDay(page.Dt3);
     edit.modificationNumber = page.if1->text().toStdString();
-    edit.type = toAnsi(page.if2->text());
-    edit.creator = toAnsi(page.if3->text());
+    edit.type = toUtf8(page.if2->text());
+    edit.creator = toUtf8(page.if3->text());
     SilentTaskHost host;
-    const TaskReport report = writeHeader({toNativePath(path), edit, {}}, host);
+    TaskSetup setup;
+    setup.codePage = windowCodePage();
+    const TaskReport report = writeHeader({toNativePath(path), edit, setup}, host);
     if (const EntryReport* failure = report.failure()) {
         prompter.error(fromNativePath(failure->message));
         return false;

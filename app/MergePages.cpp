@@ -74,7 +74,7 @@ MergeOptions MergePages::options() const {
     MergeOptions o;
     o.outputName = toNativePath(MPDB->text());
     o.newTitle = MTR2->isChecked();
-    o.title = toAnsi(MTText->text());
+    o.title = toUtf8(MTText->text());
     o.newType = o.newCreator = MCR2->isChecked(); // one choice for both codes
     o.creator = toAnsi(MCC->text());
     o.type = toAnsi(MCT->text());
@@ -87,7 +87,7 @@ MergeOptions MergePages::options() const {
 void MergePages::setOptions(const MergeOptions& o) {
     MPDB->setText(fromNativePath(o.outputName));
     (o.newTitle ? MTR2 : MTR1)->setChecked(true);
-    MTText->setText(fromAnsi(o.title));
+    MTText->setText(QString::fromStdString(o.title));
     (o.newType || o.newCreator ? MCR2 : MCR1)->setChecked(true);
     MCC->setText(fromAnsi(o.creator));
     MCT->setText(fromAnsi(o.type));

@@ -99,6 +99,36 @@ QComboBox* makeUserList(QWidget* parent, const char* name, QRect place) {
     return list;
 }
 
+QComboBox* makeEncodingList(QWidget* parent, const char* name, QRect place,
+                            const std::vector<std::pair<QString, QString>>& fixed,
+                            const std::vector<std::string>& names) {
+    QComboBox* list = makeUserList(parent, name, place);
+    for (const auto& [text, word] : fixed) {
+        list->addItem(text, word);
+    }
+    for (const std::string& encoding : names) {
+        list->addItem(QString::fromStdString(encoding), QString());
+    }
+    return list;
+}
+
+void selectEncoding(QComboBox* list, const QString& wordOrName) {
+    for (int i = 0; i < list->count(); ++i) {
+        const QString word = list->itemData(i).toString();
+        if (word.isEmpty() ? list->itemText(i).compare(wordOrName, Qt::CaseInsensitive) == 0 : word == wordOrName) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
+    list->addItem(wordOrName, QString());
+    list->setCurrentIndex(list->count() - 1);
+}
+
+QString encodingChoice(const QComboBox* list) {
+    const QString word = list->currentData().toString();
+    return word.isEmpty() ? list->currentText() : word;
+}
+
 QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place, const QString& hint) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);

@@ -6,6 +6,9 @@
 #include <QRect>
 #include <QString>
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +42,14 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, 
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, QRect place, bool checked);
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRect place, int maxLength = 0);
 QComboBox* makeUserList(QWidget* parent, const char* name, QRect place);
+// A list of fixed choices (each item's data the stored word) followed by encoding names (data empty:
+// the item's text is the name). selectEncoding picks the item of a word or a name, adding a name not
+// listed; encodingChoice gives the word, or the name when an encoding is picked.
+QComboBox* makeEncodingList(QWidget* parent, const char* name, QRect place,
+                            const std::vector<std::pair<QString, QString>>& fixed,
+                            const std::vector<std::string>& names);
+void selectEncoding(QComboBox* list, const QString& wordOrName);
+QString encodingChoice(const QComboBox* list);
 QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place,
                              const QString& hint = QString());
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect place);

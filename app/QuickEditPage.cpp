@@ -100,7 +100,9 @@ bool QuickEditPage::loadFile(const QString& path) {
 
 bool QuickEditPage::saveFile(const QString& path) {
     try {
-        writeFileAtomic(toNativePath(path), editorBytes());
+        QString text = MEdit->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        writeFileAtomic(toNativePath(path), editorFileBytes(text, m_unicodeFile));
     } catch (const std::exception& e) {
         m_prompter.error(fromNativePath(e.what()));
         return false;
@@ -115,13 +117,15 @@ void QuickEditPage::loadDropped(const QStringList& paths) {
 }
 
 void QuickEditPage::setEditorBytes(const std::string& bytes) {
-    MEdit->setPlainText(unixLines(fromAnsi(bytes)));
+    EditorFileText file = editorFileText(bytes);
+    m_unicodeFile = file.unicode;
+    MEdit->setPlainText(unixLines(file.text));
 }
 
 std::string QuickEditPage::editorBytes() const {
     QString text = MEdit->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return toAnsi(text);
+    return toUtf8(text);
 }
 
 void QuickEditPage::replaceByClipboard() {

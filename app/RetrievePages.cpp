@@ -2,12 +2,17 @@
 
 #include "app/AnsiText.h"
 #include "app/PageKit.h"
+#include "platform/CodePage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace folidex::app {
 
@@ -34,6 +39,15 @@ RetrievePages::RetrievePages(QWidget* parent) : QStackedWidget(parent) {
     C4C2 = makeCheck(page, "C4C2", QStringLiteral("Handle Chinese characters"), QRect(16, 100, 250, 18), false);
     C4C2R1 = makeRadio(page, "C4C2R1", QStringLiteral("BIG5 => GB2312"), QRect(36, 121, 230, 18));
     C4C2R2 = makeRadio(page, "C4C2R2", QStringLiteral("GB2312 => BIG5"), QRect(36, 141, 230, 18));
+    makeLabel(page, "TxtEncLabel", QStringLiteral("Text encoding"), QRect(16, 160, 100, 18));
+    std::vector<std::string> names;
+    for (const std::string& name : deviceCodePageChoices())
+        if (name != "UTF-8")
+            names.push_back(name);
+    TxtEnc = makeEncodingList(
+        page, "TxtEnc", QRect(120, 159, 142, 20),
+        {{QStringLiteral("As stored"), QStringLiteral("device")}, {QStringLiteral("UTF-8"), QStringLiteral("utf-8")}},
+        names);
     C4C2R1->setChecked(true);
     connect(C4C2, &QCheckBox::clicked, this, &RetrievePages::C4C2Click);
     connect(BtnB9, &QToolButton::clicked, this, [this] { browseFolder(window(), TxtDoc); });
@@ -47,6 +61,10 @@ ExtractOptions RetrievePages::options() const {
     o.completeLineEnds = aad->isChecked();
     o.convertChinese = C4C2->isChecked();
     o.chineseDirection = C4C2R1->isChecked() ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+    const std::string encoding = encodingChoice(TxtEnc).toStdString();
+    const std::optional<TextEncoding> chosen = choiceFromWord<TextEncoding>(encoding);
+    o.encoding = chosen && *chosen != TextEncoding::Named ? *chosen : TextEncoding::Named;
+    o.encodingName = o.encoding == TextEncoding::Named ? encoding : std::string();
     return o;
 }
 
@@ -57,6 +75,9 @@ void RetrievePages::setOptions(const ExtractOptions& o) {
     C4C2->setChecked(o.convertChinese);
     C4C2Click();
     (o.chineseDirection == ChineseConversion::GbToBig5 ? C4C2R2 : C4C2R1)->setChecked(true);
+    selectEncoding(TxtEnc,
+                   QString::fromStdString(o.encoding == TextEncoding::Named ? o.encodingName
+                                                                            : std::string(choiceWord(o.encoding))));
 }
 
 void RetrievePages::C4C2Click() {

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -23,6 +24,8 @@ public:
     QCheckBox* C4C2;
     QRadioButton* C4C2R1;
     QRadioButton* C4C2R2;
+    // The text files' encoding: as stored (device), UTF-8, or an encoding's name.
+    QComboBox* TxtEnc;
 
     ExtractOptions options() const;
     void setOptions(const ExtractOptions& options);

@@ -27,6 +27,7 @@ struct StoredOptions {
     ExtractOptions extract;
     StoreOptions store;
     UnstoreOptions unstore;
+    std::string codePage = {}; // the device code page chosen; empty: the environment's
     // A group with no button selected keeps its stored value as it is.
     bool tabsChosen = true;
     bool ebookDestinationChosen = true;
@@ -43,6 +44,9 @@ template <class Values> void eachValue(Values& v, StoredOptions& o) {
     v.number("Doc_O32", c.spacesPerTab);
     v.choice("Doc_O4", c.chinese);
     v.choice("Doc_O5", c.trim);
+    v.choice("Doc_O6", c.sourceEncoding);
+    v.text("Doc_O6N", c.sourceEncodingName);
+    v.text("Doc_CP", o.codePage);
     v.flag("Doc_CO1", c.compress);
     v.flag("Doc_CO2", c.removeHtmlTags);
     v.flag("Doc_CO3", c.ignoreSingleLineBreaks);
@@ -63,6 +67,8 @@ template <class Values> void eachValue(Values& v, StoredOptions& o) {
     bool big5ToGb = o.extract.chineseDirection == ChineseConversion::Big5ToGb;
     v.flag("File_C3", big5ToGb);
     o.extract.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+    v.choice("File_C4", o.extract.encoding);
+    v.text("File_C4N", o.extract.encodingName);
 }
 
 // Reads each value on its own: one of another type leaves its option as it is; a missing one too,
@@ -135,6 +141,7 @@ void LoadINI(MainWindow& window) {
     Loader loader(key);
     eachValue(loader, o);
     window.p1->setOptions(o.ebook);
+    window.p1->setCodePageChoice(o.codePage);
     window.p2->setOptions(o.extract);
     window.p3->setOptions(o.store);
     window.p4->setOptions(o.unstore);
@@ -157,6 +164,7 @@ void SaveINI(MainWindow& window) {
         return;
     }
     StoredOptions o{window.p1->options(), window.p2->options(), window.p3->options(), window.p4->options()};
+    o.codePage = window.p1->codePageChoice();
     o.tabsChosen = window.p1->tabChoiceMade();
     o.ebookDestinationChosen = window.p1->destinationChoiceMade();
     o.storeDestinationChosen = window.p3->destinationChoiceMade();

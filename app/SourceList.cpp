@@ -5,13 +5,13 @@
 #include "app/Glyphs.h"
 #include "app/PageKit.h"
 #include "app/Prompter.h"
+#include "platform/Files.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
 #include <QShortcut>
@@ -122,10 +122,11 @@ void SourceList::AddF(const QString& path) {
     if (caption.isEmpty()) {
         return;
     }
-    const QFileInfo info(caption);
-    if (info.isDir()) {
+    // Looked up by its bytes: a name that is not valid UTF-8 is found too.
+    const std::string native = toNativePath(caption);
+    if (directoryExists(native)) {
         caption = withSeparator(caption) + QStringLiteral("*.*");
-    } else if (!info.exists()) {
+    } else if (!pathExists(native)) {
         return;
     }
     if (FindF(caption) >= 0) {

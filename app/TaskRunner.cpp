@@ -69,6 +69,7 @@ TaskSetup TaskRunner::setup() const {
     s.runDate = m_runDate;
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
+    s.codePage = windowCodePage();
     return s;
 }
 
@@ -89,8 +90,8 @@ void TaskRunner::runEbook(QtTaskHost& host) {
     request.setup = setup();
     const bool quick = p1.p1r2->isChecked();
     if (quick) {
-        request.quick = QuickText{p1.editor->editorBytes(), toAnsi(p1.editor->MEditTitle->text()),
-                                  quickFolder(m_window.sourceList->nativeEntries())};
+        request.quick = QuickText{p1.editor->editorBytes(), toUtf8(p1.editor->MEditTitle->text()),
+                                  quickFolder(m_window.sourceList->nativeEntries()), true};
     } else {
         request.sources = m_window.sourceList->nativeEntries();
     }
@@ -143,7 +144,7 @@ void TaskRunner::runMerge(QtTaskHost& host) {
     const MergeOptions options = p6.options();
     const TaskReport report = mergeDatabases({m_window.sourceList->nativeEntries(), options, setup()}, host);
     if (options.newTitle && !report.stopped) {
-        p6.MTText->setText(fromAnsi(trimBlankBytes(options.title)));
+        p6.MTText->setText(QString::fromStdString(std::string(trimBlankBytes(options.title))));
     }
     if (finish(report, host)) {
         m_window.sourceList->clear();

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     // Hand-overs wait in the socket until the event loop runs, after the start-up below.
     folidex::app::serveHandOvers(instance, window);
     if (argument) {
-        folidex::app::ProcessParam(window, QFile::decodeName(*argument));
+        folidex::app::ProcessParam(window, folidex::app::fromNativePath(
+                                               std::string_view(argument->constData(), std::size_t(argument->size()))));
     }
     if (folidex::shellext::setupNeeded(setupPlace)) {
         window.setupFirst();

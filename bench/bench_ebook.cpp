@@ -1,9 +1,11 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
-// the pass with HTML handling, and one e-book whole (read, filter, title, compress, lay out, write).
-// Bytes per second count source bytes.
+// the pass with HTML handling, the source-encoding rule, and one e-book whole (read, filter, title, compress, lay out,
+// write). Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/EntityTable.h"
+#include "ebook/SourceKind.h"
+#include "ebook/SourceText.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>
@@ -37,13 +39,29 @@ void BM_CharacterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterPass)->Arg(0)->Arg(1)->ArgName("html")->Unit(benchmark::kMillisecond);
 
+// The source-encoding rule on the novel: made plain ASCII (looked at and kept), and as it is (UTF-8
+// with accents, dashes and curly quotes: converted to windows-1252).
+void BM_SourceToDevice(benchmark::State& state) {
+    std::string text = novel();
+    if (state.range(0) == 0)
+        for (char& c : text)
+            c = static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    for (auto _ : state) {
+        DeviceText out = sourceToDevice(text, SourceEncoding::Auto, {}, "CP1252");
+        benchmark::DoNotOptimize(out.text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SourceToDevice)->Arg(0)->Arg(1)->ArgName("utf8")->Unit(benchmark::kMillisecond);
+
 void BM_EbookWhole(benchmark::State& state) {
     const std::string source = corpusFile();
     const std::string target = tempDirectory() + "folidex-bench-ebook.PDB";
     const ConversionOptions options;
     for (auto _ : state) {
         TitleList titles; // a fresh batch each time: no numbered titles
-        writeFileAtomic(target, makeEbookDatabase({loadSource(source), source, std::nullopt}, options, titles, 0));
+        writeFileAtomic(target,
+                        makeEbookDatabase(loadEbookSource(source, options, "CP1252").source, options, titles, 0));
     }
     removeFile(target);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * novel().size()));

@@ -4,8 +4,10 @@
 #include "core/Error.h"
 #include "core/PalmDate.h"
 #include "palmdesktop/PalmDesktop.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace folidex::cli {
@@ -14,20 +16,60 @@ namespace {
 PalmDesktopQueue g_installQueue;
 }
 
-TaskSetup commandLineSetup() {
+TaskSetup commandLineSetup(const std::string& codePage) {
     TaskSetup setup;
     setup.runDate = runDate(SystemClock());
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
+    setup.codePage = deviceCodePage(codePage);
     return setup;
 }
 
-Destination destinationFrom(const std::string& outDir, const std::string& installUser, DestinationKind fallback) {
+bool isKnownEncodingName(const std::string& name) {
+    return isKnownCodePage(name);
+}
+
+CLI::Option* addCodePageOption(CLI::App* command, std::string& codePage) {
+    return command
+        ->add_option("--codepage", codePage,
+                     "The handheld's code page that text and titles inside the databases are in, e.g. CP1252, "
+                     "CP1251, CP936 or UTF-8 (default: FOLIDEX_CODEPAGE, else the locale's)")
+        ->check(
+            [](const std::string& name) {
+                return isKnownCodePage(name)
+                           ? std::string()
+                           : "\"" + name + "\" is no code page this system knows (e.g. CP1252, UTF-8)";
+            },
+            "NAME")
+        ->option_text("NAME");
+}
+
+std::string shownText(std::string_view bytes, std::string_view codePage) {
+    const std::string text = fromCodePage(bytes, codePage);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls arrive as C2 80..C2 9F.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (c < 0x20 || c == 0x7F || c1) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c1 ? static_cast<unsigned char>(text[++i]) : c);
+            shown += buf;
+        } else {
+            shown.push_back(text[i]);
+        }
+    }
+    return shown;
+}
+
+Destination destinationFrom(const std::string& outDir, const std::string& installUser, DestinationKind fallback,
+                            const std::string& codePage) {
     Destination d;
     d.kind = fallback;
     if (!installUser.empty()) {
         d.kind = DestinationKind::PalmDesktopUser;
-        d.palmUser = PalmDesktop().findUser(installUser);
+        d.palmUser = PalmDesktop().findUser(installUser, codePage);
     } else if (!outDir.empty()) {
         if (!directoryExists(outDir))
             throw Error("Cannot write into \"" + outDir + "\": no such directory");
@@ -37,8 +79,9 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
     return d;
 }
 
-int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force) {
-    CliTaskHost host(streams.out, streams.err, streams.progressBar, force);
+int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force,
+            const std::string& target) {
+    CliTaskHost host(streams.out, streams.err, streams.progressBar, force, target);
     try {
         task(host);
     } catch (const std::exception& e) {

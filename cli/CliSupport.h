@@ -9,22 +9,36 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace folidex::cli {
 
-// The setup of a command line's request: today's run date, the Palm Desktop install queue, and a
-// failure that goes on with the next entry.
-TaskSetup commandLineSetup();
+// The setup of a command line's request: today's run date, the Palm Desktop install queue, a failure
+// that goes on with the next entry, and the device code page (codePage from --codepage, else the
+// environment's).
+TaskSetup commandLineSetup(const std::string& codePage = {});
 
-// "--out-dir DIR" or "--install USER" (a Palm Desktop user by name or index), else fallback.
-// Throws Error when the folder does not exist or no user matches.
-Destination destinationFrom(const std::string& outDir, const std::string& installUser, DestinationKind fallback);
+// "--codepage NAME": the device code page, checked to be one the converter knows.
+CLI::Option* addCodePageOption(CLI::App* command, std::string& codePage);
+
+// The device code page's bytes of a title or name, shown on a UTF-8 terminal: decoded, control
+// characters shown as \xNN so that they cannot upset the terminal.
+std::string shownText(std::string_view bytes, std::string_view codePage);
+
+// "--out-dir DIR" or "--install USER" (a Palm Desktop user by name or index; names are compared in the
+// device code page codePage), else fallback. Throws Error when the folder does not exist or no user
+// matches.
+Destination destinationFrom(const std::string& outDir, const std::string& installUser, DestinationKind fallback,
+                            const std::string& codePage = {});
 
 // Runs one task with the command line's host; an error thrown before or around it is reported the
-// same way. force: existing files the task would keep are replaced (--force). Returns the exit
-// status: 0 when every entry went well, 1 otherwise.
-int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force = false);
+// same way. force: existing files the task would keep are replaced (--force). target names the
+// encoding the task writes text in, for the warning about characters it has no form for. Returns the
+// exit status: 0 when every entry went well, 1 otherwise.
+int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force = false,
+            const std::string& target = {});
 
 // "--force": replace existing files that the command would otherwise keep (never a read-only one).
 CLI::Option* addForce(CLI::App* command, bool& force);
@@ -41,6 +55,36 @@ CLI::Option* addChoice(CLI::App* command, const std::string& name, E& value, con
     return command->add_option(name, value, help)
         ->transform(CLI::CheckedTransformer(words, CLI::ignore_case))
         ->option_text(text);
+}
+
+// True for a name the converter knows (kept here so that the template needs no platform header).
+bool isKnownEncodingName(const std::string& name);
+
+// An option that takes a choice's words or, for its Named value, the name of an encoding the
+// converter knows ("--source-encoding auto|keep|NAME").
+template <class E>
+CLI::Option* addEncodingChoice(CLI::App* command, const std::string& name, E& value, std::string& encodingName,
+                               const std::string& help) {
+    std::string text;
+    for (const ChoiceWord<E>& w : Choice<E>::words)
+        if (w.value != E::Named)
+            text += std::string(w.word) + "|";
+    return command
+        ->add_option_function<std::string>(
+            name,
+            [&value, &encodingName, name, text](const std::string& word) {
+                if (const std::optional<E> choice = choiceFromWord<E>(word); choice && *choice != E::Named) {
+                    value = *choice;
+                } else if (isKnownEncodingName(word)) {
+                    value = E::Named;
+                    encodingName = word;
+                } else {
+                    throw CLI::ValidationError(name, "\"" + word + "\" is no encoding this system knows (" + text +
+                                                         "a name such as CP1252, UTF-16LE, ISO-8859-7)");
+                }
+            },
+            help)
+        ->option_text(text + "NAME");
 }
 
 } // namespace folidex::cli

@@ -28,6 +28,10 @@ void CliTaskHost::entryDone(const EntryReport& entry) {
     if (entry.outcome == EntryOutcome::Written) {
         finishProgress();
         m_out << entry.output << '\n';
+        if (const std::size_t n = entry.charactersWithoutForm; n > 0)
+            m_err << "folidex-cli: \"" << entry.source << "\": " << n
+                  << (n == 1 ? " character has" : " characters have") << " no form in "
+                  << (m_target.empty() ? std::string("the code page") : m_target) << " and became \"?\"\n";
     } else if (entry.reason == SkipReason::Kept) {
         error(entry.message + " (--force replaces it)");
     } else if (!entry.message.empty()) {

@@ -1,20 +1,23 @@
 #pragma once
 // The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
 // file written (or queued), and one line on standard error for each entry skipped or failed, which
-// also makes the exit status 1; warnings go to standard error too.
+// also makes the exit status 1; warnings go to standard error too. A file written with characters its
+// target encoding has no form for gets a warning line that counts them (the status stays 0).
 #include "core/Task.h"
 
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace folidex::cli {
 
 class CliTaskHost : public TaskHost {
 public:
     // force: every existing file an output may replace is replaced (--force); else each is kept.
-    CliTaskHost(std::ostream& out, std::ostream& err, bool progressBar, bool force = false)
-        : m_out(out), m_err(err), m_progressBar(progressBar), m_force(force) {}
+    // target names the encoding of the text written, for the warning.
+    CliTaskHost(std::ostream& out, std::ostream& err, bool progressBar, bool force = false, std::string target = {})
+        : m_out(out), m_err(err), m_progressBar(progressBar), m_force(force), m_target(std::move(target)) {}
     ~CliTaskHost() override { finishProgress(); }
 
     void setProgress(int value) override;
@@ -34,6 +37,7 @@ private:
     std::ostream& m_err;
     bool m_progressBar;
     bool m_force;
+    std::string m_target;
     bool m_failed = false;
     int m_shown = -1;
 };

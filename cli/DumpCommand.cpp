@@ -1,9 +1,11 @@
 // folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader.
 #include "cli/Cli.h"
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <CLI/CLI.hpp>
@@ -19,6 +21,7 @@ namespace {
 
 struct DumpOptions {
     std::string file;
+    std::string codePage;
 };
 
 std::string printable(std::string_view bytes) {
@@ -50,7 +53,7 @@ std::string hex(std::uint32_t v, int digits) {
     return buf;
 }
 
-void dump(const std::string& path, std::ostream& out) {
+void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
     const Bytes data = readFile(path);
     std::unique_ptr<PalmDatabaseView> view;
     try {
@@ -61,7 +64,13 @@ void dump(const std::string& path, std::ostream& out) {
     }
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
-    out << "Name:               \"" << printable(h.title()) << "\"\n";
+    // The name decoded from the device code page, and its bytes as well when they are not plain ASCII.
+    const std::string name = h.title();
+    const std::string bytes = printable(name);
+    out << "Name:               \"" << shownText(name, codePage) << '"';
+    if (bytes != name)
+        out << " (bytes \"" << bytes << "\")";
+    out << '\n';
     out << "Attributes:         " << hex(h.attributes, 4);
     for (int bit = 0; bit < 16; ++bit)
         if (h.attributes & (1u << bit))
@@ -114,9 +123,10 @@ void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto opts = std::make_shared<DumpOptions>();
     CLI::App* cmd = app.add_subcommand("dump", "Show a database's header, record list and DOC header");
     cmd->add_option("FILE", opts->file, "A Palm database (.pdb, .prc)")->required();
+    addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
         try {
-            dump(opts->file, streams.out);
+            dump(opts->file, deviceCodePage(opts->codePage), streams.out);
         } catch (const std::exception& e) {
             streams.err << "folidex-cli: " << e.what() << '\n';
             status = 1;

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "ebook/MakeEbooks.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <CLI/CLI.hpp>
@@ -24,6 +25,7 @@ struct EbookCliOptions {
     std::string install;
     bool quick = false;
     std::string title = "Untitled";
+    std::string codePage;
     ConversionOptions conversion;
     bool noCompress = false;
     bool keepTags = false;
@@ -55,8 +57,9 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     c.titleFromText = !o.noAutoTitle;
     c.backup = !o.noBackup;
     c.convertHtmlEntities = !o.keepEntities;
-    request.options.destination = destinationFrom(o.outDir, o.install, DestinationKind::BesideSource);
-    request.setup = commandLineSetup();
+    request.setup = commandLineSetup(o.codePage);
+    request.options.destination =
+        destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
     request.sourcesAsText = o.asText;
     if (o.quick) {
         std::ostringstream text;
@@ -98,7 +101,12 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--tab-spaces", c.spacesPerTab, "Spaces per tab, 2..50 (default 5)")
         ->check(CLI::Range(2, 50))
         ->option_text("N");
-    addChoice(cmd, "--chinese", c.chinese, "Chinese code conversion (default none)");
+    addEncodingChoice(cmd, "--source-encoding", c.sourceEncoding, c.sourceEncodingName,
+                      "auto (default): UTF-8 text, and text with a UTF-8 or UTF-16 byte-order mark, is converted "
+                      "to the code page, other text kept byte for byte; keep: every byte kept; NAME: converted "
+                      "from that encoding");
+    addCodePageOption(cmd, o->codePage);
+    addChoice(cmd, "--chinese", c.chinese, "Chinese code conversion, after the code page's (default none)");
     addChoice(cmd, "--trim", c.trim, "Trim spaces at the line ends (default none)");
     cmd->add_flag("--no-compress", o->noCompress, "Store the text uncompressed");
     cmd->add_flag("--keep-tags", o->keepTags, "Keep HTML tags");
@@ -109,7 +117,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--keep-entities", o->keepEntities, "Keep HTML entities such as &amp; as they are");
     cmd->add_flag("--remove-spaces", c.removeAllSpaces, "Remove all spaces");
     cmd->add_flag("--as-text", o->asText,
-                  "Take every file as plain text, as its bytes: no document import, no EPUB reading, and a "
+                  "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
@@ -118,7 +126,8 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
         if (!o->quick && o->paths.empty())
             throw CLI::ValidationError("no PATH given (or --quick for the text on standard input)");
         status = runTask(
-            streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force);
+            streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force,
+            deviceCodePage(o->codePage));
     });
 }
 

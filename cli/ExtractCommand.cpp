@@ -2,6 +2,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/ExtractText.h"
 
@@ -19,6 +20,9 @@ struct ExtractCliOptions {
     bool useTitle = false;
     bool completeCrlf = false;
     ChineseConversion chinese = ChineseConversion::None;
+    TextEncoding encoding = TextEncoding::Device;
+    std::string encodingName;
+    std::string codePage;
     std::vector<std::string> files;
     bool force = false;
 };
@@ -34,7 +38,9 @@ TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
     request.options.convertChinese = o.chinese != ChineseConversion::None;
     if (request.options.convertChinese)
         request.options.chineseDirection = o.chinese;
-    request.setup = commandLineSetup();
+    request.options.encoding = o.encoding;
+    request.options.encodingName = o.encodingName;
+    request.setup = commandLineSetup(o.codePage);
     return extractText(request, host);
 }
 
@@ -47,11 +53,18 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--use-title", o->useTitle, "Name each text file after the e-book's title, not its file");
     cmd->add_flag("--complete-crlf", o->completeCrlf, "Complete line ends to CR LF");
     addChoice(cmd, "--chinese", o->chinese, "Chinese code conversion (default none)");
+    addEncodingChoice(cmd, "--encoding", o->encoding, o->encodingName,
+                      "The text files' encoding: device (default): the bytes as stored, in the code page; "
+                      "utf-8; NAME: converted to that encoding");
+    addCodePageOption(cmd, o->codePage);
     cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
+        const std::string target = o->encoding == TextEncoding::Utf8    ? std::string("UTF-8")
+                                   : o->encoding == TextEncoding::Named ? o->encodingName
+                                                                        : deviceCodePage(o->codePage);
         status = runTask(
-            streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force);
+            streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force, target);
     });
 }
 

@@ -29,6 +29,7 @@ struct InfoOptions {
     std::optional<std::string> modnum;
     std::optional<std::string> type;
     std::optional<std::string> creator;
+    std::string codePage;
 };
 
 std::string dayText(std::int32_t value) {
@@ -36,22 +37,6 @@ std::string dayText(std::int32_t value) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
     return buf;
-}
-
-// Text bytes as they are, control bytes shown as \xNN so they cannot upset the terminal.
-std::string shown(std::string_view bytes) {
-    std::string s;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            s += buf;
-        } else {
-            s.push_back(ch);
-        }
-    }
-    return s;
 }
 
 CalendarDate parseDay(const std::string& text, const char* option) {
@@ -77,14 +62,14 @@ std::uint16_t parseAttributes(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-void showHeader(const std::string& path, std::ostream& out) {
+void showHeader(const std::string& path, const std::string& codePage, std::ostream& out) {
     const auto info = readHeader(path);
     if (!info)
         throw Error("Cannot open file \"" + path + "\": there is no such file");
     char attr[8];
     std::snprintf(attr, sizeof attr, "0x%04X", info->attributes);
     out << "File:              " << path << '\n';
-    out << "Title:             " << shown(info->title) << '\n';
+    out << "Title:             " << shownText(info->title, codePage) << '\n';
     out << "Attributes:        " << attr;
     const char* sep = " ";
     for (int bit = 0; bit < 16; ++bit) {
@@ -98,8 +83,8 @@ void showHeader(const std::string& path, std::ostream& out) {
     out << "Modification date: " << dayText(info->modificationDate) << '\n';
     out << "Backup date:       " << dayText(info->backupDate) << '\n';
     out << "Modification:      " << info->modificationNumber << '\n';
-    out << "Database Type:     " << shown(info->type) << '\n';
-    out << "Creator ID:        " << shown(info->creator) << '\n';
+    out << "Database Type:     " << shownText(info->type, codePage) << '\n';
+    out << "Creator ID:        " << shownText(info->creator, codePage) << '\n';
     out << "Records:           " << info->recordCount << '\n';
 }
 
@@ -119,12 +104,13 @@ void run(const InfoOptions& o, CliStreams& streams) {
     edit.creator = o.creator;
     const bool editing =
         o.title || o.attributes || o.created || o.modified || o.backup || o.modnum || o.type || o.creator;
+    const TaskSetup setup = commandLineSetup(o.codePage);
     if (!editing) {
-        showHeader(o.file, streams.out);
+        showHeader(o.file, setup.codePage, streams.out);
         return;
     }
     SilentTaskHost host; // the outcome is told below, in the words of this command
-    const TaskReport report = writeHeader({o.file, edit, commandLineSetup()}, host);
+    const TaskReport report = writeHeader({o.file, edit, setup}, host);
     if (!report.entries.empty() && report.entries.front().reason == SkipReason::Missing)
         throw Error("Cannot open file \"" + o.file + "\": there is no such file");
     if (const EntryReport* failure = report.failure())
@@ -139,7 +125,7 @@ void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto opts = std::make_shared<InfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "Show a database header, or write the given fields into it in place");
     cmd->add_option("PDB", opts->file, "A Palm database (.pdb, .prc)")->required();
-    cmd->add_option("--title", opts->title, "Title (at most 32 bytes; spaces at both ends dropped)");
+    cmd->add_option("--title", opts->title, "Title (at most 32 bytes in the code page; spaces at both ends dropped)");
     cmd->add_option("--attributes", opts->attributes, "Attribute word, e.g. 8 or 0x0008 (Backup While HotSync)");
     cmd->add_option("--created", opts->created, "Creation date, YYYY-MM-DD (1901-12-14 to 2038-01-19)");
     cmd->add_option("--modified", opts->modified, "Modification date, YYYY-MM-DD");
@@ -147,6 +133,7 @@ void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--modnum", opts->modnum, "Modification number");
     cmd->add_option("--type", opts->type, "Database type, at most four characters");
     cmd->add_option("--creator", opts->creator, "Creator ID, at most four characters");
+    addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
         try {
             run(*opts, streams);

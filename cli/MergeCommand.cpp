@@ -1,7 +1,9 @@
 // folidex-cli merge: the records of several databases in one.
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "core/ByteText.h"
 #include "core/Error.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/MergeDatabases.h"
 
@@ -22,6 +24,7 @@ struct MergeCliOptions {
     bool hasTitle = false;
     std::string type;
     std::string creator;
+    std::string codePage;
     std::vector<std::string> files;
     bool force = false;
 };
@@ -29,8 +32,9 @@ struct MergeCliOptions {
 TaskReport runMerge(const MergeCliOptions& o, TaskHost& host) {
     if (o.output.empty())
         throw Error("--output: the output needs a name");
-    if (o.hasTitle && o.title.size() > 31)
-        throw Error("--title \"" + o.title + "\": a title takes at most 31 characters");
+    const std::string codePage = deviceCodePage(o.codePage);
+    if (o.hasTitle && hostToDevice(trimBlankBytes(o.title), codePage).text.size() > 31)
+        throw Error("--title \"" + o.title + "\": a title takes at most 31 bytes in " + codePage);
     MergeRequest request;
     MergeOptions& options = request.options;
     options.newTitle = o.hasTitle;
@@ -48,9 +52,9 @@ TaskReport runMerge(const MergeCliOptions& o, TaskHost& host) {
     const std::string folder = nameDir.empty() || o.outDir.empty() || nameDir.front() == kDirSeparator
                                    ? (nameDir.empty() ? o.outDir : nameDir)
                                    : withTrailingSeparator(o.outDir) + nameDir;
-    options.destination = destinationFrom(folder, o.install, DestinationKind::IntoFolder);
+    options.destination = destinationFrom(folder, o.install, DestinationKind::IntoFolder, codePage);
     request.sources = o.files;
-    request.setup = commandLineSetup();
+    request.setup = commandLineSetup(codePage);
     return mergeDatabases(request, host);
 }
 
@@ -69,6 +73,7 @@ void addMergeCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--type", o->type, "A new type code, at most four characters (default: the first input's)");
     cmd->add_option("--creator", o->creator,
                     "A new creator code, at most four characters (default: the first input's)");
+    addCodePageOption(cmd, o->codePage);
     cmd->add_option("PDB", o->files, "Databases (.pdb, .prc), in order")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

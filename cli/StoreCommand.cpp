@@ -2,6 +2,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/StoreFiles.h"
 
@@ -19,22 +20,25 @@ struct StoreCliOptions {
     std::string archive = "Archive.zip";
     std::string outDir;
     std::string install;
+    std::string codePage;
     std::vector<std::string> paths;
     bool force = false;
 };
 
 TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
-    if (o.archive.empty() || o.archive.size() > 31)
-        throw Error("--archive \"" + o.archive + "\": the title takes 1 to 31 characters");
+    const std::string codePage = deviceCodePage(o.codePage);
+    const std::size_t length = hostToDevice(o.archive, codePage).text.size();
+    if (length == 0 || length > 31)
+        throw Error("--archive \"" + o.archive + "\": the title takes 1 to 31 bytes in " + codePage);
     StoreRequest request;
     request.options.mode = o.each ? StorageMode::EachFile : StorageMode::Archive;
     request.options.archiveTitle = o.archive;
     // Without --out-dir, one file's database goes beside it and an archive into the current folder.
-    request.options.destination =
-        destinationFrom(o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder);
+    request.options.destination = destinationFrom(
+        o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder, codePage);
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
-    request.setup = commandLineSetup();
+    request.setup = commandLineSetup(codePage);
     // A directory is listed the way the window lists it: its path, the separator and "*.*".
     for (const std::string& path : o.paths)
         request.sources.push_back(directoryExists(path) ? directoryEntry(path) : path);
@@ -55,6 +59,7 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
                                    "current folder)");
     auto* install = cmd->add_option("--install", o->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
+    addCodePageOption(cmd, o->codePage);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

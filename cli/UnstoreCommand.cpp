@@ -16,6 +16,7 @@ namespace {
 
 struct UnstoreCliOptions {
     std::string outDir;
+    std::string codePage;
     std::vector<std::string> files;
     bool force = false;
 };
@@ -26,7 +27,7 @@ TaskReport runUnstore(const UnstoreCliOptions& o, TaskHost& host) {
     UnstoreRequest request;
     request.sources = o.files;
     request.options.folder = o.outDir;
-    request.setup = commandLineSetup();
+    request.setup = commandLineSetup(o.codePage);
     return unstoreFiles(request, host);
 }
 
@@ -36,6 +37,7 @@ void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<UnstoreCliOptions>();
     CLI::App* cmd = app.add_subcommand("unstore", "Take stored files back out of storage databases");
     cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
+    addCodePageOption(cmd, o->codePage);
     cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers on byte text (titles, name fields, codes, file names), whatever its code page: only
 // ASCII bytes are looked at, so double-byte characters pass through whole.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,18 @@ constexpr int hexDigitValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+// UTF-8 as the desktop writes it: the length (1 to 4) of the well-formed sequence that text starts
+// with, or 0 when it starts with none (empty, a stray or cut byte, an overlong form, a surrogate).
+std::size_t utf8SequenceLength(std::string_view text);
+// True when text is well-formed UTF-8 throughout (also when empty or plain ASCII).
+bool isValidUtf8(std::string_view text);
+// True when text holds a byte above 0x7F.
+bool hasNonAscii(std::string_view text);
+// The length of the longest start of text of at most limit bytes that does not end inside a UTF-8
+// sequence (a byte that starts none counts as one character).
+std::size_t utf8SafeLength(std::string_view text, std::size_t limit);
+// The length of text without the start of a UTF-8 sequence that a cut left at its end.
+std::size_t utf8CompleteLength(std::string_view text);
 
 } // namespace folidex

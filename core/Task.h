@@ -41,7 +41,9 @@ struct EntryReport {
     std::string output; // Written: the path written, or the path it was queued under
     bool queued = false;
     SkipReason reason = SkipReason::None;
-    std::string message;          // Skipped and Failed: what happened, naming the file
+    std::string message; // Skipped and Failed: what happened, naming the file
+    // Written: characters of the text that its target code page has no form for, each written as "?".
+    std::size_t charactersWithoutForm = 0;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
 };
 
@@ -138,6 +140,9 @@ struct TaskSetup {
     std::int32_t runDate = 0;             // creation and modification date of every database written
     InstallQueue* installQueue = nullptr; // for PalmDesktopUser destinations
     FailurePolicy onFailure = FailurePolicy::StopTask;
+    // The device code page: text and titles inside the databases are its bytes (platform/CodePage.h).
+    // Empty: the one the environment gives (FOLIDEX_CODEPAGE, else the locale's).
+    std::string codePage;
 };
 
 } // namespace folidex

@@ -35,12 +35,14 @@ void TaskRun::add(EntryReport entry) {
     m_host.entryDone(m_report.entries.back());
 }
 
-void TaskRun::written(const std::string& source, const std::string& output, bool queued) {
+void TaskRun::written(const std::string& source, const std::string& output, bool queued,
+                      std::size_t charactersWithoutForm) {
     EntryReport e;
     e.source = source;
     e.outcome = EntryOutcome::Written;
     e.output = output;
     e.queued = queued;
+    e.charactersWithoutForm = charactersWithoutForm;
     add(std::move(e));
 }
 

@@ -28,7 +28,8 @@ public:
     TaskHost& host() { return m_host; }
     const TaskSetup& setup() const { return m_setup; }
 
-    void written(const std::string& source, const std::string& output, bool queued = false);
+    void written(const std::string& source, const std::string& output, bool queued = false,
+                 std::size_t charactersWithoutForm = 0);
     void skipped(const std::string& source, SkipReason reason, std::string message,
                  std::optional<Prompt> prompt = std::nullopt);
     // Records a failure of the entry. False when the task must stop now (FailurePolicy::StopTask).

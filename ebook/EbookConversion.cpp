@@ -5,14 +5,14 @@
 #include "ebook/CharacterPass.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/EntityTable.h"
-#include "ebook/WordImport.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <utility>
 
 namespace folidex {
 
-std::string titleFromText(std::string_view text) {
+std::string titleFromText(std::string_view text, bool utf8) {
     std::string title;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -21,6 +21,8 @@ std::string titleFromText(std::string_view text) {
         if (c == 0x0D || c == 0x0A || title.size() == kTitleTakeMax)
             break;
     }
+    if (utf8)
+        title.resize(utf8CompleteLength(title));
     return title;
 }
 
@@ -42,17 +44,20 @@ std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit) {
     return i;
 }
 
-std::string finalTitle(std::string_view title, TitleList& titles) {
+std::string finalTitle(std::string_view title, TitleList& titles, bool utf8) {
+    const auto safeLength = [utf8](std::string_view text, std::size_t limit) {
+        return utf8 ? utf8SafeLength(text, limit) : doubleByteSafeLength(text, limit);
+    };
     // Trimmed first, so that a title of blanks (a file named "  .txt") also becomes "Untitled".
     std::string t(trimBlankBytes(title));
     if (t.empty())
         t = "Untitled";
     if (t.size() > 29)
-        t.resize(28);
+        t.resize(utf8 ? utf8SafeLength(t, 28) : 28);
     if (titles.contains(t)) {
         for (unsigned long k = 1;; ++k) {
             const std::string number = (k < 10 ? "0" : "") + std::to_string(k);
-            std::string candidate = t.substr(0, doubleByteSafeLength(t, kTitleMax - number.size())) + number;
+            std::string candidate = t.substr(0, safeLength(t, kTitleMax - number.size())) + number;
             if (!titles.contains(candidate)) {
                 t = std::move(candidate);
                 break;
@@ -63,15 +68,13 @@ std::string finalTitle(std::string_view title, TitleList& titles) {
     return t;
 }
 
-Bytes loadSource(const std::string& path) {
-    return isWordDocument(path) ? importWordDocument(path) : readFile(path);
-}
-
 namespace {
 
 // The book into one buffer, or into sink when one is given.
 Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
                     const RecordProgress& progress, DocDatabaseSink* sink) {
+    const std::string codePage = source.codePage.empty() ? deviceCodePage() : source.codePage;
+    const bool utf8 = isUtf8CodePage(codePage);
     Bytes& text = source.text;
     std::string title;
     if (options.runsCharacterPass()) {
@@ -81,15 +84,17 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
             throw Error("Cannot convert \"" + source.path + "\": " + e.what());
         }
     }
+    if (utf8)
+        title.resize(utf8CompleteLength(title)); // the pass cuts an HTML title at a byte count
 
     if (title.empty() && options.titleFromText)
-        title = titleFromText(text);
+        title = titleFromText(text, utf8);
     if (title.empty())
-        title = titleFromFileName(source.path);
+        title = hostToDevice(titleFromFileName(source.path), codePage).text;
     if (source.title)
-        title = trimBlankBytes(*source.title);
+        title = hostToDevice(trimBlankBytes(*source.title), codePage).text;
     // The list keeps the title as it was before any code conversion.
-    title = finalTitle(title, titles);
+    title = finalTitle(title, titles, utf8);
 
     if (options.chinese != ChineseConversion::None) {
         convertChinese(text, options.chinese);

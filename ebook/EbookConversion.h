@@ -4,6 +4,7 @@
 #include "core/Bytes.h"
 #include "core/DocLayout.h"
 #include "ebook/EbookOptions.h"
+#include "ebook/SourceText.h"
 #include "ebook/TitleList.h"
 
 #include <cstddef>
@@ -18,19 +19,19 @@ namespace folidex {
 constexpr std::size_t kTitleMax = 31;
 
 struct EbookSource {
-    Bytes text;       // the loaded bytes; the cleaned text is made in this buffer where it can be
+    Bytes text;       // bytes of the code page; the cleaned text is made in this buffer where it can be
     std::string path; // where they came from: the title from the file name, and error texts
-    // A title the user gave (Quick Convert); otherwise it comes from the text or the file name.
+    // A title the user gave (Quick Convert), as desktop text; otherwise the title comes from the text
+    // or the file name.
     std::optional<std::string> title;
+    // The device code page the text is in and the title is made for; empty: deviceCodePage().
+    std::string codePage;
 };
 
-// The bytes of a source file: a word-processor document through the word processor, anything else
-// as it is. Throws Error naming the file.
-Bytes loadSource(const std::string& path);
-
-// The database of the e-book. Its title is settled against titles (made unique and added to it).
-// progress is called after each compressed record. Throws Error naming the source when the text
-// does not fit one e-book.
+// The database of the e-book. Its title is settled against titles (made unique and added to it); a
+// title from the desktop (the file name, the one given) is turned into the code page's bytes before
+// it is counted. progress is called after each compressed record. Throws Error naming the source
+// when the text does not fit one e-book.
 Bytes makeEbookDatabase(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
                         const RecordProgress& progress = {});
 // The same book handed to sink as it is made (WriteDocDatabase), with the same errors; what the sink
@@ -41,8 +42,8 @@ void writeEbookDatabase(EbookSource source, const ConversionOptions& options, Ti
 // The steps of the title, each on its own.
 
 // The first line of the text with every byte up to 0x21 left out: at most 31 bytes, ending after
-// the first CR or LF taken.
-std::string titleFromText(std::string_view text);
+// the first CR or LF taken. utf8: the text is UTF-8 and the title ends on a character boundary.
+std::string titleFromText(std::string_view text, bool utf8 = false);
 // The file name without its folder and without its last "." and what follows.
 std::string titleFromFileName(std::string_view path);
 // The length of the longest start of text of at most limit bytes that does not end inside a
@@ -51,7 +52,8 @@ std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit);
 // The title as the database gets it: trimmed of blank bytes, "Untitled" when empty, cut to 28 bytes
 // when longer than 29, then made unique in the list with a number (01..09, 10, 11, ...) and added to
 // it. Title and number always fit the 31 bytes of the name field: for a number of three digits or
-// more the title is shortened, never inside a double-byte character.
-std::string finalTitle(std::string_view title, TitleList& titles);
+// more the title is shortened, never inside a double-byte character. utf8: the title is UTF-8 and
+// every cut falls on a character boundary.
+std::string finalTitle(std::string_view title, TitleList& titles, bool utf8 = false);
 
 } // namespace folidex

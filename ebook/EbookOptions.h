@@ -3,6 +3,7 @@
 #include "core/Choice.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
+#include "ebook/SourceText.h"
 
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ struct ConversionOptions {
     bool backup = true; // the "Backup While HotSync" attribute
     bool convertHtmlEntities = true;
     bool removeAllSpaces = false;
+    // How the sources' bytes become the device code page's (SourceText.h); the name for Named.
+    SourceEncoding sourceEncoding = SourceEncoding::Auto;
+    std::string sourceEncodingName;
 
     // The character pass runs only when one of these six is set; otherwise the text goes through
     // unfiltered and the other filter options have no effect.
@@ -87,10 +91,13 @@ struct EbookOptions {
 // Text typed or pasted into the editor, made into one e-book.
 struct QuickText {
     std::string text;  // the bytes of the text
-    std::string title; // as typed; blank gives "Untitled"
+    std::string title; // as typed (desktop text, see hostToDevice); blank gives "Untitled"
     // Where the book goes with a BesideSource destination (the folder of the last source, or the
     // user's documents folder).
     std::string folder;
+    // The text is UTF-8 from an editor: converted to the device code page whatever the source
+    // encoding chosen (which is for bytes read from files or a pipe).
+    bool unicode = false;
 };
 
 struct EbookRequest {

@@ -7,6 +7,7 @@
 #include "ebook/SourceKind.h"
 #include "ebook/TaskOutputs.h"
 #include "ebook/WordImport.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -46,7 +47,9 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText) {
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding) {
+    SourceDecoding keep;
+    SourceDecoding& decode = decoding ? *decoding : keep;
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
     for (std::string& file : listFiles(directory)) {
@@ -80,16 +83,16 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     const WordImportBatch words(kept);
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
-            appendAsHtmlText(merged.text, importWordDocument(file));
+            appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
             continue;
         }
-        const Bytes bytes = readFile(file);
+        Bytes bytes = readFile(file);
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty()) {
             if (host)
                 host->warning("Left out \"" + file + "\": it is " + format + ", not text");
             continue;
         }
-        merged.text += bytes;
+        merged.text += decode.source(std::move(bytes));
     }
     return merged;
 }
@@ -116,7 +119,8 @@ private:
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()) {}
+        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+          m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
         m_host.setProgress(0);
@@ -159,28 +163,31 @@ private:
     void convertEntry(const std::string& entry) {
         ConversionOptions options = m_request.options.conversion;
         if (isDirectoryEntry(entry)) {
-            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText);
+            // Each file is decoded on its own (they may differ); the joined text is the code page's.
+            SourceDecoding decoding{options.sourceEncoding, options.sourceEncodingName, m_codePage};
+            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding);
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            convert(entry, {std::move(merged.text), merged.name, std::nullopt}, options, {});
+            convert(entry, {std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
+                    decoding.withoutForm);
             return;
         }
         if (!fileExists(entry)) {
             m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + entry + "\": no such file");
             return;
         }
-        LoadedSource loaded = loadEbookSource(entry, options, m_request.sourcesAsText);
+        LoadedSource loaded = loadEbookSource(entry, options, m_codePage, m_request.sourcesAsText);
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        convert(entry, std::move(loaded.source), options, entry);
+        convert(entry, std::move(loaded.source), options, entry, loaded.withoutForm);
         // Only now that the book is in place (and queued) may its source go.
         if (options.deleteOriginal)
             removeFile(entry);
     }
 
     void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
-                 const std::string& sourceFile) {
+                 const std::string& sourceFile, std::size_t withoutForm) {
         const std::string path = source.path;
         put(
             entry, outputNameFor(path),
@@ -188,36 +195,42 @@ private:
                 writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
                                    compressionProgress());
             },
-            sourceFile);
+            sourceFile, withoutForm);
     }
 
     void convertQuick(const QuickText& quick) {
         std::string title(trimBlankBytes(quick.title));
         if (title.empty())
             title = "Untitled";
-        // The file name comes from the title alone: a separator in it names no folder.
+        // The file name is the title as the book holds it, back in UTF-8, so that it shows right on the
+        // desktop whatever the device code page did to it; a separator in it names no folder.
+        title = fromCodePage(hostToDevice(title, m_codePage).text, m_codePage);
         std::replace(title.begin(), title.end(), kDirSeparator, '_');
         ConversionOptions options = m_request.options.conversion;
         options.isHtml = false;
+        DeviceText text =
+            quick.unicode ? unicodeToDevice(quick.text, m_codePage)
+                          : sourceToDevice(quick.text, options.sourceEncoding, options.sourceEncodingName, m_codePage);
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put("Q", beside + outputNameFor(title),
+        put(
+            "Q", beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
-                writeEbookDatabase({quick.text, "Quick Convert text", quick.title}, options, m_titles,
-                                   m_request.setup.runDate, book, compressionProgress());
+                writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
+                                   m_titles, m_request.setup.runDate, book, compressionProgress());
             },
-            {});
+            {}, text.withoutForm);
     }
 
     // Puts the book that make writes, whose place beside its source is besideSource, where the
     // destination says. Its output is opened at the book's first bytes, once the conversion has
     // settled the title and checked the text, so a conversion that fails touches no output.
     void put(const std::string& entry, const std::string& besideSource,
-             const std::function<void(DocDatabaseSink&)>& make, const std::string& source) {
+             const std::function<void(DocDatabaseSink&)>& make, const std::string& source, std::size_t withoutForm) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });
             make(book);
-            m_run.written(entry, m_staging.queue(book.file().commit()), true);
+            m_run.written(entry, m_staging.queue(book.file().commit()), true, withoutForm);
             return;
         }
         if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
@@ -230,7 +243,7 @@ private:
                 return OutputFile(path, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
             });
             make(book);
-            m_run.written(entry, book.file().commit());
+            m_run.written(entry, book.file().commit(), false, withoutForm);
             return;
         }
         BookOutput book([&] {
@@ -241,7 +254,7 @@ private:
                               }));
         });
         make(book);
-        m_run.written(entry, book.file().commit());
+        m_run.written(entry, book.file().commit(), false, withoutForm);
     }
 
     const EbookRequest& m_request;
@@ -249,6 +262,7 @@ private:
     TaskRun m_run;
     InstallStaging m_staging{m_run, m_request.options.destination};
     TitleList m_titles;
+    std::string m_codePage;
     int m_share = kProgressMax;
     int m_total = 0;
 };

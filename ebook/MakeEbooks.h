@@ -4,6 +4,7 @@
 #include "core/Bytes.h"
 #include "core/Task.h"
 #include "ebook/EbookOptions.h"
+#include "ebook/SourceText.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ std::string outputNameFor(std::string_view path);
 // sorted by full path without regard to letter case, joined: text and HTML files byte for byte with
 // nothing between them, a document's text with its "<" and "&" written as entities. A text file that
 // is plainly binary is left out with a warning. asText joins the text and HTML files alone, each as
-// it is.
+// it is. Each file goes through decoding (SourceText.h; by default its bytes are kept), so the text
+// is in the device code page.
 struct MergedDirectory {
     // "<directory name>N.htm" in the directory, N the smallest number from 1 that names no existing
     // file: the name the book takes its own name and title from. No file is made under it, so an
@@ -32,7 +34,8 @@ struct MergedDirectory {
 
 // Joins the entry's directory. host (may be null) yields once per file examined. Throws Error naming
 // the directory or file.
-MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host = nullptr, bool asText = false);
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host = nullptr, bool asText = false,
+                               SourceDecoding* decoding = nullptr);
 
 // Makes the e-books. Sources: each file entry becomes one e-book (.htm and .html as HTML, word-
 // processor documents through the word processor, EPUB books by their spine; see loadEbookSource); a

@@ -4,6 +4,8 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
+#include "ebook/SourceText.h"
+#include "ebook/WordImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -88,39 +90,39 @@ std::string binaryFormatOf(std::string_view head) {
     return {};
 }
 
-std::string deviceText(std::string_view utf8) {
-    return toAnsi(utf8);
-}
-
-LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, bool asText) {
-    const SourceKind kind = sourceKindOf(path);
+LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
+                             bool asText) {
+    const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
     LoadedSource loaded;
     loaded.source.path = path;
-    loaded.isHtml = kind == SourceKind::Html;
-    if (asText) {
-        loaded.source.text = readFile(path);
-        return loaded;
-    }
+    loaded.source.codePage = std::string(codePage);
+    loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
+    DeviceText text;
     switch (kind) {
     case SourceKind::WordDocument:
-        loaded.source.text = loadSource(path);
+        text = unicodeToDevice(importWordDocument(path), codePage);
         break;
     case SourceKind::Epub: {
         EpubBook book = readEpub(readFile(path), path);
-        loaded.source.text = deviceText(book.text);
+        text = unicodeToDevice(book.text, codePage);
+        // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
         if (options.titleFromText && !book.title.empty())
-            loaded.source.title = deviceText(book.title);
+            loaded.source.title = std::move(book.title);
         loaded.isHtml = true;
         loaded.notes = std::move(book.notes);
         break;
     }
     case SourceKind::Text:
-    case SourceKind::Html:
-        loaded.source.text = loadSource(path);
-        if (const std::string format = binaryFormatOf(loaded.source.text); !format.empty())
+    case SourceKind::Html: {
+        Bytes bytes = readFile(path);
+        if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+        text = sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
         break;
     }
+    }
+    loaded.source.text = std::move(text.text);
+    loaded.withoutForm = text.withoutForm;
     return loaded;
 }
 

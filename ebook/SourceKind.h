@@ -5,6 +5,7 @@
 #include "ebook/EbookConversion.h"
 #include "ebook/EbookOptions.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,20 +26,22 @@ SourceKind sourceKindOf(std::string_view path);
 // document", "a PNG image", "a Palm database", ...); empty when nothing says so.
 std::string binaryFormatOf(std::string_view head);
 
-// Text that came as UTF-8 (an EPUB book's documents and title) in the bytes the e-book holds.
-std::string deviceText(std::string_view utf8);
-
 struct LoadedSource {
     EbookSource source;
     bool isHtml = false; // the text is HTML (and an EPUB's markup) for the character pass
     // What was left out on the way (an EPUB's unreadable document), each naming the file.
     std::vector<std::string> notes;
+    // Characters of the text the device code page has no form for (each written as "?").
+    std::size_t withoutForm = 0;
 };
 
-// The text of a source file, as makeEbookDatabase takes it. An EPUB book's dc:title becomes the
-// title when options.titleFromText is set. asText takes every file as its bytes, whatever its kind.
+// The text of a source file, as makeEbookDatabase takes it: bytes of the device code page codePage,
+// text files by the source-encoding rule of options (SourceText.h), a document's or EPUB book's
+// Unicode text converted. An EPUB book's dc:title becomes the title when options.titleFromText is
+// set. asText takes every file as text, whatever its kind.
 // Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
 // book, a document the word processor cannot read.
-LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, bool asText = false);
+LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
+                             bool asText = false);
 
 } // namespace folidex

@@ -1,6 +1,6 @@
 #pragma once
-// Word-processor documents (.doc, .docx, .odt, .rtf, .wpd) as text in the system's ANSI code page, CR LF line ends,
-// read through the word processor of platform/WordProcessor.h.
+// Word-processor documents (.doc, .docx, .odt, .rtf, .wpd) as UTF-8 text, CR LF line ends, read through the word
+// processor of platform/WordProcessor.h (the e-book converts it to the device code page, see SourceText.h).
 #include "core/Bytes.h"
 #include "platform/WordProcessor.h"
 

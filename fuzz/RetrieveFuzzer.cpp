@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes text = docText(bytes);
     (void)text;
     for (const bool useTitle : {false, true}) {
-        const std::string name = extractedFileName("/in/source.pdb", bytes, useTitle);
+        const std::string name = extractedFileName("/in/source.pdb", bytes, useTitle, "CP1252");
         check(!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..");
     }
     if (!book)

@@ -5,6 +5,7 @@
 #include "core/ByteText.h"
 #include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/StoreFiles.h"
 #include "transfer/TransferSupport.h"
@@ -41,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.sources = {source};
     request.options.folder = out;
     request.setup.onFailure = FailurePolicy::NextEntry;
+    request.setup.codePage = "CP1252";
     fuzz::QuietHost host;
     const TaskReport report = unstoreFiles(request, host);
     check(report.entries.size() == 1);
     const EntryReport& entry = report.entries[0];
     check(entry.outcome != EntryOutcome::Skipped);
     if (entry.outcome == EntryOutcome::Written) {
-        check(entry.output == out + unstoredFileName(stored, source));
+        // The stored name is bytes of the device code page: the file gets it in UTF-8.
+        check(entry.output == out + unstoredFileName(fromCodePage(stored, "CP1252"), source));
         check(fuzz::countFiles(out) == 1);
         check(readFile(entry.output) == file);
     } else {

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/LockedFile.h"
@@ -69,8 +70,11 @@ std::optional<HeaderFields> readHeader(const std::string& path) {
 
 namespace {
 
-void saveHeader(const std::string& path, const HeaderEdit& edit) {
+void saveHeader(const std::string& path, HeaderEdit edit, const std::string& codePage) {
     const std::string where = "Cannot save the header of \"" + path + "\": ";
+    for (std::optional<std::string>* text : {&edit.title, &edit.type, &edit.creator})
+        if (*text)
+            **text = hostToDevice(**text, codePage).text;
 
     // Every field is checked before a byte is written.
     std::optional<std::string> title;
@@ -164,7 +168,7 @@ TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host) {
         return run.finish();
     }
     run.entry(request.path, [&] {
-        saveHeader(request.path, request.edit);
+        saveHeader(request.path, request.edit, deviceCodePage(request.setup.codePage));
         run.written(request.path, request.path);
     });
     return run.finish(Prompt{MsgHeaderSaved, PromptKind::Information, {}});

@@ -19,6 +19,8 @@
 
 namespace folidex {
 
+// The fields as the header holds them: the title and codes are bytes of the device code page (a host
+// shows them decoded, see platform/CodePage.h).
 struct HeaderFields {
     std::string title; // the name field less leading and trailing bytes of code 32 or below, up to its NUL
     std::uint16_t attributes = 0;
@@ -35,7 +37,8 @@ struct HeaderFields {
 // naming the file when it cannot be read or is shorter than a database header (78 bytes).
 std::optional<HeaderFields> readHeader(const std::string& path);
 
-// The fields to write; an empty optional leaves its bytes alone.
+// The fields to write; an empty optional leaves its bytes alone. The title and codes are desktop text,
+// turned into bytes of the request's device code page before they are counted.
 struct HeaderEdit {
     std::optional<std::string> title; // trimmed like the shown title; at most 32 bytes
     std::optional<std::uint16_t> attributes;

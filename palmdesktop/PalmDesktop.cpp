@@ -1,6 +1,7 @@
 #include "palmdesktop/PalmDesktop.h"
 
 #include "core/Error.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -125,12 +126,14 @@ std::string PalmDesktop::userDirectory(int index) const {
     return validIndex(index) ? untilNul(m_users[static_cast<std::size_t>(index)].directory) : std::string();
 }
 
-int PalmDesktop::findUser(std::string_view user) const {
+int PalmDesktop::findUser(std::string_view user, std::string_view chosenCodePage) const {
     if (m_userCount == 0)
         throw Error("Cannot install to Palm Desktop user \"" + std::string(user) +
                     "\": there are no Palm Desktop users (no Palm Desktop found in " + keysLocation() + ")");
+    const std::string codePage = deviceCodePage(chosenCodePage);
+    const std::string listed = hostToDevice(user, codePage).text;
     for (int i = 0; i < m_userCount; ++i)
-        if (userName(i) == user)
+        if (userName(i) == listed)
             return i;
     int index = -1;
     const char* end = user.data() + user.size();
@@ -139,7 +142,7 @@ int PalmDesktop::findUser(std::string_view user) const {
         return index;
     std::string list;
     for (int i = 0; i < m_userCount; ++i)
-        list += (i ? ", " : "") + std::to_string(i) + " \"" + userName(i) + "\"";
+        list += (i ? ", " : "") + std::to_string(i) + " \"" + fromCodePage(userName(i), codePage) + "\"";
     throw Error("Cannot install to Palm Desktop user \"" + std::string(user) + "\": no user of that name or index (" +
                 list + ")");
 }

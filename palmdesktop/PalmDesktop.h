@@ -57,9 +57,11 @@ public:
     std::string userDirectory(int index) const;
 
     // The index of the user that a command line's "--install USER" names: a user's name exactly as
-    // listed (the first user of that name), or else an index from 0 to userCount()-1 in decimal.
-    // Throws Error when there are no users or nothing matches; its text lists the users.
-    int findUser(std::string_view nameOrIndex) const;
+    // listed (the first user of that name), or else an index from 0 to userCount()-1 in decimal. The
+    // names in the users file are bytes of the device code page codePage (empty: deviceCodePage());
+    // nameOrIndex is desktop text. Throws Error when there are no users or nothing matches; its text
+    // lists the users, decoded.
+    int findUser(std::string_view nameOrIndex, std::string_view codePage = {}) const;
 
     // Copies source into "<desktopPath>/<userDirectory(index)>/Install/<file name of source>" (the
     // Install folder is made when missing, its parent never), replacing a file of that name, then sets

@@ -78,7 +78,9 @@ public:
         return read("Pilot Desktop\\Core", "Path", bufferSize, true);
     }
     // Wine keeps Windows' Unicode file names as UTF-8 names on disk.
-    std::string folderName(std::string_view usersFileName) const override { return fromAnsi(usersFileName); }
+    std::string folderName(std::string_view usersFileName) const override {
+        return fromCodePage(usersFileName, deviceCodePage());
+    }
 
     std::string installBlocked() const override {
         if (!m_prefix.wineRunning())
@@ -118,7 +120,7 @@ private:
         if (base.empty() || !text)
             return {RegistryStatus::Missing, {}};
         // What Palm Desktop's own query of a fixed buffer would see: the value in the ANSI code page.
-        const std::string ansi = toAnsi(*text);
+        const std::string ansi = toCodePage(*text, deviceCodePage());
         if (ansi.size() >= bufferSize)
             return {RegistryStatus::TooLong, {}};
         if (!path)

@@ -29,8 +29,7 @@ struct WordProcessorOptions {
 // One document's result.
 struct WordText {
     bool converted = false;
-    // The document's text in the system's ANSI code page (see CodePage.h), lines ending in CR LF;
-    // characters the code page cannot hold are "?".
+    // The document's text in UTF-8, lines ending in CR LF.
     Bytes text;
     // When not converted: why, in a text that names the document.
     std::string error;

@@ -17,6 +17,7 @@ printf '<html><title>Page</title>text</html>' >"$samples/page.html"
 printf 'x' >"$samples/book.pdb"
 printf 'x' >"$samples/letter.docx"
 printf 'x' >"$samples/novel.epub"
+printf 'Gr\303\274\303\237e aus K\303\266ln \342\200\224 \342\200\236Caf\303\251\342\200\234\r\n\320\237\321\200\320\270\320\262\320\265\321\202, \316\232\316\261\316\273\316\267\316\274\316\255\317\201\316\261\r\n' >"$samples/Grüße.txt"
 # The tour's own settings file and runtime folder: it never touches the user's.
 export FOLIDEX_REGISTRY=$samples/registry.reg XDG_RUNTIME_DIR=$samples
 for scale in $scales; do

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -62,17 +63,30 @@ Bytes docText(std::string_view file, DecodeYield* hook) {
     return Bytes(plainText(file));
 }
 
-std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle) {
+std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle,
+                              std::string_view codePage) {
     if (useTitle)
-        return safeFileName(docTitle(file) + ".txt");
+        return safeFileName(fromCodePage(docTitle(file), codePage) + ".txt");
     return fileNamePart(source) + ".txt";
+}
+
+std::string codePageAfter(ChineseConversion conversion, std::string_view codePage) {
+    switch (conversion) {
+    case ChineseConversion::Big5ToGb:
+        return "CP936";
+    case ChineseConversion::GbToBig5:
+        return "CP950";
+    case ChineseConversion::None:
+        break;
+    }
+    return std::string(codePage);
 }
 
 namespace {
 
 // One e-book into the folder.
 void extractOne(TaskRun& run, const std::string& source, const std::string& folder, const ExtractOptions& options,
-                const InputGuard& inputs) {
+                const std::string& codePage, const InputGuard& inputs) {
     if (!fileExists(source))
         throw Error("Cannot read \"" + source + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
@@ -86,21 +100,31 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
                     Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)});
         return;
     }
-    const std::string output = folder + extractedFileName(source, head, options.titleAsFileName);
+    const std::string output = folder + extractedFileName(source, head, options.titleAsFileName, codePage);
     inputs.checkOutput(output);
 
     // A file of that name is replaced only when the host confirms it.
     OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
     HostDecodeYield hook(run.host());
-    if (options.chinese() == ChineseConversion::None) {
+    std::size_t withoutForm = 0;
+    if (options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
         writeDocText(file, out, options.completeLineEnds, &hook);
     } else {
-        // The code conversion takes the whole text: a double-byte character may span two records.
+        // The code conversions take the whole text: a double-byte character may span two records.
         Bytes text = docText(file.readAll(), &hook);
         convertChinese(text, options.chinese());
-        out.write(options.completeLineEnds ? completeLineEnds(text) : text);
+        if (options.completeLineEnds)
+            text = completeLineEnds(text);
+        if (options.encoding != TextEncoding::Device) {
+            ConvertedText converted =
+                convertText(text, codePageAfter(options.chinese(), codePage),
+                            options.encoding == TextEncoding::Utf8 ? std::string_view("UTF-8") : options.encodingName);
+            text = std::move(converted.text);
+            withoutForm = converted.withoutForm;
+        }
+        out.write(text);
     }
-    run.written(source, out.commit());
+    run.written(source, out.commit(), false, withoutForm);
 }
 
 } // namespace
@@ -110,10 +134,11 @@ TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     host.setProgress(0);
     const InputGuard inputs(request.sources);
     const std::string folder = extractFolder(request.options.saveTo);
+    const std::string codePage = deviceCodePage(request.setup.codePage);
     const int share = request.sources.empty() ? 0 : kProgressMax / static_cast<int>(request.sources.size());
     int total = 0;
     for (const std::string& source : request.sources) {
-        if (!run.entry(source, [&] { extractOne(run, source, folder, request.options, inputs); }))
+        if (!run.entry(source, [&] { extractOne(run, source, folder, request.options, codePage, inputs); }))
             break;
         total += share;
         host.setProgress(std::min(total, kProgressMax));

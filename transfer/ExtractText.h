@@ -2,6 +2,7 @@
 // E-book to text: DOC e-books (type "TEXt", creator "REAd") back into text files, compressed or
 // plain, with Chinese code conversion and line-end completion when asked.
 #include "core/Bytes.h"
+#include "core/Choice.h"
 #include "core/DocCodec.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
@@ -12,6 +13,22 @@
 
 namespace folidex {
 
+// The encoding of the text files written.
+enum class TextEncoding {
+    Device, // the bytes as the e-book stores them, in the device code page
+    Utf8,
+    Named, // the encoding named beside the choice
+};
+
+template <> struct Choice<TextEncoding> {
+    static constexpr std::array<ChoiceWord<TextEncoding>, 3> words{{
+        {TextEncoding::Device, "device"},
+        {TextEncoding::Utf8, "utf-8"},
+        {TextEncoding::Named, "named"}, // on the command line the name itself stands for it
+    }};
+};
+static_assert(choiceWordsInOrder<TextEncoding>());
+
 struct ExtractOptions {
     // Where the text files go: the text up to and including its last separator (a file name after
     // it is not used); no separator at all means the current directory.
@@ -20,6 +37,10 @@ struct ExtractOptions {
     bool completeLineEnds = false;
     bool convertChinese = false;
     ChineseConversion chineseDirection = ChineseConversion::Big5ToGb; // kept while convertChinese is off
+    // Utf8 and Named convert the text last, from the device code page (from GB2312 or BIG5 after a
+    // Chinese conversion into it); a character the target lacks becomes its closest form or "?".
+    TextEncoding encoding = TextEncoding::Device;
+    std::string encodingName; // Named
 
     ChineseConversion chinese() const { return convertChinese ? chineseDirection : ChineseConversion::None; }
     bool operator==(const ExtractOptions&) const = default;
@@ -31,7 +52,8 @@ struct ExtractRequest {
     TaskSetup setup;
 };
 
-// Converts every e-book of the list, in order: a file that is not there, or is a directory, fails;
+// Converts every e-book of the list, in order (titles and text are bytes of request.setup.codePage):
+// a file that is not there, or is a directory, fails;
 // one that is no DOC e-book is skipped with the "not a Palm DOC file" prompt; an output that would
 // replace one of the list's files fails; any other existing file is replaced only when the host
 // confirms it (never a read-only one). Progress moves by 1000 div (entries) after each entry; the
@@ -56,8 +78,12 @@ std::string docTitle(std::string_view file);
 // text for a plain one). Never reads outside the file.
 Bytes docText(std::string_view file, DecodeYield* hook = nullptr);
 
-// The output name of one e-book (without folder): the title made safe as a file name, or the
-// source's file name, then ".txt".
-std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle);
+// The output name of one e-book (without folder): the title, decoded from the code page to UTF-8 and
+// made safe as a file name, or the source's file name, then ".txt".
+std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle,
+                              std::string_view codePage);
+
+// The code page text of the device code page is in after the Chinese conversion (none: codePage).
+std::string codePageAfter(ChineseConversion conversion, std::string_view codePage);
 
 } // namespace folidex

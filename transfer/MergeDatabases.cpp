@@ -5,6 +5,7 @@
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "ebook/TaskOutputs.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -131,7 +132,14 @@ Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::
 TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     if (request.sources.empty())
         return {};
-    const MergeOptions& options = request.options;
+    MergeOptions options = request.options;
+    if (options.newTitle) {
+        // Counted in the device code page's bytes: at most 31, ending on a character.
+        const std::string codePage = deviceCodePage(request.setup.codePage);
+        std::string title = hostToDevice(trimBlankBytes(options.title), codePage).text;
+        title.resize(characterSafeLength(title, 31, codePage));
+        options.title = std::move(title);
+    }
     TaskRun run(host, request.setup, request.sources.size());
     host.setProgress(0);
     const bool queued = queuesOutputs(options.destination, request.setup);

@@ -18,7 +18,7 @@ constexpr std::uint8_t kMergeRecordAttributes = 0x40;
 struct MergeOptions {
     std::string outputName = "Package.pdb"; // used as typed
     bool newTitle = false;                  // false: the first input's name field
-    std::string title = "Untitled";
+    std::string title = "Untitled";         // desktop text, turned into the device code page's bytes
     // Each false: that code of the first input.
     bool newType = false;
     bool newCreator = false;
@@ -68,7 +68,8 @@ struct MergeLayout {
 MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
                         const MergeProgress& progress = {});
 
-// The merged database of the inputs' bytes (names are for messages). The first input, whose name
+// The merged database of the inputs' bytes (names are for messages; options.title is taken as the
+// bytes of the name field, which mergeDatabases makes of the desktop title). The first input, whose name
 // field and codes are taken when asked, is the first that holds records (or the last when none
 // does). Throws Error naming the input when one is no database (shorter than its header or its
 // record list), is a resource database (its records are laid out otherwise) or lists a record outside

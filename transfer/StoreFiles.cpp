@@ -1,11 +1,13 @@
 #include "transfer/StoreFiles.h"
 
+#include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/Messages.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
 #include "ebook/MakeEbooks.h"
 #include "ebook/TaskOutputs.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -21,7 +23,7 @@
 
 namespace folidex {
 
-std::string storedName(std::string_view name) {
+std::string storedName(std::string_view name, bool utf8) {
     const std::size_t dot = name.rfind('.');
     const std::size_t sep = name.find_last_of(std::string(1, kDirSeparator) + ":");
     std::string_view ext;
@@ -29,7 +31,9 @@ std::string storedName(std::string_view name) {
         ext = name.substr(dot);
     if (ext.size() >= 32)
         return std::string(name.substr(0, 32));
-    const std::size_t stem = std::min(name.size() - ext.size(), 32 - ext.size());
+    std::size_t stem = std::min(name.size() - ext.size(), 32 - ext.size());
+    if (utf8)
+        stem = utf8SafeLength(name, stem);
     return std::string(name.substr(0, stem)) + std::string(ext);
 }
 
@@ -309,7 +313,8 @@ class StoreRun {
 public:
     StoreRun(const StoreRequest& request, TaskHost& host)
         : m_request(request), m_options(request.options), m_run(host, request.setup, request.sources.size()),
-          m_inputs(request.sources), m_queued(queuesOutputs(m_options.destination, request.setup)) {}
+          m_inputs(request.sources), m_queued(queuesOutputs(m_options.destination, request.setup)),
+          m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
         if (m_options.mode == StorageMode::EachFile)
@@ -342,7 +347,7 @@ private:
 
     void storeOne(const std::string& entry) {
         const std::string besideSource = outputNameFor(entry);
-        const std::string name = fileNamePart(entry);
+        const std::string name = deviceName(fileNamePart(entry));
         const std::int32_t date = m_request.setup.runDate;
         if (m_queued) {
             OutputFile staged = m_staging.output(fileNamePart(besideSource));
@@ -388,14 +393,19 @@ private:
             m_run.host().yield();
             if (m_queued) {
                 OutputFile staged = m_staging.output(fileName);
-                writeStorage(staged, archive, title, m_request.setup.runDate);
+                writeStorage(staged, archive, deviceName(title), m_request.setup.runDate);
                 m_run.written(title, m_staging.queue(staged.commit()), true);
                 return;
             }
             OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
-            writeStorage(out, archive, title, m_request.setup.runDate);
+            writeStorage(out, archive, deviceName(title), m_request.setup.runDate);
             m_run.written(title, out.commit());
         });
+    }
+
+    // A name from the desktop as the name field holds it.
+    std::string deviceName(std::string_view name) const {
+        return storedName(hostToDevice(name, m_codePage).text, isUtf8CodePage(m_codePage));
     }
 
     const StoreRequest& m_request;
@@ -404,6 +414,7 @@ private:
     InputGuard m_inputs;
     bool m_queued;
     InstallStaging m_staging{m_run, m_options.destination};
+    std::string m_codePage;
 };
 
 } // namespace

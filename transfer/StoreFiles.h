@@ -44,15 +44,16 @@ struct StoreRequest {
     TaskSetup setup;
 };
 
-// Stores the entries. Each-file mode takes file entries (a directory or a missing file is skipped);
+// Stores the entries, each under its file name (or the archive under its title) turned into bytes
+// of request.setup.codePage. Each-file mode takes file entries (a directory or a missing file is skipped);
 // archive mode packs every entry (missing ones skipped) and stores nothing when nothing is packed.
 // The closing notice says it is done.
 TaskReport storeFiles(const StoreRequest& request, TaskHost& host);
 
 // The bytes of the name field (at most 32, no padding): a name longer than 32 bytes loses the end of
 // its stem, never its extension (from the last dot after the last separator or colon), unless the
-// extension alone takes 32 bytes or more.
-std::string storedName(std::string_view name);
+// extension alone takes 32 bytes or more. utf8: the stem is cut on a character boundary.
+std::string storedName(std::string_view name, bool utf8 = false);
 
 // The header and record list of the storage database of a file of that size: the file's bytes follow
 // them directly. Throws Error when the size is too large for the record count.

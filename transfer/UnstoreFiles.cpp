@@ -4,6 +4,7 @@
 #include "core/Bytes.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -41,7 +42,8 @@ namespace {
 // The head of a storage database: the header and record 0's offset.
 constexpr std::size_t kStorageHead = kRecordListOffset + 4;
 
-void unstoreOne(TaskRun& run, const std::string& source, const std::string& folder, const InputGuard& inputs) {
+void unstoreOne(TaskRun& run, const std::string& source, const std::string& folder, const std::string& codePage,
+                const InputGuard& inputs) {
     const InputFile file(source);
     const Bytes head = file.read(0, kStorageHead);
     if (databaseKind(head) != DatabaseKind::StoredFile) {
@@ -49,7 +51,7 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
                     Prompt{MsgNotStorage, PromptKind::Error, {}});
         return;
     }
-    const std::string name = storedFileName(head);
+    const std::string name = fromCodePage(storedFileName(head), codePage);
     run.host().notice(name);
     const std::string output = folder + unstoredFileName(name, source);
     inputs.checkOutput(output);
@@ -73,6 +75,7 @@ TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
     const std::string folder =
         request.options.folder.empty() ? std::string() : withTrailingSeparator(request.options.folder);
     const InputGuard inputs(request.sources);
+    const std::string codePage = deviceCodePage(request.setup.codePage);
     const int share = kProgressMax / static_cast<int>(request.sources.size());
     int total = 0;
     for (const std::string& source : request.sources) {
@@ -82,7 +85,7 @@ TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
                             (fileExists(source) ? "only .pdb files hold stored files" : "no such file"));
             continue; // only the databases looked at move the progress
         }
-        if (!run.entry(source, [&] { unstoreOne(run, source, folder, inputs); }))
+        if (!run.entry(source, [&] { unstoreOne(run, source, folder, codePage, inputs); }))
             break;
         host.yield();
         total += share;

@@ -1,21 +1,34 @@
 #include "platform/CodePage.h"
 
+#include "core/ByteText.h"
+#include "platform/Environment.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <iconv.h>
+#include <locale.h>
+#include <optional>
 #include <strings.h>
+#include <utility>
 
 namespace folidex {
 namespace {
+
+const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The converter's name for a code page: Windows' own tables where glibc has them under another
-// name (Windows' Shift_JIS is code page 932 and its BIG5 code page 950, each with vendor additions).
+bool startsIgnoreCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && equalsIgnoreCase(text.substr(0, start.size()), start);
+}
+
+// The converter's name for a code page: Windows' own tables where glibc has them under another name
+// (Windows' Shift_JIS is code page 932 and its BIG5 code page 950, each with vendor additions).
 std::string iconvName(std::string_view codePage) {
+    if (isUtf8CodePage(codePage))
+        return "UTF-8";
     if (equalsIgnoreCase(codePage, "Shift_JIS"))
         return "CP932";
     if (equalsIgnoreCase(codePage, "BIG5"))
@@ -23,78 +36,46 @@ std::string iconvName(std::string_view codePage) {
     return std::string(codePage);
 }
 
-// An iconv descriptor between UTF-8 and a code page; windows-1252 stands in for a name the
-// converter does not know.
-class Converter {
+// One iconv descriptor, closed with the object.
+class Descriptor {
 public:
-    Converter(std::string_view codePage, bool fromUtf8) {
-        const std::string name = iconvName(codePage);
-        m_cd = fromUtf8 ? iconv_open(name.c_str(), "UTF-8") : iconv_open("UTF-8", name.c_str());
-        m_is1252 = equalsIgnoreCase(name, "windows-1252") || equalsIgnoreCase(name, "CP1252");
-        if (m_cd == kInvalid) {
-            m_cd = fromUtf8 ? iconv_open("CP1252", "UTF-8") : iconv_open("UTF-8", "CP1252");
-            m_is1252 = true;
-        }
-    }
-    ~Converter() {
+    Descriptor(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+    ~Descriptor() {
         if (m_cd != kInvalid)
             iconv_close(m_cd);
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
+    bool valid() const { return m_cd != kInvalid; }
     iconv_t get() const { return m_cd; }
-    bool is1252() const { return m_is1252; }
-
-    static bool knows(std::string_view codePage) {
-        const iconv_t cd = iconv_open(iconvName(codePage).c_str(), "UTF-8");
-        if (cd == kInvalid)
-            return false;
-        iconv_close(cd);
-        return true;
-    }
 
 private:
-    static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
     iconv_t m_cd;
-    bool m_is1252 = false;
 };
 
-// The five bytes windows-1252 gives no character; Windows maps them to the C1 controls of the
-// same number, so every byte survives a trip to Unicode and back.
+// A code page as the converter takes it: windows-1252 for a name it does not know.
+std::string knownOrWestern(std::string_view codePage) {
+    return isKnownCodePage(codePage) ? iconvName(codePage) : std::string("CP1252");
+}
+
+bool is1252(const std::string& name) {
+    return equalsIgnoreCase(name, "CP1252") || equalsIgnoreCase(name, "windows-1252");
+}
+
+// The five bytes windows-1252 gives no character; Windows maps them to the C1 controls of the same
+// number, so every byte survives a trip to Unicode and back.
 bool isUndefinedIn1252(unsigned char byte) {
     return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
 }
 
-// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one.
-std::size_t utf8SequenceLength(const unsigned char* p, std::size_t n) {
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else
-        return 0;
-    if (n < len || p[1] < lo || p[1] > hi)
-        return 0;
-    for (std::size_t i = 2; i < len; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return len;
+// The width of one code unit: a bad unit of UTF-16 or UTF-32 is skipped whole, keeping the rest in step.
+std::size_t unitSize(std::string_view name) {
+    if (startsIgnoreCase(name, "UTF-16") || startsIgnoreCase(name, "UTF16") || startsIgnoreCase(name, "UCS-2"))
+        return 2;
+    if (startsIgnoreCase(name, "UTF-32") || startsIgnoreCase(name, "UTF32") || startsIgnoreCase(name, "UCS-4"))
+        return 4;
+    return 1;
 }
 
 // Runs the whole input through cd. At a sequence the converter rejects, onError appends its
@@ -128,76 +109,163 @@ template <typename OnError> std::string convert(iconv_t cd, std::string_view inp
     return out;
 }
 
-} // namespace
-
-std::string codePageForLocale(std::string_view locale) {
-    const std::size_t end = locale.find_first_of(".@");
-    const std::string_view name = locale.substr(0, end);
-    const std::size_t sep = name.find_first_of("_-");
-    const std::string_view language = name.substr(0, sep);
-    const std::string_view territory = sep == std::string_view::npos ? std::string_view() : name.substr(sep + 1);
-    if (equalsIgnoreCase(language, "zh")) {
-        if (equalsIgnoreCase(territory, "TW") || equalsIgnoreCase(territory, "HK") || equalsIgnoreCase(territory, "MO"))
-            return "BIG5";
-        return "GBK";
-    }
-    if (equalsIgnoreCase(language, "ja"))
-        return "Shift_JIS";
-    if (equalsIgnoreCase(language, "ko"))
-        return "CP949";
-    return "windows-1252";
+// The closest forms come from the converter's transliteration, which follows the locale of the
+// character type: it is fixed to C.UTF-8 here (the "C" locale where that is missing), so that a book
+// is the same whatever locale the user runs in.
+locale_t transliterationLocale() {
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return l ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    }();
+    return locale;
 }
 
-std::string ansiCodePageName() {
-    if (const char* chosen = std::getenv("FOLIDEX_CODEPAGE"); chosen && *chosen) {
-        if (Converter::knows(chosen))
-            return chosen;
-    }
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
-        if (const char* value = std::getenv(variable); value && *value)
-            return codePageForLocale(value);
-    return codePageForLocale("C");
-}
+// The closest form of one UTF-8 character in the target, nullopt when there is none.
+class ClosestForms {
+public:
+    explicit ClosestForms(std::string target) : m_target(std::move(target)) {}
 
-std::string toCodePage(std::string_view utf8, std::string_view codePage) {
-    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF")
-        utf8.remove_prefix(3);
-    const Converter converter(codePage, true);
-    const bool is1252 = converter.is1252();
-    return convert(converter.get(), utf8, [is1252](const char* at, std::size_t left, std::string& out) {
-        const auto* p = reinterpret_cast<const unsigned char*>(at);
-        const std::size_t len = utf8SequenceLength(p, left);
-        if (is1252 && len == 2 && p[0] == 0xC2 && isUndefinedIn1252(p[1])) {
-            out += static_cast<char>(p[1]);
-            return len;
+    std::optional<std::string> of(std::string_view character) {
+        // The converter's own forms, except for the dashes (it makes "--" of some) and the low quotes
+        // (",," and ","): straight quotes and "-" read right in any book.
+        static constexpr std::pair<std::string_view, std::string_view> kOwn[] = {
+            {"\u2010", "-"}, {"\u2011", "-"},  {"\u2012", "-"}, {"\u2013", "-"},  {"\u2014", "-"}, {"\u2015", "-"},
+            {"\u2212", "-"}, {"\u201E", "\""}, {"\u201A", "'"}, {"\u201F", "\""}, {"\u201B", "'"},
+        };
+        for (const auto& [from, form] : kOwn)
+            if (character == from)
+                return std::string(form);
+        if (!m_cd)
+            m_cd.emplace(m_target + "//TRANSLIT", "UTF-8");
+        if (!m_cd->valid())
+            return std::nullopt;
+        const locale_t locale = transliterationLocale();
+        const locale_t previous = locale ? uselocale(locale) : static_cast<locale_t>(nullptr);
+        bool failed = false;
+        std::string form = convert(m_cd->get(), character, [&failed](const char*, std::size_t, std::string&) {
+            failed = true;
+            return std::size_t{4};
+        });
+        if (previous)
+            uselocale(previous);
+        // Without a form the converter writes its own "?" (or fails).
+        if (failed || form == "?")
+            return std::nullopt;
+        return form;
+    }
+
+private:
+    std::string m_target;
+    std::optional<Descriptor> m_cd;
+};
+
+// Well-formed UTF-8 throughout: each bad byte becomes U+FFFD.
+ConvertedText validUtf8(std::string_view bytes) {
+    ConvertedText result;
+    result.text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t len = utf8SequenceLength(bytes.substr(i));
+        if (len == 0) {
+            result.text += "\xEF\xBF\xBD";
+            ++result.withoutForm;
+            ++i;
+        } else {
+            result.text.append(bytes.substr(i, len));
+            i += len;
         }
-        // A whole character the code page lacks is one "?"; a stray byte is one "?" each.
-        out += '?';
-        return len ? len : std::size_t{1};
-    });
+    }
+    return result;
 }
 
-std::string fromCodePage(std::string_view bytes, std::string_view codePage) {
-    const Converter converter(codePage, false);
-    const bool is1252 = converter.is1252();
-    return convert(converter.get(), bytes, [is1252](const char* at, std::size_t, std::string& out) {
+// bytes of from (not UTF-8) as UTF-8.
+ConvertedText decode(std::string_view bytes, std::string_view from) {
+    const std::string name = knownOrWestern(from);
+    const Descriptor d("UTF-8", name);
+    const bool western = is1252(name);
+    const std::size_t unit = unitSize(name);
+    ConvertedText result;
+    result.text = convert(d.get(), bytes, [&](const char* at, std::size_t, std::string& out) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (is1252 && isUndefinedIn1252(byte)) {
+        if (western && isUndefinedIn1252(byte)) {
             out += '\xC2';
             out += static_cast<char>(byte);
         } else {
             out += "\xEF\xBF\xBD";
+            ++result.withoutForm;
         }
-        return std::size_t{1};
+        return unit;
     });
+    return result;
 }
 
-std::string toAnsi(std::string_view utf8) {
-    return toCodePage(utf8, ansiCodePageName());
+// UTF-8 as bytes of to (not UTF-8). U+FFFD counts only when it stood in the input itself (countFffd).
+ConvertedText encode(std::string_view utf8, std::string_view to, bool countFffd) {
+    const std::string name = knownOrWestern(to);
+    const Descriptor d(name, "UTF-8");
+    const bool western = is1252(name);
+    ClosestForms closest(name);
+    ConvertedText result;
+    result.text = convert(d.get(), utf8, [&](const char* at, std::size_t left, std::string& out) {
+        const std::string_view rest(at, left);
+        const std::size_t len = utf8SequenceLength(rest);
+        if (len == 0) {
+            out += '?'; // a stray byte: one "?" each
+            ++result.withoutForm;
+            return std::size_t{1};
+        }
+        const std::string_view character = rest.substr(0, len);
+        const auto second = static_cast<unsigned char>(len == 2 ? at[1] : 0);
+        if (western && len == 2 && static_cast<unsigned char>(at[0]) == 0xC2 && isUndefinedIn1252(second)) {
+            out += static_cast<char>(second);
+        } else if (character == "\xEF\xBF\xBD") {
+            out += '?';
+            result.withoutForm += countFffd ? 1 : 0;
+        } else if (const std::optional<std::string> form = closest.of(character)) {
+            out += *form;
+        } else {
+            out += '?'; // a whole character the code page lacks is one "?"
+            ++result.withoutForm;
+        }
+        return len;
+    });
+    return result;
 }
 
-std::string fromAnsi(std::string_view bytes) {
-    return fromCodePage(bytes, ansiCodePageName());
+} // namespace
+
+bool isKnownCodePage(std::string_view name) {
+    if (name.empty())
+        return false;
+    if (isUtf8CodePage(name))
+        return true;
+    const Descriptor d(iconvName(name), "UTF-8");
+    return d.valid();
+}
+
+std::string systemCodePage() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const auto value = environmentVariable(variable); value && !value->empty())
+            return codePageForLocale(*value);
+    return codePageForLocale("C");
+}
+
+ConvertedText convertText(std::string_view bytes, std::string_view from, std::string_view to) {
+    const bool fromUtf8 = isUtf8CodePage(from);
+    if (fromUtf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    if (fromUtf8 && isUtf8CodePage(to))
+        return validUtf8(bytes);
+    if (fromUtf8)
+        return encode(bytes, to, true);
+    ConvertedText utf8 = decode(bytes, from);
+    if (utf8.text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        utf8.text.erase(0, 3); // a byte-order mark (UTF-16's) is no text
+    if (isUtf8CodePage(to))
+        return utf8;
+    ConvertedText result = encode(utf8.text, to, false);
+    result.withoutForm += utf8.withoutForm;
+    return result;
 }
 
 } // namespace folidex

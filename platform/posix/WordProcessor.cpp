@@ -1,6 +1,5 @@
 #include "platform/WordProcessor.h"
 
-#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 
@@ -22,8 +21,7 @@ namespace fs = std::filesystem;
 namespace folidex {
 namespace {
 
-// LibreOffice's plain-text export: UTF-8 (turned into the ANSI code page here, by the same rule as
-// every other Unicode text), lines ending in CR LF. The part before the first colon is the
+// LibreOffice's plain-text export: UTF-8, lines ending in CR LF. The part before the first colon is the
 // extension of the files it writes.
 const char* const kConvertTo = "folidextemp:Text (encoded):UTF8,CRLF,,,";
 
@@ -223,7 +221,9 @@ void collect(const std::vector<std::string>& paths, const Job& job, std::vector<
     try {
         Bytes text = readFile(job.output);
         removeFile(job.output);
-        r.text = crlfLineEnds(toAnsi(text)); // toAnsi drops the byte-order mark
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3); // the byte-order mark the export writes
+        r.text = crlfLineEnds(text);
         r.converted = true;
         r.error.clear();
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "platform/WordProcessor.h"
 
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <string>
@@ -206,7 +207,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
             document.call(L"SaveAs", {L"FileName", L"FileFormat"}, {secondName.get(), format.get()});
             Variant dontSave(kDoNotSaveChanges);
             document.call(L"Close", {L"SaveChanges"}, {dontSave.get()});
-            results[i].text = readFile(first);
+            results[i].text = fromCodePage(readFile(first), systemCodePage());
             results[i].converted = true;
         } catch (const AutomationError& e) {
             results[i].error = failure(paths[i], e.text);

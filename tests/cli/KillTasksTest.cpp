@@ -1,8 +1,10 @@
 // SIGKILL at random moments while each command writes over an existing file: every kill leaves the
-// old file whole or the new one whole, and nothing else behind. FOLIDEX_KILLS sets the kills per
-// command (default 34, so that the six commands take 200 or more between them).
+// old file whole or the new one whole, and nothing behind that the next run does not sweep.
+// FOLIDEX_KILLS sets the kills per command (default 34, so that the six commands take 200 or more
+// between them).
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
+#include "platform/OutputFile.h"
 #include "support/KillHarness.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
@@ -88,6 +90,9 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         ASSERT_NE(k.newBytes, c.oldBytes);
         k.write = [&] { command(c.args); };
         k.kills = killsPerCommand();
+        // A kill in the instant between naming the finished file and renaming it over the old one
+        // leaves that name behind; the next run into the folder removes it.
+        k.sweep = [](const std::string& folder) { return removeStaleTemporaries(folder); };
         k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);
         std::cout << c.what << ": " << r.summary() << '\n';

@@ -73,7 +73,7 @@ protected:
     // One source's database, its title settled against the fixture's list.
     Book book(const std::string& name, const std::string& bytes, std::optional<std::string> title = {}) {
         const std::string path =
-            dir.write("db/" + name, makeEbookDatabase({bytes, name, title}, options, titles, 0x12345678));
+            dir.write("db/" + name, makeEbookDatabase({bytes, name, title, "CP1252"}, options, titles, 0x12345678));
         return readBook(path);
     }
     std::string titleOf(const std::string& name, const std::string& bytes) { return book(name, bytes).header.title(); }
@@ -423,13 +423,13 @@ TEST(WriteEbookDatabase, SameBookAndErrorsAsTheWholeOne) {
     options.tabs = TabHandling::Spaces;
     const Bytes source = "Title line\n\tindented " + test::randomBytes(9000, 4);
     TitleList wholeTitles, sinkTitles;
-    const Bytes whole = makeEbookDatabase({source, "a.txt", {}}, options, wholeTitles, 7);
+    const Bytes whole = makeEbookDatabase({source, "a.txt", {}, {}}, options, wholeTitles, 7);
     Collect collect;
-    writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 7, collect);
+    writeEbookDatabase({source, "a.txt", {}, {}}, options, sinkTitles, 7, collect);
     EXPECT_EQ(collect.book, whole);
     Collect second; // the second book of one title is numbered alike
-    writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 7, second);
-    EXPECT_EQ(second.book, makeEbookDatabase({source, "a.txt", {}}, options, wholeTitles, 7));
+    writeEbookDatabase({source, "a.txt", {}, {}}, options, sinkTitles, 7, second);
+    EXPECT_EQ(second.book, makeEbookDatabase({source, "a.txt", {}, {}}, options, wholeTitles, 7));
 
     ConversionOptions raw; // no character pass: the text goes in as it is
     raw.compress = false;
@@ -439,14 +439,14 @@ TEST(WriteEbookDatabase, SameBookAndErrorsAsTheWholeOne) {
     ASSERT_FALSE(raw.runsCharacterPass());
     Collect untouched;
     const std::string error = test::errorOf([&] {
-        writeEbookDatabase({Bytes(kDocMaxTextLength + 1, 'a'), "big.txt", {}}, raw, sinkTitles, 0, untouched);
+        writeEbookDatabase({Bytes(kDocMaxTextLength + 1, 'a'), "big.txt", {}, {}}, raw, sinkTitles, 0, untouched);
     });
     EXPECT_EQ(error.rfind("Cannot convert \"big.txt\": the text is too long for one e-book", 0), 0u) << error;
     EXPECT_TRUE(untouched.book.empty());
     Collect failing;
     failing.fail = true;
     EXPECT_EQ(test::errorOf([&] {
-                  writeEbookDatabase({source, "a.txt", {}}, options, sinkTitles, 0, failing);
+                  writeEbookDatabase({source, "a.txt", {}, {}}, options, sinkTitles, 0, failing);
               }),
               "Cannot write \"out.PDB\": disk full");
 }

@@ -45,7 +45,7 @@ TEST(ExternalReaders, Txt2pdbdocDecodesTheFilteredText) {
         ConversionOptions options; // the defaults; Is HTML as the batch sets it
         options.isHtml = s.name.ends_with(".html");
         const std::string book =
-            dir.write(s.name + ".pdb", makeEbookDatabase({s.bytes, s.name, {}}, options, titles, 0));
+            dir.write(s.name + ".pdb", makeEbookDatabase({s.bytes, s.name, {}, "CP1252"}, options, titles, 0));
         const std::string decoded = dir.file(s.name + ".decoded");
         // It exits with 5 after writing the whole text when the last record is empty.
         const std::string command = std::string(kTxt2pdbdoc) + " -d '" + book + "' '" + decoded + "' 2>/dev/null";

@@ -43,10 +43,9 @@ TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
     const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252 Na\\'efve\\par end\\par}");
     const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
 
-    ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
     WordImportBatch batch({source, doc, rtf, cut});
-    EXPECT_EQ(importWordDocument(rtf), "Na\xEFve\r\nend\r\n");
-    EXPECT_EQ(importWordDocument(doc), "First line caf\xE9\r\nSecond line\r\n");
+    EXPECT_EQ(importWordDocument(rtf), "Na\xC3\xAFve\r\nend\r\n");
+    EXPECT_EQ(importWordDocument(doc), "First line caf\xC3\xA9\r\nSecond line\r\n");
     const std::string error = errorOf([&] { importWordDocument(cut); });
     EXPECT_NE(error.find("\"" + cut + "\""), std::string::npos) << error;
     EXPECT_EQ(batch.converterRuns(), 1);

@@ -2,6 +2,7 @@
 // window's defaults gives the same database as folidex-cli with its defaults; the busy state and
 // the progress strip during the closing question; the answer empties the list or the editor.
 #include "GuiTest.h"
+#include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
@@ -118,6 +119,50 @@ private slots:
         const QByteArray fromWindow = readFile(guiDir.filePath("Untitled_.PDB"));
         QVERIFY(!fromWindow.isEmpty());
         QCOMPARE(fromWindow, readFile(cliDir.filePath("Untitled_.PDB")));
+    }
+
+    // A title the code page holds: the book's title in its bytes, the file name in UTF-8, the same
+    // book as the command line's.
+    void quickConvertNonAsciiTitle() {
+        if (cli().isEmpty()) {
+            QSKIP("folidex-cli is not built");
+        }
+        qputenv("FOLIDEX_CODEPAGE", "CP1252");
+        QTemporaryDir guiDir;
+        QTemporaryDir cliDir;
+        Window w;
+        setChosenCodePage({});
+        w->sourceList->AddF(writeFile(guiDir, "listed.txt", "x"));
+        w.press(SkinConvert);
+        w->p1->p1r2->setChecked(true);
+        w->BNextClick();
+        const QString title = QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                "e \xC3\x9C"
+                                                "ber");
+        w->p1->editor->MEditTitle->setText(title);
+        w->p1->editor->MEdit->setPlainText(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                             "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6"));
+        w.prompter->answers = {false};
+        w->BConvertClick();
+        const QString book = guiDir.filePath(title + "_.PDB");
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].detail, QStringLiteral("Written to ") + book);
+        const QByteArray fromWindow = readFile(book);
+        QCOMPARE(fromWindow.left(32), QByteArray("Gr\xF6\xDF"
+                                                 "e \xDC"
+                                                 "ber")
+                                          .leftJustified(32, '\0'));
+
+        QProcess process;
+        process.setWorkingDirectory(cliDir.path());
+        process.start(cli(), {"ebook", "--quick", "--title", title});
+        process.write("Gr\xC3\xBC\xC3\x9F"
+                      "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(fromWindow, readFile(QDir(cliDir.path()).filePath(title + "_.PDB")));
+        qunsetenv("FOLIDEX_CODEPAGE");
     }
 
     void errorEndsTheBatchInOneBox() {

@@ -3,6 +3,7 @@
 #include "app/QuickEdit.h"
 
 #include "GuiTest.h"
+#include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/QuickEditPage.h"
 
@@ -107,6 +108,52 @@ private slots:
         QCOMPARE(readFile(target), QByteArray("line one\r\nline two\r\nline three"));
         QCOMPARE(page.editorBytes(), std::string("line one\r\nline two\r\nline three"));
         QVERIFY(w.prompter->shown.empty());
+    }
+
+    // A Unicode file opens as UTF-8 and is saved so; any other file is in the device code page.
+    void openAndSaveKeepTheFilesEncoding_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("saved");
+        const QString greeting = QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                   "e \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8");
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8")
+                               << greeting
+                               << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x80\x94 \xD0\x9F\xD1\x80\xD0\xB8");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                           "e")
+                                             << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                                  "e")
+                                             << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                                           "e");
+        QTest::newRow("UTF-16LE with its mark")
+            << QByteArray("\xFF\xFEG\0\xFC\0", 6) << QString::fromUtf8("G\xC3\xBC") << QByteArray("G\xC3\xBC");
+        QTest::newRow("windows-1252") << QByteArray("Gr\xFC\xDF"
+                                                    "e \x97")
+                                      << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                           "e \xE2\x80\x94")
+                                      << QByteArray("Gr\xFC\xDF"
+                                                    "e \x97");
+        QTest::newRow("ASCII") << QByteArray("plain") << QStringLiteral("plain") << QByteArray("plain");
+    }
+
+    void openAndSaveKeepTheFilesEncoding() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, saved);
+        qputenv("FOLIDEX_CODEPAGE", "CP1252");
+        QTemporaryDir dir;
+        Window w;
+        QuickEditPage& page = *w->p1->editor;
+        setChosenCodePage({});
+        QVERIFY(page.loadFile(writeFile(dir, "in.txt", file)));
+        QCOMPARE(page.MEdit->toPlainText(), text);
+        const QString target = dir.filePath("out.txt");
+        QVERIFY(page.saveFile(target));
+        QCOMPARE(readFile(target), saved);
+        qunsetenv("FOLIDEX_CODEPAGE");
     }
 
     void openMissingKeepsText() {

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 
 #include "GuiTest.h"
+#include "app/AnsiText.h"
 #include "app/EbookPages.h"
 #include "app/PageKit.h"
 #include "app/RetrievePages.h"
@@ -13,6 +14,7 @@
 #include "platform/SettingsKey.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +49,8 @@ void verifyControls(MainWindow& window, const QString& checks) {
             actual = qobject_cast<QAbstractButton*>(widget)->isChecked() ? "yes" : "no";
         } else if (property == QLatin1String("text")) {
             auto* edit = qobject_cast<QLineEdit*>(widget);
-            actual = edit ? edit->text() : qobject_cast<QLabel*>(widget)->text();
+            auto* list = qobject_cast<QComboBox*>(widget);
+            actual = edit ? edit->text() : list ? list->currentText() : qobject_cast<QLabel*>(widget)->text();
         } else if (property == QLatin1String("tag")) {
             actual = QString::number(tagOf(widget));
         } else if (property == QLatin1String("enabled")) {
@@ -114,6 +117,10 @@ private slots:
         QTest::newRow("File_L1 0") << "File_L1" << QVariant(0u) << "ZIPAI.checked=yes;UList2.enabled=yes";
         QTest::newRow("File_C2 enables the directions") << "File_C2" << QVariant(1u) << "C4C2R1.enabled=yes";
         QTest::newRow("File_C3 no") << "File_C3" << QVariant(0u) << "C4C2R2.checked=yes";
+        QTest::newRow("Doc_O6 1 keeps bytes") << "Doc_O6" << QVariant(1u) << "SrcEnc.text=Keep bytes";
+        QTest::newRow("Doc_O6 outside its choices") << "Doc_O6" << QVariant(7u) << "SrcEnc.text=Automatic";
+        QTest::newRow("Doc_CP") << "Doc_CP" << QVariant("CP1251") << "DevCP.text=CP1251";
+        QTest::newRow("File_C4 1 is UTF-8") << "File_C4" << QVariant(1u) << "TxtEnc.text=UTF-8";
     }
 
     void storedValues() {
@@ -157,6 +164,9 @@ private slots:
             w->p2->aad->setChecked(true);
             w->p2->C4C2->setChecked(true);
             w->p2->C4C2R2->setChecked(true);
+            selectEncoding(p1.SrcEnc, "KOI8-R");
+            p1.setCodePageChoice("CP1253");
+            selectEncoding(w->p2->TxtEnc, "utf-8");
             QVERIFY(w->close());
         }
         const RegistryKey key = settingsKey();
@@ -164,14 +174,15 @@ private slots:
             {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30}, {"Doc_O4", 2},
             {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},  {"Doc_CO5", 1},
             {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
-            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}};
+            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
             QVERIFY2(read.ok(), name);
             QVERIFY2(read.value == value, name);
         }
-        const std::pair<const char*, const char*> texts[] = {
-            {"Doc_LF", "/books/"}, {"File_T5", "/store/"}, {"File_T7", "/files/"}, {"File_T9", "/texts/"}};
+        const std::pair<const char*, const char*> texts[] = {{"Doc_LF", "/books/"},  {"File_T5", "/store/"},
+                                                             {"File_T7", "/files/"}, {"File_T9", "/texts/"},
+                                                             {"Doc_O6N", "KOI8-R"},  {"Doc_CP", "CP1253"}};
         for (const auto& [name, text] : texts) {
             QCOMPARE(key.readString(name).text, std::string(text));
         }
@@ -183,7 +194,10 @@ private slots:
                                       "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
                                       "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
                                       "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
-                                      "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes");
+                                      "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes;SrcEnc.text=KOI8-R;"
+                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8");
+        QCOMPARE(chosenCodePage(), std::string("CP1253"));
+        setChosenCodePage({});
     }
 
     // A group with no button selected writes no value; the value stored before stays as it was.

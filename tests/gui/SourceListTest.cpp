@@ -3,12 +3,14 @@
 #include "app/SourceList.h"
 
 #include "GuiTest.h"
+#include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/HeaderPage.h"
 #include "app/SkinObject.h"
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <fstream>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -79,6 +82,18 @@ private slots:
         QCOMPARE(list.FindF(a), 1);
         QCOMPARE(list.FindF(a.toLower()), -1);
         QVERIFY(w.prompter->shown.empty());
+    }
+
+    // A name that is not UTF-8 (Latin-1 on disk) is found, listed and handed on as its bytes.
+    void addFKeepsNameBytes() {
+        QTemporaryDir dir;
+        const std::string latin = QFile::encodeName(dir.path()).toStdString() + "/Na\xEFve.txt";
+        { std::ofstream(latin) << "x"; }
+        Window w;
+        SourceList& list = *w->sourceList;
+        list.AddF(fromNativePath(latin));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.nativeEntries(), std::vector<std::string>{latin});
     }
 
     void deleteSelected_data() {

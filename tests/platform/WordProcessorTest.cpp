@@ -55,7 +55,7 @@ std::string fakeConverter(const TempDir& dir, const std::string& body) {
 // The real converter, on documents it makes itself: a .doc from UTF-8 text, a hand-written .rtf
 // (with a line break inside a paragraph and a character given by number), a .doc cut short,
 // and a path that does not exist. One start of the converter for all of them.
-TEST(WordProcessorTest, ConvertsDocAndRtfToAnsiTextWithCrLf) {
+TEST(WordProcessorTest, ConvertsDocAndRtfToUtf8TextWithCrLf) {
     TempDir dir;
     const std::string source =
         dir.write("story.txt", "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast");
@@ -75,14 +75,13 @@ TEST(WordProcessorTest, ConvertsDocAndRtfToAnsiTextWithCrLf) {
     const std::string tmp = dir.path() + "tmp/";
     std::filesystem::create_directory(tmp);
     ScopedEnv tmpdir("TMPDIR", tmp);
-    ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
     const std::vector<WordText> r = convertWordDocuments({doc, rtf, cut, missing});
 
     ASSERT_EQ(r.size(), 4u);
     ASSERT_TRUE(r[0].converted) << r[0].error;
-    EXPECT_EQ(r[0].text, "Hello caf\xE9 world\r\nEuro \x80, Han ?\r\n\r\nLast\r\n");
+    EXPECT_EQ(r[0].text, "Hello caf\xC3\xA9 world\r\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\r\n\r\nLast\r\n");
     ASSERT_TRUE(r[1].converted) << r[1].error;
-    EXPECT_EQ(r[1].text, "R\xE9sum\xE9\r\nsoft break\r\nEuro \x80\r\n");
+    EXPECT_EQ(r[1].text, "R\xC3\xA9sum\xC3\xA9\r\nsoft break\r\nEuro \xE2\x82\xAC\r\n");
     EXPECT_FALSE(r[2].converted);
     EXPECT_NE(r[2].error.find("\"" + cut + "\""), std::string::npos) << r[2].error;
     EXPECT_FALSE(r[3].converted);
@@ -161,7 +160,7 @@ mkdir -p "$out"; name=$(basename "$last"); printf '\357\273\277one\ntwo \303\251
     const std::vector<WordText> r = convertWordDocuments({a, b}, picky);
     for (const WordText& t : r) {
         ASSERT_TRUE(t.converted) << t.error;
-        EXPECT_EQ(t.text, "one\r\ntwo \xE9");
+        EXPECT_EQ(t.text, "one\r\ntwo \xC3\xA9");
     }
     EXPECT_TRUE(isEmptyFolder(tmp));
 }

@@ -206,11 +206,11 @@ void RemovingHost::entryDone(const EntryReport& entry) {
 }
 
 TaskSetup windowSetup(std::int32_t runDate, InstallQueue* queue) {
-    return TaskSetup{runDate, queue, FailurePolicy::StopTask};
+    return TaskSetup{runDate, queue, FailurePolicy::StopTask, "CP1252"};
 }
 
 TaskSetup commandLineSetup(std::int32_t runDate, InstallQueue* queue) {
-    return TaskSetup{runDate, queue, FailurePolicy::NextEntry};
+    return TaskSetup{runDate, queue, FailurePolicy::NextEntry, "CP1252"};
 }
 
 std::vector<std::string> problems(const TaskReport& report) {

@@ -111,10 +111,10 @@ TEST(ExtractText, BuiltBooksComeBackWhole) {
 TEST(ExtractText, TitlesAndOutputNames) {
     const Bytes titled = makeDatabase("  My Book \x01  ", "TEXtREAd", {docRecord0(1)});
     EXPECT_EQ(docTitle(titled), "My Book");
-    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, false), "Novel.PDB.txt");
-    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, true), "My Book.txt");
-    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("   ", "TEXtREAd", {}), true), ".txt");
-    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("../../etc/passwd", "TEXtREAd", {}), true),
+    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, false, "CP1252"), "Novel.PDB.txt");
+    EXPECT_EQ(extractedFileName("/data/Novel.PDB", titled, true, "CP1252"), "My Book.txt");
+    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("   ", "TEXtREAd", {}), true, "CP1252"), ".txt");
+    EXPECT_EQ(extractedFileName("x.pdb", makeDatabase("../../etc/passwd", "TEXtREAd", {}), true, "CP1252"),
               ".._.._etc_passwd.txt");
     // Only 31 bytes of the name field count.
     EXPECT_EQ(docTitle(makeDatabase(std::string(32, 'A'), "TEXtREAd", {})), std::string(31, 'A'));

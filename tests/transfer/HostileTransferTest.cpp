@@ -134,7 +134,9 @@ TEST(HostileTransfer, LongSourceNamesEndInAnErrorNamingTheFile) {
 
     RecordingHost host;
     std::vector<std::string> failed = problems(extractText(extract(book, out, false, commandLineSetup()), host));
-    StoreRequest store{{book}, {}, commandLineSetup()};
+    StoreRequest store;
+    store.sources = {book};
+    store.setup = commandLineSetup();
     store.options.mode = StorageMode::EachFile;
     for (const std::string& f : problems(storeFiles(store, host)))
         failed.push_back(f);
@@ -165,7 +167,9 @@ TEST(HostileTransfer, AMergeWhoseOutputIsAnInputIsRefusedAndTheInputKept) {
     };
     for (const auto& [folder, file] : outputs) {
         SCOPED_TRACE(folder + file);
-        MergeRequest request{{a, b}, {}, windowSetup()};
+        MergeRequest request;
+        request.sources = {a, b};
+        request.setup = windowSetup();
         request.options.destination.folder = folder;
         request.options.outputName = file;
         RecordingHost host;

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -111,6 +112,12 @@ int main(int argc, char** argv) {
     press(w, SkinConvert);
     w.p1->p1r2->setChecked(true);
     w.p1->editor->MEdit->setPlainText(QStringLiteral("A quick book\n\n    Typed into the editor,\nwith a tab\there."));
+    // A UTF-8 file in the editor, under a title out of ASCII.
+    const QString unicodeSample = samples + QStringLiteral("/Gr\u00FC\u00DFe.txt");
+    if (!samples.isEmpty() && QFile::exists(unicodeSample)) {
+        w.p1->editor->loadFile(unicodeSample);
+        w.p1->editor->MEditTitle->setText(QStringLiteral("Gr\u00F6\u00DFe \u00DCber"));
+    }
     walkPages(w, w.p1, QStringLiteral("10-ebook"));
     w.p1->setCurrentIndex(2);
     w.p1->L3->click();

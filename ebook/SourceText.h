@@ -1,0 +1,56 @@
+#pragma once
+// The source-encoding rule: how a source's bytes become the text of an e-book, bytes of the device
+// code page (platform/CodePage.h). Every way text enters an e-book goes through sourceToDevice.
+#include "core/Bytes.h"
+#include "core/Choice.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace folidex {
+
+enum class SourceEncoding {
+    // A source with a UTF-8 or UTF-16 byte-order mark, or one that is valid UTF-8 and holds non-ASCII
+    // bytes, is converted to the device code page (the mark dropped); any other goes in byte for byte.
+    Auto,
+    Keep,  // every source goes in byte for byte
+    Named, // every source is converted from the encoding named beside the choice
+};
+
+template <> struct Choice<SourceEncoding> {
+    static constexpr std::array<ChoiceWord<SourceEncoding>, 3> words{{
+        {SourceEncoding::Auto, "auto"},
+        {SourceEncoding::Keep, "keep"},
+        {SourceEncoding::Named, "named"}, // on the command line the name itself stands for it
+    }};
+};
+static_assert(choiceWordsInOrder<SourceEncoding>());
+
+struct DeviceText {
+    Bytes text; // bytes of the device code page
+    // Characters the device code page has no form for (each written as "?").
+    std::size_t withoutForm = 0;
+};
+
+// The source's bytes as the e-book holds them, by the rule (encodingName names the encoding for
+// Named; an unknown name is taken as windows-1252). A character the code page lacks becomes its
+// closest form where one exists and "?" otherwise. Text that is converted drops its byte-order mark.
+DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName, std::string_view codePage);
+
+// UTF-8 text (an editor's, a word processor's) as the e-book holds it, whatever the rule.
+DeviceText unicodeToDevice(std::string_view utf8, std::string_view codePage);
+
+// One request's rule applied to several pieces of one book (a merged directory), adding up what
+// had no form.
+struct SourceDecoding {
+    SourceEncoding rule = SourceEncoding::Keep;
+    std::string encodingName;
+    std::string codePage; // empty: deviceCodePage()
+    std::size_t withoutForm = 0;
+
+    Bytes source(Bytes bytes);            // by sourceToDevice
+    Bytes unicode(std::string_view utf8); // by unicodeToDevice
+};
+
+} // namespace folidex

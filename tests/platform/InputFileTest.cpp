@@ -139,9 +139,9 @@ TEST(FilesTest, ListsADirectoryWithWhatEachEntryIs) {
     TempDir dir;
     dir.write("a.txt", "a");
     ::mkdir(dir.file("sub").c_str(), 0700);
-    ::symlink("a.txt", dir.file("to-file").c_str());
-    ::symlink("sub", dir.file("to-sub").c_str());
-    ::symlink("nowhere", dir.file("dangling").c_str());
+    ASSERT_EQ(::symlink("a.txt", dir.file("to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", dir.file("to-sub").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
     ::mkfifo(dir.file("pipe").c_str(), 0600);
     std::map<std::string, std::pair<FileKind, bool>> got;
     for (const DirectoryEntry& e : listDirectory(dir.path()))

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
 #include "info/HeaderInfo.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <cstdint>
@@ -26,12 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(info.has_value() && size >= 78);
     check(info->title.size() <= 32 && info->type.size() <= 4 && info->creator.size() <= 4);
 
+    // The fields go back as a host shows them: decoded from the device code page. Bytes that code
+    // page has no character for cannot come back as they were; the others must.
+    const std::string codePage = deviceCodePage();
+    const auto shown = [&](const std::string& field) { return fromCodePage(field, codePage); };
+    const auto returns = [&](const std::string& field) { return hostToDevice(shown(field), codePage).text == field; };
     HeaderEdit edit;
-    edit.title = info->title;
+    edit.title = shown(info->title);
     edit.attributes = static_cast<std::uint16_t>(info->attributes ^ 1);
     edit.modificationNumber = std::to_string(info->modificationNumber);
-    edit.type = info->type;
-    edit.creator = info->creator;
+    edit.type = shown(info->type);
+    edit.creator = shown(info->creator);
     edit.creationDate = dayOfPalmDate(info->creationDate);
     fuzz::QuietHost host;
     const TaskReport report = writeHeader(HeaderWriteRequest{path, edit, {}}, host);
@@ -54,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(after[i] == bytes[i]);
     }
     const std::optional<HeaderFields> again = readHeader(path);
-    check(again && again->type == info->type && again->creator == info->creator &&
-          again->modificationNumber == info->modificationNumber && again->attributes == (info->attributes ^ 1));
+    check(again && again->modificationNumber == info->modificationNumber &&
+          again->attributes == (info->attributes ^ 1));
+    check(!returns(info->type) || again->type == info->type);
+    check(!returns(info->creator) || again->creator == info->creator);
     return 0;
 }

@@ -164,10 +164,12 @@ WineRegistry::WineRegistry(std::string text) : m_text(std::move(text)) {
 
         if (open) {
             std::size_t from = line.find_first_not_of(" \t");
-            open->data += line.substr(from == std::string_view::npos ? line.size() : from);
+            const std::string_view more = line.substr(from == std::string_view::npos ? line.size() : from);
+            open->data += more;
             open->end = next;
             key->valuesEnd = next;
-            if (open->data.empty() || open->data.back() != '\\')
+            // This line's own end says whether the value goes on (an empty line ends it).
+            if (more.empty() || more.back() != '\\')
                 open = nullptr;
             else
                 open->data.pop_back();
@@ -195,6 +197,8 @@ WineRegistry::WineRegistry(std::string text) : m_text(std::move(text)) {
         }
         begin = next;
     }
+    if (open && key)
+        key->lastValueOpen = true;
 }
 
 const WineRegistry::Key* WineRegistry::findKey(std::string_view path) const {
@@ -278,7 +282,11 @@ std::optional<std::string> WineRegistry::withDword(std::string_view keyPath, std
         text.replace(old->begin, old->end - old->begin, line(old->name));
     } else {
         const std::size_t at = key->valuesEnd;
-        text.insert(at, (at > 0 && text[at - 1] != '\n' ? "\n" : "") + line(name));
+        // A damaged file may end inside a value whose line goes on: an empty line ends it first, so the
+        // new value does not become part of it.
+        const std::string lead =
+            std::string(at > 0 && text[at - 1] != '\n' ? "\n" : "") + (key->lastValueOpen ? "\n" : "");
+        text.insert(at, lead + line(name));
     }
     return text;
 }

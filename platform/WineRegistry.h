@@ -60,7 +60,8 @@ private:
     struct Key {
         std::string path; // unescaped, levels joined by "\"
         std::vector<Value> values;
-        std::size_t valuesEnd = 0; // where a new value line goes: after the section's last value or header
+        std::size_t valuesEnd = 0;  // where a new value line goes: after the section's last value or header
+        bool lastValueOpen = false; // the text ends inside its last value (a line that goes on in the next)
     };
     const Key* findKey(std::string_view path) const;
     const Value* findValue(std::string_view key, std::string_view name) const;

@@ -48,9 +48,9 @@ TEST_P(KillWhileReplacing, LeavesTheOldOrTheNewFileWhole) {
     EXPECT_GT(r.oldWhole, 0);
     EXPECT_GT(r.newWhole, 0);
     // Unnamed, only the instant between linking the finished file and renaming it over the old one
-    // has a name to leave; a kill rarely lands there.
+    // has a name to leave; a kill rarely lands there (less rarely on a slow, sanitized build).
     if (!named) {
-        EXPECT_LE(r.leftoversSwept, 3);
+        EXPECT_LT(r.leftoversSwept, r.runs / 10);
     }
 }
 

@@ -202,7 +202,7 @@ TEST_P(OutputFileTest, FailKeepsWhatHoldsTheName) {
 
     // A dangling link holds its name too; a free name is written.
     const std::string dangling = dir.file("dangling");
-    ::symlink("nowhere", dangling.c_str());
+    ASSERT_EQ(::symlink("nowhere", dangling.c_str()), 0);
     EXPECT_NE(errorOf([&] { writeOutput(dangling, "x", WhenTaken::Fail); }).find("already exists"), std::string::npos);
     EXPECT_EQ(writeOutput(dir.file("free.txt"), "x", WhenTaken::Fail), dir.file("free.txt"));
     EXPECT_EQ(test::readAll(existing), "mine");

@@ -93,7 +93,7 @@ TEST(WineRegistry, DamagedTextIsReadSafely) {
     for (const std::string& text :
          std::vector<std::string>{"", "[", "[Software\\\\A", "[A]\n\"x", "[A]\n\"x\"=\"open", "[A]\n\"x\"=hex:01,\\",
                                   "[A]\n\"x\"=dword:zz", "[A]\n\"x\"=dword:123456789", "[A]\n\"x\\\"=\"\\x\"",
-                                  "[A]\n@=\"\\777\\xD800\"", std::string("[A]\n\"\xff\xfe\"=\"\xc3\"", 17)}) {
+                                  "[A]\n@=\"\\777\\xD800\"", std::string("[A]\n\"\xff\xfe\"=\"\xc3\"")}) {
         const WineRegistry reg(text);
         reg.readString("A", "x");
         reg.readDword("A", "x");

@@ -6,7 +6,6 @@
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
 
-#include <filesystem>
 
 namespace folidex {
 
@@ -103,11 +102,7 @@ public:
         const auto text = now.withDword(hotSync, "Install" + std::to_string(userNumber), 1);
         if (!text)
             throw Error("the key HKEY_CURRENT_USER\\" + hotSync + " is missing from " + path);
-        std::error_code ec;
-        const auto permissions = std::filesystem::status(path, ec).permissions();
-        writeFileAtomic(path, *text);
-        if (!ec)
-            std::filesystem::permissions(path, permissions, ec);
+        writeFileAtomic(path, *text); // keeps the file's mode
         return true;
     }
 

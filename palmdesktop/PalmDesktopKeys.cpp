@@ -6,7 +6,6 @@
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
 
-
 namespace folidex {
 
 namespace {

@@ -35,6 +35,13 @@ constexpr int hexDigitValue(char c) {
     return -1;
 }
 
+// Appends code point c (at most 0x10FFFF) to out as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
+// The length of the longest start of text of at most limit bytes that does not end inside a
+// double-byte character (a lead byte 0x81 or above and its trail byte).
+std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit);
+
 // UTF-8 as the desktop writes it: the length (1 to 4) of the well-formed sequence that text starts
 // with, or 0 when it starts with none (empty, a stray or cut byte, an overlong form, a surrogate).
 std::size_t utf8SequenceLength(std::string_view text);

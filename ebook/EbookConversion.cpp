@@ -33,17 +33,6 @@ std::string titleFromFileName(std::string_view path) {
     return name;
 }
 
-std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t step = static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
-}
-
 std::string finalTitle(std::string_view title, TitleList& titles, bool utf8) {
     const auto safeLength = [utf8](std::string_view text, std::size_t limit) {
         return utf8 ? utf8SafeLength(text, limit) : doubleByteSafeLength(text, limit);

@@ -46,9 +46,6 @@ void writeEbookDatabase(EbookSource source, const ConversionOptions& options, Ti
 std::string titleFromText(std::string_view text, bool utf8 = false);
 // The file name without its folder and without its last "." and what follows.
 std::string titleFromFileName(std::string_view path);
-// The length of the longest start of text of at most limit bytes that does not end inside a
-// double-byte character (a lead byte 0x81 or above and its trail byte).
-std::size_t doubleByteSafeLength(std::string_view text, std::size_t limit);
 // The title as the database gets it: trimmed of blank bytes, "Untitled" when empty, cut to 28 bytes
 // when longer than 29, then made unique in the list with a number (01..09, 10, 11, ...) and added to
 // it. Title and number always fit the 31 bytes of the name field: for a number of three digits or

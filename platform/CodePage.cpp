@@ -95,16 +95,7 @@ std::size_t characterSafeLength(std::string_view text, std::size_t limit, std::s
                                                        "EUC-CN", "UHC",   "BIG5-HKSCS", "SJIS",    "GB18030"};
     const bool doubleByte = std::any_of(std::begin(kDoubleByte), std::end(kDoubleByte),
                                         [&](std::string_view n) { return sameName(n, codePage); });
-    if (!doubleByte)
-        return std::min(limit, text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t step = static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
-        if (i + step > limit)
-            break;
-        i += step;
-    }
-    return i;
+    return doubleByte ? doubleByteSafeLength(text, limit) : std::min(limit, text.size());
 }
 
 ConvertedText hostToDevice(std::string_view text, std::string_view codePage) {

@@ -1,5 +1,6 @@
 #include "shellext/ShellextCommand.h"
 
+#include "core/ByteText.h"
 #include "core/Version.h"
 #include "platform/Files.h"
 
@@ -37,16 +38,6 @@ bool hasUriScheme(std::string_view text) {
     return text.substr(colon, 3) == "://";
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // file:///path, file://localhost/path or file:/path as the path it names.
 SelectedPath fromFileUri(std::string_view uri) {
     std::string_view rest = uri.substr(5); // after "file:"
@@ -71,8 +62,8 @@ SelectedPath fromFileUri(std::string_view uri) {
             path.push_back(rest[i]);
             continue;
         }
-        const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(rest[i + 2]) : -1;
+        const int high = i + 2 < rest.size() ? hexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigitValue(rest[i + 2]) : -1;
         if (low < 0)
             return {{}, "it holds a \"%\" that is no %XX escape"};
         if (high == 0 && low == 0)

@@ -334,9 +334,8 @@ TEST(Setup, NautilusExtensionHandsLocalSelectionsOver) {
                                        "        def __init__(self, **kw): self.kw = kw\n"
                                        "        def connect(self, signal, f, *a): self.run = lambda: f(self, *a)\n");
     m.dir.write("py/drive.py",
-                "import sys, importlib.util, time\n"
-                "spec = importlib.util.spec_from_file_location('ext', sys.argv[1])\n"
-                "ext = importlib.util.module_from_spec(spec); spec.loader.exec_module(ext)\n"
+                "import sys, runpy, types, time\n"
+                "ext = types.SimpleNamespace(**runpy.run_path(sys.argv[1]))\n"
                 "class F:\n"
                 "    def __init__(self, uri): self.uri = uri\n"
                 "    def get_uri(self): return self.uri\n"

@@ -8,9 +8,9 @@
 //
 // Back-references all cost 2 whatever their distance and length, and one that copies L bytes from
 // distance D also copies any shorter prefix of them, so a position needs only the longest copy that
-// starts there: the edges to i + 3 .. i + longest. A hash chain over the 3-byte prefixes finds it,
-// walked nearest first until a copy of the most a token can take (or the record's end) turns up.
-// The distance of the previous position's copy is tried first: inside a repeat it is the answer.
+// starts there: the edges to i + 3 .. i + longest. Hash chains over the prefixes find it, walked
+// nearest first until a copy of the most a token can take (or the record's end) turns up. The
+// distance of the previous position's copy is tried first: inside a repeat it is the answer.
 //
 // The costs are then settled from the record's end backwards (best[i]: the fewest bytes for the
 // text from i on), and the tokens written front to back along the choices made.
@@ -64,9 +64,30 @@ inline int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int cap) {
 #endif
 }
 
-inline std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t key = p[0] | p[1] << 8 | p[2] << 16;
-    return (key * 0x9E3779B1u) >> (32 - kHashBits);
+inline std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The chains: of the 5- and 3-byte prefixes, each answering for the copies of a range of lengths.
+// Any copy of at least `prefix` bytes starts at a position of that prefix's chain, so a chain that
+// gives a copy of that length or more has found the longest: the 5-byte chain is walked first, and
+// the 3-byte one only when it finds none, and only until a copy of 4. In text the chains of 3-byte
+// prefixes are long and mostly give copies of 3 or 4; of the splits tried (7/4/3, 6/3, 5/3, 4/3)
+// this one is the fastest on prose and on technical text alike.
+struct Level {
+    int prefix;
+    int top; // the longest copy its chain has to find; longer ones are a longer prefix's
+};
+constexpr Level kLevels[] = {{5, kMaxLength}, {3, 4}};
+constexpr int kLevelCount = 2;
+
+inline std::uint32_t prefixHash(std::uint64_t bytes, int prefix) {
+    const std::uint64_t key = bytes << (8 * (8 - prefix));
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
 }
 
 // The token chosen at a position: a back-reference of `length` bytes from `distance` back, a plain
@@ -76,8 +97,10 @@ enum Kind : std::uint8_t { Pair, Plain, SpacePair, Run };
 // Scratch space of one thread, made on its first record: the record with readable bytes after it,
 // the chains, the longest copy at each position, the costs and the choices.
 struct Workspace {
-    std::uint16_t head[1u << kHashBits]; // position + 1 of the nearest prefix with that hash; 0: none
-    std::uint16_t prev[kDocRecordSize];
+    // Per level: position + 1 of the nearest prefix with each hash, and of the one before each
+    // position's; 0: none.
+    std::uint16_t head[kLevelCount][1u << kHashBits];
+    std::uint16_t prev[kLevelCount][kDocRecordSize];
     std::uint8_t text[kDocRecordSize + kPad];
     std::uint8_t longest[kDocRecordSize];
     std::uint16_t distance[kDocRecordSize];
@@ -105,30 +128,38 @@ void findLongestCopies(Workspace& ws, int n) {
             ws.longest[i] = 0;
             continue;
         }
-        int bestLength = 0;
-        int bestDistance = 0;
-        if (lastDistance != 0 && lastDistance <= i) {
-            bestLength = commonPrefix(s + i, s + i - lastDistance, cap);
-            bestDistance = lastDistance;
-        }
-        const std::uint32_t h = hash3(s + i);
-        if (bestLength < cap) {
-            const int lowest = std::max(0, i - kMaxDistance);
-            // Ranked as length * 4096 + position, so the max is the longest copy and, of those, the
-            // nearest; no branch on whether a candidate matches, which is as good as random.
-            int rank = bestLength * 4096 + (i - bestDistance);
-            const int top = cap * 4096;
-            for (int j = ws.head[h] - 1; j >= lowest && rank < top; j = ws.prev[j] - 1)
+        // Ranked as length * 4096 + position, so the max is the longest copy and, of those, the
+        // nearest; no branch on whether a candidate matches, which is as good as random. Inside a
+        // repeat the previous position's distance gives the answer at once.
+        int rank = 0;
+        if (lastDistance != 0 && lastDistance <= i)
+            rank = commonPrefix(s + i, s + i - lastDistance, cap) * 4096 + i - lastDistance;
+        const std::uint64_t bytes = load64(s + i);
+        const int lowest = std::max(0, i - kMaxDistance);
+        std::uint32_t hashes[kLevelCount];
+        for (int l = 0; l < kLevelCount; ++l)
+            hashes[l] = prefixHash(bytes, kLevels[l].prefix);
+        for (int l = 0; l < kLevelCount; ++l) {
+            if (kLevels[l].prefix > cap)
+                continue;
+            const int top = std::min(kLevels[l].top, cap) * 4096;
+            if (rank >= top)
+                break;
+            const std::uint16_t* prev = ws.prev[l];
+            for (int j = ws.head[l][hashes[l]] - 1; j >= lowest && rank < top; j = prev[j] - 1)
                 rank = std::max(rank, commonPrefix(s + i, s + j, cap) * 4096 + j);
-            bestLength = rank >> 12;
-            bestDistance = i - (rank & 4095);
+            if (rank >= kLevels[l].prefix * 4096)
+                break;
         }
-        ws.prev[i] = ws.head[h];
-        ws.head[h] = static_cast<std::uint16_t>(i + 1);
-        if (bestLength >= kMinLength) {
-            ws.longest[i] = static_cast<std::uint8_t>(bestLength);
-            ws.distance[i] = static_cast<std::uint16_t>(bestDistance);
-            lastDistance = bestDistance;
+        for (int l = 0; l < kLevelCount; ++l) {
+            ws.prev[l][i] = ws.head[l][hashes[l]];
+            ws.head[l][hashes[l]] = static_cast<std::uint16_t>(i + 1);
+        }
+        const int length = rank >> 12;
+        if (length >= kMinLength) {
+            ws.longest[i] = static_cast<std::uint8_t>(length);
+            ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095));
+            lastDistance = ws.distance[i];
         } else {
             ws.longest[i] = 0;
             lastDistance = 0;

@@ -24,7 +24,8 @@ inline std::size_t smallestDocSize(std::string_view b) {
     cost[0] = 0;
     open.push({0, 0});
     while (!open.empty()) {
-        const auto [c, i] = open.top();
+        const std::size_t c = open.top().first;
+        const std::size_t i = open.top().second;
         open.pop();
         if (c != cost[i])
             continue;

@@ -109,12 +109,11 @@ struct Workspace {
     std::uint8_t length[kDocRecordSize];
 };
 
-thread_local std::unique_ptr<Workspace> t_workspace;
-
-Workspace& workspace() {
-    if (!t_workspace)
-        t_workspace = std::make_unique<Workspace>();
-    return *t_workspace;
+Workspace& threadWorkspace() {
+    thread_local std::unique_ptr<Workspace> workspace;
+    if (!workspace)
+        workspace.reset(new Workspace);
+    return *workspace;
 }
 
 // Fills longest[i] (0 where no copy of 3 starts) and distance[i] for every position of s[0..n).
@@ -225,7 +224,7 @@ void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
     const int n = static_cast<int>(record.size());
     if (n == 0)
         return;
-    Workspace& ws = workspace();
+    Workspace& ws = threadWorkspace();
     std::memcpy(ws.text, record.data(), record.size());
     std::memset(ws.text + n, 0, kPad);
     findLongestCopies(ws, n);

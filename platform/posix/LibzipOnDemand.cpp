@@ -70,10 +70,10 @@
     X(int, zip_source_open, (zip_source_t * s), (s))                                                                   \
     X(zip_int64_t, zip_source_read, (zip_source_t * s, void* data, zip_uint64_t n), (s, data, n))                      \
     X(int, zip_source_seek, (zip_source_t * s, zip_int64_t offset, int whence), (s, offset, whence))                   \
-    X(int, zip_source_stat, (zip_source_t * s, zip_stat_t* st), (s, st))                                               \
+    X(int, zip_source_stat, (zip_source_t * s, zip_stat_t * st), (s, st))                                              \
     X(zip_int64_t, zip_source_tell, (zip_source_t * s), (s))                                                           \
     X(int, zip_stat, (zip_t * z, const char* name, zip_flags_t flags, zip_stat_t* st), (z, name, flags, st))           \
-    X(int, zip_stat_index, (zip_t * z, zip_uint64_t index, zip_flags_t flags, zip_stat_t* st), (z, index, flags, st))  \
+    X(int, zip_stat_index, (zip_t * z, zip_uint64_t index, zip_flags_t flags, zip_stat_t * st), (z, index, flags, st)) \
     X(void, zip_stat_init, (zip_stat_t * st), (st))                                                                    \
     X(const char*, zip_strerror, (zip_t * z), (z))
 
@@ -90,7 +90,8 @@ Libzip load() {
     void* handle = ::dlopen(FOLIDEX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        throw folidex::Error(std::string("ZIP archives cannot be read or written: ") + (why ? why : FOLIDEX_LIBZIP_SONAME));
+        throw folidex::Error(std::string("ZIP archives cannot be read or written: ") +
+                             (why ? why : FOLIDEX_LIBZIP_SONAME));
     }
     Libzip lib;
 #define FOLIDEX_LIBZIP_RESOLVE(result, name, parameters, arguments)                                                    \

@@ -160,7 +160,7 @@ void book(benchmark::State& state) {
         return;
     }
     DocBookOptions options{true, false, 0};
-    options.compression = DocCompression::Smallest;
+    options.encoder = DocCompression::Smallest;
     options.threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         Bytes db = BuildDocDatabase(text, "bench", options);

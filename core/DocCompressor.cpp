@@ -203,8 +203,8 @@ private:
 
 } // namespace
 
-void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, const CompressedRecordSink& sink,
-                        DocCompression compression) {
+void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, DocCompression compression,
+                        const CompressedRecordSink& sink) {
     const RecordEncoder encode = encoderFor(compression);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());

@@ -28,7 +28,7 @@ using CompressedRecordSink = std::function<void(std::size_t k, std::string_view 
 // of the serial encoder. Memory beyond the output stays bounded: threads work at most a few chunks
 // of records ahead of the record the sink waits for. When sink (or the compression) throws, the
 // other threads stop and are joined before the exception leaves.
-void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, const CompressedRecordSink& sink,
-                        DocCompression compression = DocCompression::Standard);
+void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, DocCompression compression,
+                        const CompressedRecordSink& sink);
 
 } // namespace folidex

@@ -53,16 +53,13 @@ void WriteDocDatabase(std::string_view text, std::string_view title, const DocBo
         return;
     }
     std::size_t offset = record1;
-    CompressDocRecords(
-        text, n, options.threads,
-        [&](std::size_t k, std::string_view code) {
-            putBE(head, kRecordListOffset + RecordEntry::Size * k, static_cast<std::int64_t>(offset), 4);
-            sink.write(code);
-            offset += code.size();
-            if (progress)
-                progress(k, n);
-        },
-        options.compression);
+    CompressDocRecords(text, n, options.threads, options.encoder, [&](std::size_t k, std::string_view code) {
+        putBE(head, kRecordListOffset + RecordEntry::Size * k, static_cast<std::int64_t>(offset), 4);
+        sink.write(code);
+        offset += code.size();
+        if (progress)
+            progress(k, n);
+    });
     sink.overwrite(kRecordListOffset, std::string_view(head).substr(kRecordListOffset, RecordEntry::Size * (n + 1)));
 }
 

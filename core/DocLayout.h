@@ -17,8 +17,8 @@ struct DocBookOptions {
     bool compress = true;
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"
     std::int32_t runDate = 0; // creation and modification date
+    DocCompression encoder{}; // the records' encoder: DocCompression::Standard unless chosen
     unsigned threads = 0;     // threads compressing the records, the calling one included; 0: one per processor
-    DocCompression compression = DocCompression::Standard; // the encoder of compressed records
 };
 
 // The 18 bytes between the record list and record 0: the maker's contact address.

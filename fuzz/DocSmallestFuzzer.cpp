@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(code.size() == oracle::smallestDocSize(record));
     }
     DocBookOptions options{true, false, 0};
-    options.compression = DocCompression::Smallest;
+    options.encoder = DocCompression::Smallest;
     check(DecodeDocText(BuildDocDatabase(text, "fuzz", options)) == text);
     return 0;
 }

@@ -101,7 +101,7 @@ TEST(EncodeDocRecordSmallest, AppendsAndSplitsLongerInput) {
 TEST(EncodeDocRecordSmallest, BooksDecodeBack) {
     const std::string text = test::proseText();
     DocBookOptions options{true, false, 0};
-    options.compression = DocCompression::Smallest;
+    options.encoder = DocCompression::Smallest;
     options.threads = 2;
     const Bytes smallest = BuildDocDatabase(text, "t", options);
     EXPECT_EQ(DecodeDocText(smallest), text);

@@ -155,7 +155,7 @@ TEST(DocLayout, SameBookOnAnyNumberOfThreads) {
             SCOPED_TRACE(testing::Message() << choiceWord(compression) << " " << length);
             const std::string text = variedText(length);
             DocBookOptions options = onThreads(1);
-            options.compression = compression;
+            options.encoder = compression;
             const Bytes serial = BuildDocDatabase(text, "t", options);
             const PalmDatabaseView view(serial);
             ASSERT_EQ(view.recordCount(), length / 4096 + 2);

@@ -62,7 +62,7 @@ TEST(Interop, Txt2pdbdocReadsTheSmallestRecords) {
         GTEST_SKIP() << "txt2pdbdoc is not installed";
     const test::TempDir dir;
     DocBookOptions options{true, true, 0};
-    options.compression = DocCompression::Smallest;
+    options.encoder = DocCompression::Smallest;
     for (const auto& [name, text] : test::variedTexts(test::proseText())) {
         SCOPED_TRACE(name);
         const Bytes db = BuildDocDatabase(text, "Interop", options);

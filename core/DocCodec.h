@@ -103,7 +103,7 @@ public:
     virtual void write(std::string_view text) = 0;
 };
 
-constexpr std::size_t kDocTextPiece = 1 << 20;
+constexpr std::size_t kDocTextPiece = 128 * 1024;
 
 // The text that DecodeDocText gives for the whole file, handed to sink in pieces of at least piece
 // bytes (the last one shorter), with the same calls of the hook.

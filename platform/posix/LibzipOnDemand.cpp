@@ -121,7 +121,13 @@ FOLIDEX_LIBZIP_FUNCTIONS(FOLIDEX_LIBZIP_FORWARD)
 #undef FOLIDEX_LIBZIP_FORWARD
 
 // The bitmap of the commands a source function answers: variadic, so it cannot be forwarded; it is
-// libzip's own computation, a bit per command up to the -1 that ends the list.
+// libzip's own computation, a bit per command up to the -1 that ends the list. Its last named
+// parameter is an enum, as <zip.h> declares it; clang warns of va_start after one, which the ABI
+// takes like the int it is passed as.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 zip_int64_t zip_source_make_command_bitmap(zip_source_cmd_t command, ...) {
     zip_int64_t bitmap = ZIP_SOURCE_MAKE_COMMAND_BITMASK(command);
     std::va_list more;
@@ -131,5 +137,8 @@ zip_int64_t zip_source_make_command_bitmap(zip_source_cmd_t command, ...) {
     va_end(more);
     return bitmap;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 } // extern "C"

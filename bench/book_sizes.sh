@@ -62,7 +62,7 @@ size() { stat -c %s "$1"; }
 unfiltered=(--breaks none --keep-tags --keep-entities --keep-single-breaks --source-encoding keep --force)
 
 echo "== DOC books of three texts, one run each; MB/s of text, whole process"
-printf '%-10s %9s | %-19s | %-19s | %-19s | %-19s | %s\n' text "bytes" "standard" "best" "txt2pdbdoc" \
+printf '%-10s %9s | %-19s | %-19s | %-19s | %-32s | %s\n' text "bytes" "standard" "best" "txt2pdbdoc" \
     "calibre" "best vs standard"
 for name in "${names[@]}"; do
     text=$name.txt
@@ -78,10 +78,12 @@ for name in "${names[@]}"; do
         [ "$name" = chinese ] && encoding=gb2312
         t_cal=$(seconds ebook-convert "$text" calibre.pdb --input-encoding="$encoding" --formatting-type=plain \
             --paragraph-type=off)
-        [ -f calibre.pdb ] && row_cal="$(size calibre.pdb) $(speed "$bytes" "$t_cal")"
+        # Its text is reflowed: how long, from its DocHeader.
+        [ -f calibre.pdb ] && row_cal="$(size calibre.pdb) $(speed "$bytes" "$t_cal") text $("$cli" dump calibre.pdb |
+            awk '/Text length:/ { print $3 }')"
     fi
     saved=$(awk -v a="$(size standard.pdb)" -v b="$(size best.pdb)" 'BEGIN { printf "%.2f %%", 100 * (a - b) / a }')
-    printf '%-10s %9s | %-19s | %-19s | %-19s | %-19s | %s\n' "$name" "$bytes" \
+    printf '%-10s %9s | %-19s | %-19s | %-19s | %-32s | %s\n' "$name" "$bytes" \
         "$(size standard.pdb) $(speed "$bytes" "$t_std")" "$(size best.pdb) $(speed "$bytes" "$t_best")" \
         "$(size peer.pdb) $(speed "$bytes" "$t_peer")" "$row_cal" "$saved smaller"
 
@@ -99,4 +101,5 @@ for name in "${names[@]}"; do
     fi
     rm -f ./*.pdb ./*.pdb.txt back.txt standard.txt best.txt
 done
-echo "(each cell: the book's bytes, then MB/s; calibre reflows the text, so its book holds other bytes)"
+echo "(each cell: the book's bytes, then MB/s of text; calibre reflows the text first, so its book holds a text"
+echo " of another length, given after it)"

@@ -55,7 +55,7 @@ seconds() {
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
-speed() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? bytes / s / 1e6 : 0) }'; }
+speed() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.2f", (s > 0 ? bytes / s / 1e6 : 0) }'; }
 size() { stat -c %s "$1"; }
 
 # The text goes in byte for byte: no filter, no code-page conversion.
@@ -75,9 +75,10 @@ for name in "${names[@]}"; do
     row_cal="-"
     if [ "$calibre" = 1 ]; then
         encoding=utf-8
-        [ "$name" = chinese ] && encoding=gb2312
-        t_cal=$(seconds ebook-convert "$text" calibre.pdb --input-encoding="$encoding" --formatting-type=plain \
-            --paragraph-type=off)
+        output=cp1252
+        [ "$name" = chinese ] && encoding=gb2312 output=gb2312
+        t_cal=$(seconds ebook-convert "$text" calibre.pdb --input-encoding="$encoding" --pdb-output-encoding="$output" \
+            --formatting-type=plain --paragraph-type=off)
         # Its text is reflowed: how long, from its DocHeader.
         [ -f calibre.pdb ] && row_cal="$(size calibre.pdb) $(speed "$bytes" "$t_cal") text $("$cli" dump calibre.pdb |
             awk '/Text length:/ { print $3 }')"

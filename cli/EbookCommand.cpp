@@ -109,6 +109,9 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     addChoice(cmd, "--chinese", c.chinese, "Chinese code conversion, after the code page's (default none)");
     addChoice(cmd, "--trim", c.trim, "Trim spaces at the line ends (default none)");
     cmd->add_flag("--no-compress", o->noCompress, "Store the text uncompressed");
+    addChoice(cmd, "--compression", c.compression,
+              "standard (default): the usual encoder; best: the smallest records the format allows, a few per "
+              "cent smaller, at about a quarter of the speed");
     cmd->add_flag("--keep-tags", o->keepTags, "Keep HTML tags");
     cmd->add_flag("--keep-single-breaks", o->keepSingleBreaks, "Keep blank lines (runs of line breaks)");
     cmd->add_flag("--no-auto-title", o->noAutoTitle, "Title from the file name, not from the text");

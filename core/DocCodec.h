@@ -59,6 +59,15 @@ std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p);
 void EncodeDocRecord(std::string_view record, Bytes& out);
 Bytes EncodeDocRecord(std::string_view record);
 
+// Appends the shortest token stream that decodes to record (0..4096 bytes; longer input is encoded
+// 4096 bytes at a time) to out: the fewest bytes any tokens give, each back-reference within the
+// record (distance 1..2047, length 3..10, overlapping what it stands for where that is shorter),
+// a zero byte only inside a literal run, as EncodeDocRecord writes it. Never longer than what
+// EncodeDocRecord gives for the same record. Which of several shortest streams is written is fixed
+// by the record alone.
+void EncodeDocRecordSmallest(std::string_view record, Bytes& out);
+Bytes EncodeDocRecordSmallest(std::string_view record);
+
 // The decoder's hook for letting other work run during a long decode. Nominally the decoder
 // yields once at the start of each record and once after each token; to keep that cheap it batches
 // them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
@@ -94,7 +103,7 @@ public:
     virtual void write(std::string_view text) = 0;
 };
 
-constexpr std::size_t kDocTextPiece = 1 << 20;
+constexpr std::size_t kDocTextPiece = 128 * 1024;
 
 // The text that DecodeDocText gives for the whole file, handed to sink in pieces of at least piece
 // bytes (the last one shorter), with the same calls of the hook.

@@ -53,7 +53,7 @@ void WriteDocDatabase(std::string_view text, std::string_view title, const DocBo
         return;
     }
     std::size_t offset = record1;
-    CompressDocRecords(text, n, options.threads, [&](std::size_t k, std::string_view code) {
+    CompressDocRecords(text, n, options.threads, options.encoder, [&](std::size_t k, std::string_view code) {
         putBE(head, kRecordListOffset + RecordEntry::Size * k, static_cast<std::int64_t>(offset), 4);
         sink.write(code);
         offset += code.size();

@@ -4,6 +4,7 @@
 // A text of L bytes gives n = L div 4096 + 1 text records, so a length that is a multiple of 4096
 // (the empty text included) ends with an empty record.
 #include "core/Bytes.h"
+#include "core/DocCompressor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ struct DocBookOptions {
     bool compress = true;
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"
     std::int32_t runDate = 0; // creation and modification date
+    DocCompression encoder{}; // the records' encoder: DocCompression::Standard unless chosen
     unsigned threads = 0;     // threads compressing the records, the calling one included; 0: one per processor
 };
 

@@ -93,6 +93,7 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
 
     DocBookOptions layout;
     layout.compress = options.compress;
+    layout.encoder = options.compression;
     layout.backup = options.backup;
     layout.runDate = runDate;
     try {

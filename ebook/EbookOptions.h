@@ -1,6 +1,7 @@
 #pragma once
 // The choices of e-book making, and the request of the e-book task.
 #include "core/Choice.h"
+#include "core/DocCompressor.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/SourceText.h"
@@ -59,6 +60,7 @@ struct ConversionOptions {
     SpaceTrim trim = SpaceTrim::None;
     bool isHtml = false; // set per source: .htm, .html and merged directories
     bool compress = true;
+    DocCompression compression = DocCompression::Standard; // which encoder, when compressed
     bool removeHtmlTags = true;
     bool ignoreSingleLineBreaks = true;
     bool titleFromText = true; // the title from the text (or an HTML title), else from the file name

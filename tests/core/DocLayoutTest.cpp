@@ -146,16 +146,26 @@ struct Stop {}; // what the window throws from its progress hook, no std::except
 } // namespace
 
 TEST(DocLayout, SameBookOnAnyNumberOfThreads) {
-    for (const std::size_t length : {std::size_t{4096 * 8}, std::size_t{4096 * 8 + 1}, std::size_t{4096 * 61 + 123}}) {
-        SCOPED_TRACE(length);
-        const std::string text = variedText(length);
-        const Bytes serial = BuildDocDatabase(text, "t", onThreads(1));
-        const PalmDatabaseView view(serial);
-        ASSERT_EQ(view.recordCount(), length / 4096 + 2);
-        for (std::size_t k = 1; k < view.recordCount(); ++k)
-            ASSERT_EQ(view.record(k), EncodeDocRecord(std::string_view(text).substr(4096 * (k - 1), 4096))) << k;
-        for (const unsigned threads : {2u, 3u, 8u, 0u})
-            EXPECT_EQ(BuildDocDatabase(text, "t", onThreads(threads)), serial) << threads << " threads";
+    for (const DocCompression compression : {DocCompression::Standard, DocCompression::Smallest}) {
+        const auto encode = compression == DocCompression::Standard
+                                ? static_cast<Bytes (*)(std::string_view)>(EncodeDocRecord)
+                                : static_cast<Bytes (*)(std::string_view)>(EncodeDocRecordSmallest);
+        for (const std::size_t length :
+             {std::size_t{4096 * 8}, std::size_t{4096 * 8 + 1}, std::size_t{4096 * 61 + 123}}) {
+            SCOPED_TRACE(testing::Message() << choiceWord(compression) << " " << length);
+            const std::string text = variedText(length);
+            DocBookOptions options = onThreads(1);
+            options.encoder = compression;
+            const Bytes serial = BuildDocDatabase(text, "t", options);
+            const PalmDatabaseView view(serial);
+            ASSERT_EQ(view.recordCount(), length / 4096 + 2);
+            for (std::size_t k = 1; k < view.recordCount(); ++k)
+                ASSERT_EQ(view.record(k), encode(std::string_view(text).substr(4096 * (k - 1), 4096))) << k;
+            for (const unsigned threads : {2u, 3u, 8u, 0u}) {
+                options.threads = threads;
+                EXPECT_EQ(BuildDocDatabase(text, "t", options), serial) << threads << " threads";
+            }
+        }
     }
 }
 

@@ -40,13 +40,15 @@ std::optional<std::uint32_t> recordOffset(std::string_view file, std::size_t i) 
     return r.has(at, 4) ? std::optional<std::uint32_t>(r.u32(at)) : std::nullopt;
 }
 
-// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end.
+// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end of
+// its last text record.
 std::string_view plainText(std::string_view file) {
-    const ByteReader r(file);
-    const std::optional<std::uint32_t> start = recordOffset(file, 1);
-    if (!r.has(HeaderField::RecordCount, 2) || r.u16(HeaderField::RecordCount) < 2 || !start)
-        return {};
-    return *start < file.size() ? file.substr(*start) : std::string_view();
+    const std::optional<TextExtent> extent = plainTextExtent(
+        [&](std::uint64_t offset, std::size_t n) {
+            return offset < file.size() ? Bytes(file.substr(static_cast<std::size_t>(offset), n)) : Bytes();
+        },
+        file.size());
+    return extent ? file.substr(extent->start, extent->end - extent->start) : std::string_view();
 }
 
 bool compressed(std::string_view file) {

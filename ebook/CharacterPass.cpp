@@ -206,6 +206,9 @@ void CharacterPass::detach() {
 void CharacterPass::lineBreak(unsigned char b) {
     if (m_pendingBreaks)
         writePendingBreaks();
+    // The markup's own line breaks before any text (after a doctype, around the head) are no line.
+    if (m_len == 0 && m_options.isHtml && m_options.removeHtmlTags)
+        return;
     // Trim, remove, translate, collapse: removal looks at the byte as read.
     if (m_options.trim != SpaceTrim::None)
         trimAtLineBreak(m_options.trim);

@@ -141,9 +141,9 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
         ->option_text("auto|none|contents|headings|PATTERN");
     cmd->add_flag("--reflow", c.reflow,
                   "Join the lines of each paragraph with one space. A paragraph ends at a blank line, before an "
-                  "indented line, and after a short line (under 3/4 of the text's usual line width) that ends "
-                  "a sentence when the next starts with a capital; a block whose lines are all short (verse) "
-                  "keeps its lines");
+                  "indented line, and after a line that ends a sentence when the next starts with a capital and "
+                  "its first word would have fitted on the line within the text's width (the length 90% of its "
+                  "lines keep to); a block whose lines are all under 3/4 of that width (verse) keeps its lines");
     addDateEpochOption(cmd, o->dateEpoch);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

@@ -120,6 +120,14 @@ void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, 
         width = lengths[at];
     }
     const auto isShort = [&](const Line& l) { return 4 * l.length < 3 * width; };
+    // The wrap would have put the first word of next on line: so line ended where its paragraph did.
+    const auto hadRoomFor = [&](const Line& line, std::string_view next) {
+        std::size_t word = 0;
+        for (std::size_t i = 0; i < next.size() && next[i] != ' ' && next[i] != '\t'; ++i)
+            if (!utf8 || (static_cast<unsigned char>(next[i]) & 0xC0) != 0x80)
+                ++word;
+        return line.length + 1 + word <= width;
+    };
 
     // Which line breaks become a space: that after line i when joined[i].
     std::vector<bool> joined(lines.size(), false);
@@ -139,7 +147,8 @@ void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, 
                 const std::string_view a(text.data() + lines[k].start, lines[k].end - lines[k].start);
                 const std::string_view b(text.data() + lines[k + 1].start, lines[k + 1].end - lines[k + 1].start);
                 const bool indented = b[0] == ' ' || b[0] == '\t';
-                const bool paragraphEnds = isShort(lines[k]) && endsSentence(a, utf8) && startsCapital(b, codePage, utf8);
+                const bool paragraphEnds =
+                    hadRoomFor(lines[k], b) && endsSentence(a, utf8) && startsCapital(b, codePage, utf8);
                 joined[k] = !indented && !paragraphEnds;
             }
         }
@@ -214,9 +223,12 @@ std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string&
     const std::vector<Line> lines = linesOf(text, false);
     const std::vector<Line> matchedLines = utf8 ? lines : linesOf(matched, false);
     std::vector<Bookmark> marks;
+    std::string line;
     for (std::size_t i = 0; i < lines.size() && i < matchedLines.size(); ++i) {
-        regmatch_t range{static_cast<regoff_t>(matchedLines[i].start), static_cast<regoff_t>(matchedLines[i].end)};
-        if (regexec(&compiled, matched.data(), 1, &range, REG_STARTEND) == 0)
+        line.assign(matched, matchedLines[i].start, matchedLines[i].end - matchedLines[i].start);
+        if (line.find('\0') != std::string::npos)
+            continue; // no text line of a book holds one; the matcher would see only its start
+        if (regexec(&compiled, line.c_str(), 0, nullptr, 0) == 0)
             marks.push_back({std::string(text.substr(lines[i].start, lines[i].end - lines[i].start)), lines[i].start});
     }
     regfree(&compiled);

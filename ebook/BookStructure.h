@@ -14,12 +14,12 @@ namespace folidex {
 
 // Joins the lines of each paragraph with one space (the spaces at the join dropped). Lines are ended
 // by CR LF, LF or CR; a line of nothing but spaces and tabs is blank. The text's line width W is the
-// length (in characters) that nine in ten of its non-blank lines do not exceed, and a line is short
-// when it is shorter than three quarters of W. Two lines of a block (non-blank lines between blank
-// ones) are joined, unless the second is indented (starts with a space or tab), or the first is short,
-// ends a sentence (".", "!" or "?", closing quotes and brackets after it allowed) and the second starts
-// with a capital letter (after opening quotes). A block of two or more lines that are all short (verse,
-// a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its first
+// length (in characters) that nine in ten of its non-blank lines do not exceed. Two lines of a block
+// (non-blank lines between blank ones) are joined, unless the second is indented (starts with a space
+// or tab), or the first is short (the second's first word would have fitted on it within W), ends a
+// sentence (".", "!" or "?", closing quotes and brackets after it allowed) and the second starts with a
+// capital letter (after opening quotes). A block of two or more lines that are all shorter than three
+// quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its first
 // byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now).
 // marks: offsets into text, carried along.
 void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);

@@ -1,6 +1,6 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
-// the pass with HTML handling, the HTML pass over a 20 MB page, the source-encoding rule, and one e-book whole (read, filter, title, compress, lay out,
-// write). Bytes per second count source bytes.
+// the pass with HTML handling, the HTML pass over a 20 MB page, the source-encoding rule, and one e-book whole (read,
+// filter, title, compress, lay out, write). Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/EntityTable.h"

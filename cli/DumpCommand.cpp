@@ -47,8 +47,8 @@ std::string dateText(std::int32_t v) {
     const CalendarDate d = storedDateValue(v);
     char buf[96];
     if (storedDateEpoch(v) == DateEpoch::Palm1904)
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%u, since 1904)", d.year, d.month, d.day,
-                      d.hour, d.minute, d.second, static_cast<std::uint32_t>(v));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%u, since 1904)", d.year, d.month, d.day, d.hour,
+                      d.minute, d.second, static_cast<std::uint32_t>(v));
     else
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%d)", d.year, d.month, d.day, d.hour, d.minute,
                       d.second, v);
@@ -120,8 +120,7 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "  Text record size:   " << doc->recordSize << '\n';
             out << "  Position:           " << doc->position << '\n';
             const std::size_t text = docTextRecords(*view);
-            out << "Text records:       " << (text == 0 ? std::string("none") : "1 to " + std::to_string(text))
-                << '\n';
+            out << "Text records:       " << (text == 0 ? std::string("none") : "1 to " + std::to_string(text)) << '\n';
             const std::vector<Bookmark> marks = readDocBookmarks(*view);
             if (!marks.empty()) {
                 out << "Bookmarks:          " << marks.size() << " records after the text\n";

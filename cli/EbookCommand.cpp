@@ -125,7 +125,8 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
            "--bookmarks",
            [o](const std::string& word) {
                ConversionOptions& options = o->conversion;
-               if (const auto choice = choiceFromWord<BookmarkSource>(word); choice && *choice != BookmarkSource::Pattern) {
+               if (const auto choice = choiceFromWord<BookmarkSource>(word);
+                   choice && *choice != BookmarkSource::Pattern) {
                    options.bookmarks = *choice;
                    return;
                }

@@ -1,13 +1,12 @@
 #include "core/DocLayout.h"
 
+#include "core/ByteText.h"
 #include "core/DocCompressor.h"
 #include "core/Error.h"
-#include "core/ByteText.h"
 #include "core/PalmDatabase.h"
 
 #include <algorithm>
 #include <optional>
-
 #include <string>
 #include <utility>
 

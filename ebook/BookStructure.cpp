@@ -13,8 +13,8 @@ namespace {
 
 struct Line {
     std::size_t start = 0;
-    std::size_t end = 0;   // where its line break starts
-    std::size_t next = 0;  // where the next line starts
+    std::size_t end = 0;    // where its line break starts
+    std::size_t next = 0;   // where the next line starts
     std::size_t length = 0; // in characters
     bool blank = true;
 };
@@ -49,8 +49,7 @@ bool endsSentence(std::string_view line, bool utf8) {
         const auto c = static_cast<unsigned char>(line[end - 1]);
         if (c == ' ' || c == '\t' || c == '"' || c == '\'' || c == ')' || c == ']' || c == '_' || c == '*') {
             --end;
-        } else if (utf8 && end >= 3 && line.substr(end - 3, 2) == "\xE2\x80" &&
-                   (c == 0x99 || c == 0x9D)) { // ’ ”
+        } else if (utf8 && end >= 3 && line.substr(end - 3, 2) == "\xE2\x80" && (c == 0x99 || c == 0x9D)) { // ’ ”
             end -= 3;
         } else if (utf8 && end >= 2 && line.substr(end - 2) == "\xC2\xBB") { // »
             end -= 2;
@@ -242,9 +241,9 @@ void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::s
         std::string_view from = m.name;
         if (trimBlankBytes(from).empty()) {
             const std::size_t end = text.find_first_of("\r\n", m.offset);
-            from = text.substr(m.offset, std::min<std::size_t>(end == std::string_view::npos ? text.size() : end,
-                                                               m.offset + 64) -
-                                             m.offset);
+            from = text.substr(m.offset,
+                               std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, m.offset + 64) -
+                                   m.offset);
         }
         bool space = false;
         for (const char c : from) {

@@ -19,9 +19,9 @@ namespace folidex {
 // or tab), or the first is short (the second's first word would have fitted on it within W), ends a
 // sentence (".", "!" or "?", closing quotes and brackets after it allowed) and the second starts with a
 // capital letter (after opening quotes). A block of two or more lines that are all shorter than three
-// quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its first
-// byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now).
-// marks: offsets into text, carried along.
+// quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its
+// first byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now). marks: offsets
+// into text, carried along.
 void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);
 
 // The reason the converter cannot use pattern as a POSIX extended regular expression; "" when it can.

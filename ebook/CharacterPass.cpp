@@ -36,10 +36,10 @@ bool isTagNameEnd(char c) {
 // The elements whose start and end end a line of text.
 bool isBlockElement(std::string_view name) {
     static constexpr std::string_view kBlocks[] = {
-        "address", "article", "aside",  "blockquote", "center",  "dd",      "details", "div",     "dl",
-        "dt",      "fieldset", "figcaption", "figure", "footer", "form",    "h1",      "h2",      "h3",
-        "h4",      "h5",      "h6",     "header",     "hr",      "legend",  "li",      "main",    "nav",
-        "ol",      "p",       "pre",    "section",    "summary", "table",   "tr",      "ul",      "caption",
+        "address", "article",  "aside",      "blockquote", "center",  "dd",     "details", "div",  "dl",
+        "dt",      "fieldset", "figcaption", "figure",     "footer",  "form",   "h1",      "h2",   "h3",
+        "h4",      "h5",       "h6",         "header",     "hr",      "legend", "li",      "main", "nav",
+        "ol",      "p",        "pre",        "section",    "summary", "table",  "tr",      "ul",   "caption",
     };
     return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
 }
@@ -442,8 +442,7 @@ void CharacterPass::tag() {
     const std::size_t length = std::min(nameEnd - nameStart, sizeof name);
     for (std::size_t i = 0; i < length; ++i)
         name[i] = static_cast<char>(lower(static_cast<unsigned char>(m_in[nameStart + i])));
-    element(nameEnd - nameStart <= sizeof name ? std::string_view(name, length) : std::string_view(), end,
-            selfClosing);
+    element(nameEnd - nameStart <= sizeof name ? std::string_view(name, length) : std::string_view(), end, selfClosing);
 }
 
 void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <pugixml.hpp>
+#include <set>
 #include <zip.h>
 
 namespace folidex {
@@ -250,9 +250,9 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
             const std::string href = resolveReference(base, item.attribute("href").value());
             if (navPath.empty() && properties.find(" nav ") != std::string::npos)
                 navPath = href;
-            if (ncxPath.empty() && (std::string_view(item.attribute("media-type").value()) ==
-                                        "application/x-dtbncx+xml" ||
-                                    (!ncxId.empty() && ncxId == item.attribute("id").value())))
+            if (ncxPath.empty() &&
+                (std::string_view(item.attribute("media-type").value()) == "application/x-dtbncx+xml" ||
+                 (!ncxId.empty() && ncxId == item.attribute("id").value())))
                 ncxPath = href;
         }
     }

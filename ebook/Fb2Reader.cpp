@@ -146,10 +146,23 @@ pugi::xml_node childNamed(const pugi::xml_node& parent, std::string_view name) {
 // FictionBook's elements as the HTML pass knows them; an empty name keeps only the text.
 std::string_view htmlName(std::string_view name) {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"body", "div"},      {"section", "div"}, {"title", "h2"},     {"subtitle", "p"},  {"p", "p"},
-        {"v", "p"},           {"empty-line", "br"}, {"poem", "div"},   {"stanza", "div"},  {"epigraph", "blockquote"},
-        {"cite", "blockquote"}, {"text-author", "p"}, {"table", "table"}, {"tr", "tr"},    {"td", "td"},
-        {"th", "th"},         {"annotation", "div"},
+        {"body", "div"},
+        {"section", "div"},
+        {"title", "h2"},
+        {"subtitle", "p"},
+        {"p", "p"},
+        {"v", "p"},
+        {"empty-line", "br"},
+        {"poem", "div"},
+        {"stanza", "div"},
+        {"epigraph", "blockquote"},
+        {"cite", "blockquote"},
+        {"text-author", "p"},
+        {"table", "table"},
+        {"tr", "tr"},
+        {"td", "td"},
+        {"th", "th"},
+        {"annotation", "div"},
     };
     for (const auto& [fb2, html] : kNames)
         if (equalsIgnoringCase(name, fb2))

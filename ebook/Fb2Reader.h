@@ -17,9 +17,9 @@
 namespace folidex {
 
 struct Fb2Book {
-    std::string text;                // UTF-8 markup
-    std::string title;               // UTF-8; empty when it has none
-    std::vector<Bookmark> contents;  // each titled section, at its offset in text
+    std::string text;               // UTF-8 markup
+    std::string title;              // UTF-8; empty when it has none
+    std::vector<Bookmark> contents; // each titled section, at its offset in text
 };
 
 Fb2Book readFb2(std::string_view bytes, const std::string& path);

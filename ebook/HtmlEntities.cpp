@@ -19,8 +19,8 @@ constexpr NamedReference kNamed[] = {
 #include "resources/html/entities.inc"
 };
 
-constexpr std::size_t kLongestName = 32;       // "CounterClockwiseContourIntegral;"
-constexpr std::size_t kLongestLegacyName = 6;  // "frac34" and the like, taken without ";"
+constexpr std::size_t kLongestName = 32;      // "CounterClockwiseContourIntegral;"
+constexpr std::size_t kLongestLegacyName = 6; // "frac34" and the like, taken without ";"
 
 const NamedReference* findNamed(std::string_view name) {
     const auto* it = std::lower_bound(std::begin(kNamed), std::end(kNamed), name,

@@ -14,10 +14,10 @@
 namespace folidex {
 
 struct CharacterReference {
-    std::size_t length = 0;  // bytes taken after the "&"
-    std::string_view name;   // a named reference's name without its ";" (empty for a numeric one)
+    std::size_t length = 0; // bytes taken after the "&"
+    std::string_view name;  // a named reference's name without its ";" (empty for a numeric one)
     char32_t first = 0;
-    char32_t second = 0;     // 0 for the references of one character
+    char32_t second = 0; // 0 for the references of one character
 };
 
 // The reference that text (the bytes right after an "&") starts with, or nullopt when it starts

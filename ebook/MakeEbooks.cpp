@@ -93,7 +93,7 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
             continue;
         }
         merged.text += sourceKindOf(file) == SourceKind::Html && !asText ? decode.html(std::move(bytes))
-                                                                       : decode.source(std::move(bytes));
+                                                                         : decode.source(std::move(bytes));
     }
     return merged;
 }

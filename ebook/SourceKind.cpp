@@ -1,9 +1,9 @@
 #include "ebook/SourceKind.h"
 
+#include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "core/ByteText.h"
 #include "ebook/EpubReader.h"
 #include "ebook/Fb2Reader.h"
 #include "ebook/SourceText.h"

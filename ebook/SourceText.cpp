@@ -134,8 +134,8 @@ std::string declaredHtmlEncoding(std::string_view page) {
 DeviceText htmlSourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName,
                               std::string_view codePage) {
     const std::string_view bytes(source);
-    const bool marked = bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
-                        bytes.substr(0, 2) == "\xFE\xFF";
+    const bool marked =
+        bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
     if (rule == SourceEncoding::Auto && !marked)
         if (const std::string declared = declaredHtmlEncoding(bytes); !declared.empty())
             return converted(bytes, declared, codePage);

@@ -90,8 +90,7 @@ std::string bookmarksFileName(const std::string& textFile) {
     return stem + ".bookmarks.txt";
 }
 
-Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
-                   DecodeYield* hook) {
+Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook) {
     Book book;
     book.text = docText(file, hook);
     try {

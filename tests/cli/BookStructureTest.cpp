@@ -55,8 +55,9 @@ std::vector<std::string> shownLines(const std::string& text) {
         std::string joined;
         bool first = true;
         for (std::string w; words >> w;) {
-            const bool marker = first && (w == "\xE2\x80\xA2" || (w.size() >= 2 && w.back() == '.' &&
-                                                                  w.find_first_not_of("0123456789.") == std::string::npos));
+            const bool marker =
+                first && (w == "\xE2\x80\xA2" || (w.size() >= 2 && w.back() == '.' &&
+                                                  w.find_first_not_of("0123456789.") == std::string::npos));
             first = false;
             if (!marker)
                 joined += (joined.empty() ? "" : " ") + w;

@@ -68,15 +68,18 @@ TEST(BookmarkPattern, LinesThatMatchNamedByTheLine) {
     EXPECT_EQ(marks[2].name, "Book Three") << "after a line ended by CR alone";
     // The pattern is matched as UTF-8, whatever the code page of the text.
     const std::string russian = "\xC3\xEB\xE0\xE2\xE0 1\n\xF2\xE5\xEA\xF1\xF2\n"; // "Глава 1", "текст" in CP1251
-    const std::vector<Bookmark> found = patternBookmarks(russian, "^\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0", "CP1251");
+    const std::vector<Bookmark> found =
+        patternBookmarks(russian, "^\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0", "CP1251");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].offset, 0u);
     EXPECT_NE(patternError("(unclosed"), "");
     EXPECT_THROW(patternBookmarks(text, "(unclosed", "CP1252"), Error);
 
-    std::vector<Bookmark> names{{"  Long\tname of a chapter  ", 0}, {"", 7}, {"\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 "
-                                                                          "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB0\xD1\x8F",
-                                                                      11}};
+    std::vector<Bookmark> names{{"  Long\tname of a chapter  ", 0},
+                                {"", 7},
+                                {"\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 "
+                                 "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB0\xD1\x8F",
+                                 11}};
     finishBookmarks(names, "Intro\r\nCHAPTER I. The Start\r\n", "UTF-8");
     EXPECT_EQ(names[0].name, "Long name of a "); // 15 bytes
     EXPECT_EQ(names[1].name, "CHAPTER I. The ");
@@ -92,9 +95,8 @@ TEST(EpubContents, NavigationOrNcxEntriesAtTheirPlaces) {
                             "<li><a href='missing.xhtml'>Missing</a></li></ol></nav></body></html>";
     test::writeZip(dir.file("n.epub"),
                    {{"mimetype", "application/epub+zip"},
-                    {"META-INF/container.xml",
-                     "<container><rootfiles><rootfile full-path='p.opf' "
-                     "media-type='application/oebps-package+xml'/></rootfiles></container>"},
+                    {"META-INF/container.xml", "<container><rootfiles><rootfile full-path='p.opf' "
+                                               "media-type='application/oebps-package+xml'/></rootfiles></container>"},
                     {"p.opf", "<package><manifest><item id='n' href='nav.xhtml' properties='nav' "
                               "media-type='application/xhtml+xml'/><item id='a' href='a.xhtml' "
                               "media-type='application/xhtml+xml'/><item id='b' href='b.xhtml' "

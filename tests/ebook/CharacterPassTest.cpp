@@ -206,8 +206,10 @@ TEST(CharacterPass, HtmlTitle) {
     runCases({
         {"title taken, not text", "<TITLE>My Book</TITLE><body>x</body>", html, "x", "MyBook"},
         {"title decoded", "<title>Caf&eacute;&amp;Cr&egrave;me</title><p>x</p>", html, "x", "Caf\xE9&Cr\xE8me"},
-        {"head is not text", "<html><head><title>T</title><style>b{}</style><script>s()</script></head>"
-                             "<body>text</body></html>", html, "text", "T"},
+        {"head is not text",
+         "<html><head><title>T</title><style>b{}</style><script>s()</script></head>"
+         "<body>text</body></html>",
+         html, "text", "T"},
         {"title kept with tags kept", "<title>T</title> and more text",
          [](auto& o) {
              o.isHtml = true;

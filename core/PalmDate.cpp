@@ -48,8 +48,9 @@ std::optional<std::int32_t> toPalmDate(const CalendarDate& date) {
     return static_cast<std::int32_t>(s);
 }
 
-CalendarDate fromPalmDate(std::int32_t value) {
-    const std::int64_t v = value;
+namespace {
+
+CalendarDate dateFromSeconds(std::int64_t v) {
     std::int64_t days = v / 86400;
     std::int64_t rest = v % 86400;
     if (rest < 0) {
@@ -61,6 +62,12 @@ CalendarDate fromPalmDate(std::int32_t value) {
     d.minute = static_cast<int>(rest / 60 % 60);
     d.second = static_cast<int>(rest % 60);
     return d;
+}
+
+} // namespace
+
+CalendarDate fromPalmDate(std::int32_t value) {
+    return dateFromSeconds(value);
 }
 
 std::int64_t storedDateSeconds(std::int32_t stored) {
@@ -70,18 +77,7 @@ std::int64_t storedDateSeconds(std::int32_t stored) {
 }
 
 CalendarDate storedDateValue(std::int32_t stored) {
-    const std::int64_t v = storedDateSeconds(stored);
-    std::int64_t days = v / 86400;
-    std::int64_t rest = v % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    CalendarDate d = civilFromDays(days);
-    d.hour = static_cast<int>(rest / 3600);
-    d.minute = static_cast<int>(rest / 60 % 60);
-    d.second = static_cast<int>(rest % 60);
-    return d;
+    return dateFromSeconds(storedDateSeconds(stored));
 }
 
 std::optional<std::int32_t> storeDate(std::int64_t seconds, DateEpoch preferred) {

@@ -237,27 +237,14 @@ std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string&
 void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage) {
     settleBookmarks(marks, text);
     for (Bookmark& m : marks) {
-        std::string name;
         std::string_view from = m.name;
         if (trimBlankBytes(from).empty()) {
             const std::size_t end = text.find_first_of("\r\n", m.offset);
-            from = text.substr(m.offset,
-                               std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, m.offset + 64) -
-                                   m.offset);
+            from = text.substr(m.offset, std::min<std::size_t>(end == std::string_view::npos ? text.size() : end,
+                                                               m.offset + 64) -
+                                             m.offset);
         }
-        bool space = false;
-        for (const char c : from) {
-            if (isBlankByte(c)) {
-                space = !name.empty();
-                continue;
-            }
-            if (space)
-                name += ' ';
-            space = false;
-            name += c;
-            if (name.size() > 4 * kDocBookmarkNameMax)
-                break;
-        }
+        std::string name = collapsedBlanks(from, 4 * kDocBookmarkNameMax);
         name.resize(characterSafeLength(name, kDocBookmarkNameMax, codePage));
         m.name = std::move(name);
     }

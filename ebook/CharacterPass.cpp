@@ -1,5 +1,6 @@
 #include "ebook/CharacterPass.h"
 
+#include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 
@@ -475,19 +476,7 @@ void CharacterPass::endHeading() {
     // The heading's text, its white space made single spaces, names its bookmark.
     const std::size_t start = *m_headingStart;
     m_headingStart.reset();
-    std::string name;
-    bool space = false;
-    for (std::size_t i = start; i < m_len && name.size() < 64; ++i) {
-        const char c = m_buf[i];
-        if (isHtmlSpace(c)) {
-            space = !name.empty();
-            continue;
-        }
-        if (space)
-            name += ' ';
-        space = false;
-        name += c;
-    }
+    std::string name = collapsedBlanks(std::string_view(m_buf + start, m_len - start), 64);
     if (!name.empty())
         m_headings.push_back({std::move(name), start});
 }

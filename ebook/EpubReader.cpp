@@ -217,6 +217,23 @@ std::vector<std::string> encryptedPaths(const Archive& archive, const std::strin
     return std::move(references.paths);
 }
 
+// Every element of that (local) name inside root, in document order, found without recursion.
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
+    struct Walker : pugi::xml_tree_walker {
+        std::string_view name;
+        std::vector<pugi::xml_node> found;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
+                found.push_back(n);
+            return true;
+        }
+    } walker;
+    walker.name = name;
+    pugi::xml_node start = root;
+    start.traverse(walker);
+    return std::move(walker.found);
+}
+
 // One entry of the book's table of contents: the document and the place in it that it points at.
 struct ContentsEntry {
     std::string path;
@@ -263,33 +280,16 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
         const std::optional<std::string> xml = archive.read(navPath, why);
         if (xml && parse(doc, *xml, why)) {
             // The nav whose epub:type names the table of contents, else the first.
-            struct Navs : pugi::xml_tree_walker {
-                std::vector<pugi::xml_node> found;
-                bool for_each(pugi::xml_node& n) override {
-                    if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), "nav"))
-                        found.push_back(n);
-                    return true;
-                }
-            } navs;
-            doc.traverse(navs);
-            pugi::xml_node toc = navs.found.empty() ? pugi::xml_node() : navs.found.front();
-            for (const pugi::xml_node& nav : navs.found)
+            const std::vector<pugi::xml_node> navs = elementsNamed(doc, "nav");
+            pugi::xml_node toc = navs.empty() ? pugi::xml_node() : navs.front();
+            for (const pugi::xml_node& nav : navs)
                 if ((" " + std::string(nav.attribute("epub:type").value()) + " ").find(" toc ") != std::string::npos) {
                     toc = nav;
                     break;
                 }
-            struct Links : pugi::xml_tree_walker {
-                std::vector<pugi::xml_node> found;
-                bool for_each(pugi::xml_node& n) override {
-                    if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), "a"))
-                        found.push_back(n);
-                    return true;
-                }
-            } links;
-            if (toc)
-                toc.traverse(links);
+            const std::vector<pugi::xml_node> links = toc ? elementsNamed(toc, "a") : std::vector<pugi::xml_node>();
             const std::string navBase = folderOf(navPath);
-            for (const pugi::xml_node& a : links.found)
+            for (const pugi::xml_node& a : links)
                 addContentsEntry(entries, navBase, a.attribute("href").value(), elementText(a));
             if (!entries.empty())
                 return entries;
@@ -298,17 +298,8 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
     if (!ncxPath.empty()) {
         const std::optional<std::string> xml = archive.read(ncxPath, why);
         if (xml && parse(doc, *xml, why)) {
-            struct Points : pugi::xml_tree_walker {
-                std::vector<pugi::xml_node> found;
-                bool for_each(pugi::xml_node& n) override {
-                    if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), "navPoint"))
-                        found.push_back(n);
-                    return true;
-                }
-            } points;
-            doc.traverse(points);
             const std::string ncxBase = folderOf(ncxPath);
-            for (const pugi::xml_node& point : points.found) {
+            for (const pugi::xml_node& point : elementsNamed(doc, "navPoint")) {
                 pugi::xml_node label, content;
                 for (const pugi::xml_node& child : point.children()) {
                     if (child.type() != pugi::node_element)

@@ -1,5 +1,7 @@
 #include "ebook/XmlMarkup.h"
 
+#include "core/ByteText.h"
+
 #include <algorithm>
 
 namespace folidex {
@@ -18,19 +20,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string collapsedWhiteSpace(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = !out.empty();
-        } else {
-            if (space)
-                out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
+    return collapsedBlanks(text);
 }
 
 std::string elementText(const pugi::xml_node& node) {

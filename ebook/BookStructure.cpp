@@ -240,9 +240,9 @@ void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::s
         std::string_view from = m.name;
         if (trimBlankBytes(from).empty()) {
             const std::size_t end = text.find_first_of("\r\n", m.offset);
-            from = text.substr(m.offset, std::min<std::size_t>(end == std::string_view::npos ? text.size() : end,
-                                                               m.offset + 64) -
-                                             m.offset);
+            from = text.substr(m.offset,
+                               std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, m.offset + 64) -
+                                   m.offset);
         }
         std::string name = collapsedBlanks(from, 4 * kDocBookmarkNameMax);
         name.resize(characterSafeLength(name, kDocBookmarkNameMax, codePage));

@@ -166,9 +166,12 @@ void CharacterPass::run(Bytes& text) {
     m_buf = nullptr;
     m_detached.reset();
     if (m_structure) {
-        if (m_structure->bookmarks && !m_headings.empty()) {
+        if (m_structure->bookmarks) {
             std::vector<Bookmark>& all = *m_structure->bookmarks;
             all.insert(all.end(), m_headings.begin(), m_headings.end());
+            // A place that trimmed spaces or an indentation line took back lies at the text's end.
+            for (Bookmark& mark : all)
+                mark.offset = std::min(mark.offset, m_len);
             std::stable_sort(all.begin(), all.end(),
                              [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
         }
@@ -465,8 +468,8 @@ void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
     if (!isBlockElement(name))
         return;
     const bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-    if (m_headingStart && (heading || !end))
-        endHeading();
+    if (m_headingStart && heading)
+        endHeading(); // a heading ends at its end tag, or where the next one starts
     markupLineBreak(false);
     if (heading && !end && name[1] <= '3' && m_structure && m_structure->headings)
         m_headingStart = m_len;

@@ -11,7 +11,9 @@
 // DecodeDocText turns the text records of a whole database file back into one text. It never reads
 // outside the file or the text it has produced, always ends (every token advances at least one byte,
 // every record ends at the latest at the end of the file) and accepts any bytes:
-// - every record after record 0 that the header's count names is decoded, in list order; a record
+// - the text records are decoded, in list order: as many records after record 0 as the DocHeader's
+//   text record count says when that count is plausible (1 to the header's record count - 1), else
+//   every record after record 0 that the header's count names (docTextRecords in DocLayout.h); a record
 //   runs from its entry's offset to the next entry's offset (the last one, and one whose next entry
 //   the file cuts off, to the end of the file), cut to the file's end; an end at or before the start
 //   gives no text;
@@ -82,7 +84,7 @@ public:
 
 constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
 
-// Decodes every record after record 0 of the database in file, in list order.
+// Decodes the text records of the database in file, in list order.
 Bytes DecodeDocText(std::string_view file, DecodeYield* hook = nullptr);
 
 // A database's bytes as the streaming decoder reads them.

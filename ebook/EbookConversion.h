@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -26,6 +27,13 @@ struct EbookSource {
     std::optional<std::string> title;
     // The device code page the text is in and the title is made for; empty: deviceCodePage().
     std::string codePage;
+    // The source's own table of contents (an EPUB's, a FictionBook's sections): names and offsets
+    // in text's bytes. hasContents: the source is of a kind that carries one (BookmarkSource::Auto
+    // then takes it), even when it came out empty.
+    std::vector<Bookmark> contents = {};
+    bool hasContents = false;
+    // Where characters that the conversion found no form for (an HTML reference's) are counted.
+    std::size_t* withoutForm = nullptr;
 };
 
 // The database of the e-book. Its title is settled against titles (made unique and added to it); a

@@ -46,8 +46,28 @@ template <> struct Choice<SpaceTrim> {
         {SpaceTrim::Both, "both"},
     }};
 };
+// Where a book's bookmarks come from.
+enum class BookmarkSource {
+    Auto,     // Contents for the sources that carry a table of contents (EPUB, FictionBook), else None
+    None,     // no bookmarks: the text's bytes alone, as always
+    Contents, // the source's own table of contents (an EPUB's navigation, a FictionBook's sections); for
+              // a source without one (HTML, a document) its headings
+    Headings, // h1 to h3 of the HTML
+    Pattern,  // the lines of the text that match a regular expression (bookmarkPattern)
+};
+template <> struct Choice<BookmarkSource> {
+    static constexpr std::array<ChoiceWord<BookmarkSource>, 5> words{{
+        {BookmarkSource::Auto, "auto"},
+        {BookmarkSource::None, "none"},
+        {BookmarkSource::Contents, "contents"},
+        {BookmarkSource::Headings, "headings"},
+        {BookmarkSource::Pattern, "pattern"}, // on the command line the pattern itself stands for it
+    }};
+};
+
 static_assert(choiceWordsInOrder<LineBreakRemoval>() && choiceWordsInOrder<LineBreakTranslation>() &&
-              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>());
+              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>() &&
+              choiceWordsInOrder<BookmarkSource>());
 
 // The options of one conversion, with their defaults.
 struct ConversionOptions {
@@ -71,6 +91,12 @@ struct ConversionOptions {
     // How the sources' bytes become the device code page's (SourceText.h); the name for Named.
     SourceEncoding sourceEncoding = SourceEncoding::Auto;
     std::string sourceEncodingName;
+    // The book's bookmarks; the POSIX extended regular expression for Pattern, matched against each
+    // line of the finished text (a pattern the converter cannot read is the request's error).
+    BookmarkSource bookmarks = BookmarkSource::Auto;
+    std::string bookmarkPattern;
+    // The lines of each paragraph joined into one (see reflowText), after the other filters.
+    bool reflow = false;
 
     // The character pass runs only when one of these six is set; otherwise the text goes through
     // unfiltered and the other filter options have no effect.

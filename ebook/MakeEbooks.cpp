@@ -92,7 +92,8 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
                 host->warning("Left out \"" + file + "\": it is " + format + ", not text");
             continue;
         }
-        merged.text += decode.source(std::move(bytes));
+        merged.text += sourceKindOf(file) == SourceKind::Html && !asText ? decode.html(std::move(bytes))
+                                                                         : decode.source(std::move(bytes));
     }
     return merged;
 }
@@ -189,6 +190,7 @@ private:
     void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
                  const std::string& sourceFile, std::size_t withoutForm) {
         const std::string path = source.path;
+        source.withoutForm = &withoutForm; // the pass adds what it found no form for
         put(
             entry, outputNameFor(path),
             [&](DocDatabaseSink& book) {
@@ -225,7 +227,8 @@ private:
     // destination says. Its output is opened at the book's first bytes, once the conversion has
     // settled the title and checked the text, so a conversion that fails touches no output.
     void put(const std::string& entry, const std::string& besideSource,
-             const std::function<void(DocDatabaseSink&)>& make, const std::string& source, std::size_t withoutForm) {
+             const std::function<void(DocDatabaseSink&)>& make, const std::string& source,
+             const std::size_t& withoutForm) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });

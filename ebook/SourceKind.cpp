@@ -1,9 +1,11 @@
 #include "ebook/SourceKind.h"
 
+#include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
+#include "ebook/Fb2Reader.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
@@ -68,8 +70,10 @@ bool looksLikeBitmap(std::string_view head) {
 
 SourceKind sourceKindOf(std::string_view path) {
     const std::string ext = lowerExtension(path);
-    if (ext == ".htm" || ext == ".html")
+    if (ext == ".htm" || ext == ".html" || ext == ".xhtml" || ext == ".xht")
         return SourceKind::Html;
+    if (ext == ".fb2" || (ext == ".zip" && asciiLower(path).ends_with(".fb2.zip")))
+        return SourceKind::FictionBook;
     if (ext == ".doc" || ext == ".docx" || ext == ".odt" || ext == ".rtf" || ext == ".wpd")
         return SourceKind::WordDocument;
     if (ext == ".epub")
@@ -104,12 +108,24 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
         break;
     case SourceKind::Epub: {
         EpubBook book = readEpub(readFile(path), path);
-        text = unicodeToDevice(book.text, codePage);
+        text = unicodeToDevice(book.text, codePage, &book.contents);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
         if (options.titleFromText && !book.title.empty())
             loaded.source.title = std::move(book.title);
         loaded.isHtml = true;
         loaded.notes = std::move(book.notes);
+        loaded.source.contents = std::move(book.contents);
+        loaded.source.hasContents = true;
+        break;
+    }
+    case SourceKind::FictionBook: {
+        Fb2Book book = readFb2(readFile(path), path);
+        text = unicodeToDevice(book.text, codePage, &book.contents);
+        if (options.titleFromText && !book.title.empty())
+            loaded.source.title = std::move(book.title);
+        loaded.isHtml = true;
+        loaded.source.contents = std::move(book.contents);
+        loaded.source.hasContents = true;
         break;
     }
     case SourceKind::Text:
@@ -117,7 +133,9 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
         Bytes bytes = readFile(path);
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        text = sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+        text = kind == SourceKind::Html
+                   ? htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage)
+                   : sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
         break;
     }
     }

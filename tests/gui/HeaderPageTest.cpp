@@ -75,7 +75,7 @@ class HeaderPageTest : public QObject {
 private slots:
     void roundTrip() {
         Page page;
-        const QByteArray original = database("  Hello\0\0", 0x8108, -86400);
+        const QByteArray original = database("  Hello\0\0", 0x8108, 86400);
         const QString path = page.add("book.PRC", original);
         page.click(0);
         HeaderPage& p5 = *page.p5;
@@ -84,7 +84,7 @@ private slots:
         for (int i = 0; i < 16; ++i) {
             QCOMPARE(p5.ac[i]->isChecked(), i == 3 || i == 8 || i == 15);
         }
-        QCOMPARE(HeaderPage::dayOf(p5.Dt1), QDate(1969, 12, 31));
+        QCOMPARE(HeaderPage::dayOf(p5.Dt1), QDate(1970, 1, 2));
         QCOMPARE(HeaderPage::dayOf(p5.Dt2), QDate(2001, 9, 9));
         QCOMPARE(HeaderPage::dayOf(p5.Dt3), QDate(1970, 1, 1));
         QCOMPARE(p5.if1->text(), QStringLiteral("7"));

@@ -96,6 +96,15 @@ std::string databaseKindName(std::string_view head) {
     return databaseKindName(typeOf(head), creatorOf(head));
 }
 
+std::string databaseKindLabel(std::string_view type, std::string_view creator) {
+    const KnownDatabaseKind* kind = knownDatabaseKind(type, creator);
+    if (!kind)
+        return "unknown";
+    std::string_view name = kind->name;
+    name.remove_prefix(name.find(' ') + 1);
+    return std::string(name);
+}
+
 BookFormat bookFormat(std::string_view head) {
     if (head.size() < kHeadNeeded)
         return BookFormat::None;

@@ -44,6 +44,10 @@ std::string databaseKindName(std::string_view type, std::string_view creator);
 // The same from a header's first bytes (68 of them are enough); "not a Palm database" for fewer.
 std::string databaseKindName(std::string_view head);
 
+// The kind as a label beside the header's fields: the table's name without its article ("eReader
+// book"), or "unknown" (the type and creator then say what there is to say).
+std::string databaseKindLabel(std::string_view type, std::string_view creator);
+
 // The book format the retrieval reads the database in, by its header's first bytes.
 BookFormat bookFormat(std::string_view head);
 

@@ -87,11 +87,12 @@ std::size_t characters(std::string_view line) {
     return n;
 }
 
-// Nine in ten lines of at most 100 characters, and most of them followed by another line: the
-// paragraphs were wrapped by their maker.
+// Nine in ten lines of at most 100 characters, and paragraphs of several lines each, told apart by
+// blank lines or by an indented first line: the paragraphs were wrapped by their maker.
 bool hardWrapped(std::string_view text) {
     std::vector<std::size_t> lengths;
-    std::size_t followed = 0;
+    std::size_t blocks = 0;
+    std::size_t indented = 0;
     bool previousNonBlank = false;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -102,17 +103,22 @@ bool hardWrapped(std::string_view text) {
         const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
         if (!blank) {
             lengths.push_back(characters(line));
-            if (previousNonBlank)
-                ++followed;
+            blocks += !previousNonBlank;
+            indented += line.front() == ' ' || line.front() == '\t';
         }
         previousNonBlank = !blank;
         start = end + 1;
     }
-    if (lengths.size() < 8)
+    const std::size_t n = lengths.size();
+    if (n < 8)
         return false;
-    const std::size_t ninety = lengths.size() * 9 / 10;
+    const std::size_t ninety = n * 9 / 10;
     std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(ninety), lengths.end());
-    return lengths[ninety] <= 100 && followed * 2 >= lengths.size();
+    if (lengths[ninety] > 100)
+        return false;
+    const bool blankSeparated = blocks >= 2 && n >= 2 * blocks;
+    const bool indentSeparated = indented * 10 >= n && indented * 2 <= n;
+    return blankSeparated || indentSeparated;
 }
 
 // Each line without its leading and trailing blanks; blank lines out; the text ends with a LF.

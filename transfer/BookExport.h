@@ -62,7 +62,8 @@ struct ExportHeader {
 // - Lines: CR LF and CR end a line as LF does; a form feed or vertical tab ends one too; other
 //   control characters (zero bytes from a handheld's padding among them) are left out, tabs kept.
 // - Paragraphs: one a line; a hard-wrapped text (nine in ten of its lines 100 characters or shorter,
-//   most of them followed by another line) has its paragraphs' lines joined first (reflowText).
+//   paragraphs of two lines or more on average between blank lines, or paragraphs that start with an
+//   indented line) has its paragraphs' lines joined first (reflowText).
 //   Blank lines go.
 // - Chapters: one from each bookmark, from the start of its line, titled by its name, or by the line
 //   when that starts with the name (the name was cut from it); with no bookmarks, one from each

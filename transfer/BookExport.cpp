@@ -7,11 +7,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 namespace folidex {
 
 namespace {
+
+// A character of more than one byte that a reader's text has no place for: the C1 controls (the
+// bytes windows-1252 leaves undefined come out as them) and U+FFFE and U+FFFF, which XML refuses.
+bool unwanted(std::string_view seq) {
+    return (seq.size() == 2 && seq[0] == '\xC2' && static_cast<unsigned char>(seq[1]) < 0xA0) ||
+           seq == "\xEF\xBF\xBE" || seq == "\xEF\xBF\xBF";
+}
 
 // Lines ended by LF alone, control characters out, malformed UTF-8 made U+FFFD; the marks carried.
 void normalizeLines(Book& book) {
@@ -42,9 +50,8 @@ void normalizeLines(Book& book) {
                 out += "\xEF\xBF\xBD";
                 ++i;
             } else {
-                // U+FFFE and U+FFFF are no characters of XML.
                 const std::string_view seq = in.substr(i, n);
-                if (seq != "\xEF\xBF\xBE" && seq != "\xEF\xBF\xBF")
+                if (!unwanted(seq))
                     out += seq;
                 i += n;
             }
@@ -73,7 +80,7 @@ std::string cleanText(std::string_view in) {
         const std::string_view seq = in.substr(i, n == 0 ? 1 : n);
         if (n == 0)
             out += "\xEF\xBF\xBD";
-        else if (seq != "\xEF\xBF\xBE" && seq != "\xEF\xBF\xBF")
+        else if (!unwanted(seq))
             out += seq;
         i += seq.size();
     }
@@ -404,7 +411,14 @@ ExportBook prepareExport(Book book, const ExportHeader& header) {
     for (Annotation& a : out.annotations) {
         a.name = trimmedName(cleanText(a.name));
         a.text = cleanText(a.text);
-        a.offset = std::min(a.offset, out.text.size());
+        std::size_t at = std::min(a.offset, out.text.size());
+        const auto inWord = [&](std::size_t p) {
+            return p < out.text.size() && !std::isspace(static_cast<unsigned char>(out.text[p]));
+        };
+        if (at > 0 && inWord(at - 1))
+            while (inWord(at))
+                ++at;
+        a.offset = at;
     }
     for (Bookmark& m : book.bookmarks)
         m.name = cleanText(m.name);

@@ -60,7 +60,8 @@ struct ExportHeader {
 // Shapes a book whose text, bookmarks and annotations are UTF-8 (the offsets on character
 // boundaries):
 // - Lines: CR LF and CR end a line as LF does; a form feed or vertical tab ends one too; other
-//   control characters (zero bytes from a handheld's padding among them) are left out, tabs kept.
+//   control characters, C0 and C1 (zero bytes from a handheld's padding among them), are left out,
+//   tabs kept.
 // - Paragraphs: one a line; a hard-wrapped text (nine in ten of its lines 100 characters or shorter,
 //   paragraphs of two lines or more on average between blank lines, or paragraphs that start with an
 //   indented line) has its paragraphs' lines joined first (reflowText).
@@ -69,6 +70,7 @@ struct ExportHeader {
 //   when that starts with the name (the name was cut from it); with no bookmarks, one from each
 //   "Chapter N"-like line (Chapter, Book, Part, Глава, ... and a number, or 第N章). Text before the
 //   first is a chapter titled with the book's title.
+// - Annotations: one placed inside a word goes to the word's end, where a reader shows its mark.
 // - Title: the header's name, or the first line when the name is a file's name (or empty).
 // - Language: from the code page where it tells one (CP1251 "ru", CP936 "zh", CP950 "zh-Hant",
 //   CP932 "ja", ...), else "und". Date: the header's creation date.

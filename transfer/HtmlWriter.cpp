@@ -51,7 +51,7 @@ void appendParagraph(std::string& out, const char* element, const ExportBook& bo
         appendEscaped(out, std::string_view(book.text).substr(at, place - at));
         at = place;
         const std::string n = std::to_string(note + 1);
-        out += "<sup><a id=\"noteref-" + n + "\" href=\"#note-" + n + "\">" + n + "</a></sup>";
+        out += "<sup><a id=\"noteref-" + n + "\" href=\"#note-" + n + "\">[" + n + "]</a></sup>";
         ++note;
     }
     appendEscaped(out, std::string_view(book.text).substr(at, end - at));

@@ -85,8 +85,9 @@ Bytes makeZtxtBook(std::string_view title, const Book& book, bool randomAccess) 
     appendBE(h, static_cast<std::int64_t>(annotationRecord), 2);
     appendBE(h, randomAccess ? 1 : 0, 1);
     appendBE(h, 0, 1);
-    appendBE(h, static_cast<std::int64_t>(crc32(0, reinterpret_cast<const Bytef*>(book.text.data()),
-                                                static_cast<uInt>(book.text.size()))),
+    appendBE(h,
+             static_cast<std::int64_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(book.text.data()), static_cast<uInt>(book.text.size()))),
              4);
     appendZeros(h, 32 - h.size());
     return makeDatabase(title, "zTXTGPlm", records);

@@ -1,13 +1,14 @@
 // Books of every kind the retrieval reads (DOC, TealDoc, zTXT) into the shape today's readers take:
 // the zTXT reader, TealDoc's tags, paragraphs, chapters, titles and languages, the EPUB and HTML
 // writers, and the walk of a collection with what it passes over.
+#include "transfer/BookExport.h"
+
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 #include "support/ZtxtMaker.h"
-#include "transfer/BookExport.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"
 #include "transfer/HtmlWriter.h"
@@ -148,7 +149,7 @@ TEST(BookExport, ChapterLikeLines) {
 
 TEST(BookExport, LanguageTitleAndDate) {
     const std::pair<const char*, const char*> languages[] = {
-        {"CP1251", "ru"}, {"windows-1251", "ru"}, {"CP936", "zh"},  {"CP950", "zh-Hant"}, {"CP932", "ja"},
+        {"CP1251", "ru"}, {"windows-1251", "ru"}, {"CP936", "zh"},   {"CP950", "zh-Hant"}, {"CP932", "ja"},
         {"CP1253", "el"}, {"CP1252", "und"},      {"CP1250", "und"}, {"UTF-8", "und"},
     };
     for (const auto& [page, language] : languages)
@@ -197,11 +198,11 @@ TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
 TEST(BookExport, ChaptersFromBookmarksOrChapterLines) {
     const std::string text = "Front matter\nChapter One begins\ntext one\nChapter Two\ntext two\n";
     // Bookmarks: from their lines' starts, named by the line when the name was cut from it.
-    const ExportBook marked =
-        prepareExport(bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}),
-                      headerNamed("Book"));
-    EXPECT_EQ(chaptersOf(marked), (std::vector<std::string>{"Book@Front matter~", "Chapter One begins@Chapter One begins",
-                                                            "Second@Chapter Two~"}));
+    const ExportBook marked = prepareExport(
+        bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
+    EXPECT_EQ(chaptersOf(marked),
+              (std::vector<std::string>{"Book@Front matter~", "Chapter One begins@Chapter One begins",
+                                        "Second@Chapter Two~"}));
     EXPECT_EQ(marked.chapters.back().end, marked.text.size());
     // No bookmarks: the chapter lines.
     const ExportBook lined = prepareExport(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
@@ -235,7 +236,7 @@ TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
     EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a></li>"), std::string::npos);
     EXPECT_NE(html.find("<section id=\"chapter-2\">\n<h2>Chapter 2</h2>"), std::string::npos);
     EXPECT_NE(html.find("<p>Paragraph 7 &amp; &lt;markup&gt; stays text.</p>"), std::string::npos);
-    EXPECT_NE(html.find("<h2>Cha<sup><a id=\"noteref-1\" href=\"#note-1\">1</a></sup>pter 1</h2>"),
+    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"noteref-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
               std::string::npos);
     EXPECT_NE(html.find("<p id=\"note-2\"><a href=\"#noteref-2\">2.</a> <b>At the end</b></p>"), std::string::npos);
     EXPECT_NE(html.find("<p>Its &lt;text&gt;</p>"), std::string::npos);
@@ -277,8 +278,8 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
     Collection c;
     RecordingHost host;
     const TaskReport report = extractText(walkRequest(c, ExportFormat::Epub), host);
-    EXPECT_EQ(report.outputs(), (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub",
-                                                          c.out + "a/b/deep.epub"}));
+    EXPECT_EQ(report.outputs(),
+              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/b/deep.epub"}));
     std::vector<std::string> passed;
     for (const EntryReport& e : report.entries)
         if (e.outcome == EntryOutcome::Skipped) {
@@ -286,9 +287,10 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
             EXPECT_FALSE(e.prompt);
             passed.push_back(e.message);
         }
-    EXPECT_EQ(passed, (std::vector<std::string>{
-                          "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads DOC, TealDoc and zTXT books",
-                          "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
+    EXPECT_EQ(passed,
+              (std::vector<std::string>{
+                  "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads DOC, TealDoc and zTXT books",
+                  "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
     EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 eReader book), "
                                       "0 failed");
     EXPECT_EQ(host.progress.back(), 1000);
@@ -331,8 +333,8 @@ TEST(ExtractText, ExportNamesNeverMeetInOneRun) {
 
 TEST(ExtractText, ZtxtAndTealDocBooksAsText) {
     TempDir dir;
-    const std::string z = dir.write(
-        "z.pdb", makeZtxtBook("Z", bookOf("zTXT text\nline two\n", {{"Two", 10}}, {{"Note", 3, "a\nb"}})));
+    const std::string z =
+        dir.write("z.pdb", makeZtxtBook("Z", bookOf("zTXT text\nline two\n", {{"Two", 10}}, {{"Note", 3, "a\nb"}})));
     Bytes teal = BuildDocDatabase("<HEADER TEXT=\"Head\">\nTeal <BOOKMARK NAME=\"here\">text\n", "T", {true, true, 0});
     teal.replace(HeaderField::Creator, 4, "TlDc");
     const std::string t = dir.write("t.pdb", teal);

@@ -4,17 +4,29 @@
 #include "core/Version.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <new>
 #include <pugixml.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace folidex {
 
 namespace {
+
+// Deflate's level: its fastest. The content documents take a tenth more room than at its default
+// and are made three times as fast.
+constexpr int kEpubDeflateLevel = 1;
 
 constexpr const char* kXhtmlNs = "http://www.w3.org/1999/xhtml";
 constexpr const char* kOpsNs = "http://www.idpf.org/2007/ops";
@@ -253,6 +265,106 @@ constexpr std::string_view kStyle = "p { margin: 0; text-indent: 1.5em; }\n"
                                     "h2 { margin: 1em 0; text-indent: 0; }\n"
                                     "aside p { text-indent: 0; font-size: 0.9em; }\n";
 
+// A document deflated by this program (raw deflate, as ZIP stores it), ready for the archive to
+// take as it is: the content documents are made and deflated on every processor at once.
+struct Deflated {
+    std::string data;
+    zip_uint64_t size = 0; // the document's own length
+    zip_uint32_t crc = 0;
+    std::size_t read = 0; // how much of data the archive has read
+    zip_error_t error{};
+};
+
+Deflated deflated(std::string_view bytes) {
+    Deflated d;
+    d.size = bytes.size();
+    d.crc = static_cast<zip_uint32_t>(
+        crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    z_stream z{};
+    if (deflateInit2(&z, kEpubDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    d.data.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data())); // zlib never writes its input
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(d.data.data());
+    z.avail_out = static_cast<uInt>(d.data.size());
+    const int status = deflate(&z, Z_FINISH);
+    d.data.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw std::bad_alloc(); // the bound holds the whole stream; only memory can run short
+    return d;
+}
+
+// The archive's source of a deflated document: its data handed over as already compressed, with the
+// length and checksum of what it holds.
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    Deflated& d = *static_cast<Deflated*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        d.read = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), d.data.size() - d.read);
+        std::memcpy(data, d.data.data() + d.read, n);
+        d.read += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = d.size;
+        st->comp_size = d.data.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = d.crc;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&d.error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Runs make(i) for i = 0..n-1 on every processor, each i once; the first exception any of them
+// throws is thrown here once all have stopped.
+void onEveryProcessor(std::size_t n, const std::function<void(std::size_t)>& make) {
+    const std::size_t threads = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            try {
+                make(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = n;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // A ZIP archive made in memory: the entries in the order added.
 class MemoryZip {
 public:
@@ -291,8 +403,23 @@ public:
             fail();
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(m_zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0 ||
+        if (zip_set_file_compression(m_zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, kEpubDeflateLevel) < 0 ||
             zip_file_set_mtime(m_zip, i, mtime, 0) < 0)
+            fail();
+    }
+
+    // A document deflated already: the archive copies its data as it is.
+    void add(const std::string& name, Deflated& document, time_t mtime) {
+        zip_error_init(&document.error);
+        zip_source_t* source = zip_source_function(m_zip, &deflatedSource, &document);
+        if (!source)
+            fail();
+        const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            fail();
+        }
+        if (zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), mtime, 0) < 0)
             fail();
     }
 
@@ -357,10 +484,18 @@ Bytes writeEpub(const ExportBook& book) {
     zip.add("OEBPS/nav.xhtml", navigationDocument(book, docs), true, when);
     zip.add("OEBPS/toc.ncx", ncxDocument(book, docs), true, when);
     zip.add("OEBPS/style.css", std::string(kStyle), true, when);
-    for (const Document& d : docs)
-        zip.add("OEBPS/" + d.file, contentDocument(book, d, d.begin == book.chapters[d.chapter].begin), true, when);
+    std::vector<Deflated> contents(docs.size());
+    onEveryProcessor(docs.size(), [&](std::size_t i) {
+        const Document& d = docs[i];
+        contents[i] = deflated(contentDocument(book, d, d.begin == book.chapters[d.chapter].begin));
+    });
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        zip.add("OEBPS/" + docs[i].file, contents[i], when);
     zip.comment(kEpubMaker);
-    return zip.finish();
+    Bytes archive = zip.finish();
+    for (Deflated& d : contents)
+        zip_error_fini(&d.error);
+    return archive;
 }
 
 bool endsOurEpub(std::string_view tail) {

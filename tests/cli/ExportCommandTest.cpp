@@ -76,15 +76,15 @@ constexpr const char* kEpubcheck = "/usr/share/java/epubcheck.jar";
 std::string novelText() {
     const std::string& prose = test::proseText();
     const std::size_t start = prose.find("\xE2\x80\x9CWell, Prince");
+    const char* const numerals[] = {"I", "II", "III", "IV"};
     std::string text;
     std::size_t at = start;
-    for (int c = 0; c < 4; ++c) {
+    for (const char* numeral : numerals) {
         // 2500 bytes or a little more, up to the end of a character.
         std::size_t end = at + 2500;
         while ((static_cast<unsigned char>(prose[end]) & 0xC0) == 0x80)
             ++end;
-        text += "CHAPTER " + std::string(c == 0 ? "I" : c == 1 ? "II" : c == 2 ? "III" : "IV") + "\n\n" +
-                prose.substr(at, end - at) + "\n\n";
+        text += "CHAPTER " + std::string(numeral) + "\n\n" + prose.substr(at, end - at) + "\n\n";
         at = end;
     }
     return text;
@@ -100,9 +100,10 @@ std::string russianText() {
 }
 
 std::string chineseText() {
+    const char* const numerals[] = {"\xE4\xB8\x80", "\xE4\xBA\x8C", "\xE4\xB8\x89"};
     std::string text;
-    for (int i = 0; i < 3; ++i)
-        text += "\xE7\xAC\xAC" + std::string(i == 0 ? "\xE4\xB8\x80" : i == 1 ? "\xE4\xBA\x8C" : "\xE4\xB8\x89") +
+    for (const char* numeral : numerals)
+        text += "\xE7\xAC\xAC" + std::string(numeral) +
                 "\xE7\xAB\xA0\n\n\xE5\xA4\xA9\xE4\xB8\x8B\xE5\xA4\xA7\xE5\x8A\xBF\xEF\xBC\x8C"
                 "\xE5\x88\x86\xE4\xB9\x85\xE5\xBF\x85\xE5\x90\x88\xE3\x80\x82\n\n"; // 第一章 天下大势，分久必合。
     return text;
@@ -200,7 +201,8 @@ TEST(ExportCommand, BooksOfEveryMakerPassEpubcheckAndReadBackWordForWord) {
         }
         if (w3m) {
             // The page's text ends with the book's (the title and contents come first).
-            const std::vector<std::string> shown = wordsOf(runTool("w3m", {"-dump", "-cols", "200", "-O", "UTF-8", "-T", "text/html", html}).output);
+            const std::vector<std::string> shown =
+                wordsOf(runTool("w3m", {"-dump", "-cols", "200", "-O", "UTF-8", "-T", "text/html", html}).output);
             if (b.notes)
                 EXPECT_TRUE(inOrder(text, shown));
             else
@@ -230,7 +232,8 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     createDirectories(out);
     std::vector<std::string> expected;
     for (int i = 0; i < 200; ++i) {
-        const std::string folder = "shelf" + std::to_string(i % 5) + "/" + (i % 2 ? "row" + std::to_string(i % 3) + "/" : "");
+        const std::string folder =
+            "shelf" + std::to_string(i % 5) + "/" + (i % 2 ? "row" + std::to_string(i % 3) + "/" : "");
         createDirectories(root + folder);
         const std::string text = "Book " + std::to_string(i) + "\n\nChapter 1\n\nIt was a dark night.\n";
         test::writeAll(root + folder + "b" + std::to_string(i) + (i % 7 ? ".pdb" : ".PRC"),
@@ -259,9 +262,9 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     EXPECT_NE(first.err.find("\"" + root + "shelf4/other9.pdb\" is a Palm database of type \"junk\""),
               std::string::npos);
     EXPECT_NE(first.err.find("200 books written, 20 skipped (2 eReader books, "), std::string::npos) << first.err;
-    for (const char* kind : {"2 Plucker books", "2 iSilo books", "2 MOBI books", "2 Palm applications",
-                             "2 address book databases", "2 date book databases", "2 memo databases",
-                             "2 to-do databases", "2 unknown Palm databases), 0 failed"})
+    for (const char* kind :
+         {"2 Plucker books", "2 iSilo books", "2 MOBI books", "2 Palm applications", "2 address book databases",
+          "2 date book databases", "2 memo databases", "2 to-do databases", "2 unknown Palm databases), 0 failed"})
         EXPECT_NE(first.err.find(kind), std::string::npos) << kind;
 
     // Again over its own outputs, with someone's file at one of their names: each EPUB of its own is

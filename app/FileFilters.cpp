@@ -12,7 +12,7 @@ QString withAllSupported(const QString& groups) {
     QStringList patterns;
     for (qsizetype i = 1; i < parts.size(); i += 2) {
         for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!patterns.contains(pattern, Qt::CaseInsensitive)) {
+            if (pattern != QLatin1String("*.*") && !patterns.contains(pattern, Qt::CaseInsensitive)) {
                 patterns << pattern;
             }
         }

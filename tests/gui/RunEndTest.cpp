@@ -4,7 +4,7 @@
 #include "app/RunEnd.h"
 
 #include "GuiTest.h"
-#include "app/EbookPages.h"
+#include "app/tasks/EbookTask.h"
 #include "app/ProcessParam.h"
 #include "app/QtTaskHost.h"
 #include "app/SingleInstance.h"

@@ -212,6 +212,8 @@ void MainWindow::buildPanel() {
     m_convert = makeButton(m_panel, "BConvert", QStringLiteral("Convert"), QRect(319, 183, 90, 17));
     m_convert->setIcon(glyphIcon(Glyph::Convert, 12));
     setHint(m_convert, QStringLiteral("Start process"));
+    setAccessible(m_previous, QStringLiteral("Previous"), QStringLiteral("The page before"));
+    setAccessible(m_next, QStringLiteral("Next"), QStringLiteral("The next page"));
     setAccessible(m_convert, QStringLiteral("Convert"), QStringLiteral("Start process"));
     for (QPushButton* button : {m_previous, m_next, m_convert}) {
         button->setIconSize(QSize(12, 12));

@@ -5,9 +5,11 @@
 #include "GuiTest.h"
 #include "app/AnsiText.h"
 #include "app/FileFilters.h"
+#include "app/Settings.h"
 #include "app/tasks/HeaderTask.h"
 #include "app/SkinObject.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -190,6 +192,62 @@ private slots:
         Window w;
         w->sourceList().addDropped({b, dir.filePath("gone.txt"), a});
         QCOMPARE(w->sourceList().captions(), QStringList({b, a}));
+    }
+
+    // The list shows names, so that they are not cut away behind their folders; the full path is the
+    // entry's tooltip and description.
+    void showsNamesWithTheirPaths() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("deep/folder/Books");
+        const QString file = writeFile(dir, "deep/folder/A long story name.txt", "x");
+        Window w;
+        w->sourceList().AddF(file);
+        w->sourceList().AddF(dir.filePath("deep/folder/Books"));
+        const QListWidget* list = w->sourceList().FList;
+        QCOMPARE(list->item(0)->text(), QStringLiteral("A long story name.txt"));
+        QCOMPARE(list->item(0)->toolTip(), file);
+        QCOMPARE(list->item(0)->data(Qt::AccessibleDescriptionRole).toString(), file);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Books") + sep);
+        QCOMPARE(w->sourceList().caption(1), dir.filePath("deep/folder/Books") + sep + "*.*");
+    }
+
+    // Files dropped anywhere on the window, not only on the list, go to the list.
+    void dropsAnywhereOnTheWindow() {
+        QTemporaryDir dir;
+        const QString a = writeFile(dir, "a.txt", "x");
+        Window w;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl("https://example.org/b.txt")});
+        const QPoint onTheSkin = findSkinObject(SkinHelp)->place.center();
+        QDragEnterEvent enter(onTheSkin, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(onTheSkin), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.window.get(), &drop);
+        QCOMPARE(w->sourceList().captions(), QStringList({a}));
+    }
+
+    // Each task's dialogs start in the folder last used for it, kept in the settings.
+    void dialogsStartInTheTasksLastFolder() {
+        QTemporaryDir dir;
+        const QByteArray registry = qgetenv("FOLIDEX_REGISTRY");
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("registry.reg")));
+        {
+            Window w;
+            w.press(SkinExtract);
+            emit w->sourceList().folderUsed("/srv/books");
+            w.press(SkinConvert);
+            QCOMPARE(w->sourceList().startFolder(), QString());
+            emit w->sourceList().folderUsed("/home/me/texts");
+            SaveINI(*w.window);
+        }
+        Window again;
+        LoadINI(*again.window);
+        again.press(SkinExtract);
+        QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/srv/books"));
+        again.press(SkinConvert);
+        QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/home/me/texts"));
+        qputenv("FOLIDEX_REGISTRY", registry);
     }
 
     void widthToggle() {

@@ -44,7 +44,7 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
         row.text = message.isEmpty() ? QStringLiteral("Kept an existing file") : message;
     } else {
         row.outcome = RowOutcome::Skipped;
-        row.text = message.isEmpty() ? QStringLiteral("Skipped") : QStringLiteral("Skipped: ") + message;
+        row.text = message.isEmpty() ? QStringLiteral("Passed over") : message;
     }
     return row;
 }
@@ -148,11 +148,25 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
         }
     }
     const int total = results.done + failed + skipped;
+    QStringList notDone;
+    if (skipped > 0) {
+        notDone << QStringLiteral("%1 skipped").arg(skipped);
+    }
+    if (failed > 0) {
+        notDone << QStringLiteral("%1 failed").arg(failed);
+    }
+    const QString what = doneWord(report.closing);
 
     if (report.stopped) {
         const EntryReport* failure = report.failure();
         results.kind = PromptKind::Error;
         results.text = failure != nullptr ? fromNativePath(failure->message) : QStringLiteral("The run stopped.");
+        if (total > 0) {
+            results.text += QStringLiteral("\nThe run stopped there: %1 of %2 entries %3; %4.")
+                                .arg(results.done)
+                                .arg(total)
+                                .arg(what, notDone.join(", "));
+        }
         return results;
     }
     results.complete = failed == 0 && skipped == 0;
@@ -171,14 +185,6 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
         results.caption = fromNativePath(closing.caption());
         return results;
     }
-    QStringList notDone;
-    if (skipped > 0) {
-        notDone << QStringLiteral("%1 skipped").arg(skipped);
-    }
-    if (failed > 0) {
-        notDone << QStringLiteral("%1 failed").arg(failed);
-    }
-    const QString what = doneWord(report.closing);
     if (results.done == 0) {
         results.kind = PromptKind::Warning;
         results.caption = QStringLiteral("Nothing %1").arg(what);

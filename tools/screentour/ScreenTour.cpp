@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
         // A retrieval with one entry of each outcome: a book written, a database that is no book
         // skipped, and a file gone since it was listed, which fails and stops the run.
         const QString runs = samples + QStringLiteral("/run");
+        QDir(runs).removeRecursively(); // the tour of the scale before made its own
         QDir().mkpath(runs + QStringLiteral("/texts"));
         const std::string book = BuildDocDatabase("Chapter one.\r\nIt was a dark night.", "Night", {});
         QFile written(runs + QStringLiteral("/night.pdb"));

@@ -49,7 +49,8 @@ QuickEditPage::QuickEditPage(Prompter& prompter, QWidget* parent) : QWidget(pare
     const Glyph glyphs[] = {Glyph::WordWrap, Glyph::Cut,  Glyph::Copy,      Glyph::Paste, Glyph::Undo,
                             Glyph::Redo,     Glyph::Open, Glyph::PasteOver, Glyph::Save};
     const char* names[] = {"MB1", "mb2", "MB3", "MB4", "MB5", "MB6", "MB7", "MB8", "MB9"};
-    const char* says[] = {"Word wrap", "Cut", "Copy", "Paste", "Undo", "Redo", "Open a file", "Replace by the clipboard",
+    const char* says[] = {"Word wrap",     "Cut",  "Copy",        "Paste",
+                          "Undo",          "Redo", "Open a file", "Replace by the clipboard",
                           "Save to a file"};
     QToolButton* buttons[9];
     for (int i = 0; i < 9; ++i) {

@@ -143,7 +143,8 @@ ResultsDialog::ResultsDialog(const RunResults& results, const QString& windowCap
     resize(560, std::min(420, 170 + 22 * static_cast<int>(results.rows.size())));
     // The first row that needs the user's eye is selected; else the first.
     for (int i = 0; i < m_rows->topLevelItemCount(); ++i) {
-        if (!m_rows->topLevelItem(i)->data(0, Qt::UserRole).toString().isEmpty() || i + 1 == m_rows->topLevelItemCount()) {
+        if (!m_rows->topLevelItem(i)->data(0, Qt::UserRole).toString().isEmpty() ||
+            i + 1 == m_rows->topLevelItemCount()) {
             m_rows->setCurrentItem(m_rows->topLevelItem(i));
             break;
         }

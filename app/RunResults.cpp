@@ -11,8 +11,7 @@ namespace folidex::app {
 namespace {
 
 bool failedEntry(const EntryReport& e) {
-    return e.outcome == EntryOutcome::Failed ||
-           (e.outcome == EntryOutcome::Skipped && e.reason == SkipReason::Missing);
+    return e.outcome == EntryOutcome::Failed || (e.outcome == EntryOutcome::Skipped && e.reason == SkipReason::Missing);
 }
 
 ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
@@ -27,9 +26,9 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
         row.outcome = e.queued ? RowOutcome::Queued : RowOutcome::Written;
         row.folder = fromNativePath(directoryPart(e.output));
         const QString output = fromNativePath(e.output);
-        row.text = e.queued ? (queuedFor.isEmpty() ? QStringLiteral("Queued at %1").arg(output)
-                                                   : QStringLiteral("Queued for %1 at the next HotSync (%2)")
-                                                         .arg(queuedFor, output))
+        row.text = e.queued ? (queuedFor.isEmpty()
+                                   ? QStringLiteral("Queued at %1").arg(output)
+                                   : QStringLiteral("Queued for %1 at the next HotSync (%2)").arg(queuedFor, output))
                             : QStringLiteral("Written to %1").arg(output);
         if (const std::size_t n = e.charactersWithoutForm; n > 0) {
             row.text += QStringLiteral("; %1 %2 no form in the code page and became \"?\"")
@@ -94,8 +93,7 @@ std::vector<std::string> doneEntries(const TaskReport& report, const std::vector
     return done;
 }
 
-RunResults runResults(const TaskReport& report, const std::vector<std::string>& listEntries,
-                      const QString& queuedFor) {
+RunResults runResults(const TaskReport& report, const std::vector<std::string>& listEntries, const QString& queuedFor) {
     RunResults results;
     const auto bySource = entriesBySource(report);
     for (const EntryReport& e : report.entries) {
@@ -192,14 +190,14 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
         return results;
     }
     results.caption = QStringLiteral("Not all %1").arg(what);
-    results.text = QStringLiteral("%1 of %2 entries %3; %4.").arg(results.done).arg(total).arg(what, notDone.join(", "));
+    results.text =
+        QStringLiteral("%1 of %2 entries %3; %4.").arg(results.done).arg(total).arg(what, notDone.join(", "));
     // The closing question still offers to tidy up, now of what was done alone.
     if (report.closing && report.closing->kind == PromptKind::Question) {
         results.kind = PromptKind::Question;
-        results.text += listEntries.empty() ? QStringLiteral("\nClear the edit field?")
-                                            : QStringLiteral("\nRemove the %1 entries %2 from the list?")
-                                                  .arg(results.done)
-                                                  .arg(what);
+        results.text += listEntries.empty()
+                            ? QStringLiteral("\nClear the edit field?")
+                            : QStringLiteral("\nRemove the %1 entries %2 from the list?").arg(results.done).arg(what);
     } else {
         results.kind = PromptKind::Information;
     }

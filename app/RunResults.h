@@ -24,11 +24,11 @@ enum class RowOutcome {
 };
 
 struct ResultRow {
-    QString entry;   // the entry's file name
-    QString path;    // the entry's full path
+    QString entry; // the entry's file name
+    QString path;  // the entry's full path
     RowOutcome outcome = RowOutcome::Written;
-    QString text;    // what happened, naming the file
-    QString folder;  // Written and Queued: the folder that holds the output
+    QString text;   // what happened, naming the file
+    QString folder; // Written and Queued: the folder that holds the output
 };
 
 struct RunResults {

@@ -294,9 +294,9 @@ void SourceList::addFileClicked() {
 }
 
 void SourceList::addDirectoryClicked() {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        JDF1->window(), QString(), m_startFolder.isEmpty() ? QDir::homePath() : m_startFolder,
-        QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(JDF1->window(), QString(),
+                                                             m_startFolder.isEmpty() ? QDir::homePath() : m_startFolder,
+                                                             QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) {
         // The next dialog starts beside the folder chosen.
         QDir parent(chosen);

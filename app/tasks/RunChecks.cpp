@@ -19,9 +19,9 @@ bool folderReady(Prompter& prompter, const QLineEdit* edit, const QString& what)
         return false;
     }
     if (!directoryExists(toNativePath(folder))) {
-        prompter.error(QStringLiteral("The folder \"%1\" for %2 does not exist: choose an existing folder.")
-                           .arg(folder, what),
-                       QStringLiteral("No such folder"));
+        prompter.error(
+            QStringLiteral("The folder \"%1\" for %2 does not exist: choose an existing folder.").arg(folder, what),
+            QStringLiteral("No such folder"));
         return false;
     }
     return true;

@@ -27,10 +27,11 @@ StoreTask::StoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     page->setObjectName("p3p0");
     addWidget(page);
     QRadioButton* each = makeRadio(page, "File2PDB", QStringLiteral("Same as file name"), QRect(16, 26, 250, 18));
-    QRadioButton* archive = makeRadio(page, "Dir2PDB", QStringLiteral("Archive them into one .ZIP file then titled it as:"),
-                                      QRect(16, 50, 258, 18));
+    QRadioButton* archive = makeRadio(
+        page, "Dir2PDB", QStringLiteral("Archive them into one .ZIP file then titled it as:"), QRect(16, 50, 258, 18));
     m_archiveTitle = makeEdit(page, "ZIPPDBTitle", QStringLiteral("Archive.zip"), QRect(34, 71, 228, 20), 31);
-    setAccessible(m_archiveTitle, QStringLiteral("Archive title"), QStringLiteral("The title of the archive's database"));
+    setAccessible(m_archiveTitle, QStringLiteral("Archive title"),
+                  QStringLiteral("The title of the archive's database"));
     m_mode = new QButtonGroup(this);
     m_mode->addButton(each, choiceNumber(StorageMode::EachFile));
     m_mode->addButton(archive, kArchive);

@@ -12,8 +12,8 @@ namespace folidex::app {
 
 std::vector<WindowTask*> makeTaskTable(Prompter& prompter, QWidget* panel) {
     return {
-        new EbookTask(prompter, panel),   new RetrieveTask(prompter, panel), new TransferChooser(panel),
-        new StoreTask(prompter, panel),   new UnstoreTask(prompter, panel),  new MergeTask(prompter, panel),
+        new EbookTask(prompter, panel),  new RetrieveTask(prompter, panel), new TransferChooser(panel),
+        new StoreTask(prompter, panel),  new UnstoreTask(prompter, panel),  new MergeTask(prompter, panel),
         new HeaderTask(prompter, panel),
     };
 }

@@ -8,8 +8,8 @@
 #include "app/SourceList.h"
 #include "app/tasks/EbookTask.h"
 
-#include <QAccessible>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -98,9 +98,10 @@ double textContrast(const QImage& image) {
             ++counts[image.pixel(x, y)];
         }
     }
-    const QColor background = QColor::fromRgb(
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
-            ->first);
+    const QColor background =
+        QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first);
     double best = 1;
     for (const auto& [rgb, count] : counts) {
         best = std::max(best, contrast(background, QColor::fromRgb(rgb)));
@@ -200,7 +201,8 @@ private slots:
         QWidget* control = get(*w, qPrintable(name));
         const int perimeter = control->width() + control->height();
         const int changed = ringPixels(control);
-        QVERIFY2(changed >= perimeter, qPrintable(QStringLiteral("%1 pixels changed, %2 wanted").arg(changed).arg(perimeter)));
+        QVERIFY2(changed >= perimeter,
+                 qPrintable(QStringLiteral("%1 pixels changed, %2 wanted").arg(changed).arg(perimeter)));
     }
 
     // A highlighted entry reads as well as the rest: in the file list, and in the drop-down lists.

@@ -2,10 +2,10 @@
 // the version text, and disabled captions readable on the panel. CTest runs this class at scale 1
 // and again with QT_SCALE_FACTOR=2.
 #include "GuiTest.h"
-#include "app/tasks/EbookTask.h"
 #include "app/MainWindow.h"
-#include "app/tasks/RetrieveTask.h"
 #include "app/SkinPictures.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/RetrieveTask.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,7 +148,8 @@ private slots:
         w.press(1);
         w->BNextClick();
         QVERIFY(!get<QLineEdit>(*w, "Folder1")->isEnabled());
-        for (QWidget* widget : std::initializer_list<QWidget*>{get<QRadioButton>(*w, "C4C2R1"), get<QLineEdit>(*w, "Folder1")}) {
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{get<QRadioButton>(*w, "C4C2R1"), get<QLineEdit>(*w, "Folder1")}) {
             const double ratio = captionContrast(widget);
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(widget->objectName()).arg(ratio)));
         }

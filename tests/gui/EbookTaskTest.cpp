@@ -1,9 +1,10 @@
 // Convert on the e-book pages runs the engine's batch: a dropped text file converted with the
 // window's defaults gives the same database as folidex-cli with its defaults; the busy state and
 // the progress strip during the closing question; the answer empties the list or the editor.
+#include "app/tasks/EbookTask.h"
+
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/tasks/EbookTask.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
 #include "app/SkinObject.h"
@@ -141,8 +142,9 @@ private slots:
                                                 "e \xC3\x9C"
                                                 "ber");
         w->task<EbookTask>().editor().MEditTitle->setText(title);
-        w->task<EbookTask>().editor().MEdit->setPlainText(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
-                                                             "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6"));
+        w->task<EbookTask>().editor().MEdit->setPlainText(
+            QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6"));
         w.prompter->answers = {false};
         w->BConvertClick();
         const QString book = guiDir.filePath(title + "_.PDB");

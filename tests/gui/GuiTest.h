@@ -57,7 +57,9 @@ public:
     void error(const QString& text, const QString& caption) override {
         shown.push_back({-1, PromptKind::Error, text, caption, {}, {}});
     }
-    void plain(const QString& text) override { shown.push_back({-1, PromptKind::Information, text, QString(), {}, {}}); }
+    void plain(const QString& text) override {
+        shown.push_back({-1, PromptKind::Information, text, QString(), {}, {}});
+    }
     bool results(const RunResults& r) override {
         if (onMessage) {
             onMessage();

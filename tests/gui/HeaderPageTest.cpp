@@ -1,10 +1,9 @@
 // The header page: a header shown and saved back (the round trip), the fields that must not change,
 // the attributes box, if1's keys, and keeping the page with the selected entry.
-#include "app/tasks/HeaderTask.h"
-
 #include "GuiTest.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
+#include "app/tasks/HeaderTask.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -83,7 +82,8 @@ private slots:
         QVERIFY(p5.isEnabled());
         QCOMPARE(get<QLineEdit>(*page.w, "NewTitle")->text(), QStringLiteral("Hello"));
         for (int i = 0; i < 16; ++i) {
-            QCOMPARE(get<QCheckBox>(*page.w, qPrintable(QStringLiteral("ac%1").arg(i + 1)))->isChecked(), i == 3 || i == 8 || i == 15);
+            QCOMPARE(get<QCheckBox>(*page.w, qPrintable(QStringLiteral("ac%1").arg(i + 1)))->isChecked(),
+                     i == 3 || i == 8 || i == 15);
         }
         QCOMPARE(HeaderTask::dayOf(get<QLineEdit>(*page.w, "Dt1")), QDate(1969, 12, 31));
         QCOMPARE(HeaderTask::dayOf(get<QLineEdit>(*page.w, "Dt2")), QDate(2001, 9, 9));

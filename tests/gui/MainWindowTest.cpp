@@ -1,20 +1,19 @@
 // The main window: start state, page navigation and the page-change rule per task, the busy state,
 // the skin's commands, the hint line, closing, and the hand-over of a list file.
 #include "GuiTest.h"
-#include "app/tasks/EbookTask.h"
-#include "app/tasks/HeaderTask.h"
-#include "app/tasks/MergeTask.h"
 #include "app/PageKit.h"
 #include "app/QtTaskHost.h"
-#include "app/tasks/RetrieveTask.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/MergeTask.h"
+#include "app/tasks/RetrieveTask.h"
 #include "app/tasks/StoreTask.h"
 #include "app/tasks/TransferChooser.h"
 #include "app/tasks/UnstoreTask.h"
-#include "app/UpDown.h"
-#include "app/tasks/EbookTask.h"
 #include "core/Error.h"
 #include "core/Version.h"
 
@@ -148,7 +147,8 @@ private slots:
         } else {
             QVERIFY(!get<QPushButton>(*w, "BNext")->isHidden());
         }
-        const QString state = QString(get<QPushButton>(*w, "BPrevious")->isEnabled() ? '+' : '-') + (get<QPushButton>(*w, "BNext")->isEnabled() ? '+' : '-') +
+        const QString state = QString(get<QPushButton>(*w, "BPrevious")->isEnabled() ? '+' : '-') +
+                              (get<QPushButton>(*w, "BNext")->isEnabled() ? '+' : '-') +
                               (get<QPushButton>(*w, "BConvert")->isEnabled() ? '+' : '-');
         QCOMPARE(state, buttons);
     }

@@ -1,11 +1,11 @@
 // The window loses nothing either: it asks before an output replaces a file its task does not make,
 // a merge of an empty list writes nothing, and what a task was making goes when the window does.
 #include "GuiTest.h"
+#include "app/SkinObject.h"
+#include "app/SourceList.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/MergeTask.h"
 #include "app/tasks/RetrieveTask.h"
-#include "app/SkinObject.h"
-#include "app/SourceList.h"
 #include "app/tasks/TransferChooser.h"
 #include "app/tasks/UnstoreTask.h"
 #include "core/DocLayout.h"

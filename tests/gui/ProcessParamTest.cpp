@@ -3,14 +3,14 @@
 #include "app/ProcessParam.h"
 
 #include "GuiTest.h"
-#include "app/tasks/EbookTask.h"
-#include "app/tasks/HeaderTask.h"
 #include "app/QtTaskHost.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
 #include "app/SingleInstance.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
 #include "app/tasks/StoreTask.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/tasks/EbookTask.h"
 #include "app/QuickEditPage.h"
+#include "app/tasks/EbookTask.h"
 
 #include <QApplication>
 #include <QClipboard>

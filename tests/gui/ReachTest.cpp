@@ -3,16 +3,15 @@
 // list have their keys.
 #include "GuiTest.h"
 #include "app/DateDialog.h"
+#include "app/SkinObject.h"
+#include "app/SkinWidget.h"
+#include "app/SourceList.h"
+#include "app/UpDown.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/HeaderTask.h"
 #include "app/tasks/MergeTask.h"
 #include "app/tasks/RetrieveTask.h"
-#include "app/SkinObject.h"
-#include "app/SkinWidget.h"
-#include "app/SourceList.h"
 #include "app/tasks/TransferChooser.h"
-#include "app/UpDown.h"
-#include "app/tasks/HeaderTask.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -110,7 +109,8 @@ private slots:
         w.press(SkinConvert);
         w->BNextClick();
         QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2);
-        const QPoint l3 = get<QRadioButton>(*w, "L3")->mapTo(w.window.get(), QPoint(8, get<QRadioButton>(*w, "L3")->height() / 2));
+        const QPoint l3 =
+            get<QRadioButton>(*w, "L3")->mapTo(w.window.get(), QPoint(8, get<QRadioButton>(*w, "L3")->height() / 2));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, l3);
         QVERIFY(get<QRadioButton>(*w, "L3")->isChecked());
         QLineEdit* folder = get<QLineEdit>(*w, "Folder1");
@@ -131,7 +131,8 @@ private slots:
         showActive(*w.window);
         QStringList faults;
         forEachPage(w, [&](const QString& state, QWidget* scope) {
-            w->task<HeaderTask>().setEnabled(true); // the header page waits for a database; its fields are reachable then
+            w->task<HeaderTask>().setEnabled(
+                true); // the header page waits for a database; its fields are reachable then
             QWidget* start = scope == w.window.get() ? static_cast<QWidget*>(w->sourceList().FList) : scope;
             QList<QWidget*> order;
             QWidget* first = nullptr;
@@ -170,8 +171,10 @@ private slots:
                 }
                 faults << QStringLiteral("%1: Tab never reaches %2").arg(state, nameOf(target));
             }
-            const bool navigation = !get<QPushButton>(*w, "BNext")->isHidden() &&
-                                    (get<QPushButton>(*w, "BPrevious")->isEnabled() || get<QPushButton>(*w, "BNext")->isEnabled() || get<QPushButton>(*w, "BConvert")->isEnabled());
+            const bool navigation =
+                !get<QPushButton>(*w, "BNext")->isHidden() &&
+                (get<QPushButton>(*w, "BPrevious")->isEnabled() || get<QPushButton>(*w, "BNext")->isEnabled() ||
+                 get<QPushButton>(*w, "BConvert")->isEnabled());
             if (scope == w.window.get() && navigation) {
                 // The list and its buttons come first, then the page and the navigation buttons, then
                 // the skin's other buttons, and the task buttons last, before the list again.
@@ -180,9 +183,9 @@ private slots:
                 for (qsizetype i = std::max<qsizetype>(0, order.size() - 13); i < order.size(); ++i) {
                     tail << nameOf(order[i]);
                 }
-                const QStringList skinOrder = {"SkinKey7", "SkinKey8",  "SkinKey9", "SkinKey10", "SkinKey11",
-                                               "SkinKey12", "SkinKey14", "SkinKey1", "SkinKey2",  "SkinKey3",
-                                               "SkinKey4",  "SkinKey5"};
+                const QStringList skinOrder = {"SkinKey7",  "SkinKey8",  "SkinKey9",  "SkinKey10",
+                                               "SkinKey11", "SkinKey12", "SkinKey14", "SkinKey1",
+                                               "SkinKey2",  "SkinKey3",  "SkinKey4",  "SkinKey5"};
                 if (tail.mid(1) != skinOrder || !QStringList({"BPrevious", "BNext", "BConvert"}).contains(tail[0])) {
                     faults << QStringLiteral("%1: Tab ends with %2").arg(state, tail.join(' '));
                 }

@@ -55,9 +55,9 @@ struct FolderCase {
     TaskId task;
     const char* choice; // the radio button that chooses the folder, or ""
     const char* field;
-    QString source;     // the file the run takes, made in the test's folder
+    QString source; // the file the run takes, made in the test's folder
     QByteArray bytes;
-    QString output;     // what the run writes into the folder
+    QString output; // what the run writes into the folder
 };
 
 QList<FolderCase> folderCases() {

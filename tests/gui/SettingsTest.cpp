@@ -4,18 +4,17 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/tasks/EbookTask.h"
 #include "app/PageKit.h"
+#include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
 #include "app/tasks/RetrieveTask.h"
 #include "app/tasks/StoreTask.h"
 #include "app/tasks/UnstoreTask.h"
-#include "app/UpDown.h"
-#include "app/tasks/EbookTask.h"
 #include "platform/Registry.h"
 #include "platform/SettingsKey.h"
 
-#include <QCheckBox>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -103,8 +102,7 @@ private slots:
         QTest::newRow("Doc_CO1 0 unchecks") << "Doc_CO1" << QVariant(0u) << "O1.checked=no";
         QTest::newRow("Doc_CO8 any non-zero checks") << "Doc_CO8" << QVariant(42u) << "o8.checked=yes";
         QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes";
-        QTest::newRow("Doc_O2 outside, None already selected")
-            << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes";
+        QTest::newRow("Doc_O2 outside, None already selected") << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes";
         QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes";
         QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes";
         QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes";
@@ -201,8 +199,10 @@ private slots:
         RegistryKey key = settingsKey();
         key.writeDword("Doc_L", 2);
         Window w;
-        for (QRadioButton* button : {get<QRadioButton>(*w, "F31"), get<QRadioButton>(*w, "F32"), get<QRadioButton>(*w, "F33"), get<QRadioButton>(*w, "L1"), get<QRadioButton>(*w, "L2"), get<QRadioButton>(*w, "L3"), get<QRadioButton>(*w, "ZIPAI"),
-                                     get<QRadioButton>(*w, "ZIPL2"), get<QRadioButton>(*w, "ZIPL3")}) {
+        for (QRadioButton* button :
+             {get<QRadioButton>(*w, "F31"), get<QRadioButton>(*w, "F32"), get<QRadioButton>(*w, "F33"),
+              get<QRadioButton>(*w, "L1"), get<QRadioButton>(*w, "L2"), get<QRadioButton>(*w, "L3"),
+              get<QRadioButton>(*w, "ZIPAI"), get<QRadioButton>(*w, "ZIPL2"), get<QRadioButton>(*w, "ZIPL3")}) {
             if (button->group() != nullptr) {
                 button->group()->setExclusive(false);
             }

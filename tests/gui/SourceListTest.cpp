@@ -6,8 +6,8 @@
 #include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/Settings.h"
-#include "app/tasks/HeaderTask.h"
 #include "app/SkinObject.h"
+#include "app/tasks/HeaderTask.h"
 
 #include <QApplication>
 #include <QDir>

@@ -97,8 +97,7 @@ void walkPages(MainWindow& w, TaskId task, const QString& prefix) {
 class TourPrompter : public Prompter {
 public:
     QString name;
-    bool message(MessageId, PromptKind, std::string_view, std::string_view, std::string_view,
-                 const QString&) override {
+    bool message(MessageId, PromptKind, std::string_view, std::string_view, std::string_view, const QString&) override {
         return false;
     }
     void plain(const QString&) override {}

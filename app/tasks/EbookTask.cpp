@@ -364,7 +364,9 @@ void EbookTask::setPalmUsers(const QStringList& names, int lastUser) {
 }
 
 bool EbookTask::readyToRun(const std::vector<std::string>& sources) {
-    (void)sources;
+    if (!isQuick() && sources.empty()) {
+        return true; // the engine does nothing for an empty list
+    }
     if (isQuick() && m_editor->MEdit->toPlainText().trimmed().isEmpty()) {
         // Nothing to convert: the editor is shown to take the text, and nothing is written.
         setCurrentIndex(kEditorPage);

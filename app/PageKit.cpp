@@ -187,7 +187,7 @@ QButtonGroup* makeGroup(QObject* owner, std::initializer_list<QRadioButton*> but
 void selectChoice(QButtonGroup* group, int number) {
     QAbstractButton* button = group->button(number);
     if (button == nullptr) {
-        button = group->button(0);
+        button = group->buttons().value(0);
     }
     button->setChecked(true);
 }

@@ -34,7 +34,7 @@ void setAccessible(QWidget* widget, const QString& name, const QString& descript
 
 // A radio group whose buttons' ids are the choice's numbers, in the order given (0, 1, 2, ...).
 QButtonGroup* makeGroup(QObject* owner, std::initializer_list<QRadioButton*> buttons);
-// Selects the button of a choice's number (the first one for a number outside the group) as a click
+// Selects the button of a choice's number (the group's first one for a number outside it) as a click
 // would; the number of the selected button, or -1 when none is.
 void selectChoice(QButtonGroup* group, int number);
 int choiceOf(const QButtonGroup* group);

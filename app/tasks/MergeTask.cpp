@@ -7,6 +7,7 @@
 #include "app/tasks/RunChecks.h"
 #include "core/ByteText.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,9 @@ MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     setAccessible(m_folder, QStringLiteral("Folder"), QStringLiteral("The folder the merged database is saved to"));
     m_browse = makeGlyphButton(page, "BTNB3", Glyph::Browse, QRect(241, 89, 22, 20), QString(),
                                QStringLiteral("Browse for the folder"));
+    m_destination = new QButtonGroup(this);
+    m_destination->addButton(m_install, choiceNumber(DestinationKind::PalmDesktopUser));
+    m_destination->addButton(m_into, choiceNumber(DestinationKind::IntoFolder));
     m_into->setChecked(true);
 
     for (QRadioButton* button : {m_firstTitle, m_newTitle}) {
@@ -101,7 +105,9 @@ MergeOptions MergeTask::options() const {
     o.newType = o.newCreator = m_newCodes->isChecked(); // one choice for both codes
     o.creator = toAnsi(m_creator->text());
     o.type = toAnsi(m_type->text());
-    o.destination.kind = m_install->isChecked() ? DestinationKind::PalmDesktopUser : DestinationKind::IntoFolder;
+    o.destination.kind = choiceOf(m_destination) == choiceNumber(DestinationKind::PalmDesktopUser)
+                             ? DestinationKind::PalmDesktopUser
+                             : DestinationKind::IntoFolder;
     o.destination.folder = folderOf(m_folder);
     o.destination.palmUser = m_users->currentIndex();
     return o;
@@ -114,7 +120,9 @@ void MergeTask::setOptions(const MergeOptions& o) {
     (o.newType || o.newCreator ? m_newCodes : m_firstCodes)->setChecked(true);
     m_creator->setText(fromAnsi(o.creator));
     m_type->setText(fromAnsi(o.type));
-    (o.destination.kind == DestinationKind::PalmDesktopUser ? m_install : m_into)->setChecked(true);
+    selectChoice(m_destination,
+                 choiceNumber(o.destination.kind == DestinationKind::PalmDesktopUser ? DestinationKind::PalmDesktopUser
+                                                                                     : DestinationKind::IntoFolder));
     m_folder->setText(fromNativePath(o.destination.folder));
     if (o.destination.palmUser >= 0 && o.destination.palmUser < m_users->count()) {
         m_users->setCurrentIndex(o.destination.palmUser);

@@ -6,6 +6,7 @@
 
 #include <QStackedWidget>
 
+class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -48,6 +49,7 @@ private:
     QRadioButton* m_newCodes;
     QLineEdit* m_creator;
     QLineEdit* m_type;
+    QButtonGroup* m_destination; // ids: DestinationKind
     QRadioButton* m_install;
     QComboBox* m_users;
     QRadioButton* m_into;

@@ -7,6 +7,7 @@
 #include "app/tasks/RunChecks.h"
 #include "platform/CodePage.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -55,6 +56,9 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
         {{QStringLiteral("As stored"), QStringLiteral("device")}, {QStringLiteral("UTF-8"), QStringLiteral("utf-8")}},
         names);
     setAccessible(m_encoding, QStringLiteral("Text encoding"), QStringLiteral("The encoding of the text files"));
+    m_direction = new QButtonGroup(this);
+    m_direction->addButton(m_big5ToGb, choiceNumber(ChineseConversion::Big5ToGb));
+    m_direction->addButton(m_gbToBig5, choiceNumber(ChineseConversion::GbToBig5));
     m_big5ToGb->setChecked(true);
     connect(m_chinese, &QCheckBox::toggled, this, &RetrieveTask::chineseRule);
     connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
@@ -75,7 +79,9 @@ ExtractOptions RetrieveTask::options() const {
     o.titleAsFileName = m_titleAsName->isChecked();
     o.completeLineEnds = m_completeLineEnds->isChecked();
     o.convertChinese = m_chinese->isChecked();
-    o.chineseDirection = m_big5ToGb->isChecked() ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+    o.chineseDirection = choiceOf(m_direction) == choiceNumber(ChineseConversion::GbToBig5)
+                             ? ChineseConversion::GbToBig5
+                             : ChineseConversion::Big5ToGb;
     const std::string encoding = encodingChoice(m_encoding).toStdString();
     const std::optional<TextEncoding> chosen = choiceFromWord<TextEncoding>(encoding);
     o.encoding = chosen && *chosen != TextEncoding::Named ? *chosen : TextEncoding::Named;
@@ -89,7 +95,9 @@ void RetrieveTask::setOptions(const ExtractOptions& o) {
     m_completeLineEnds->setChecked(o.completeLineEnds);
     m_chinese->setChecked(o.convertChinese);
     chineseRule();
-    (o.chineseDirection == ChineseConversion::GbToBig5 ? m_gbToBig5 : m_big5ToGb)->setChecked(true);
+    selectChoice(m_direction,
+                 choiceNumber(o.chineseDirection == ChineseConversion::GbToBig5 ? ChineseConversion::GbToBig5
+                                                                                : ChineseConversion::Big5ToGb));
     selectEncoding(m_encoding,
                    QString::fromStdString(o.encoding == TextEncoding::Named ? o.encodingName
                                                                             : std::string(choiceWord(o.encoding))));

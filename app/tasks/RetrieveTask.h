@@ -6,6 +6,7 @@
 
 #include <QStackedWidget>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -44,6 +45,7 @@ private:
     QCheckBox* m_titleAsName;
     QCheckBox* m_completeLineEnds;
     QCheckBox* m_chinese;
+    QButtonGroup* m_direction; // ids: ChineseConversion
     QRadioButton* m_big5ToGb;
     QRadioButton* m_gbToBig5;
     QComboBox* m_encoding;

@@ -31,6 +31,9 @@ struct HeaderFields {
     std::string type;    // up to its first NUL
     std::string creator; // up to its first NUL
     std::uint16_t recordCount = 0;
+    // The header and its record list fit the file (plausibleDatabase): false for a file that only has
+    // a header's length, whose fields mean nothing and which writeHeader refuses.
+    bool plausible = true;
 };
 
 // The header of the database at path; nullopt when there is no such file. Throws folidex::Error

@@ -253,8 +253,8 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
         QAbstractButton* button = m_bookmarks->button(choiceNumber(choice));
         setAccessible(button, button->text(), QString::fromUtf8(description));
     }
-    m_bookmarkPattern =
-        makeEdit(page, "BookmarkPattern", QStringLiteral("^(Chapter|CHAPTER) "), QRect(124, 107, 138, 20));
+    m_bookmarkPattern = makeEdit(page, "BookmarkPattern", QString(), QRect(124, 107, 138, 20));
+    m_bookmarkPattern->setPlaceholderText(QStringLiteral("e.g. ^(Chapter|CHAPTER) "));
     setAccessible(m_bookmarkPattern, QStringLiteral("Bookmark pattern"),
                   QStringLiteral("The extended regular expression of the lines that get a bookmark"));
     m_dateEpoch = makeDateEpochRow(page, "DateEpoch", 140);

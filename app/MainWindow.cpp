@@ -97,7 +97,7 @@ QStringList droppedPaths(const QMimeData* data) {
 
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)),
-      m_install(std::make_unique<PalmDesktopQueue>()), m_runDate(folidex::runDate(SystemClock())) {
+      m_install(std::make_unique<PalmDesktopQueue>()), m_runDay(SystemClock().today()) {
     if (!m_prompter) {
         m_prompter = std::make_unique<Prompter>();
     }
@@ -463,9 +463,9 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
 }
 
-TaskSetup MainWindow::runSetup() const {
+TaskSetup MainWindow::runSetup(const WindowTask& task) const {
     TaskSetup s;
-    s.runDate = m_runDate;
+    s.runDate = folidex::runDate(m_runDay, task.dateEpoch());
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
     s.codePage = windowCodePage();
@@ -483,7 +483,7 @@ void MainWindow::BConvertClick() {
     }
     const std::vector<std::string> taken = task->usesList() ? sources : std::vector<std::string>{};
     runTask([&](QtTaskHost& host) {
-        const TaskReport report = task->run(sources, runSetup(), host);
+        const TaskReport report = task->run(sources, runSetup(*task), host);
         if (report.entries.empty() && !report.closing) {
             return; // nothing to do, nothing done
         }

@@ -1,6 +1,7 @@
 #include "app/PageKit.h"
 
 #include "app/AnsiText.h"
+#include "core/PalmDate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -119,6 +120,37 @@ void selectEncoding(QComboBox* list, const QString& wordOrName) {
 QString encodingChoice(const QComboBox* list) {
     const QString word = list->currentData().toString();
     return word.isEmpty() ? list->currentText() : word;
+}
+
+QComboBox* makeChoiceList(QWidget* parent, const char* name, QRect place,
+                          std::initializer_list<std::pair<QString, int>> items) {
+    QComboBox* list = makeUserList(parent, name, place);
+    for (const auto& [text, number] : items) {
+        list->addItem(text, number);
+    }
+    return list;
+}
+
+int listChoice(const QComboBox* list) {
+    return list->currentData().toInt();
+}
+
+void selectListChoice(QComboBox* list, int number) {
+    const int index = list->findData(number);
+    list->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+QComboBox* makeDateEpochRow(QWidget* page, const char* name, int y) {
+    QLabel* label = makeLabel(page, "", QStringLiteral("Dates count from"), QRect(16, y + 1, 106, 18));
+    label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+    QComboBox* list = makeChoiceList(page, name, QRect(124, y, 138, 20),
+                                     {{QStringLiteral("1970 (Unix)"), choiceNumber(DateEpoch::Unix1970)},
+                                      {QStringLiteral("1904 (Palm OS)"), choiceNumber(DateEpoch::Palm1904)}});
+    label->setBuddy(list);
+    setAccessible(list, QStringLiteral("Dates count from"),
+                  QStringLiteral("The epoch of the dates written into the databases: 1970, as this program always "
+                                 "wrote them, or 1904, as Palm OS writes them"));
+    return list;
 }
 
 QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place, const QString& hint,

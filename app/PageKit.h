@@ -55,6 +55,16 @@ QComboBox* makeEncodingList(QWidget* parent, const char* name, QRect place,
                             const std::vector<std::string>& names);
 void selectEncoding(QComboBox* list, const QString& wordOrName);
 QString encodingChoice(const QComboBox* list);
+// A drop-down list of a choice: each item's text and the choice's number. listChoice gives the number
+// of the item shown; selectListChoice shows the item of a number (the first item for a number outside
+// the list).
+QComboBox* makeChoiceList(QWidget* parent, const char* name, QRect place,
+                          std::initializer_list<std::pair<QString, int>> items);
+int listChoice(const QComboBox* list);
+void selectListChoice(QComboBox* list, int number);
+// The row that says which epoch the dates of the databases a task writes count from: its label and
+// its list of DateEpoch's numbers, at the top y of a page.
+QComboBox* makeDateEpochRow(QWidget* page, const char* name, int y);
 // A button that shows a glyph alone: its hint (or, without one, accessibleName) is what it says.
 QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place,
                              const QString& hint = QString(), const QString& accessibleName = QString());

@@ -10,6 +10,7 @@
 #include "app/SourceList.h"
 #include "app/UpDown.h"
 #include "app/tasks/RunChecks.h"
+#include "ebook/BookStructure.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
@@ -37,6 +38,7 @@ constexpr int kRadioWidth = 250;
 constexpr int kRadioHeight = 18;
 constexpr int kEditorPage = 1;
 constexpr int kDestinationPage = 2;
+constexpr int kBookmarksPage = 9;
 
 QRect row(int y) {
     return QRect(kRadioX, y, kRadioWidth, kRadioHeight);
@@ -124,6 +126,10 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
                                     makeRadio(page, "f1r1", QStringLiteral("Remove LF(0x0A)"), row(48)),
                                     makeRadio(page, "f1r2", QStringLiteral("Remove CR(0x0D)"), row(68)),
                                     makeRadio(page, "f1r3", QStringLiteral("Remove both"), row(88))});
+    m_reflow = makeCheck(page, "Reflow", QStringLiteral("Join the lines of each paragraph"), row(108), false);
+    setAccessible(m_reflow, m_reflow->text(),
+                  QStringLiteral("Hard-wrapped lines joined with one space; blank lines, indented lines and "
+                                 "sentence ends keep paragraphs apart, and verse keeps its lines"));
     makeTips(page, QStringLiteral("Tips:\nMost of Palm e-Book reader need only CR or LF to presents a line-breaks, so "
                                   "you can remove one of them for reduce file size."));
     selectChoice(m_lineBreaks, choiceNumber(LineBreakRemoval::CarriageReturns));
@@ -210,6 +216,14 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
         return makeCheck(page, name, QString::fromUtf8(text), QRect(kRadioX, 25 + index * 19, 258, kRadioHeight), on);
     };
     m_compress = check("O1", "Compress", 0, true);
+    m_compress->setFixedWidth(100);
+    m_compression = makeChoiceList(page, "Compression", QRect(124, 24, 138, 20),
+                                   {{QStringLiteral("Standard"), choiceNumber(DocCompression::Standard)},
+                                    {QStringLiteral("Best (smallest)"), choiceNumber(DocCompression::Smallest)}});
+    setAccessible(m_compression, QStringLiteral("Compression"),
+                  QStringLiteral("Standard, or the smallest records the format allows (a few per cent smaller, "
+                                 "slower to make); every reader reads both"));
+    connect(m_compress, &QCheckBox::toggled, m_compression, &QWidget::setEnabled);
     m_removeSpaces = check("o8", "Remove all spaces", 1, false);
     m_removeTags = check("O2", "Remove HTML tags", 2, true);
     m_convertEntities = check("o7", "Convert HTML phrase (e.g. &&uml; => \")", 3, true);
@@ -218,9 +232,43 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     m_deleteOriginal = check("O5", "Delete original files", 6, false);
     m_backup = check("O6", "Backup while HotSync", 7, true);
 
+    page = addPage("p1p8");
+    makeTitle(page, "p1Title9", QStringLiteral("Bookmarks and dates"));
+    m_bookmarks = makeGroup(
+        this,
+        {makeRadio(page, "BookmarksAuto", QStringLiteral("Automatic"), row(28)),
+         makeRadio(page, "BookmarksNone", QStringLiteral("None"), row(48)),
+         makeRadio(page, "BookmarksContents", QStringLiteral("Table of contents"), row(68)),
+         makeRadio(page, "BookmarksHeadings", QStringLiteral("Headings of HTML (h1 to h3)"), row(88)),
+         makeRadio(page, "BookmarksLines", QStringLiteral("Lines matching"), QRect(kRadioX, 108, 106, kRadioHeight))});
+    const std::pair<BookmarkSource, const char*> described[] = {
+        {BookmarkSource::Auto, "The table of contents of EPUB and FictionBook books, no bookmarks for other sources"},
+        {BookmarkSource::None, "No bookmarks: the text alone"},
+        {BookmarkSource::Contents, "The source's table of contents: an EPUB's, a FictionBook's sections, the "
+                                   "headings of HTML"},
+        {BookmarkSource::Headings, "A bookmark at each h1, h2 and h3 heading of HTML"},
+        {BookmarkSource::Pattern, "A bookmark at each line that matches the pattern"},
+    };
+    for (const auto& [choice, description] : described) {
+        QAbstractButton* button = m_bookmarks->button(choiceNumber(choice));
+        setAccessible(button, button->text(), QString::fromUtf8(description));
+    }
+    m_bookmarkPattern = makeEdit(page, "BookmarkPattern", QString(), QRect(124, 107, 138, 20));
+    m_bookmarkPattern->setPlaceholderText(QStringLiteral("e.g. ^(Chapter|CHAPTER) "));
+    setAccessible(m_bookmarkPattern, QStringLiteral("Bookmark pattern"),
+                  QStringLiteral("The extended regular expression of the lines that get a bookmark"));
+    m_dateEpoch = makeDateEpochRow(page, "DateEpoch", 140);
+    selectChoice(m_bookmarks, choiceNumber(BookmarkSource::Auto));
+    connect(m_bookmarks, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) {
+            bookmarksRule();
+        }
+    });
+
     // The editor takes the title field's font.
     m_editor->MEdit->setFont(m_editor->MEditTitle->font());
     destinationRule();
+    bookmarksRule();
 }
 
 int EbookTask::skinButton() const {
@@ -248,6 +296,10 @@ OpenFilter EbookTask::openFilter() const {
     return {SetOFile(true, false, false), true};
 }
 
+void EbookTask::bookmarksRule() {
+    m_bookmarkPattern->setEnabled(choiceOf(m_bookmarks) == choiceNumber(BookmarkSource::Pattern));
+}
+
 void EbookTask::destinationRule() {
     const int kind = choiceOf(m_destination);
     m_users->setEnabled(kind == choiceNumber(DestinationKind::PalmDesktopUser));
@@ -270,6 +322,7 @@ EbookOptions EbookTask::options() const {
     c.sourceEncodingName = c.sourceEncoding == SourceEncoding::Named ? source : std::string();
     c.trim = choiceFromNumber<SpaceTrim>(choiceOf(m_trim));
     c.compress = m_compress->isChecked();
+    c.compression = choiceFromNumber<DocCompression>(listChoice(m_compression));
     c.removeHtmlTags = m_removeTags->isChecked();
     c.ignoreSingleLineBreaks = m_ignoreSingleBreaks->isChecked();
     c.titleFromText = m_titleFromText->isChecked();
@@ -277,6 +330,9 @@ EbookOptions EbookTask::options() const {
     c.backup = m_backup->isChecked();
     c.convertHtmlEntities = m_convertEntities->isChecked();
     c.removeAllSpaces = m_removeSpaces->isChecked();
+    c.bookmarks = choiceFromNumber<BookmarkSource>(choiceOf(m_bookmarks));
+    c.bookmarkPattern = toUtf8(m_bookmarkPattern->text());
+    c.reflow = m_reflow->isChecked();
     o.destination.kind = choiceFromNumber<DestinationKind>(std::max(choiceOf(m_destination), 1));
     o.destination.folder = folderOf(m_folder);
     o.destination.palmUser = m_users->currentIndex();
@@ -298,6 +354,8 @@ void EbookTask::setOptions(const EbookOptions& o) {
                                                                 : std::string(choiceWord(c.sourceEncoding))));
     selectChoice(m_trim, choiceNumber(c.trim));
     m_compress->setChecked(c.compress);
+    selectListChoice(m_compression, choiceNumber(c.compression));
+    m_compression->setEnabled(c.compress);
     m_removeTags->setChecked(c.removeHtmlTags);
     m_ignoreSingleBreaks->setChecked(c.ignoreSingleLineBreaks);
     m_titleFromText->setChecked(c.titleFromText);
@@ -305,6 +363,10 @@ void EbookTask::setOptions(const EbookOptions& o) {
     m_backup->setChecked(c.backup);
     m_convertEntities->setChecked(c.convertHtmlEntities);
     m_removeSpaces->setChecked(c.removeAllSpaces);
+    selectChoice(m_bookmarks, choiceNumber(c.bookmarks));
+    m_bookmarkPattern->setText(QString::fromStdString(c.bookmarkPattern));
+    bookmarksRule();
+    m_reflow->setChecked(c.reflow);
     selectChoice(m_destination, choiceNumber(o.destination.kind));
     m_folder->setText(fromNativePath(o.destination.folder));
     if (o.destination.palmUser >= 0 && o.destination.palmUser < m_users->count()) {
@@ -347,6 +409,12 @@ void EbookTask::storedValues(StoredValues& v) {
     v.flag("Doc_CO6", c.backup);
     v.flag("Doc_CO7", c.convertHtmlEntities);
     v.flag("Doc_CO8", c.removeAllSpaces);
+    v.choice("Doc_O7", c.compression);
+    v.choice("Doc_O8", c.bookmarks);
+    v.text("Doc_O8N", c.bookmarkPattern);
+    v.flag("Doc_CO9", c.reflow);
+    DateEpoch epoch = dateEpoch();
+    v.choice("Doc_O9", epoch);
     // A stored number other than 1 or 2 means "Auto install to"; a missing one, beside the source.
     v.choice("Doc_L", o.destination.kind, choiceOf(m_destination) >= 0, DestinationKind::BesideSource);
     v.text("Doc_LF", o.destination.folder);
@@ -354,6 +422,7 @@ void EbookTask::storedValues(StoredValues& v) {
     if (v.isLoading()) {
         setOptions(o);
         setCodePageChoice(codePage);
+        setDateEpoch(epoch);
     }
 }
 
@@ -376,12 +445,37 @@ bool EbookTask::readyToRun(const std::vector<std::string>& sources) {
                           QStringLiteral("Quick Convert"));
         return false;
     }
+    if (!bookmarkPatternReady()) {
+        return false;
+    }
     const int kind = choiceOf(m_destination);
     if (kind == choiceNumber(DestinationKind::PalmDesktopUser) && !palmUserReady(m_prompter, m_users)) {
         return false;
     }
     return kind != choiceNumber(DestinationKind::IntoFolder) ||
            folderReady(m_prompter, m_folder, QStringLiteral("the e-books"));
+}
+
+bool EbookTask::bookmarkPatternReady() {
+    if (choiceOf(m_bookmarks) != choiceNumber(BookmarkSource::Pattern)) {
+        return true;
+    }
+    const QString pattern = m_bookmarkPattern->text();
+    QString why;
+    if (pattern.isEmpty()) {
+        why = QStringLiteral("No bookmark pattern is given: type the regular expression that the lines to mark "
+                             "match (e.g. ^Chapter ), or choose other bookmarks.");
+    } else if (const std::string error = patternError(toUtf8(pattern)); !error.empty()) {
+        why = QStringLiteral("The bookmark pattern \"%1\" is no regular expression: %2.\nCorrect it, or choose "
+                             "other bookmarks.")
+                  .arg(pattern, QString::fromStdString(error));
+    } else {
+        return true;
+    }
+    setCurrentIndex(kBookmarksPage);
+    m_bookmarkPattern->setFocus();
+    m_prompter.error(why, QStringLiteral("Bookmark pattern"));
+    return false;
 }
 
 TaskReport EbookTask::run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) {
@@ -395,6 +489,14 @@ TaskReport EbookTask::run(const std::vector<std::string>& sources, const TaskSet
         request.sources = sources;
     }
     return makeEbooks(request, host);
+}
+
+DateEpoch EbookTask::dateEpoch() const {
+    return choiceFromNumber<DateEpoch>(listChoice(m_dateEpoch));
+}
+
+void EbookTask::setDateEpoch(DateEpoch epoch) {
+    selectListChoice(m_dateEpoch, choiceNumber(epoch));
 }
 
 QString EbookTask::queuedFor() const {

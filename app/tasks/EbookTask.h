@@ -39,6 +39,8 @@ public:
     bool usesList() const override { return !isQuick(); }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
+    DateEpoch dateEpoch() const override;
+    void setDateEpoch(DateEpoch epoch);
     QString queuedFor() const override;
     void acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list) override;
 
@@ -60,6 +62,10 @@ private:
     // The user list only with "Auto install to", the folder and its browse button only with "In the
     // follow directory".
     void destinationRule();
+    // The pattern only with "Lines matching".
+    void bookmarksRule();
+    // Whether the bookmark pattern can be used; if not, says why and shows it.
+    bool bookmarkPatternReady();
 
     Prompter& m_prompter;
     // Page 0
@@ -73,6 +79,7 @@ private:
     QToolButton* m_browse;
     // Pages 3 to 7: the choices' groups, ids their numbers
     QButtonGroup* m_lineBreaks;
+    QCheckBox* m_reflow;
     QButtonGroup* m_translation;
     QButtonGroup* m_tabs;
     UpDown* m_breaksPerTab;
@@ -85,6 +92,7 @@ private:
     QComboBox* m_codePage;
     // Page 8
     QCheckBox* m_compress;
+    QComboBox* m_compression; // ids: DocCompression
     QCheckBox* m_removeSpaces;
     QCheckBox* m_removeTags;
     QCheckBox* m_convertEntities;
@@ -92,6 +100,10 @@ private:
     QCheckBox* m_ignoreSingleBreaks;
     QCheckBox* m_deleteOriginal;
     QCheckBox* m_backup;
+    // Page 9
+    QButtonGroup* m_bookmarks; // ids: BookmarkSource
+    QLineEdit* m_bookmarkPattern;
+    QComboBox* m_dateEpoch; // ids: DateEpoch
 };
 
 } // namespace folidex::app

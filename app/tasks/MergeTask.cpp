@@ -56,6 +56,7 @@ MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     makeLabel(page, "LMCT", QStringLiteral("Type"), QRect(34, 99, 80, 16));
     m_type = makeEdit(page, "MCT", QStringLiteral("TEXt"), QRect(120, 96, 60, 20), 4);
     setAccessible(m_type, QStringLiteral("Type"));
+    m_dateEpoch = makeDateEpochRow(page, "MergeDateEpoch", 128);
     m_firstCodes->setChecked(true);
 
     page = new QWidget(this);
@@ -148,8 +149,21 @@ void MergeTask::destinationRule() {
 }
 
 void MergeTask::storedValues(StoredValues& v) {
-    // Nothing of the merge is kept but the folder its dialogs start in.
+    // Of the merge only the epoch of its dates and the folder its dialogs start in are kept.
+    DateEpoch epoch = dateEpoch();
+    v.choice("File_D5", epoch);
     storeLastFolder(v, "File_Dir5");
+    if (v.isLoading()) {
+        setDateEpoch(epoch);
+    }
+}
+
+DateEpoch MergeTask::dateEpoch() const {
+    return choiceFromNumber<DateEpoch>(listChoice(m_dateEpoch));
+}
+
+void MergeTask::setDateEpoch(DateEpoch epoch) {
+    selectListChoice(m_dateEpoch, choiceNumber(epoch));
 }
 
 void MergeTask::setPalmUsers(const QStringList& names, int lastUser) {

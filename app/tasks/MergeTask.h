@@ -30,6 +30,8 @@ public:
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
+    DateEpoch dateEpoch() const override;
+    void setDateEpoch(DateEpoch epoch);
     QString queuedFor() const override;
 
     MergeOptions options() const override;
@@ -55,6 +57,7 @@ private:
     QRadioButton* m_into;
     QLineEdit* m_folder;
     QToolButton* m_browse;
+    QComboBox* m_dateEpoch; // ids: DateEpoch
 };
 
 } // namespace folidex::app

@@ -32,6 +32,7 @@ StoreTask::StoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     m_archiveTitle = makeEdit(page, "ZIPPDBTitle", QStringLiteral("Archive.zip"), QRect(34, 71, 228, 20), 31);
     setAccessible(m_archiveTitle, QStringLiteral("Archive title"),
                   QStringLiteral("The title of the archive's database"));
+    m_dateEpoch = makeDateEpochRow(page, "StoreDateEpoch", 100);
     m_mode = new QButtonGroup(this);
     m_mode->addButton(each, choiceNumber(StorageMode::EachFile));
     m_mode->addButton(archive, kArchive);
@@ -121,12 +122,23 @@ void StoreTask::storedValues(StoredValues& v) {
     o.destination.folder = toNativePath(m_folder->text());
     v.text("File_T5", o.destination.folder);
     v.choice("File_L1", o.destination.kind, choiceOf(m_destination) >= 0, DestinationKind::BesideSource);
+    DateEpoch epoch = dateEpoch();
+    v.choice("File_D3", epoch);
     storeLastFolder(v, "File_Dir3");
     if (v.isLoading()) {
+        setDateEpoch(epoch);
         // The page rules run again, which may change a loaded choice: with the archive naming, chosen
         // at every start, a destination beside the source gives way to the folder.
         setOptions(o);
     }
+}
+
+DateEpoch StoreTask::dateEpoch() const {
+    return choiceFromNumber<DateEpoch>(listChoice(m_dateEpoch));
+}
+
+void StoreTask::setDateEpoch(DateEpoch epoch) {
+    selectListChoice(m_dateEpoch, choiceNumber(epoch));
 }
 
 void StoreTask::setPalmUsers(const QStringList& names, int lastUser) {

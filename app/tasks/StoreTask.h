@@ -31,6 +31,8 @@ public:
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
+    DateEpoch dateEpoch() const override;
+    void setDateEpoch(DateEpoch epoch);
     QString queuedFor() const override;
 
     StoreOptions options() const override;
@@ -49,6 +51,7 @@ private:
     QComboBox* m_users;
     QLineEdit* m_folder;
     QToolButton* m_browse;
+    QComboBox* m_dateEpoch; // ids: DateEpoch
 };
 
 } // namespace folidex::app

@@ -10,6 +10,7 @@
 // holds. Adding a task is one class and one line of the table; adding an option to a task is its
 // control, a line in options()/setOptions() and, when it is kept, a line in storedValues().
 #include "app/tasks/StoredValues.h"
+#include "core/PalmDate.h"
 #include "core/Task.h"
 
 #include <QString>
@@ -95,6 +96,8 @@ public:
         (void)host;
         return {};
     }
+    // The epoch the dates of the databases the run writes count from: the run date is written in it.
+    virtual DateEpoch dateEpoch() const { return DateEpoch::Unix1970; }
     // Who outputs are queued for (the chosen Palm Desktop user), for the results.
     virtual QString queuedFor() const { return {}; }
     // The answer Yes to the run's closing question: by default the entries of taken (the list the run

@@ -5,12 +5,14 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
+#include "app/PageKit.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -33,6 +35,34 @@ QByteArray sampleText() {
         }
     }
     return text;
+}
+
+// A hard-wrapped novel in chapters: every option of the book's shape changes something in it.
+QByteArray chapters() {
+    QByteArray text = "The Long Road\r\n\r\n";
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += "Chapter " + QByteArray::number(chapter) + "\r\n\r\n";
+        for (int paragraph = 0; paragraph < 12; ++paragraph) {
+            text += "It was a long road, and the walkers on it were tired of the dust and\r\n"
+                    "the heat of the day, so they sat down by the well for an hour or two.\r\n"
+                    "Then they went on again.\r\n\r\n";
+        }
+    }
+    return text;
+}
+
+// Sets a control by its name: a check box or radio button checked, a drop-down list's choice number,
+// an edit's text.
+void setControl(MainWindow& window, const QString& name, const QString& value) {
+    QWidget* control = window.findChild<QWidget*>(name);
+    QVERIFY2(control != nullptr, qPrintable(name));
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        selectListChoice(list, value.toInt());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(value);
+    } else {
+        qobject_cast<QAbstractButton*>(control)->setChecked(true);
+    }
 }
 
 QString cli() {
@@ -166,6 +196,90 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fromWindow, readFile(QDir(cliDir.path()).filePath(title + "_.PDB")));
         qunsetenv("FOLIDEX_CODEPAGE");
+    }
+
+    // Each option of the book's shape reaches the engine: the window's book is the command line's with
+    // the option's word, and not the one it makes without it.
+    void optionsReachTheBook_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("controls"); // "name=value"
+        QTest::addColumn<QStringList>("words");
+        const QByteArray html = "<html><head><title>Guide</title></head><body><h1>Start</h1><p>First part.</p>"
+                                "<h2>Middle</h2><p>Second part.</p><h3>End</h3><p>Last part.</p></body></html>";
+        const QByteArray fb2 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook><description><title-info>"
+                               "<book-title>Tale</book-title></title-info></description><body>"
+                               "<section><title><p>One</p></title><p>The first.</p></section>"
+                               "<section><title><p>Two</p></title><p>The second.</p></section></body></FictionBook>";
+        QTest::newRow("best compression")
+            << "novel.txt" << chapters() << QStringList{"Compression=1"} << QStringList{"--compression", "best"};
+        QTest::newRow("reflow") << "novel.txt" << chapters() << QStringList{"Reflow=1"} << QStringList{"--reflow"};
+        QTest::newRow("bookmarks at the lines matching")
+            << "novel.txt" << chapters() << QStringList{"BookmarksLines=1", "BookmarkPattern=^Chapter [0-9]"}
+            << QStringList{"--bookmarks", "^Chapter [0-9]"};
+        QTest::newRow("bookmarks at the headings")
+            << "guide.html" << html << QStringList{"BookmarksHeadings=1"} << QStringList{"--bookmarks", "headings"};
+        QTest::newRow("no bookmarks from contents")
+            << "tale.fb2" << fb2 << QStringList{"BookmarksNone=1"} << QStringList{"--bookmarks", "none"};
+    }
+
+    void optionsReachTheBook() {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, controls);
+        QFETCH(QStringList, words);
+        if (cli().isEmpty()) {
+            QSKIP("folidex-cli is not built");
+        }
+        QTemporaryDir guiDir;
+        QTemporaryDir cliDir;
+        QTemporaryDir plainDir;
+        Window w;
+        w->sourceList().AddF(writeFile(guiDir, source, bytes));
+        w.press(SkinConvert);
+        for (const QString& control : controls) {
+            setControl(*w, control.section('=', 0, 0), control.section('=', 1));
+        }
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].rows.at(0).outcome, RowOutcome::Written);
+        const QString book = QFileInfo(source).completeBaseName() + "_" + QFileInfo(source).suffix() + ".PDB";
+
+        QCOMPARE(QProcess::execute(cli(), QStringList{"ebook"} << words << writeFile(cliDir, source, bytes)), 0);
+        QCOMPARE(QProcess::execute(cli(), {"ebook", writeFile(plainDir, source, bytes)}), 0);
+        const QByteArray fromWindow = readFile(guiDir.filePath(book));
+        QVERIFY(fromWindow.size() > 100);
+        QCOMPARE(fromWindow, readFile(cliDir.filePath(book)));
+        QVERIFY(fromWindow != readFile(plainDir.filePath(book)));
+    }
+
+    // A pattern the converter cannot use, or none, is refused before the run: the box says why, the
+    // pattern is shown to be mended, and nothing is written.
+    void unusablePatternIsRefused_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no regular expression") << "(Chapter"
+                                               << "The bookmark pattern \"(Chapter\" is no regular expression";
+        QTest::newRow("empty") << ""
+                               << "No bookmark pattern is given";
+    }
+
+    void unusablePatternIsRefused() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        Window w;
+        w->sourceList().AddF(writeFile(dir, "novel.txt", chapters()));
+        w.press(SkinConvert);
+        get<QRadioButton>(*w, "BookmarksLines")->click();
+        QVERIFY(get<QLineEdit>(*w, "BookmarkPattern")->isEnabled());
+        get<QLineEdit>(*w, "BookmarkPattern")->setText(pattern);
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
+        QVERIFY2(w.prompter->shown[0].text.startsWith(said), qPrintable(w.prompter->shown[0].text));
+        QCOMPARE(w->task<EbookTask>().currentWidget()->objectName(), QStringLiteral("p1p8"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"novel.txt"});
     }
 
     void errorEndsTheBatchInOneBox() {

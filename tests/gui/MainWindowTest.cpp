@@ -76,8 +76,10 @@ private slots:
                                                   << "p1" << 1 << 1 << "+++";
         QTest::newRow("quick back from page 2") << "1qNNP"
                                                 << "p1" << 1 << 1 << "+++";
-        QTest::newRow("e-book last page") << "1NNNNNNNN"
-                                          << "p1" << 8 << 1 << "+-+";
+        QTest::newRow("e-book options page") << "1NNNNNNN"
+                                             << "p1" << 8 << 1 << "+++";
+        QTest::newRow("e-book last page") << "1NNNNNNNNN"
+                                          << "p1" << 9 << 1 << "+-+";
         QTest::newRow("retrieve start") << "2"
                                         << "p2" << 0 << 2 << "-++";
         QTest::newRow("retrieve last") << "2NN"

@@ -81,7 +81,10 @@ private slots:
                                   "O1.checked=yes;O2.checked=yes;O3.checked=yes;O4.checked=yes;O5.checked=no;"
                                   "O6.checked=yes;o7.checked=yes;o8.checked=no;udt.checked=no;aad.checked=no;"
                                   "C4C2.checked=no;Folder1.text=;ZIPL2F.text=;ToFileDir.text=;TxtDoc.text=;"
-                                  "LF31.text=1;LF32.text=5;Folder1.enabled=no");
+                                  "LF31.text=1;LF32.text=5;Folder1.enabled=no;Compression.text=Standard;"
+                                  "Compression.enabled=yes;BookmarksAuto.checked=yes;BookmarkPattern.text=;"
+                                  "BookmarkPattern.enabled=no;Reflow.checked=no;DateEpoch.text=1970 (Unix);"
+                                  "StoreDateEpoch.text=1970 (Unix);MergeDateEpoch.text=1970 (Unix)");
         QVERIFY(Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey).isOpen());
         QVERIFY(w.prompter->shown.empty());
     }
@@ -99,7 +102,8 @@ private slots:
         QTest::newRow("Doc_O31 beyond the up-down's range") << "Doc_O31" << QVariant(25u) << "LF31.text=25";
         QTest::newRow("Doc_O32 below the range") << "Doc_O32" << QVariant(0u) << "LF32.text=0";
         QTest::newRow("Doc_CO5 as a string is passed over") << "Doc_CO5" << QVariant("1") << "O5.checked=no";
-        QTest::newRow("Doc_CO1 0 unchecks") << "Doc_CO1" << QVariant(0u) << "O1.checked=no";
+        QTest::newRow("Doc_CO1 0 unchecks, and the compression goes with it")
+            << "Doc_CO1" << QVariant(0u) << "O1.checked=no;Compression.enabled=no";
         QTest::newRow("Doc_CO8 any non-zero checks") << "Doc_CO8" << QVariant(42u) << "o8.checked=yes";
         QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes";
         QTest::newRow("Doc_O2 outside, None already selected") << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes";
@@ -119,6 +123,14 @@ private slots:
         QTest::newRow("Doc_O6 outside its choices") << "Doc_O6" << QVariant(7u) << "SrcEnc.text=Automatic";
         QTest::newRow("Doc_CP") << "Doc_CP" << QVariant("CP1251") << "DevCP.text=CP1251";
         QTest::newRow("File_C4 1 is UTF-8") << "File_C4" << QVariant(1u) << "TxtEnc.text=UTF-8";
+        QTest::newRow("Doc_O7 1 is the best compression")
+            << "Doc_O7" << QVariant(1u) << "Compression.text=Best (smallest)";
+        QTest::newRow("Doc_O7 outside its choices") << "Doc_O7" << QVariant(5u) << "Compression.text=Standard";
+        QTest::newRow("Doc_O8 4 takes the pattern")
+            << "Doc_O8" << QVariant(4u) << "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes";
+        QTest::newRow("Doc_O8 outside its choices") << "Doc_O8" << QVariant(9u) << "BookmarksAuto.checked=yes";
+        QTest::newRow("Doc_O9 1 is the Palm OS epoch") << "Doc_O9" << QVariant(1u) << "DateEpoch.text=1904 (Palm OS)";
+        QTest::newRow("File_D5 outside its choices") << "File_D5" << QVariant(2u) << "MergeDateEpoch.text=1970 (Unix)";
     }
 
     void storedValues() {
@@ -161,6 +173,13 @@ private slots:
             selectEncoding(get<QComboBox>(*w, "SrcEnc"), "KOI8-R");
             w->task<EbookTask>().setCodePageChoice("CP1253");
             selectEncoding(get<QComboBox>(*w, "TxtEnc"), "utf-8");
+            get<QComboBox>(*w, "Compression")->setCurrentIndex(1);
+            get<QRadioButton>(*w, "BookmarksLines")->setChecked(true);
+            get<QLineEdit>(*w, "BookmarkPattern")->setText(QString::fromUtf8("^(Глава|Chapter) "));
+            get<QCheckBox>(*w, "Reflow")->setChecked(true);
+            for (const char* name : {"DateEpoch", "StoreDateEpoch", "MergeDateEpoch"}) {
+                get<QComboBox>(*w, name)->setCurrentIndex(1);
+            }
             QVERIFY(w->close());
         }
         const RegistryKey key = settingsKey();
@@ -168,15 +187,21 @@ private slots:
             {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30}, {"Doc_O4", 2},
             {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},  {"Doc_CO5", 1},
             {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
-            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1}};
+            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1},  {"Doc_O7", 1},
+            {"Doc_O8", 4},  {"Doc_CO9", 1}, {"Doc_O9", 1},  {"File_D3", 1}, {"File_D5", 1}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
             QVERIFY2(read.ok(), name);
             QVERIFY2(read.value == value, name);
         }
-        const std::pair<const char*, const char*> texts[] = {{"Doc_LF", "/books/"},  {"File_T5", "/store/"},
-                                                             {"File_T7", "/files/"}, {"File_T9", "/texts/"},
-                                                             {"Doc_O6N", "KOI8-R"},  {"Doc_CP", "CP1253"}};
+        const std::pair<const char*, const char*> texts[] = {
+            {"Doc_LF", "/books/"},
+            {"File_T5", "/store/"},
+            {"File_T7", "/files/"},
+            {"File_T9", "/texts/"},
+            {"Doc_O6N", "KOI8-R"},
+            {"Doc_CP", "CP1253"},
+            {"Doc_O8N", "^(\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0|Chapter) "}};
         for (const auto& [name, text] : texts) {
             QCOMPARE(key.readString(name).text, std::string(text));
         }
@@ -189,7 +214,11 @@ private slots:
                                       "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
                                       "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
                                       "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes;SrcEnc.text=KOI8-R;"
-                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8");
+                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8;Compression.text=Best (smallest);"
+                                      "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes;Reflow.checked=yes;"
+                                      "DateEpoch.text=1904 (Palm OS);StoreDateEpoch.text=1904 (Palm OS);"
+                                      "MergeDateEpoch.text=1904 (Palm OS)");
+        QCOMPARE(get<QLineEdit>(*again, "BookmarkPattern")->text(), QString::fromUtf8("^(Глава|Chapter) "));
         QCOMPARE(chosenCodePage(), std::string("CP1253"));
         setChosenCodePage({});
     }

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -152,6 +153,16 @@ int main(int argc, char** argv) {
     control<QRadioButton>(w, "L3")->click();
     control(w, "Folder1")->setFocus();
     shoot(QStringLiteral("12-ebook-save-files-to-folder"));
+    ebook.setCurrentIndex(8);
+    control<QComboBox>(w, "Compression")->showPopup();
+    shoot(QStringLiteral("13-ebook-compression-list"));
+    control<QComboBox>(w, "Compression")->hidePopup();
+    ebook.setCurrentIndex(9);
+    control<QRadioButton>(w, "BookmarksLines")->click();
+    control<QLineEdit>(w, "BookmarkPattern")->setText(QStringLiteral("^(Chapter|CHAPTER) "));
+    control<QComboBox>(w, "DateEpoch")->setCurrentIndex(1);
+    control(w, "BookmarkPattern")->setFocus();
+    shoot(QStringLiteral("14-ebook-bookmarks-pattern"));
     w.sourceList().toggleWidth();
     shoot(QStringLiteral("19-list-wide"));
     w.sourceList().toggleWidth();

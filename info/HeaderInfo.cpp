@@ -58,9 +58,12 @@ std::optional<std::int32_t> storedDateOfDay(const CalendarDate& day, DateEpoch e
 std::optional<HeaderFields> readHeader(const std::string& path) {
     if (!fileExists(path))
         return std::nullopt;
-    const Bytes data = checkedHeader(path, InputFile(path).read(0, kHeaderSize));
+    const InputFile file(path);
+    const Bytes head = checkedHeader(path, file.read(0, kPlausibleHeadSize));
+    const Bytes data = head.substr(0, kHeaderSize);
     const ByteReader r(data);
     HeaderFields info;
+    info.plausible = plausibleDatabase(head, file.size());
     // Trimmed before the cut at the first zero byte: a name field that starts with zero bytes still
     // shows the title after them.
     info.title = std::string(untilNul(trimBlankBytes(std::string_view(data).substr(HeaderField::Name, 32))));

@@ -34,6 +34,9 @@ struct HeaderFields {
     // What the type and creator say the database is, as a label ("DOC book", "eReader book",
     // "unknown"): databaseKindLabel.
     std::string kind;
+    // The header and its record list fit the file (plausibleDatabase): false for a file that only has
+    // a header's length, whose fields mean nothing and which writeHeader refuses.
+    bool plausible = true;
 };
 
 // The header of the database at path; nullopt when there is no such file. Throws folidex::Error

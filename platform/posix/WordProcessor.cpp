@@ -144,7 +144,9 @@ bool answers(const std::string& path) {
     if (path.size() >= sizeof address.sun_path)
         return true; // cannot ask it: leave it alone
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a live office whose listener is slow to accept would otherwise hold the
+    // connection attempt (and the run) until it gets round to it. Busy counts as answering.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return true;
     const bool refused =

@@ -4,15 +4,16 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/EbookPages.h"
 #include "app/PageKit.h"
-#include "app/RetrievePages.h"
-#include "app/StoragePages.h"
-#include "app/UnstorePage.h"
 #include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/RetrieveTask.h"
+#include "app/tasks/StoreTask.h"
+#include "app/tasks/UnstoreTask.h"
 #include "platform/Registry.h"
 #include "platform/SettingsKey.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,8 +35,8 @@ RegistryKey settingsKey() {
     return Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
 }
 
-// "Name=value" checks against the window's controls by object name: checked/unchecked, the text, the
-// tag of a group's title label, or the enabled state.
+// "Name=value" checks against the window's controls by object name: checked/unchecked, the text, or
+// the enabled state.
 void verifyControls(MainWindow& window, const QString& checks) {
     for (const QString& check : checks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = check.section(QLatin1Char('.'), 0, 0);
@@ -51,8 +52,6 @@ void verifyControls(MainWindow& window, const QString& checks) {
             auto* edit = qobject_cast<QLineEdit*>(widget);
             auto* list = qobject_cast<QComboBox*>(widget);
             actual = edit ? edit->text() : list ? list->currentText() : qobject_cast<QLabel*>(widget)->text();
-        } else if (property == QLatin1String("tag")) {
-            actual = QString::number(tagOf(widget));
         } else if (property == QLatin1String("enabled")) {
             actual = widget->isEnabled() ? "yes" : "no";
         }
@@ -76,13 +75,16 @@ private slots:
     void firstStart() {
         Window w;
         LoadINI(*w.window);
-        verifyControls(*w.window, "f1r2.checked=yes;F1.tag=2;F2r0.checked=yes;F2.tag=0;F31.checked=yes;"
+        verifyControls(*w.window, "f1r2.checked=yes;F2r0.checked=yes;F31.checked=yes;"
                                   "f4r0.checked=yes;f5r0.checked=yes;L2.checked=yes;ZIPL3.checked=yes;"
                                   "C4C2R1.checked=yes;C4C2R1.enabled=no;"
                                   "O1.checked=yes;O2.checked=yes;O3.checked=yes;O4.checked=yes;O5.checked=no;"
                                   "O6.checked=yes;o7.checked=yes;o8.checked=no;udt.checked=no;aad.checked=no;"
                                   "C4C2.checked=no;Folder1.text=;ZIPL2F.text=;ToFileDir.text=;TxtDoc.text=;"
-                                  "LF31.text=1;LF32.text=5;Folder1.enabled=no");
+                                  "LF31.text=1;LF32.text=5;Folder1.enabled=no;Compression.text=Standard;"
+                                  "Compression.enabled=yes;BookmarksAuto.checked=yes;BookmarkPattern.text=;"
+                                  "BookmarkPattern.enabled=no;Reflow.checked=no;DateEpoch.text=1970 (Unix);"
+                                  "StoreDateEpoch.text=1970 (Unix);MergeDateEpoch.text=1970 (Unix)");
         QVERIFY(Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey).isOpen());
         QVERIFY(w.prompter->shown.empty());
     }
@@ -100,14 +102,14 @@ private slots:
         QTest::newRow("Doc_O31 beyond the up-down's range") << "Doc_O31" << QVariant(25u) << "LF31.text=25";
         QTest::newRow("Doc_O32 below the range") << "Doc_O32" << QVariant(0u) << "LF32.text=0";
         QTest::newRow("Doc_CO5 as a string is passed over") << "Doc_CO5" << QVariant("1") << "O5.checked=no";
-        QTest::newRow("Doc_CO1 0 unchecks") << "Doc_CO1" << QVariant(0u) << "O1.checked=no";
+        QTest::newRow("Doc_CO1 0 unchecks, and the compression goes with it")
+            << "Doc_CO1" << QVariant(0u) << "O1.checked=no;Compression.enabled=no";
         QTest::newRow("Doc_CO8 any non-zero checks") << "Doc_CO8" << QVariant(42u) << "o8.checked=yes";
-        QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes;F1.tag=0";
-        QTest::newRow("Doc_O2 outside, None already selected")
-            << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes;F2.tag=0";
-        QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes;F4.tag=0";
-        QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes;F5.tag=3";
-        QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes;F1.tag=2";
+        QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes";
+        QTest::newRow("Doc_O2 outside, None already selected") << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes";
+        QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes";
+        QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes";
+        QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes";
         QTest::newRow("Doc_O3 2") << "Doc_O3" << QVariant(2u) << "F33.checked=yes";
         QTest::newRow("Doc_O3 9 is None") << "Doc_O3" << QVariant(9u) << "F31.checked=yes";
         QTest::newRow("Doc_LF of another type leaves the edit")
@@ -121,6 +123,14 @@ private slots:
         QTest::newRow("Doc_O6 outside its choices") << "Doc_O6" << QVariant(7u) << "SrcEnc.text=Automatic";
         QTest::newRow("Doc_CP") << "Doc_CP" << QVariant("CP1251") << "DevCP.text=CP1251";
         QTest::newRow("File_C4 1 is UTF-8") << "File_C4" << QVariant(1u) << "TxtEnc.text=UTF-8";
+        QTest::newRow("Doc_O7 1 is the best compression")
+            << "Doc_O7" << QVariant(1u) << "Compression.text=Best (smallest)";
+        QTest::newRow("Doc_O7 outside its choices") << "Doc_O7" << QVariant(5u) << "Compression.text=Standard";
+        QTest::newRow("Doc_O8 4 takes the pattern")
+            << "Doc_O8" << QVariant(4u) << "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes";
+        QTest::newRow("Doc_O8 outside its choices") << "Doc_O8" << QVariant(9u) << "BookmarksAuto.checked=yes";
+        QTest::newRow("Doc_O9 1 is the Palm OS epoch") << "Doc_O9" << QVariant(1u) << "DateEpoch.text=1904 (Palm OS)";
+        QTest::newRow("File_D5 outside its choices") << "File_D5" << QVariant(2u) << "MergeDateEpoch.text=1970 (Unix)";
     }
 
     void storedValues() {
@@ -143,30 +153,33 @@ private slots:
             Window w;
             w->saveSettings = [&w] { SaveINI(*w.window); };
             LoadINI(*w.window);
-            EbookPages& p1 = *w->p1;
-            p1.f1r3->setChecked(true);
-            p1.F2r1->setChecked(true);
-            p1.F33->setChecked(true);
-            p1.UD1->setPosition(7);
-            p1.UD2->setPosition(30);
-            p1.f4r2->setChecked(true);
-            p1.f5r1->setChecked(true);
-            for (QCheckBox* box : {p1.O1, p1.O2, p1.O3, p1.O4, p1.O5, p1.O6, p1.o7, p1.o8}) {
-                box->setChecked(!box->isChecked());
+            for (const char* name : {"f1r3", "F2r1", "F33", "f4r2", "f5r1", "L3"}) {
+                get<QRadioButton>(*w, name)->setChecked(true);
             }
-            p1.L3->setChecked(true);
-            p1.Folder1->setText("/books/");
-            w->p3->ZIPAI->setChecked(true);
-            w->p3->ZIPL2F->setText("/store/");
-            w->p4->ToFileDir->setText("/files/");
-            w->p2->TxtDoc->setText("/texts/");
-            w->p2->udt->setChecked(true);
-            w->p2->aad->setChecked(true);
-            w->p2->C4C2->setChecked(true);
-            w->p2->C4C2R2->setChecked(true);
-            selectEncoding(p1.SrcEnc, "KOI8-R");
-            p1.setCodePageChoice("CP1253");
-            selectEncoding(w->p2->TxtEnc, "utf-8");
+            get<UpDown>(*w, "UD1")->setPosition(7);
+            get<UpDown>(*w, "UD2")->setPosition(30);
+            for (const char* name : {"O1", "O2", "O3", "O4", "O5", "O6", "o7", "o8"}) {
+                get<QCheckBox>(*w, name)->setChecked(!get<QCheckBox>(*w, name)->isChecked());
+            }
+            get<QLineEdit>(*w, "Folder1")->setText("/books/");
+            get<QRadioButton>(*w, "ZIPAI")->setChecked(true);
+            get<QLineEdit>(*w, "ZIPL2F")->setText("/store/");
+            get<QLineEdit>(*w, "ToFileDir")->setText("/files/");
+            get<QLineEdit>(*w, "TxtDoc")->setText("/texts/");
+            get<QCheckBox>(*w, "udt")->setChecked(true);
+            get<QCheckBox>(*w, "aad")->setChecked(true);
+            get<QCheckBox>(*w, "C4C2")->setChecked(true);
+            get<QRadioButton>(*w, "C4C2R2")->setChecked(true);
+            selectEncoding(get<QComboBox>(*w, "SrcEnc"), "KOI8-R");
+            w->task<EbookTask>().setCodePageChoice("CP1253");
+            selectEncoding(get<QComboBox>(*w, "TxtEnc"), "utf-8");
+            get<QComboBox>(*w, "Compression")->setCurrentIndex(1);
+            get<QRadioButton>(*w, "BookmarksLines")->setChecked(true);
+            get<QLineEdit>(*w, "BookmarkPattern")->setText(QString::fromUtf8("^(Глава|Chapter) "));
+            get<QCheckBox>(*w, "Reflow")->setChecked(true);
+            for (const char* name : {"DateEpoch", "StoreDateEpoch", "MergeDateEpoch"}) {
+                get<QComboBox>(*w, name)->setCurrentIndex(1);
+            }
             QVERIFY(w->close());
         }
         const RegistryKey key = settingsKey();
@@ -174,28 +187,38 @@ private slots:
             {"Doc_O1", 3},  {"Doc_O2", 1},  {"Doc_O3", 2},  {"Doc_O31", 7}, {"Doc_O32", 30}, {"Doc_O4", 2},
             {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},  {"Doc_CO5", 1},
             {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
-            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1}};
+            {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1},  {"Doc_O7", 1},
+            {"Doc_O8", 4},  {"Doc_CO9", 1}, {"Doc_O9", 1},  {"File_D3", 1}, {"File_D5", 1}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
             QVERIFY2(read.ok(), name);
             QVERIFY2(read.value == value, name);
         }
-        const std::pair<const char*, const char*> texts[] = {{"Doc_LF", "/books/"},  {"File_T5", "/store/"},
-                                                             {"File_T7", "/files/"}, {"File_T9", "/texts/"},
-                                                             {"Doc_O6N", "KOI8-R"},  {"Doc_CP", "CP1253"}};
+        const std::pair<const char*, const char*> texts[] = {
+            {"Doc_LF", "/books/"},
+            {"File_T5", "/store/"},
+            {"File_T7", "/files/"},
+            {"File_T9", "/texts/"},
+            {"Doc_O6N", "KOI8-R"},
+            {"Doc_CP", "CP1253"},
+            {"Doc_O8N", "^(\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0|Chapter) "}};
         for (const auto& [name, text] : texts) {
             QCOMPARE(key.readString(name).text, std::string(text));
         }
 
         Window again;
         LoadINI(*again.window);
-        verifyControls(*again.window, "f1r3.checked=yes;F1.tag=3;F2r1.checked=yes;F2.tag=1;F33.checked=yes;"
-                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;F4.tag=2;f5r1.checked=yes;F5.tag=1;"
+        verifyControls(*again.window, "f1r3.checked=yes;F2r1.checked=yes;F33.checked=yes;"
+                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;f5r1.checked=yes;"
                                       "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
                                       "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
                                       "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
                                       "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes;SrcEnc.text=KOI8-R;"
-                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8");
+                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8;Compression.text=Best (smallest);"
+                                      "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes;Reflow.checked=yes;"
+                                      "DateEpoch.text=1904 (Palm OS);StoreDateEpoch.text=1904 (Palm OS);"
+                                      "MergeDateEpoch.text=1904 (Palm OS)");
+        QCOMPARE(get<QLineEdit>(*again, "BookmarkPattern")->text(), QString::fromUtf8("^(Глава|Chapter) "));
         QCOMPARE(chosenCodePage(), std::string("CP1253"));
         setChosenCodePage({});
     }
@@ -205,8 +228,13 @@ private slots:
         RegistryKey key = settingsKey();
         key.writeDword("Doc_L", 2);
         Window w;
-        for (QRadioButton* button : {w->p1->F31, w->p1->F32, w->p1->F33, w->p1->L1, w->p1->L2, w->p1->L3, w->p3->ZIPAI,
-                                     w->p3->ZIPL2, w->p3->ZIPL3}) {
+        for (QRadioButton* button :
+             {get<QRadioButton>(*w, "F31"), get<QRadioButton>(*w, "F32"), get<QRadioButton>(*w, "F33"),
+              get<QRadioButton>(*w, "L1"), get<QRadioButton>(*w, "L2"), get<QRadioButton>(*w, "L3"),
+              get<QRadioButton>(*w, "ZIPAI"), get<QRadioButton>(*w, "ZIPL2"), get<QRadioButton>(*w, "ZIPL3")}) {
+            if (button->group() != nullptr) {
+                button->group()->setExclusive(false);
+            }
             button->setAutoExclusive(false);
             button->setChecked(false);
         }

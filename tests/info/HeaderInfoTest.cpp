@@ -67,8 +67,16 @@ TEST(HeaderInfo, ShowsTheHeaderFields) {
     EXPECT_EQ(info->type, "TEXt");
     EXPECT_EQ(info->creator, "RE");
     EXPECT_EQ(info->recordCount, 2);
+    EXPECT_TRUE(info->plausible);
 
     EXPECT_FALSE(readHeader(dir.file("missing.pdb")));
+    // 100 bytes of anything: a header's length, but its record list does not fit the file.
+    std::string noise(100, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 151 + 7);
+    const auto random = readHeader(dir.write("random.pdb", noise));
+    ASSERT_TRUE(random);
+    EXPECT_FALSE(random->plausible);
     EXPECT_THROW(readHeader(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
 
     // A name field of 32 bytes without a NUL is shown whole.

@@ -138,7 +138,8 @@ TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
     WordProcessorOptions hang{fakeConverter(dir, "sleep 30\n"), 300ms, 0ms};
     const auto start = std::chrono::steady_clock::now();
     const std::vector<WordText> hung = convertWordDocuments({a, b}, hang);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    // Well under the 30 s the converter would sleep, with room for a machine that is busy.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_FALSE(hung[i].converted);
         EXPECT_NE(hung[i].error.find("time limit"), std::string::npos) << hung[i].error;

@@ -64,9 +64,12 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QByteArray>("begins");
-        QTest::newRow("text") << "FormatText" << ".pdb.txt" << QByteArray("The second book.");
-        QTest::newRow("EPUB") << "FormatEpub" << ".epub" << QByteArray("PK\x03\x04");
-        QTest::newRow("HTML") << "FormatHtml" << ".html" << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("text") << "FormatText"
+                              << ".pdb.txt" << QByteArray("The second book.");
+        QTest::newRow("EPUB") << "FormatEpub"
+                              << ".epub" << QByteArray("PK\x03\x04");
+        QTest::newRow("HTML") << "FormatHtml"
+                              << ".html" << QByteArray("<!DOCTYPE html>");
     }
 
     void theFormatChosenIsWrittenInTheFoldersLayout() {

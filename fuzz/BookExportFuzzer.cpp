@@ -1,7 +1,7 @@
 // A book of any kind the retrieval reads (DOC, TealDoc, zTXT), from any bytes, out to EPUB and HTML
 // in memory: the reader never crashes or throws anything but FormatError; the shaped book keeps its
 // promises (UTF-8 lines without blank ones or control characters but tabs, chapters in order covering
-// the whole text, annotations in order inside it); and both writers make a document of their kind
+// the whole text, at least one, annotations in order inside it); and both writers make a document of their kind
 // that they know as their own. The byte at 32 picks the code page and whether TealDoc's tags go.
 #include "core/Error.h"
 #include "fuzz/FuzzSupport.h"
@@ -22,7 +22,11 @@ namespace {
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t n = c < 0x80             ? 1
+                              : (c & 0xE0) == 0xC0 ? 2
+                              : (c & 0xF0) == 0xE0 ? 3
+                              : (c & 0xF8) == 0xF0 ? 4
+                                                   : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (std::size_t k = 1; k < n; ++k)
@@ -58,10 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(shaped.text.find("\n\n") == std::string::npos && shaped.text.rfind('\n', 0) == std::string::npos);
     for (const char c : shaped.text)
         check(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
-    check(shaped.chapters.empty() == shaped.text.empty());
+    check(!shaped.chapters.empty());
     std::size_t at = 0;
     for (const ExportChapter& chapter : shaped.chapters) {
-        check(chapter.begin == at && chapter.end > chapter.begin && validUtf8(chapter.title));
+        check(chapter.begin == at && (chapter.end > chapter.begin || shaped.text.empty()));
+        check(validUtf8(chapter.title));
         at = chapter.end;
     }
     check(at == shaped.text.size());

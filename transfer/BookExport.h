@@ -44,7 +44,8 @@ struct ExportBook {
     std::string language;   // a BCP 47 tag: "ru", "zh", ..., "und" when the code page does not tell
     std::string modified;   // "YYYY-MM-DDThh:mm:ssZ"
     std::string identifier; // "urn:uuid:...", the same for the same book
-    // In the order of the text, together covering all of it (none for an empty text).
+    // In the order of the text, together covering all of it; an empty text has one empty chapter, so
+    // that every book has a document to open.
     std::vector<ExportChapter> chapters;
     // Offsets into text, names and texts in UTF-8, in the order of their offsets.
     std::vector<Annotation> annotations;

@@ -95,8 +95,14 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
     m_direction->addButton(m_gbToBig5, choiceNumber(ChineseConversion::GbToBig5));
     m_big5ToGb->setChecked(true);
     connect(m_chinese, &QCheckBox::toggled, this, &RetrieveTask::chineseRule);
+    connect(m_format, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) {
+            formatRule();
+        }
+    });
     connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
     chineseRule();
+    formatRule();
 }
 
 int RetrieveTask::skinButton() const {
@@ -139,6 +145,12 @@ void RetrieveTask::setOptions(const ExtractOptions& o) {
                                                                             : std::string(choiceWord(o.encoding))));
     selectChoice(m_format, choiceNumber(o.format));
     m_stripTags->setChecked(o.stripTags);
+}
+
+void RetrieveTask::formatRule() {
+    const bool text = choiceOf(m_format) == choiceNumber(ExportFormat::Text);
+    m_completeLineEnds->setEnabled(text);
+    m_encoding->setEnabled(text);
 }
 
 void RetrieveTask::chineseRule() {

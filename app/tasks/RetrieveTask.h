@@ -40,6 +40,8 @@ public:
 private:
     // The two direction buttons are enabled exactly when "Handle Chinese characters" is checked.
     void chineseRule();
+    // Line ends and the text encoding are for text files: EPUB books and HTML pages are UTF-8.
+    void formatRule();
 
     Prompter& m_prompter;
     QLineEdit* m_folder;

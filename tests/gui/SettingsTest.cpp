@@ -123,7 +123,8 @@ private slots:
         QTest::newRow("Doc_O6 outside its choices") << "Doc_O6" << QVariant(7u) << "SrcEnc.text=Automatic";
         QTest::newRow("Doc_CP") << "Doc_CP" << QVariant("CP1251") << "DevCP.text=CP1251";
         QTest::newRow("File_C4 1 is UTF-8") << "File_C4" << QVariant(1u) << "TxtEnc.text=UTF-8";
-        QTest::newRow("File_C5 1 is EPUB") << "File_C5" << QVariant(1u) << "FormatEpub.checked=yes";
+        QTest::newRow("File_C5 1 is EPUB, in UTF-8")
+            << "File_C5" << QVariant(1u) << "FormatEpub.checked=yes;TxtEnc.enabled=no;aad.enabled=no";
         QTest::newRow("File_C5 outside its choices") << "File_C5" << QVariant(3u) << "FormatText.checked=yes";
         QTest::newRow("File_C6 removes TealDoc tags") << "File_C6" << QVariant(1u) << "StripTags.checked=yes";
         QTest::newRow("Doc_O7 1 is the best compression")

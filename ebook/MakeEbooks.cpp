@@ -168,8 +168,8 @@ private:
             MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding);
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            convert(entry, {std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
-                    decoding.withoutForm);
+            const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {});
+            m_run.written(entry, book.output, book.queued, decoding.withoutForm);
             return;
         }
         if (!fileExists(entry)) {
@@ -180,22 +180,49 @@ private:
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        convert(entry, std::move(loaded.source), options, entry, loaded.withoutForm);
-        // Only now that the book is in place (and queued) may its source go.
+        const bool leftOut = !loaded.notes.empty();
+        const Placed book = convert(std::move(loaded.source), options, entry);
+        // Only now that the book is in place (and queued) may its source go, and only when the book
+        // holds all of it.
+        std::string kept;
         if (options.deleteOriginal)
-            removeFile(entry);
+            kept = deleteSource(entry, leftOut, loaded.withoutForm);
+        m_run.written(entry, book.output, book.queued, loaded.withoutForm, std::move(kept));
     }
 
-    void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
-                 const std::string& sourceFile, std::size_t withoutForm) {
-        const std::string path = source.path;
-        put(
-            entry, outputNameFor(path),
+    // Deletes a source whose book holds all of it. Returns why it is kept instead, naming it (also the
+    // host's warning), or nothing when it is gone.
+    std::string deleteSource(const std::string& source, bool leftOut, std::size_t withoutForm) {
+        std::string why;
+        if (leftOut)
+            why = "part of it was left out of its book";
+        else if (withoutForm > 0)
+            why = std::to_string(withoutForm) + (withoutForm == 1 ? " character" : " characters") +
+                  " of it had no form in " + m_codePage + " and became \"?\" in its book";
+        else if (!removeFile(source) && pathExists(source))
+            why = "it could not be deleted";
+        if (why.empty())
+            return {};
+        std::string text = "Kept \"" + source + "\" instead of deleting it: " + why;
+        m_host.warning(text);
+        return text;
+    }
+
+    // Where a book went.
+    struct Placed {
+        std::string output;
+        bool queued = false;
+    };
+
+    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile) {
+        const std::string besideSource = outputNameFor(source.path);
+        return put(
+            besideSource,
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
                                    compressionProgress());
             },
-            sourceFile, withoutForm);
+            sourceFile);
     }
 
     void convertQuick(const QuickText& quick) {
@@ -212,26 +239,26 @@ private:
             quick.unicode ? unicodeToDevice(quick.text, m_codePage)
                           : sourceToDevice(quick.text, options.sourceEncoding, options.sourceEncodingName, m_codePage);
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put(
-            "Q", beside + outputNameFor(title),
-            [&](DocDatabaseSink& book) {
-                writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                   m_titles, m_request.setup.runDate, book, compressionProgress());
-            },
-            {}, text.withoutForm);
+        const Placed placed =
+            put(beside + outputNameFor(title),
+                [&](DocDatabaseSink& book) {
+                    writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
+                                       m_titles, m_request.setup.runDate, book, compressionProgress());
+                },
+                {});
+        m_run.written("Q", placed.output, placed.queued, text.withoutForm);
     }
 
     // Puts the book that make writes, whose place beside its source is besideSource, where the
     // destination says. Its output is opened at the book's first bytes, once the conversion has
     // settled the title and checked the text, so a conversion that fails touches no output.
-    void put(const std::string& entry, const std::string& besideSource,
-             const std::function<void(DocDatabaseSink&)>& make, const std::string& source, std::size_t withoutForm) {
+    Placed put(const std::string& besideSource, const std::function<void(DocDatabaseSink&)>& make,
+               const std::string& source) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });
             make(book);
-            m_run.written(entry, m_staging.queue(book.file().commit()), true, withoutForm);
-            return;
+            return {m_staging.queue(book.file().commit()), true};
         }
         if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
             // Never over a file: the first free name of book_txt.PDB, book_txt1.PDB, ... is claimed.
@@ -243,8 +270,7 @@ private:
                 return OutputFile(path, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
             });
             make(book);
-            m_run.written(entry, book.file().commit(), false, withoutForm);
-            return;
+            return {book.file().commit()};
         }
         BookOutput book([&] {
             if (!source.empty() && sameFile(source, besideSource))
@@ -254,7 +280,7 @@ private:
                               }));
         });
         make(book);
-        m_run.written(entry, book.file().commit(), false, withoutForm);
+        return {book.file().commit()};
     }
 
     const EbookRequest& m_request;

@@ -6,7 +6,9 @@
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
+#include "ebook/MakeEbooks.h"
 #include "platform/Paths.h"
+#include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
 
@@ -340,6 +342,68 @@ TEST(NothingLost, AFailedInstallKeepsTheSourceAndTheStagedBook) {
     EXPECT_EQ(DecodeDocText(readAll(staged)), "The story.");
     EXPECT_EQ(modeOf(staged), 0600u);
     EXPECT_EQ(modeOf(directoryPart(staged)), 0700u);
+}
+
+// --delete-original deletes a source only when its book holds all of it: a part left out, a
+// character with no form in the code page or a bound hit keeps the source, and the message says why.
+TEST(NothingLost, ASourceIsDeletedOnlyWhenItsBookHoldsAllOfIt) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string why;
+    };
+    // A damaged file that the spine does not list takes nothing from the book.
+    test::writeEpub(dir.file("extra.epub"), "Extra", {{"c1.xhtml", "<p>One.</p>"}},
+                    {{"OEBPS/c2.xhtml", "<html><body><p>Two.</body></html>"}});
+    // The spine lists c2.xhtml too: a chapter that is not well-formed is left out of the book.
+    test::writeEpub(dir.file("partly.epub"), "Partly", {{"c1.xhtml", "<p>One.</p>"}, {"c2.xhtml", "<p>Two.</b>"}});
+    test::writeEpub(dir.file("huge.epub"), "Huge",
+                    {{"c1.xhtml", "<p>One.</p>"}, {"c2.xhtml", "<p>" + std::string((64 << 20) + 16, 'x') + "</p>"}});
+    const Case cases[] = {
+        {"a character without a form", dir.write("ru.txt", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 war\n"),
+         "5 characters of it had no form in CP1252"},
+        {"a chapter that is not well-formed", dir.file("partly.epub"), "part of it was left out"},
+        {"a chapter over the bound", dir.file("huge.epub"), "part of it was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = command({"ebook", "--codepage", "CP1252", "--delete-original", c.source});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(exists(c.source));
+        EXPECT_TRUE(contains(r.err, "Kept \"" + c.source + "\"") && contains(r.err, c.why)) << r.err;
+        EXPECT_EQ(r.out, outputNameFor(c.source) + "\n");
+    }
+    // A book that holds all of its source: the source goes, in silence.
+    const std::string whole = dir.write("whole.txt", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0\n");
+    const Outcome r = command({"ebook", "--codepage", "CP1251", "--delete-original", whole, dir.file("extra.epub")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(exists(whole));
+    EXPECT_FALSE(exists(dir.file("extra.epub")));
+}
+
+// A book queued under a name already waiting in the user's Install folder takes a free name: the
+// one waiting is never replaced, for e-books, storage and merges alike.
+TEST(NothingLost, TheInstallQueueKeepsWhatWaitsInIt) {
+    TempDir dir;
+    const PalmDesktopFixture palm(dir);
+    const std::string a = dir.write("a/story.txt", "The first story.");
+    const std::string b = dir.write("b/story.txt", "The second story.");
+    ASSERT_EQ(command({"ebook", "--install", "Bob", "--delete-original", a}).status, 0);
+    const Outcome second = command({"ebook", "--install", "Bob", "--delete-original", b});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, palm.install + "story_txt1.PDB\n");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt.PDB")), "The first story.");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt1.PDB")), "The second story.");
+
+    const std::string one = dir.write("one.pdb", makeDatabase("One", "DATAdata", {"1"}));
+    const std::string two = dir.write("two.pdb", makeDatabase("Two", "DATAdata", {"2"}));
+    ASSERT_EQ(command({"merge", "--install", "Bob", one}).status, 0);
+    ASSERT_EQ(command({"merge", "--install", "Bob", two}).status, 0);
+    EXPECT_EQ(readAll(palm.install + "Package.pdb").substr(0, 3), "One");
+    EXPECT_EQ(readAll(palm.install + "Package1.pdb").substr(0, 3), "Two");
+    EXPECT_TRUE(namesIn(palm.temp).empty());
 }
 
 // Runs that write into one folder at once each claim a name of their own: no book and no storage

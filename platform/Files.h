@@ -50,6 +50,8 @@ bool isRegularFile(const std::string& path);
 std::uint64_t fileSize(const std::string& path);
 // The permission bits (0777 and the set-id and sticky bits); throws Error naming the file.
 unsigned fileMode(const std::string& path);
+// When the file or folder was last modified, in seconds since 1970-01-01 UTC; throws Error naming it.
+std::int64_t modificationTime(const std::string& path);
 // Sets the permission bits; throws Error naming the file.
 void setFileMode(const std::string& path, unsigned mode);
 // The absolute path of an existing file or folder, every link, "." and ".." resolved; throws Error

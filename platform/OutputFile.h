@@ -124,6 +124,11 @@ std::string writeOutput(const std::string& path, std::string_view bytes, OutputO
 // once per folder and process; exposed for tests and for a start-up sweep.
 int removeStaleTemporaries(const std::string& folder) noexcept;
 
+// True for a name of the form this program gives its temporary files (".folidex-....tmp") and private
+// folders ("folidex-<digits>-..."), whoever made them: a name that no output may take, since a later
+// run could take such a file for a dead run's leftover and remove it.
+bool isTemporaryName(std::string_view name);
+
 namespace testing {
 // Makes OutputFile use named temporaries even where unnamed ones are possible, to exercise the
 // fallback of file systems that lack them.

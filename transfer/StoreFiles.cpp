@@ -72,7 +72,8 @@ namespace {
 // only as many bytes as it had when it was added, and an error that names it.
 class FileSource {
 public:
-    FileSource(std::string path, std::uint64_t size) : m_path(std::move(path)), m_size(size) {
+    FileSource(std::string path, std::uint64_t size, std::int64_t mtime)
+        : m_path(std::move(path)), m_size(size), m_mtime(mtime) {
         zip_error_init(&m_error);
     }
     ~FileSource() { zip_error_fini(&m_error); }
@@ -108,7 +109,8 @@ private:
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
                 st->size = m_size;
-                st->valid |= ZIP_STAT_SIZE;
+                st->mtime = static_cast<time_t>(m_mtime);
+                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_ERROR:
@@ -133,6 +135,7 @@ private:
 
     std::string m_path;
     std::uint64_t m_size;
+    std::int64_t m_mtime;
     std::uint64_t m_at = 0;
     std::optional<InputFile> m_file;
     zip_error_t m_error;
@@ -196,6 +199,10 @@ public:
         if (index < 0)
             fail(from);
         setMode(index, kZipDirectory | (fileMode(from) & 0777), from);
+        // Its own time, not the time of packing: the same tree gives the same archive.
+        if (zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), static_cast<time_t>(modificationTime(from)),
+                               0) < 0)
+            fail(from);
     }
 
     void addFile(const std::string& name, const std::string& from) {
@@ -203,7 +210,7 @@ public:
         // archive is written.
         const std::uint64_t size = InputFile(from).size();
         claim(name, from);
-        m_sources.push_back(std::make_unique<FileSource>(from, size));
+        m_sources.push_back(std::make_unique<FileSource>(from, size, modificationTime(from)));
         zip_source_t* src = zip_source_function(m_zip, &FileSource::callback, m_sources.back().get());
         if (!src)
             fail(from);

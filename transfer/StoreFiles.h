@@ -65,10 +65,10 @@ Bytes buildStorageDatabase(std::string_view data, std::string_view storedName, s
 // under its file name; a directory entry ("/books/novel/*.*") under the directory's own name (its
 // real name also when it is given as "." or ".."), with its whole tree below it ("novel/",
 // "novel/a.txt", "novel/sub/b.txt", empty folders included); each file and folder keeps its
-// permission bits. An entry whose name an earlier one took goes into a folder named after the folder
-// it lies in ("/d1/x.txt" and "/d2/x.txt" give "x.txt" and "d2/x.txt"). Entries that do not exist
-// are passed to skipped (with a text naming them). With nothing to pack no archive is made. Throws
-// Error naming the file that cannot be read (also one that is no regular file), or the archive.
+// permission bits and modification time, so the same files give the same archive. An entry whose name an earlier one
+// took goes into a folder named after the folder it lies in ("/d1/x.txt" and "/d2/x.txt" give "x.txt" and "d2/x.txt").
+// Entries that do not exist are passed to skipped (with a text naming them). With nothing to pack no archive is made.
+// Throws Error naming the file that cannot be read (also one that is no regular file), or the archive.
 void makeArchive(const std::vector<std::string>& entries, const std::string& path,
                  const std::function<void(const std::string& entry, const std::string& text)>& skipped);
 

@@ -62,6 +62,13 @@ unsigned fileMode(const std::string& path) {
     return static_cast<unsigned>(st.st_mode & 07777);
 }
 
+std::int64_t modificationTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail("Cannot open file", path, errnoText(errno));
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
 void setFileMode(const std::string& path, unsigned mode) {
     if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) != 0)
         fail("Cannot change file", path, errnoText(errno));

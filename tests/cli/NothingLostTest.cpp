@@ -595,6 +595,40 @@ TEST(NothingLost, AnInterruptedRunLeavesNothingBehind) {
     EXPECT_GT(ended, 0) << "every run ended before its signal: the test proves nothing";
 }
 
+// Ctrl-C or SIGTERM while a document is with the word processor ends the word processor and all it
+// started, and leaves nothing of its work in the temporary folder.
+TEST(NothingLost, AnInterruptedWordImportEndsTheWordProcessor) {
+    if (!exists(binDir() + "/folidex-cli"))
+        GTEST_SKIP() << "folidex-cli is not built";
+    TempDir dir;
+    const std::string temp = dir.path() + "tmp/";
+    fs::create_directories(temp);
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    const std::string pidFile = dir.file("office.pid");
+    // A word processor that starts a helper and takes its time, as a real one does.
+    const std::string office = dir.write("fake-soffice", "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 30\n");
+    ::chmod(office.c_str(), 0755);
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const std::string letter = dir.write("letter.doc", "a document");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fs::remove(pidFile);
+        const int status = interrupted({"ebook", letter}, signal, std::chrono::milliseconds(500));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        ASSERT_TRUE(exists(pidFile)) << "the word processor never started";
+        const pid_t pid = std::stoi(readAll(pidFile));
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = ::kill(pid, 0) != 0 ||
+                    readAll("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ended) << "the word processor runs on";
+        EXPECT_TRUE(namesIn(temp).empty());
+        EXPECT_FALSE(exists(dir.file("letter_doc.PDB")));
+    }
+}
+
 // Two editors of different fields of one header at once: both edits are there at the end.
 TEST(NothingLost, ConcurrentHeaderEditsAreBothKept) {
     TempDir dir;

@@ -362,21 +362,13 @@ private:
             m_run.written(entry, m_staging.queue(staged.commit()), true);
             return;
         }
-        if (m_options.destination.kind == DestinationKind::IntoFolder) {
-            // Into the folder unless a file of its name is there: the name is claimed, never looked
-            // at first, so that of two writers of one name each keeps its own.
-            const std::string moved = folder() + fileNamePart(besideSource);
-            try {
-                OutputFile out(moved, WhenTaken::Fail);
-                writeStorage(out, entry, name, date);
-                m_run.written(entry, out.commit());
-                return;
-            } catch (const ExistingFileKept&) {
-                // taken: the database stays beside its source
-            }
-        }
-        m_inputs.checkOutput(besideSource);
-        OutputFile out(besideSource, replacingOwnKind(m_run, holdsStorage));
+        // Into the folder when one is asked for, whatever is there: an existing file is replaced only
+        // by the rule of every output (a storage database, or what the host lets go).
+        const std::string output = m_options.destination.kind == DestinationKind::IntoFolder
+                                       ? folder() + fileNamePart(besideSource)
+                                       : besideSource;
+        m_inputs.checkOutput(output);
+        OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
         writeStorage(out, entry, name, date);
         m_run.written(entry, out.commit());
     }

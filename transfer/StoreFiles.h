@@ -29,11 +29,10 @@ enum class StorageMode {
 struct StoreOptions {
     StorageMode mode = StorageMode::Archive;
     std::string archiveTitle = "Archive.zip";
-    // BesideSource and IntoFolder: a database is written beside its file and goes into folder unless
-    // a file of its name is there already (the name is claimed, so concurrent runs never share one).
-    // An archive goes into folder ("" is the current directory) whatever the kind. PalmDesktopUser:
-    // staged in a private folder and queued. An existing file is replaced only when it is a storage
-    // database, or the host confirms it.
+    // BesideSource: a database is written beside its file. IntoFolder: into folder. An archive goes
+    // into folder ("" is the current directory) whatever the kind. PalmDesktopUser: staged in a
+    // private folder and queued. An existing file is replaced only when it is a storage database, or
+    // the host confirms it.
     Destination destination;
     bool operator==(const StoreOptions&) const = default;
 };

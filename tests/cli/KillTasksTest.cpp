@@ -9,6 +9,7 @@
 #include "platform/PrivateFolder.h"
 #include "support/KillHarness.h"
 #include "support/TestSupport.h"
+#include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
 #include <cstdlib>
@@ -106,7 +107,10 @@ done
         {"extract", {"extract", "--force", "--out-dir", out, book}, out + "/book.pdb.txt", "old text"},
         {"store", {"store", "--each", bin}, dir.file("src/data_bin.PDB"), buildStorageDatabase("old", "data.bin", 0)},
         {"unstore", {"unstore", "--force", "--out-dir", out, stored}, out + "/data.bin", "old data"},
-        {"merge", {"merge", "--out-dir", out, book, stored, db}, out + "/Package.pdb", readAll(db)},
+        {"merge",
+         {"merge", "--out-dir", out, book, stored, db},
+         out + "/Package.pdb",
+         mergeDatabaseBytes({readAll(db)}, {db}, MergeOptions{}, 0)},
         {"header save", {"info", db, "--title", "A new title", "--modnum", "7"}, db, readAll(db)},
         {"store archive",
          {"store", "--out-dir", out, bin},

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
+#include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
 #include <chrono>
@@ -91,6 +92,8 @@ std::vector<OutputCase> outputCases(const TempDir& dir) {
     const std::string stored =
         dir.write("src/received.pdb", buildStorageDatabase("new settings", ".bashrc", 0)); // a received file
     const std::string storage = buildStorageDatabase("stored before", "old.bin", 0);
+    const std::string merged =
+        mergeDatabaseBytes({makeDatabase("Old", "DATAdata", {"record", "other"})}, {"old.pdb"}, MergeOptions{}, 0);
     return {
         {"ebook beside its source", {"ebook", story}, dir.file("src/story_txt.PDB"), "my letter", docBook("old")},
         {"extract", {"extract", "--out-dir", out, book}, out + "/book.pdb.txt", "my notes", ""},
@@ -102,11 +105,15 @@ std::vector<OutputCase> outputCases(const TempDir& dir) {
          docBook("a book"),
          storage},
         {"unstore", {"unstore", "--out-dir", out, stored}, out + "/.bashrc", "alias ls='ls -F'\n", ""},
-        {"merge",
-         {"merge", "--out-dir", out, book},
-         out + "/Package.pdb",
-         "my package list\n",
-         makeDatabase("Old", "DATAdata", {"record"})},
+        // Into the folder asked for, whatever is there: never beside the source instead.
+        {"store --each --out-dir",
+         {"store", "--each", "--out-dir", out, bin},
+         out + "/data_bin.PDB",
+         docBook("a book"),
+         storage},
+        {"merge", {"merge", "--out-dir", out, book}, out + "/Package.pdb", "my package list\n", merged},
+        // A database that no merge made is someone's: a book under the output's name is kept.
+        {"merge over a book", {"merge", "--out-dir", out, book}, out + "/Package.pdb", docBook("a book"), merged},
     };
 }
 
@@ -406,8 +413,8 @@ TEST(NothingLost, TheInstallQueueKeepsWhatWaitsInIt) {
     EXPECT_TRUE(namesIn(palm.temp).empty());
 }
 
-// Runs that write into one folder at once each claim a name of their own: no book and no storage
-// database is lost to another.
+// Runs that write into one folder at once each claim a name of their own: no book is lost to
+// another; storage databases of one name replace one another whole.
 TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
     constexpr int kRuns = 8;
     for (const bool storage : {false, true}) {
@@ -451,12 +458,18 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
             const Bytes db = readAll(o);
             texts.insert(storage ? db.substr(PalmDatabaseView(db).entry(0).offset) : DecodeDocText(db));
         }
+        if (storage) {
+            // Each replaces the storage database of the one before it in the folder, whole: one is
+            // left, holding one of the texts, and nothing went beside a source.
+            ASSERT_EQ(outputs, std::vector<std::string>{out + "/same_txt.PDB"});
+            EXPECT_EQ(namesIn(out).size(), 1u);
+            EXPECT_EQ(texts.begin()->rfind("Text number ", 0), 0u);
+            continue;
+        }
         ASSERT_EQ(outputs.size(), std::size_t(kRuns));
         for (int i = 0; i < kRuns; ++i)
             EXPECT_EQ(texts.count("Text number " + std::to_string(i)), 1u) << i;
-        if (!storage) {
-            EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
-        }
+        EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
     }
 }
 

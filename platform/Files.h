@@ -95,6 +95,12 @@ std::vector<TreeEntry> listTree(const std::string& directory);
 
 // The system's temporary folder, ending in the separator.
 std::string tempDirectory();
+// The folder of this user's own runtime files (the running window's socket, the lists handed to it),
+// ending in the separator: $XDG_RUNTIME_DIR when it is the user's and no one else may enter it; else
+// "folidex-runtime-<uid>" in the temporary folder, made with mode 0700; else, when another user holds
+// that name, "folidex-runtime" in the user's cache folder ($XDG_CACHE_HOME, ~/.cache). A link, or a
+// folder of another user, is never taken. Empty when none can be had.
+std::string runtimeDirectory();
 // The current working directory, ending in the separator.
 std::string currentDirectory();
 // The user's home folder, ending in the separator.

@@ -152,6 +152,11 @@ std::string tempDirectory() {
     return withTrailingSeparator(n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string("C:\\"));
 }
 
+// The temporary folder lies in the user's own profile there.
+std::string runtimeDirectory() {
+    return tempDirectory();
+}
+
 std::string currentDirectory() {
     char buffer[MAX_PATH + 1] = {};
     const DWORD n = ::GetCurrentDirectoryA(sizeof buffer, buffer);

@@ -35,6 +35,7 @@ struct EbookCliOptions {
     bool keepEntities = false;
     bool asText = false;
     bool force = false;
+    bool followLinks = false;
 };
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
@@ -61,6 +62,7 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     request.options.destination =
         destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
     request.sourcesAsText = o.asText;
+    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     if (o.quick) {
         std::ostringstream text;
         text << streams.in.rdbuf();
@@ -119,6 +121,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--as-text", o->asText,
                   "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
+    addFollowLinks(cmd, o->followLinks);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         if (o->quick && !o->paths.empty())

@@ -23,6 +23,7 @@ struct StoreCliOptions {
     std::string codePage;
     std::vector<std::string> paths;
     bool force = false;
+    bool followLinks = false;
 };
 
 TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
@@ -39,6 +40,7 @@ TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
     request.setup = commandLineSetup(codePage);
+    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     // A directory is listed the way the window lists it: its path, the separator and "*.*".
     for (const std::string& path : o.paths)
         request.sources.push_back(directoryExists(path) ? directoryEntry(path) : path);
@@ -61,6 +63,7 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     outDir->excludes(install);
     addCodePageOption(cmd, o->codePage);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
+    addFollowLinks(cmd, o->followLinks);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         status = runTask(

@@ -47,12 +47,18 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding) {
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding,
+                               LinksOut links) {
     SourceDecoding keep;
     SourceDecoding& decode = decoding ? *decoding : keep;
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
-    for (std::string& file : listFiles(directory)) {
+    std::vector<std::string> linksOut;
+    std::vector<std::string> files = listFiles(directory, links, &linksOut);
+    if (host)
+        for (const std::string& link : linksOut)
+            host->warning(leftOutLink(link, directory));
+    for (std::string& file : files) {
         const SourceKind kind = sourceKindOf(file);
         const std::string ext = lowerExtension(file);
         if (ext == ".txt" || kind == SourceKind::Html || (kind == SourceKind::WordDocument && !asText))
@@ -84,6 +90,7 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
             appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
+            merged.files.push_back(file);
             continue;
         }
         Bytes bytes = readFile(file);
@@ -93,6 +100,7 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
             continue;
         }
         merged.text += decode.source(std::move(bytes));
+        merged.files.push_back(file);
     }
     return merged;
 }
@@ -165,10 +173,12 @@ private:
         if (isDirectoryEntry(entry)) {
             // Each file is decoded on its own (they may differ); the joined text is the code page's.
             SourceDecoding decoding{options.sourceEncoding, options.sourceEncodingName, m_codePage};
-            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding);
+            MergedDirectory merged =
+                mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding, m_request.links);
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {});
+            const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
+                                        outputModeFor(merged.files));
             m_run.written(entry, book.output, book.queued, decoding.withoutForm);
             return;
         }
@@ -181,7 +191,7 @@ private:
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
         const bool leftOut = !loaded.notes.empty();
-        const Placed book = convert(std::move(loaded.source), options, entry);
+        const Placed book = convert(std::move(loaded.source), options, entry, outputModeFor({entry}));
         // Only now that the book is in place (and queued) may its source go, and only when the book
         // holds all of it.
         std::string kept;
@@ -214,7 +224,7 @@ private:
         bool queued = false;
     };
 
-    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile) {
+    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile, unsigned mode) {
         const std::string besideSource = outputNameFor(source.path);
         return put(
             besideSource,
@@ -222,7 +232,7 @@ private:
                 writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
                                    compressionProgress());
             },
-            sourceFile);
+            sourceFile, mode);
     }
 
     void convertQuick(const QuickText& quick) {
@@ -239,21 +249,22 @@ private:
             quick.unicode ? unicodeToDevice(quick.text, m_codePage)
                           : sourceToDevice(quick.text, options.sourceEncoding, options.sourceEncodingName, m_codePage);
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        const Placed placed =
-            put(beside + outputNameFor(title),
-                [&](DocDatabaseSink& book) {
-                    writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                       m_titles, m_request.setup.runDate, book, compressionProgress());
-                },
-                {});
+        const Placed placed = put(
+            beside + outputNameFor(title),
+            [&](DocDatabaseSink& book) {
+                writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
+                                   m_titles, m_request.setup.runDate, book, compressionProgress());
+            },
+            {}, 0644);
         m_run.written("Q", placed.output, placed.queued, text.withoutForm);
     }
 
     // Puts the book that make writes, whose place beside its source is besideSource, where the
-    // destination says. Its output is opened at the book's first bytes, once the conversion has
-    // settled the title and checked the text, so a conversion that fails touches no output.
+    // destination says, with no permission bit that mode lacks. Its output is opened at the book's
+    // first bytes, once the conversion has settled the title and checked the text, so a conversion
+    // that fails touches no output.
     Placed put(const std::string& besideSource, const std::function<void(DocDatabaseSink&)>& make,
-               const std::string& source) {
+               const std::string& source, unsigned mode) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });
@@ -267,7 +278,9 @@ private:
             const std::string stem = path.substr(0, dot);
             const std::string ext = path.substr(dot);
             BookOutput book([&] {
-                return OutputFile(path, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
+                return OutputFile(path, OutputOptions::numbered([=](int n) {
+                                            return stem + std::to_string(n) + ext;
+                                        }).noWiderThan(mode));
             });
             make(book);
             return {book.file().commit()};
@@ -276,8 +289,8 @@ private:
             if (!source.empty() && sameFile(source, besideSource))
                 throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
             return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
-                                  return holdsDatabaseKind(p, DatabaseKind::DocBook);
-                              }));
+                                                return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                                            }).noWiderThan(mode));
         });
         make(book);
         return {book.file().commit()};

@@ -222,7 +222,10 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             run.written(output, staging.queue(staged.commit()), true);
             return;
         }
-        OutputFile out(output, replacingOwnKind(run, holdsMergedDatabase));
+        std::vector<std::string> merged;
+        for (const MergeInput& input : inputs)
+            merged.push_back(input.name);
+        OutputFile out(output, replacingOwnKind(run, holdsMergedDatabase).noWiderThan(outputModeFor(merged)));
         fill(out);
         run.written(output, out.commit());
     });

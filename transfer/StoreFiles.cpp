@@ -224,6 +224,14 @@ public:
         setMode(index, kZipRegularFile | (fileMode(from) & 0777), from);
     }
 
+    // Every file and folder added, by the path it was read from.
+    std::vector<std::string> files() const {
+        std::vector<std::string> from;
+        for (const auto& [name, path] : m_names)
+            from.push_back(path);
+        return from;
+    }
+
     void close() {
         if (zip_close(m_zip) < 0) {
             for (const auto& source : m_sources)
@@ -257,8 +265,14 @@ private:
 };
 
 // A directory's tree below it, each path relative to it with "/" between the parts.
-void addTree(Archive& archive, const std::string& directory, const std::string& prefix) {
-    for (const TreeEntry& e : listTree(directory)) {
+void addTree(Archive& archive, const std::string& directory, const std::string& prefix, LinksOut links,
+             const std::function<void(const std::string& text)>& leftOut) {
+    std::vector<std::string> linksOut;
+    const std::vector<TreeEntry> tree = listTree(directory, links, &linksOut);
+    if (leftOut)
+        for (const std::string& link : linksOut)
+            leftOut(leftOutLink(link, directory));
+    for (const TreeEntry& e : tree) {
         if (e.isDirectory)
             archive.addDirectory(prefix + e.relativePath + "/", e.path);
         else
@@ -268,8 +282,9 @@ void addTree(Archive& archive, const std::string& directory, const std::string& 
 
 } // namespace
 
-void makeArchive(const std::vector<std::string>& entries, const std::string& path,
-                 const std::function<void(const std::string& entry, const std::string& text)>& skipped) {
+unsigned makeArchive(const std::vector<std::string>& entries, const std::string& path,
+                     const std::function<void(const std::string& entry, const std::string& text)>& skipped,
+                     LinksOut links, const std::function<void(const std::string& text)>& leftOut) {
     Archive archive(path);
     for (const std::string& entry : entries) {
         std::string directory;
@@ -286,7 +301,7 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
                 prefix = archive.placeTopLevel(own + "/", directoryPart(real));
                 archive.addDirectory(prefix, directory);
             }
-            addTree(archive, directory, prefix);
+            addTree(archive, directory, prefix, links, leftOut);
         } else if (fileExists(entry)) {
             const std::string folder = directoryPart(entry);
             archive.addFile(archive.placeTopLevel(fileNamePart(entry), realPath(folder.empty() ? "." : folder)), entry);
@@ -296,6 +311,7 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
         }
     }
     archive.close(); // with nothing added, libzip makes no file
+    return outputModeFor(archive.files());
 }
 
 namespace {
@@ -368,7 +384,7 @@ private:
                                        ? folder() + fileNamePart(besideSource)
                                        : besideSource;
         m_inputs.checkOutput(output);
-        OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
+        OutputFile out(output, replacingOwnKind(m_run, holdsStorage).noWiderThan(outputModeFor({entry})));
         writeStorage(out, entry, name, date);
         m_run.written(entry, out.commit());
     }
@@ -383,9 +399,12 @@ private:
             // Made in a folder of this user's alone, removed with it however the task ends.
             const PrivateFolder work;
             const std::string archive = work.file(safeFileName(title));
-            makeArchive(m_request.sources, archive, [&](const std::string& entry, const std::string& text) {
-                m_run.skipped(entry, SkipReason::Missing, text);
-            });
+            const unsigned mode = makeArchive(
+                m_request.sources, archive,
+                [&](const std::string& entry, const std::string& text) {
+                    m_run.skipped(entry, SkipReason::Missing, text);
+                },
+                m_request.links, [&](const std::string& text) { m_run.host().warning(text); });
             if (!fileExists(archive))
                 return; // nothing to pack: no archive, no database
             setFileMode(archive, 0600);
@@ -396,7 +415,7 @@ private:
                 m_run.written(title, m_staging.queue(staged.commit()), true);
                 return;
             }
-            OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
+            OutputFile out(output, replacingOwnKind(m_run, holdsStorage).noWiderThan(mode));
             writeStorage(out, archive, deviceName(title), m_request.setup.runDate);
             m_run.written(title, out.commit());
         });

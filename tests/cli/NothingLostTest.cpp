@@ -413,6 +413,75 @@ TEST(NothingLost, TheInstallQueueKeepsWhatWaitsInIt) {
     EXPECT_TRUE(namesIn(palm.temp).empty());
 }
 
+// A walk through a folder (a directory's book, an archive) takes no link to a file outside the folder:
+// another user could plant one in a shared folder to have a private file copied into a readable
+// book. The link is named; --follow-links takes it.
+TEST(NothingLost, AWalkDoesNotFollowLinksOutOfTheFolder) {
+    TempDir dir;
+    const std::string secret = dir.write("home/secret.txt", "my password is hunter2");
+    ::chmod(secret.c_str(), 0600);
+    const std::string shared = dir.path() + "shared/books";
+    dir.write("shared/books/a.txt", "A public story. ");
+    dir.write("shared/books/c.txt", "Its ending.");
+    fs::create_symlink(secret, shared + "/b.txt");
+    fs::create_symlink(shared + "/a.txt", shared + "/d.txt"); // inside the folder: taken
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+
+    const Outcome book = command({"ebook", "--out-dir", out, shared});
+    ASSERT_EQ(book.status, 0) << book.err;
+    EXPECT_TRUE(contains(book.err, "Left out \"" + shared + "/b.txt\"")) << book.err;
+    const std::string text = DecodeDocText(readAll(out + "/books1_htm.PDB"));
+    EXPECT_EQ(text, "A public story. Its ending.A public story. ");
+    const Outcome archive = command({"store", "--out-dir", out, shared});
+    ASSERT_EQ(archive.status, 0) << archive.err;
+    EXPECT_TRUE(contains(archive.err, "Left out \"" + shared + "/b.txt\"")) << archive.err;
+    EXPECT_FALSE(contains(readAll(out + "/Archive.zip.pdb"), "hunter2"));
+
+    // Asked for, the link is followed, and the book is as private as the file it holds.
+    const Outcome followed = command({"ebook", "--follow-links", "--out-dir", out, shared});
+    ASSERT_EQ(followed.status, 0) << followed.err;
+    const std::string made = followed.out.substr(0, followed.out.size() - 1);
+    EXPECT_TRUE(contains(DecodeDocText(readAll(made)), "hunter2"));
+    EXPECT_EQ(modeOf(made), 0600u);
+}
+
+// An output is no more readable by others than its sources: a private file never gives a book, a
+// storage database, a text or a package that others may read, also over a file that they could.
+TEST(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
+    TempDir dir;
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    const std::string story = dir.write("src/story.txt", "A private story.");
+    const std::string data = dir.write("src/data.bin", "private bytes");
+    const std::string book = dir.write("src/book.pdb", docBook("A private book."));
+    const std::string stored = dir.write("src/stored.pdb", buildStorageDatabase("private bytes", "kept.bin", 0));
+    for (const std::string& source : {story, data, book, stored})
+        ::chmod(source.c_str(), 0600);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"ebook", story}, dir.file("src/story_txt.PDB")},
+        {{"ebook", "--out-dir", out, story}, out + "/story_txt.PDB"}, // then story_txt1.PDB, never over it
+        {{"store", "--each", data}, dir.file("src/data_bin.PDB")},
+        {{"store", "--out-dir", out, data}, out + "/Archive.zip.pdb"},
+        {{"extract", "--out-dir", out, book}, out + "/book.pdb.txt"},
+        {{"unstore", "--out-dir", out, stored}, out + "/kept.bin"},
+        {{"merge", "--out-dir", out, book}, out + "/Package.pdb"},
+    };
+    for (const auto& [args, output] : cases) {
+        SCOPED_TRACE(args[0] + " " + output);
+        const Outcome made = command(args);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(modeOf(output), 0600u);
+        // Over a file of its own kind that others could read: they can no more.
+        ::chmod(output.c_str(), 0644);
+        std::vector<std::string> again = args;
+        again.insert(again.begin() + 1, "--force");
+        const Outcome replaced = command(again);
+        ASSERT_EQ(replaced.status, 0) << replaced.err;
+        EXPECT_EQ(modeOf(replaced.out.substr(0, replaced.out.size() - 1)), 0600u);
+    }
+}
+
 // Runs that write into one folder at once each claim a name of their own: no book is lost to
 // another; storage databases of one name replace one another whole.
 TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {

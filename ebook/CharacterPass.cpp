@@ -52,8 +52,9 @@ void CharacterPass::run(Bytes& text) {
         return;
     }
     if (!inPlace) {
+        // Room for what a large input may come to, no more than one book's text to start with.
         text.clear();
-        text.resize(n);
+        text.resize(std::min(n, kDocMaxTextLength));
     }
     m_buf = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(m_in.data());
@@ -131,7 +132,7 @@ void CharacterPass::grow(std::size_t n) {
             throw Error("the text is too long for one e-book (at most " + std::to_string(kDocMaxTextLength) +
                         " bytes)");
     }
-    m_out->resize(std::max(m_out->size() * 2, m_len + n));
+    m_out->resize(std::max(m_len + n, std::min(m_out->size() * 2, kDocMaxTextLength)));
     m_buf = m_out->data();
 }
 

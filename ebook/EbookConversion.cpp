@@ -66,12 +66,23 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
     const bool utf8 = isUtf8CodePage(codePage);
     Bytes& text = source.text;
     std::string title;
-    if (options.runsCharacterPass()) {
-        try {
+    try {
+        if (source.mapped) {
+            // Read where it lies, into a text no longer than one book holds.
+            const std::string_view bytes = source.mapped->bytes();
+            if (options.runsCharacterPass()) {
+                text = filterText(bytes, options, standardEntityTable(), title);
+            } else {
+                checkDocTextLength(bytes.size());
+                text.assign(bytes);
+            }
+            source.mapped->checkWhole();
+            source.mapped.reset();
+        } else if (options.runsCharacterPass()) {
             filterTextInPlace(text, options, standardEntityTable(), title); // an HTML title fills title
-        } catch (const Error& e) {
-            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
         }
+    } catch (const Error& e) {
+        throw Error("Cannot convert \"" + source.path + "\": " + e.what());
     }
     if (utf8)
         title.resize(utf8CompleteLength(title)); // the pass cuts an HTML title at a byte count

@@ -71,6 +71,15 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
         const std::string lb = asciiLower(b);
         return la != lb ? la < lb : a < b;
     });
+    // The joined text is made in memory: a directory whose text files come to more than one source may
+    // be is refused before any is read.
+    std::uint64_t total = 0;
+    for (const std::string& file : kept)
+        if (sourceKindOf(file) != SourceKind::WordDocument)
+            total += fileSize(file);
+    if (total > kSourceMax)
+        throw Error("Cannot convert \"" + directory + "\": its text files come to " + std::to_string(total >> 20) +
+                    " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
 
     // The directory's own name: its last component, without the separator at its end.
     std::string_view trimmed(directory);

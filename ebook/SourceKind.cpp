@@ -8,8 +8,11 @@
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace folidex {
 namespace {
@@ -90,6 +93,16 @@ std::string binaryFormatOf(std::string_view head) {
     return {};
 }
 
+void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
+    const bool filtered = options.runsCharacterPass();
+    const std::uint64_t most = filtered ? kSourceMax : kDocMaxTextLength;
+    if (size > most)
+        throw Error("Cannot convert \"" + path + "\": it is " + std::to_string(size >> 20) + " MB; " +
+                    (filtered ? "" : "taken unfiltered, ") + "a source of more than " + std::to_string(most >> 20) +
+                    " MB cannot make one e-book, which holds at most " + std::to_string(kDocMaxTextLength) +
+                    " bytes of text");
+}
+
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
@@ -103,7 +116,10 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
         text = unicodeToDevice(importWordDocument(path), codePage);
         break;
     case SourceKind::Epub: {
-        EpubBook book = readEpub(readFile(path), path);
+        // The archive is read where it lies: only its directory and the files of the book are touched.
+        const MappedFile archive(path);
+        EpubBook book = readEpub(archive.bytes(), path);
+        archive.checkWhole();
         text = unicodeToDevice(book.text, codePage);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
         if (options.titleFromText && !book.title.empty())
@@ -114,10 +130,21 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     }
     case SourceKind::Text:
     case SourceKind::Html: {
-        Bytes bytes = readFile(path);
+        // Refused by its size before anything is read; taken where it lies, never copied whole.
+        checkSourceSize(path, fileSize(path), options);
+        auto mapped = std::make_shared<const MappedFile>(path);
+        const std::string_view bytes = mapped->bytes();
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        text = sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+        const std::optional<SourceReading> reading =
+            sourceReading(bytes, options.sourceEncoding, options.sourceEncodingName);
+        if (!reading) {
+            loaded.source.mapped = std::move(mapped);
+            return loaded;
+        }
+        ConvertedText converted = convertText(bytes.substr(reading->start), reading->from, codePage);
+        mapped->checkWhole();
+        text = {std::move(converted.text), converted.withoutForm};
         break;
     }
     }

@@ -560,6 +560,45 @@ TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
     EXPECT_FALSE(exists(dir.file("tabs_txt.PDB")));
 }
 
+// Memory follows the work, not the input: a source too large for any book is refused by its size
+// before it is read, and a file named like a book that is none is found out from its end alone.
+TEST(NothingLost, ASourceTooLargeForABookIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    // Sparse: three gigabytes that take no room on the disk.
+    const std::string big = dir.write("big.txt", "");
+    fs::resize_file(big, std::uint64_t{3} << 30);
+    const std::string epub = dir.write("big.epub", "");
+    fs::resize_file(epub, std::uint64_t{3} << 30);
+    const std::string raw = dir.write("raw.txt", "");
+    fs::resize_file(raw, std::uint64_t{300} << 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"ebook", big}, "it is 3072 MB; a source of more than 1023 MB cannot make one e-book"},
+        {{"ebook", epub}, "is not a ZIP archive"},
+        // Taken unfiltered, the text is the source: no larger than a book's text.
+        {{"ebook", "--breaks", "none", "--keep-tags", "--keep-single-breaks", "--no-compress", raw},
+         "taken unfiltered, a source of more than 255 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const std::string failure = inChild([&]() -> std::string {
+            const Outcome r = command(c.args);
+            if (r.status != 1 || !contains(r.err, "\"" + c.args.back() + "\"") || !contains(r.err, c.why))
+                return "status " + std::to_string(r.status) + ": " + r.err;
+            struct rusage use {};
+            ::getrusage(RUSAGE_SELF, &use);
+            if (use.ru_maxrss > 100 * 1024) // kilobytes
+                return "the process grew to " + std::to_string(use.ru_maxrss / 1024) + " MB";
+            return "";
+        });
+        EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 3u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define FOLIDEX_SANITIZED 1
 #elif defined(__has_feature)

@@ -73,7 +73,12 @@ void CharacterPass::run(Bytes& text) {
     special['&'] = m_options.convertHtmlEntities;
     special['<'] = m_options.isHtml;
 
+    std::size_t next = m_every > 0 ? m_every : n + 1;
     while (m_pos < n) {
+        if (m_pos >= next) {
+            m_reached(m_pos);
+            next = m_pos + m_every;
+        }
         const std::size_t start = m_pos;
         while (m_pos < n && !special[in[m_pos]])
             ++m_pos;
@@ -236,9 +241,11 @@ void CharacterPass::entity() {
 }
 
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title) {
+                 std::string& title, const std::function<void(std::size_t position)>& reached) {
     Bytes text;
     CharacterPass pass(input, options, entities, title);
+    if (reached)
+        pass.onProgress(reached, std::size_t{16} << 20);
     pass.run(text);
     return text;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ public:
     void trimAtLineBreak(SpaceTrim mode);
 
     std::size_t position() const { return m_pos; }
+
+    // Called with the position reached each time the pass has read on by about every bytes: the
+    // input before it is not read again.
+    void onProgress(std::function<void(std::size_t position)> reached, std::size_t every) {
+        m_reached = std::move(reached);
+        m_every = every;
+    }
 
 private:
     void put(char c) {
@@ -68,11 +76,14 @@ private:
     const ConversionOptions& m_options;
     const EntityTable& m_entities;
     std::string& m_title;
+    std::function<void(std::size_t)> m_reached;
+    std::size_t m_every = 0;
 };
 
-// The cleaned text of input (the pass as above, into a fresh buffer).
+// The cleaned text of input (the pass as above, into a fresh buffer); reached, when given, hears of
+// the pass's progress through input (CharacterPass::onProgress).
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title);
+                 std::string& title, const std::function<void(std::size_t position)>& reached = {});
 
 // True when the cleaned text can be written over the input as it is read: no step writes more
 // bytes than it has read (tabs are kept, every replacement is shorter than its entity).

@@ -71,7 +71,10 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
             // Read where it lies, into a text no longer than one book holds.
             const std::string_view bytes = source.mapped->bytes();
             if (options.runsCharacterPass()) {
-                text = filterText(bytes, options, standardEntityTable(), title);
+                // What the pass has read it lets go of, so the source costs only the part in use.
+                const MappedFile& file = *source.mapped;
+                text = filterText(bytes, options, standardEntityTable(), title,
+                                  [&file](std::size_t position) { file.release(position); });
             } else {
                 checkDocTextLength(bytes.size());
                 text.assign(bytes);

@@ -1,5 +1,6 @@
 #include "ebook/SourceKind.h"
 
+#include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
@@ -67,6 +68,36 @@ bool looksLikeBitmap(std::string_view head) {
     return head.size() >= 14 && head.substr(0, 2) == "BM" && head.substr(6, 4) == std::string_view("\0\0\0\0", 4);
 }
 
+// How the rule takes a mapped source (sourceReading), a long one looked at in pieces that are let go
+// of once looked at, so that the look costs no more memory than a piece.
+std::optional<SourceReading> readingOf(const MappedFile& file, const ConversionOptions& options) {
+    const std::string_view bytes = file.bytes();
+    constexpr std::size_t kPiece = std::size_t{16} << 20;
+    if (options.sourceEncoding != SourceEncoding::Auto || bytes.size() <= kPiece)
+        return sourceReading(bytes, options.sourceEncoding, options.sourceEncodingName);
+    // A byte-order mark says it at once.
+    if (std::optional<SourceReading> marked = sourceReading(bytes.substr(0, 3), SourceEncoding::Auto, {});
+        marked && marked->start > 0)
+        return marked;
+    bool nonAscii = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), at + kPiece);
+        // Each piece ends before a character's first byte, so each is valid UTF-8 when the whole is.
+        for (int back = 0; back < 3 && end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        const std::string_view piece = bytes.substr(at, end - at);
+        // A piece of ASCII alone is valid UTF-8 as it stands.
+        nonAscii = nonAscii || hasNonAscii(piece);
+        const bool valid = !nonAscii || isValidUtf8(piece);
+        file.release(end);
+        if (!valid)
+            return std::nullopt;
+        at = end;
+    }
+    return nonAscii ? std::optional<SourceReading>(SourceReading{"UTF-8", 0}) : std::nullopt;
+}
+
 } // namespace
 
 SourceKind sourceKindOf(std::string_view path) {
@@ -130,14 +161,22 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     }
     case SourceKind::Text:
     case SourceKind::Html: {
-        // Refused by its size before anything is read; taken where it lies, never copied whole.
-        checkSourceSize(path, fileSize(path), options);
+        // Refused by its size before anything is read; one larger than a book's text is taken where
+        // it lies, never copied whole (kSourceReadWhole).
+        const std::uint64_t size = fileSize(path);
+        checkSourceSize(path, size, options);
+        if (size <= kSourceReadWhole) {
+            Bytes bytes = readFile(path);
+            if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
+                throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+            text = sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+            break;
+        }
         auto mapped = std::make_shared<const MappedFile>(path);
         const std::string_view bytes = mapped->bytes();
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        const std::optional<SourceReading> reading =
-            sourceReading(bytes, options.sourceEncoding, options.sourceEncodingName);
+        const std::optional<SourceReading> reading = readingOf(*mapped, options);
         if (!reading) {
             loaded.source.mapped = std::move(mapped);
             return loaded;

@@ -31,6 +31,10 @@ std::string binaryFormatOf(std::string_view head);
 // (tags, line breaks, spaces) may shrink a source that much. A source taken unfiltered (the character
 // pass off) may be no larger than the text itself.
 constexpr std::uint64_t kSourceMax = std::uint64_t{4} * kDocMaxTextLength;
+// Sources no larger than the text of one book are read whole and cleaned in their own buffer, the
+// quickest way; larger ones are mapped and read where they lie, their text made apart, so that memory
+// never grows past about one book's text whatever the source.
+constexpr std::uint64_t kSourceReadWhole = kDocMaxTextLength;
 
 // Throws Error naming the file, and why, when a source of that size cannot make one e-book with these
 // options: checked before the source is read.

@@ -26,6 +26,10 @@ public:
     std::string_view bytes() const { return {m_data, m_size}; }
     std::uint64_t size() const { return m_size; }
 
+    // Lets go of the memory of the bytes before offset: they stay readable (read again from the file
+    // when touched), but no longer count against this process while they are not in use.
+    void release(std::uint64_t offset) const;
+
     // Throws Error naming the file when it became shorter while it was mapped.
     void checkWhole() const;
 

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/posix/PosixSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -112,6 +113,15 @@ MappedFile::~MappedFile() {
     g_slots[m_slot].length.store(0, std::memory_order_release);
     g_slots[m_slot].start.store(0, std::memory_order_release);
     ::munmap(const_cast<char*>(m_data), m_size);
+}
+
+void MappedFile::release(std::uint64_t offset) const {
+    if (m_slot < 0)
+        return;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t whole = std::min<std::uint64_t>(offset, m_size) / page * page;
+    if (whole > 0)
+        ::madvise(const_cast<char*>(m_data), whole, MADV_DONTNEED);
 }
 
 void MappedFile::checkWhole() const {

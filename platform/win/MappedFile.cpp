@@ -13,6 +13,8 @@ MappedFile::MappedFile(std::string path) : m_path(std::move(path)) {
 
 MappedFile::~MappedFile() = default;
 
+void MappedFile::release(std::uint64_t) const {}
+
 void MappedFile::checkWhole() const {}
 
 } // namespace folidex

@@ -3,7 +3,8 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test run bench fuzz test-asan install package clean screenshots format format-check check-clang
+.PHONY: all deps configure build test run bench clang-build check-clang test-asan fuzz fuzz-check fuzz-explore install \
+        package clean screenshots format format-check
 
 all: build
 
@@ -27,15 +28,34 @@ bench: deps
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@tools/bench.sh $(BUILD)-bench
 
-fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOLIDEX_BUILD_FUZZ=ON -DFOLIDEX_BUILD_TESTS=OFF -DFOLIDEX_BUILD_GUI=OFF >/dev/null
-	@cmake --build $(BUILD)-fuzz -j $(JOBS)
-	@echo "Fuzz targets are in $(BUILD)-fuzz/bin (fuzz_*); run one with its corpus folder from fuzz/corpus/."
+# One clang build, $(BUILD)-clang, serves three checks: the whole tree with warnings as errors
+# (check-clang), the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (test-asan), and the libFuzzer targets (fuzz), whose coverage hooks the rest of the build carries too.
+# Optimised lightly with line tables: quick to build, quick to run, stack traces with lines.
+CLANG_BUILD = $(BUILD)-clang
+clang-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+	    -DFOLIDEX_WERROR=ON -DFOLIDEX_BUILD_FUZZ=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(CLANG_BUILD) -j $(JOBS)
 
-test-asan: deps
-	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFOLIDEX_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD)-asan -j $(JOBS)
-	@cd $(BUILD)-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --output-on-failure -j $(JOBS)
+check-clang: clang-build
+
+test-asan: clang-build
+	@cd $(CLANG_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --output-on-failure -j $(JOBS)
+
+fuzz: clang-build
+	@echo "Fuzz targets are in $(CLANG_BUILD)/bin (fuzz_*): make fuzz-check runs each a fixed number of times;"
+	@echo "make fuzz-explore FUZZ_SECONDS=600 runs each with a random seed, keeping what it finds in fuzz/regressions."
+
+# Every fuzz target from its corpus and regressions with a fixed seed and number of runs: the same
+# answer on every machine (CI runs it).
+fuzz-check: fuzz
+	@tools/fuzz-run.sh --check $(CLANG_BUILD)
+
+FUZZ_SECONDS ?= 300
+fuzz-explore: fuzz
+	@tools/fuzz-run.sh --explore $(FUZZ_SECONDS) $(CLANG_BUILD)
 
 # Every page, dialog and prompt of the window at scale 1 and 2 under Xvfb, in $(BUILD)/screenshots/.
 screenshots: deps configure
@@ -47,13 +67,8 @@ format: deps
 format-check: deps
 	@tools/format.sh --check
 
-# The whole build with clang as well, warnings as errors, so both compilers stay clean.
-check-clang: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DFOLIDEX_WERROR=ON $(CMAKE_ARGS) >/dev/null
-	@cmake --build $(BUILD)-clang -j $(JOBS)
-
 clean:
-	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-clang
+	@rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-clang
 
 # Folidex.dll cross-built with mingw-w64 and exercised under Wine; installs the cross compiler and Wine.
 .PHONY: windows-check

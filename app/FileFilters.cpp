@@ -2,43 +2,74 @@
 
 namespace folidex::app {
 
+namespace {
+
+const QString kAllFiles = QStringLiteral("All Files|*.*");
+
+// "All supported files" with every pattern of the groups ("Desc|patterns|..."), in front of them.
+QString withAllSupported(const QString& groups) {
+    const QStringList parts = groups.split(QLatin1Char('|'));
+    QStringList patterns;
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        for (const QString& pattern : parts[i].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            if (pattern != QLatin1String("*.*") && !patterns.contains(pattern, Qt::CaseInsensitive)) {
+                patterns << pattern;
+            }
+        }
+    }
+    return QStringLiteral("All supported files|%1|%2").arg(patterns.join(QLatin1Char(';')), groups);
+}
+
+} // namespace
+
 QString SetOFile(bool documents, bool archives, bool palm) {
-    QString filter = QStringLiteral("All Files|*.*");
-    if (documents) {
-        filter.prepend(QStringLiteral("WordPerfect Files(*.wpd)|*.wpd|"));
-        filter.prepend(QStringLiteral("OpenDocument Text Files(*.odt)|*.odt|"));
-        filter.prepend(QStringLiteral("MS Word Files(*.doc;*.docx)|*.doc;*.docx|"));
-        filter.prepend(QStringLiteral("RTF Files(*.rtf)|*.rtf|"));
-        filter.prepend(QStringLiteral("EPUB Books(*.epub)|*.epub|"));
-        filter.prepend(QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"));
+    QString groups;
+    if (palm) {
+        groups += QStringLiteral("Palm Data Files(*.pdb;*.prc)|*.pdb;*.prc|");
     }
     if (archives) {
-        filter.prepend(QStringLiteral("Archive Files(*.zip;*.rar;*.CAB;*.exe)|*.zip;*.rar;*.cab;*.exe|"));
+        groups += QStringLiteral("Archive Files(*.zip;*.rar;*.CAB;*.exe)|*.zip;*.rar;*.cab;*.exe|");
     }
-    if (palm) {
-        filter.prepend(QStringLiteral("Palm Data Files(*.pdb)|*.pdb|"));
+    if (documents) {
+        groups += QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"
+                                 "EPUB Books(*.epub)|*.epub|"
+                                 "RTF Files(*.rtf)|*.rtf|"
+                                 "MS Word Files(*.doc;*.docx)|*.doc;*.docx|"
+                                 "OpenDocument Text Files(*.odt)|*.odt|"
+                                 "WordPerfect Files(*.wpd)|*.wpd|");
     }
-    return filter;
+    return groups.isEmpty() ? kAllFiles : withAllSupported(groups + kAllFiles);
+}
+
+QString storageFileFilter() {
+    return kAllFiles + QStringLiteral("|Archive Files(*.zip;*.rar;*.CAB;*.exe)|*.zip;*.rar;*.cab;*.exe");
 }
 
 QString initialFileFilter() {
-    return QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"
-                          "Archive Files(*.zip;*.rar;*.CAB)|*.zip;*.rar;*.cab|All Files|*.*");
+    return withAllSupported(QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"
+                                           "Archive Files(*.zip;*.rar;*.CAB)|*.zip;*.rar;*.cab|") +
+                            kAllFiles);
 }
 
 QString editorFileFilter() {
-    return QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|RTF Files(*.rtf)|*.rtf|"
-                          "MS Word Files(*.doc)|*.doc|All Files|*.*");
+    return withAllSupported(QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|RTF Files(*.rtf)|*.rtf|"
+                                           "MS Word Files(*.doc)|*.doc|") +
+                            kAllFiles);
 }
 
 QStringList qtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& pattern : patterns) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             if (pattern == QLatin1String("*.*")) {
-                pattern = QStringLiteral("*");
+                patterns << QStringLiteral("*");
+                continue;
+            }
+            patterns << pattern.toLower();
+            if (pattern.toUpper() != pattern.toLower()) {
+                patterns << pattern.toUpper();
             }
         }
         result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));

@@ -1,43 +1,40 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
-#include "app/EbookPages.h"
+#include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/Glyphs.h"
-#include "app/HeaderPage.h"
-#include "app/MergePages.h"
 #include "app/PageKit.h"
 #include "app/ProcessParam.h"
 #include "app/Prompter.h"
 #include "app/QtTaskHost.h"
-#include "app/QuickEdit.h"
-#include "app/QuickEditPage.h"
-#include "app/RetrievePages.h"
+#include "app/RunResults.h"
+#include "app/SkinKeys.h"
 #include "app/SkinObject.h"
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/StoragePages.h"
-#include "app/TaskRunner.h"
-#include "app/TransferChooser.h"
-#include "app/UnstorePage.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/TaskTable.h"
+#include "core/PalmDate.h"
 #include "core/Version.h"
+#include "palmdesktop/PalmDesktop.h"
 #include "platform/Cleanup.h"
+#include "platform/Files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextStream>
+#include <QStackedWidget>
 #include <QUrl>
 
 namespace folidex::app {
@@ -50,19 +47,28 @@ QString panelStyle() {
     return QStringLiteral(
         "QFrame#Main { background: #99CCFF; }"
         "QLabel { background: transparent; color: #10233F; }"
+        // Selected text and highlighted items: white on navy, wherever a list or field shows them.
         "QLineEdit, QComboBox, QPlainTextEdit { background: #FFFFFF; color: #10233F;"
-        "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px; selection-background-color: #0A246A; }"
+        "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px;"
+        "  selection-background-color: #0A246A; selection-color: #FFFFFF; }"
+        "QLineEdit:focus, QComboBox:focus { border: 2px solid #0A246A; padding: 0 1px; }"
         "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #34496A; border-color: #7FA6CF; }"
         "QLineEdit[readOnly=\"true\"] { background: #EEF5FC; }"
         "QComboBox::drop-down { border: none; width: 14px; }"
+        "QComboBox QAbstractItemView { background: #FFFFFF; color: #10233F; border: 1px solid #5B86B8;"
+        "  selection-background-color: #0A246A; selection-color: #FFFFFF; }"
         "QListWidget { background: #FFFFFF; border: 1px solid #5B86B8; color: #10233F; }"
+        "QListWidget:focus { border: 2px solid #0A246A; }"
         "QListWidget::item:selected { background: #0A246A; color: #FFFFFF; }"
         "QPushButton, QToolButton { background: #EAF3FD; color: #10233F; border: 1px solid #5B86B8;"
         "  border-radius: 3px; padding: 0 4px; }"
         "QPushButton:hover, QToolButton:hover { background: #FFFFFF; border-color: #2F80ED; }"
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
-        "QPushButton:focus, QToolButton:focus { border-color: #0A246A; }"
+        // The focus ring: a dark line twice as wide, on a lighter face, on every control.
+        "QPushButton:focus, QToolButton:focus { border: 2px solid #0A246A; background: #FFFFFF; padding: 0 3px; }"
         "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #34496A; border-color: #86ABD2; }"
+        "QRadioButton, QCheckBox { border: 1px solid transparent; border-radius: 2px; }"
+        "QRadioButton:focus, QCheckBox:focus { border: 1px solid #0A246A; background: #D6EBFF; }"
         // Disabled captions stay readable on the panel's light blue (contrast above 4.5:1).
         "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #34496A; }"
         "");
@@ -73,10 +79,25 @@ QString longHint(const QString& hint) {
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
+HeaderTask& headerOf(const MainWindow& window) {
+    return window.task<HeaderTask>();
+}
+
+QStringList droppedPaths(const QMimeData* data) {
+    QStringList paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            paths << QDir::toNativeSeparators(url.toLocalFile());
+        }
+    }
+    return paths;
+}
+
 } // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)),
+      m_install(std::make_unique<PalmDesktopQueue>()), m_runDate(folidex::runDate(SystemClock())) {
     if (!m_prompter) {
         m_prompter = std::make_unique<Prompter>();
     }
@@ -85,42 +106,47 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground, false);
     setFixedSize(511, 308);
     setWindowTitle(QStringLiteral("Folidex v ") + versionText());
+    setAccessibleName(windowTitle());
+    setAcceptDrops(true);
 
-    skin = new SkinWidget(this);
-    skin->setObjectName("Skin");
-    skin->setGeometry(0, 0, kSkinWidth, kSkinHeight);
+    m_skin = new SkinWidget(this);
+    m_skin->setObjectName("Skin");
+    m_skin->setGeometry(0, 0, kSkinWidth, kSkinHeight);
     const SkinPictures pictures = paintSkinPictures(devicePixelRatioF() < 1.5 ? 1.0 : 2.0, versionText());
-    skin->setPictures(pictures.background, pictures.active);
+    m_skin->setPictures(pictures.background, pictures.active);
     setMask(maskRegion(pictures.mask));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0x10, 0x23, 0x40));
     setPalette(palette);
     setAutoFillBackground(true);
 
+    // Tab walks the task buttons, the list and its buttons, the page, Previous, Next and Convert,
+    // then the skin's other buttons: the order the widgets are made in.
+    addSkinKeys(true);
     buildPanel();
+    addSkinKeys(false);
 
-    Tooltips = new QLabel(QStringLiteral(" "), this);
-    Tooltips->setObjectName("Tooltips");
-    Tooltips->setGeometry(182, 253, 291, 14);
-    Tooltips->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Tooltips->setStyleSheet(QStringLiteral("background: transparent; color: #D3E5F8;"));
-    Tooltips->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hintLine = new QLabel(QStringLiteral(" "), this);
+    m_hintLine->setObjectName("Tooltips");
+    m_hintLine->setGeometry(182, 253, 291, 14);
+    m_hintLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_hintLine->setStyleSheet(QStringLiteral("background: transparent; color: #D3E5F8;"));
+    m_hintLine->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    CoverLB = new QLabel(this);
-    CoverLB->setObjectName("CoverLB");
-    CoverLB->setGeometry(1, 53, 50, 212);
-    CoverLB->setStyleSheet(QStringLiteral("background: transparent;"));
-    CoverLB->hide();
+    m_cover = new QLabel(this);
+    m_cover->setObjectName("CoverLB");
+    m_cover->setGeometry(1, 53, 50, 212);
+    m_cover->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_cover->hide();
 
-    m_tasks = std::make_unique<TaskRunner>(*this);
-    m_tasks->fillUserLists();
+    fillUserLists();
 
-    connect(skin, &SkinWidget::objectPressed, this,
+    connect(m_skin, &SkinWidget::objectPressed, this,
             [this](int id, QPoint, QRect, Qt::MouseButton button) { skinPressed(id, button); });
-    connect(skin, &SkinWidget::objectReleased, this,
+    connect(m_skin, &SkinWidget::objectReleased, this,
             [this](int id, QPoint, QRect, Qt::MouseButton button) { skinReleased(id, button); });
-    connect(skin, &SkinWidget::hintChanged, this, [this](const QString& hint) {
-        if (skin->underMouse()) {
+    connect(m_skin, &SkinWidget::hintChanged, this, [this](const QString& hint) {
+        if (m_skin->underMouse()) {
             DisplayHint(hint);
         }
     });
@@ -136,78 +162,91 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
 }
 
-void MainWindow::buildPanel() {
-    Main = new QFrame(this);
-    Main->setObjectName("Main");
-    Main->setGeometry(60, 45, 410, 200);
-    Main->setFrameShape(QFrame::NoFrame);
-    Main->setStyleSheet(panelStyle());
-    Main->setProperty("tag", 0);
+void MainWindow::addSkinKeys(bool taskButtons) {
+    for (const SkinObject& object : skinObjects()) {
+        if (object.kind == SkinKind::Progress || (object.group == 1) != taskButtons) {
+            continue;
+        }
+        auto* key = new SkinKey(object.id, *m_skin, this);
+        connect(key, &SkinKey::clicked, this, [this, id = object.id] { clickSkinObject(id); });
+        if (taskButtons) {
+            m_taskKeys.push_back(key);
+        }
+    }
+}
 
-    Label20 = makeLabel(Main, "Label20",
-                        QStringLiteral("Thanks for choicing Folidex as your e-Book maker and file storage tool. "
-                                       "\n\n\nNow you can select the functions you want on the left panel, and "
-                                       "button-tips will appear at bottom-right side of the window."),
-                        QRect(140, 4, 261, 153), true);
+void MainWindow::buildPanel() {
+    m_panel = new QFrame(this);
+    m_panel->setObjectName("Main");
+    m_panel->setGeometry(60, 45, 410, 200);
+    m_panel->setFrameShape(QFrame::NoFrame);
+    m_panel->setStyleSheet(panelStyle());
+
+    m_welcome = makeLabel(m_panel, "Label20",
+                          QStringLiteral("Thanks for choicing Folidex as your e-Book maker and file storage tool. "
+                                         "\n\n\nNow you can select the functions you want on the left panel, and "
+                                         "button-tips will appear at bottom-right side of the window."),
+                          QRect(140, 4, 261, 153), true);
 
     // Made before the pages, so Tab walks the list and its buttons, then the page, then Previous,
     // Next and Convert.
-    sourceList = new SourceList(Main, *m_prompter);
+    m_sourceList = new SourceList(m_panel, *m_prompter);
 
-    p1 = new EbookPages(*m_prompter, Main);
-    p2 = new RetrievePages(Main);
-    p30 = new TransferChooser(Main);
-    p3 = new StoragePages(Main);
-    p4 = new UnstorePage(Main);
-    p6 = new MergePages(Main);
-    p5 = new HeaderPage(*m_prompter, Main);
-    for (QWidget* group : std::initializer_list<QWidget*>{p1, p2, p30, p3, p4, p6}) {
-        group->setGeometry(QRect(kPageArea, QSize(279, 180)));
+    m_tasks = makeTaskTable(*m_prompter, m_panel);
+    for (WindowTask* task : m_tasks) {
+        QStackedWidget* pages = task->pages();
+        pages->setGeometry(QRect(kPageArea, QSize(279, task->navigates() ? 180 : 199)));
+        pages->hide();
+        connect(pages, &QStackedWidget::currentChanged, this, [this, task] {
+            if (m_shown == task) {
+                pageChanged();
+            }
+        });
     }
-    p5->setGeometry(QRect(kPageArea, QSize(279, 199)));
-    for (QStackedWidget* group : std::initializer_list<QStackedWidget*>{p1, p2, p3, p4, p6}) {
-        connect(group, &QStackedWidget::currentChanged, this, [this, group] { p1PageChanged(group); });
-    }
-    // The editor takes the title field's font.
-    p1->editor->MEdit->setFont(p1->editor->MEditTitle->font());
 
-    BPrevious = makeButton(Main, "BPrevious", QStringLiteral("Previous"), QRect(137, 183, 90, 17));
-    BPrevious->setIcon(glyphIcon(Glyph::Previous, 12));
-    BNext = makeButton(Main, "BNext", QStringLiteral("Next"), QRect(228, 183, 90, 17));
-    BNext->setIcon(glyphIcon(Glyph::Next, 12));
-    BNext->setLayoutDirection(Qt::RightToLeft);
-    BConvert = makeButton(Main, "BConvert", QStringLiteral("Convert"), QRect(319, 183, 90, 17));
-    BConvert->setIcon(glyphIcon(Glyph::Convert, 12));
-    setHint(BConvert, QStringLiteral("Start process"));
-    for (QPushButton* button : {BPrevious, BNext, BConvert}) {
+    m_previous = makeButton(m_panel, "BPrevious", QStringLiteral("Previous"), QRect(137, 183, 90, 17));
+    m_previous->setIcon(glyphIcon(Glyph::Previous, 12));
+    m_next = makeButton(m_panel, "BNext", QStringLiteral("Next"), QRect(228, 183, 90, 17));
+    m_next->setIcon(glyphIcon(Glyph::Next, 12));
+    m_next->setLayoutDirection(Qt::RightToLeft);
+    m_convert = makeButton(m_panel, "BConvert", QStringLiteral("Convert"), QRect(319, 183, 90, 17));
+    m_convert->setIcon(glyphIcon(Glyph::Convert, 12));
+    setHint(m_convert, QStringLiteral("Start process"));
+    setAccessible(m_previous, QStringLiteral("Previous"), QStringLiteral("The page before"));
+    setAccessible(m_next, QStringLiteral("Next"), QStringLiteral("The next page"));
+    setAccessible(m_convert, QStringLiteral("Convert"), QStringLiteral("Start process"));
+    for (QPushButton* button : {m_previous, m_next, m_convert}) {
         button->setIconSize(QSize(12, 12));
         button->setEnabled(false);
         button->setFocusPolicy(Qt::TabFocus);
     }
-    connect(BPrevious, &QPushButton::clicked, this, &MainWindow::BPreviousClick);
-    connect(BNext, &QPushButton::clicked, this, &MainWindow::BNextClick);
-    connect(BConvert, &QPushButton::clicked, this, &MainWindow::BConvertClick);
+    connect(m_previous, &QPushButton::clicked, this, &MainWindow::BPreviousClick);
+    connect(m_next, &QPushButton::clicked, this, &MainWindow::BNextClick);
+    connect(m_convert, &QPushButton::clicked, this, &MainWindow::BConvertClick);
 
-    sourceList->JDF1->raise();
-    connect(sourceList, &SourceList::clicked, this, &MainWindow::FListClick);
-    connect(sourceList, &SourceList::selectionMoved, this, &MainWindow::selectionMoved);
-    connect(sourceList, &SourceList::clearUsed, this, [this] {
-        if (!p5->isHidden()) {
-            p5->ClearInfoP();
+    m_sourceList->JDF1->raise();
+    connect(m_sourceList, &SourceList::clicked, this, &MainWindow::FListClick);
+    connect(m_sourceList, &SourceList::selectionMoved, this, &MainWindow::selectionMoved);
+    connect(m_sourceList, &SourceList::clearUsed, this, &MainWindow::clearUsed);
+    connect(m_sourceList, &SourceList::folderUsed, this, &MainWindow::openDialogFolderUsed);
+}
+
+WindowTask& MainWindow::task(TaskId id) const {
+    for (WindowTask* t : m_tasks) {
+        if (t->id() == id) {
+            return *t;
         }
-    });
-
-    HidePAll();
-}
-
-int MainWindow::ActiveTask() const {
-    return Main->property("tag").toInt();
-}
-
-void MainWindow::HidePAll() {
-    for (QWidget* group : std::initializer_list<QWidget*>{p1, p2, p3, p30, p4, p5, p6}) {
-        group->hide();
     }
+    throw std::logic_error("no such task");
+}
+
+WindowTask* MainWindow::taskOfSkinButton(int id) const {
+    for (WindowTask* t : m_tasks) {
+        if (t->skinButton() == id) {
+            return t;
+        }
+    }
+    return nullptr;
 }
 
 QString MainWindow::versionText() {
@@ -215,157 +254,99 @@ QString MainWindow::versionText() {
 }
 
 void MainWindow::setNavigationVisible(bool visible) {
-    for (QPushButton* button : {BPrevious, BNext, BConvert}) {
+    for (QPushButton* button : {m_previous, m_next, m_convert}) {
         button->setVisible(visible);
     }
 }
 
-void MainWindow::showGroup(QStackedWidget* group, int task) {
-    HidePAll();
-    Label20->hide();
-    setNavigationVisible(true);
-    group->move(kPageArea);
-    group->setCurrentIndex(0);
-    p1PageChanged(group);
-    group->show();
-    sourceList->JDF1->raise();
-    Main->setProperty("tag", task);
-    updateFileFilter();
+void MainWindow::showTask(TaskId id) {
+    showPages(task(id));
 }
 
-void MainWindow::showHeaderPage() {
-    HidePAll();
-    Label20->hide();
-    p5->move(kPageArea);
-    p5->show();
-    p5->raise();
-    setNavigationVisible(false);
-    sourceList->JDF1->raise();
-    updateFileFilter();
+void MainWindow::showPages(WindowTask& shown) {
+    for (WindowTask* t : m_tasks) {
+        t->pages()->hide();
+    }
+    m_welcome->hide();
+    m_shown = &shown;
+    QStackedWidget* pages = shown.pages();
+    pages->move(kPageArea);
+    setNavigationVisible(shown.navigates());
+    if (shown.navigates()) {
+        m_active = &shown;
+        pages->setCurrentIndex(0);
+        pageChanged();
+    }
+    pages->show();
+    pages->raise();
+    m_sourceList->JDF1->raise();
+    const OpenFilter filter = shown.openFilter();
+    m_sourceList->setFileFilter(filter.filters, filter.multiSelect);
+    m_sourceList->setStartFolder(shown.lastFolder());
+    shown.shown();
 }
 
-void MainWindow::updateFileFilter() {
-    if (!p5->isHidden()) {
-        sourceList->setFileFilter(SetOFile(false, false, true), true);
+void MainWindow::pageChanged() {
+    if (m_shown == nullptr || !m_shown->navigates()) {
         return;
     }
-    switch (ActiveTask()) {
-    case 1:
-        sourceList->setFileFilter(SetOFile(true, false, false), true);
-        break;
-    case 3:
-        sourceList->setFileFilter(SetOFile(false, true, false), true);
-        break;
-    case 30:
-        sourceList->setFileFilter(SetOFile(false, false, false), true);
-        break;
-    case 2:
-    case 4:
-    case 5:
-        sourceList->setFileFilter(SetOFile(false, false, true), true);
-        break;
-    default:
-        break;
-    }
-}
-
-void MainWindow::p1PageChanged(QStackedWidget* group) {
-    const int index = group->currentIndex();
-    BPrevious->setEnabled(index != 0);
-    BNext->setEnabled(index != group->count() - 1);
-    if (group == p1 || group == p2) {
-        BConvert->setEnabled(true);
-    } else {
-        BConvert->setEnabled(!BNext->isEnabled());
-    }
+    const QStackedWidget* pages = m_shown->pages();
+    const int page = pages->currentIndex();
+    const int count = pages->count();
+    const auto inside = [count](int p) { return p >= 0 && p < count; };
+    m_previous->setEnabled(inside(m_shown->previousPage(page)));
+    m_next->setEnabled(inside(m_shown->nextPage(page)) || m_shown->nextTask().has_value());
+    m_convert->setEnabled(m_shown->runs() && m_shown->convertEnabledOn(page, count));
 }
 
 void MainWindow::BNextClick() {
-    const auto next = [](QStackedWidget* group, int index) {
-        if (index >= 0 && index < group->count()) {
-            group->setCurrentIndex(index);
-        }
-    };
-    switch (ActiveTask()) {
-    case 1:
-        if (p1->p1r1->isChecked() && p1->currentIndex() == 0) {
-            next(p1, 2);
-        } else {
-            next(p1, p1->currentIndex() + 1);
-        }
-        break;
-    case 2:
-        next(p2, p2->currentIndex() + 1);
-        break;
-    case 3:
-        next(p3, p3->currentIndex() + 1);
-        break;
-    case 4:
-        next(p4, p4->currentIndex() + 1);
-        break;
-    case 5:
-        next(p6, p6->currentIndex() + 1);
-        break;
-    case 30:
-        if (p30->p30r1->isChecked()) {
-            showGroup(p3, 3);
-        } else {
-            showGroup(p4, 4);
-        }
-        break;
-    default:
-        break;
+    if (m_active == nullptr || m_active != m_shown) {
+        return;
+    }
+    if (const std::optional<TaskId> next = m_active->nextTask()) {
+        showTask(*next);
+        return;
+    }
+    QStackedWidget* pages = m_active->pages();
+    const int page = m_active->nextPage(pages->currentIndex());
+    if (page >= 0 && page < pages->count()) {
+        pages->setCurrentIndex(page);
     }
 }
 
 void MainWindow::BPreviousClick() {
-    const auto back = [](QStackedWidget* group) {
-        if (group->currentIndex() > 0) {
-            group->setCurrentIndex(group->currentIndex() - 1);
-        }
-    };
-    switch (ActiveTask()) {
-    case 1:
-        if (p1->currentIndex() > 0) {
-            p1->setCurrentIndex(p1->p1r1->isChecked() && p1->currentIndex() == 2 ? 0 : p1->currentIndex() - 1);
-        }
-        break;
-    case 2:
-        back(p2);
-        break;
-    case 3:
-        back(p3);
-        break;
-    case 4:
-        back(p4);
-        break;
-    case 5:
-        back(p6);
-        break;
-    default:
-        break;
+    if (m_active == nullptr || m_active != m_shown) {
+        return;
+    }
+    QStackedWidget* pages = m_active->pages();
+    const int page = m_active->previousPage(pages->currentIndex());
+    if (page >= 0 && page < pages->count()) {
+        pages->setCurrentIndex(page);
     }
 }
 
 void MainWindow::SetEnable(bool enabled) {
-    Main->setEnabled(enabled);
-    CoverLB->setVisible(!enabled);
-    CoverLB->raise();
+    m_panel->setEnabled(enabled);
+    m_cover->setVisible(!enabled);
+    m_cover->raise();
+    for (QWidget* key : m_taskKeys) {
+        key->setEnabled(enabled);
+    }
 }
 
 bool MainWindow::busy() const {
-    return !CoverLB->isHidden();
+    return !m_cover->isHidden();
 }
 
 void MainWindow::DisplayHint(const QString& hint) {
     const QString text = longHint(hint);
-    Tooltips->setText(text.isEmpty() ? QStringLiteral(" ") : text);
+    m_hintLine->setText(text.isEmpty() ? QStringLiteral(" ") : text);
 }
 
 QString MainWindow::hintFor(const QWidget* widget) const {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        if (w == skin) {
-            return skin->hint();
+        if (w == m_skin) {
+            return m_skin->hint();
         }
         const QString hint = hintOf(w);
         if (!hint.isEmpty()) {
@@ -388,9 +369,25 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (event->type() == QEvent::ToolTip) {
-        return true; // pop-up hints are off: the hint line is the only place hints appear
+        // Pop-up hints are off: the hint line is the only place hints appear. The list's entries are
+        // the exception: their tooltip is the entry's full path, which the list cuts to its name.
+        return !m_sourceList->showsToolTips(watched);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy() && !droppedPaths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = droppedPaths(event->mimeData());
+    if (!busy() && !paths.isEmpty()) {
+        event->acceptProposedAction();
+        m_sourceList->addDropped(paths);
+    }
 }
 
 void MainWindow::addSkinShortcuts() {
@@ -414,50 +411,24 @@ void MainWindow::clickSkinObject(int id) {
     if (object == nullptr || (busy() && object->group == 1)) {
         return;
     }
-    skin->pressAt(object->place.center(), Qt::LeftButton);
-    skin->releaseAt(object->place.center(), Qt::LeftButton);
+    m_skin->pressAt(object->place.center(), Qt::LeftButton);
+    m_skin->releaseAt(object->place.center(), Qt::LeftButton);
 }
 
 void MainWindow::skinPressed(int id, Qt::MouseButton button) {
     if (button != Qt::LeftButton) {
         return;
     }
-    switch (id) {
-    case SkinConvert:
-        showGroup(p1, 1);
-        break;
-    case SkinExtract:
-        showGroup(p2, 2);
-        break;
-    case SkinBinary:
-        HidePAll();
-        Label20->hide();
-        setNavigationVisible(true);
-        p30->move(kPageArea);
-        p30->show();
-        sourceList->JDF1->raise();
-        Main->setProperty("tag", 30);
-        BPrevious->setEnabled(false);
-        BNext->setEnabled(true);
-        BConvert->setEnabled(false);
-        updateFileFilter();
-        break;
-    case SkinView:
-        showHeaderPage();
-        break;
-    case SkinFile:
-        showGroup(p6, 5);
-        break;
-    case SkinOnTop: {
+    if (WindowTask* shown = taskOfSkinButton(id)) {
+        showPages(*shown);
+        return;
+    }
+    if (id == SkinOnTop) {
         const bool wasVisible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, skin->switchOn());
+        setWindowFlag(Qt::WindowStaysOnTopHint, m_skin->switchOn());
         if (wasVisible) {
             show();
         }
-        break;
-    }
-    default:
-        break;
     }
 }
 
@@ -492,64 +463,106 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
 }
 
-void MainWindow::BConvertClick() {
-    if (busy()) {
-        return;
-    }
-    if (!p1->isHidden()) {
-        runTask([this](QtTaskHost& host) { m_tasks->runEbook(host); });
-    } else if (!p2->isHidden()) {
-        runTask([this](QtTaskHost& host) { m_tasks->runRetrieve(host); });
-    } else if (!p3->isHidden()) {
-        runTask([this](QtTaskHost& host) { m_tasks->runStorage(host); });
-    } else if (!p4->isHidden()) {
-        runTask([this](QtTaskHost& host) { m_tasks->runUnstore(host); });
-    } else if (!p6->isHidden()) {
-        runTask([this](QtTaskHost& host) { m_tasks->runMerge(host); });
-    }
+TaskSetup MainWindow::runSetup() const {
+    TaskSetup s;
+    s.runDate = m_runDate;
+    s.installQueue = m_install.get();
+    s.onFailure = FailurePolicy::StopTask;
+    s.codePage = windowCodePage();
+    return s;
 }
 
-void MainWindow::runTask(const std::function<void(QtTaskHost&)>& task) {
-    QtTaskHost host(*skin, *m_prompter, m_cancelled);
+void MainWindow::BConvertClick() {
+    WindowTask* task = m_shown;
+    if (busy() || task == nullptr || !task->runs()) {
+        return;
+    }
+    const std::vector<std::string> sources = m_sourceList->nativeEntries();
+    if (!task->readyToRun(sources)) {
+        return;
+    }
+    const std::vector<std::string> taken = task->usesList() ? sources : std::vector<std::string>{};
+    runTask([&](QtTaskHost& host) {
+        const TaskReport report = task->run(sources, runSetup(), host);
+        if (report.entries.empty() && !report.closing) {
+            return; // nothing to do, nothing done
+        }
+        const RunResults results = runResults(report, taken, task->queuedFor());
+        // The strip shows where the task stands while the results are open.
+        m_skin->repaint();
+        if (m_prompter->results(results) && results.kind == PromptKind::Question) {
+            task->acceptClosing(report, taken, *m_sourceList);
+        }
+    });
+}
+
+void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
+    QtTaskHost host(*m_skin, *m_prompter, m_cancelled);
     SetEnable(false);
     host.setProgress(0);
     try {
-        task(host);
+        work(host);
     } catch (const TaskCancelled&) {
         // The window was closed while the task ran: it stops at its next step.
     } catch (const std::exception& e) {
-        m_prompter->error(QString::fromLocal8Bit(e.what()));
+        m_prompter->error(fromNativePath(e.what()));
     }
     host.setProgress(0);
     SetEnable(true);
 }
 
+void MainWindow::fillUserLists() {
+    const PalmDesktop users;
+    QStringList names;
+    for (int i = 0; i < users.userCount(); ++i) {
+        names << fromAnsi(users.userName(i));
+    }
+    for (WindowTask* t : m_tasks) {
+        t->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+    }
+}
+
+void MainWindow::clearUsed() {
+    HeaderTask& header = headerOf(*this);
+    if (!header.isHidden()) {
+        header.ClearInfoP();
+    }
+}
+
+void MainWindow::openDialogFolderUsed(const QString& folder) {
+    if (m_shown != nullptr) {
+        m_shown->setLastFolder(folder);
+    }
+}
+
 void MainWindow::FListClick() {
-    const int index = sourceList->firstSelected();
+    const int index = m_sourceList->firstSelected();
     if (index < 0) {
         return;
     }
-    if (!p5->isHidden() && sourceList->iconNumber(index) == 1) {
-        p5->GetPDBInfo(sourceList->caption(index));
+    HeaderTask& header = headerOf(*this);
+    if (!header.isHidden() && m_sourceList->iconNumber(index) == 1) {
+        header.GetPDBInfo(m_sourceList->caption(index));
     } else {
-        p5->ClearInfoP();
+        header.ClearInfoP();
     }
 }
 
 void MainWindow::selectionMoved() {
     // Keeps the header page and the selection together: the page never shows another database
     // than the selected entry, so Save can only write the one that is shown.
-    if (p5->isHidden() || !p5->isEnabled()) {
+    HeaderTask& header = headerOf(*this);
+    if (header.isHidden()) {
         return;
     }
-    const int index = sourceList->firstSelected();
-    if (index < 0 || sourceList->caption(index) == p5->shownPath()) {
+    const int index = m_sourceList->firstSelected();
+    if (index < 0 || m_sourceList->caption(index) == header.shownPath()) {
         return;
     }
-    if (sourceList->iconNumber(index) == 1) {
-        p5->GetPDBInfo(sourceList->caption(index));
+    if (m_sourceList->iconNumber(index) == 1) {
+        header.GetPDBInfo(m_sourceList->caption(index));
     } else {
-        p5->ClearInfoP();
+        header.ClearInfoP();
     }
 }
 

@@ -1,31 +1,31 @@
 #pragma once
 // Form1: the frameless, skinned main window. It builds the panel Main with the source list and the
-// page groups of the five tasks, walks the pages, runs the task of the visible page group on
-// Convert, keeps the busy state, shows hints on the hint line and serves the skin's commands.
+// page groups of the tasks of its table, and navigates them: a skin button shows its task, Previous
+// and Next walk the task's pages as the task says, Convert runs the task shown and ends in the results
+// view of its report. It keeps the busy state, shows hints on the hint line, serves the skin's
+// commands and takes files dropped anywhere on it into the list. It never asks which task it holds.
 #include "app/Prompter.h"
+#include "app/tasks/WindowTask.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+
+namespace folidex {
+class InstallQueue;
+}
 
 namespace folidex::app {
 
-class EbookPages;
-class HeaderPage;
-class MergePages;
 class QtTaskHost;
-class RetrievePages;
 class SkinWidget;
 class SourceList;
-class StoragePages;
-class TaskRunner;
-class TransferChooser;
-class UnstorePage;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -37,35 +37,34 @@ public:
     // The program's version, as the package and the command-line programs give it.
     static QString versionText();
 
-    SkinWidget* skin;
-    QFrame* Main;
-    SourceList* sourceList;
-    QLabel* Label20;
-    QPushButton* BPrevious;
-    QPushButton* BNext;
-    QPushButton* BConvert;
-    QLabel* Tooltips;
-    QLabel* CoverLB;
-    EbookPages* p1;
-    RetrievePages* p2;
-    TransferChooser* p30;
-    StoragePages* p3;
-    UnstorePage* p4;
-    HeaderPage* p5;
-    MergePages* p6;
-
+    SkinWidget& skin() { return *m_skin; }
+    SourceList& sourceList() { return *m_sourceList; }
     Prompter& prompter() { return *m_prompter; }
 
-    // The task whose pages are shown: 0 at start, then 1, 2, 3, 4, 5 or 30.
-    int ActiveTask() const;
+    // The table of tasks, in the order their pages were made.
+    const std::vector<WindowTask*>& tasks() const { return m_tasks; }
+    WindowTask& task(TaskId id) const;
+    template <class T> T& task() const {
+        for (WindowTask* t : m_tasks) {
+            if (auto* found = dynamic_cast<T*>(t)) {
+                return *found;
+            }
+        }
+        throw std::logic_error("no such task");
+    }
 
-    void HidePAll();
-    // Shows a page group at its page 0 with the page-change rule applied, and sets ActiveTask.
-    void showGroup(QStackedWidget* group, int task);
+    // The task whose pages are navigated: None at start; the header page leaves it as it is.
+    TaskId activeTask() const { return m_active != nullptr ? m_active->id() : TaskId::None; }
+    int ActiveTask() const { return static_cast<int>(activeTask()); }
+    // The task whose pages are shown, or null on the welcome text.
+    WindowTask* shownTask() const { return m_shown; }
+
+    // Shows a task's pages at its page 0 (the page-change rule applied), in place of any other.
+    void showTask(TaskId id);
     void BNextClick();
     void BPreviousClick();
-    // The page-change rule for a page group.
-    void p1PageChanged(QStackedWidget* group);
+    // The page-change rule of the task shown.
+    void pageChanged();
     // The busy state: Main and everything in it enabled or disabled; the cover over the task
     // buttons shown while disabled.
     void SetEnable(bool enabled);
@@ -82,10 +81,11 @@ public:
     void clickSkinObject(int id);
     void skinReleased(int id, Qt::MouseButton button);
 
-    // Runs the task of the visible page group.
+    // Runs the task shown, when it runs: its checks, its run in the busy state, then the results view
+    // (whose Yes tidies the list or the editor as the task says).
     void BConvertClick();
-    // Runs one task in the busy state; an error is shown in one box and the busy state is left.
-    void runTask(const std::function<void(QtTaskHost&)>& task);
+    // Runs work in the busy state; an error it throws is shown in one box and the busy state is left.
+    void runTask(const std::function<void(QtTaskHost&)>& work);
 
     // The source list's click and selection rule for the header page.
     void FListClick();
@@ -105,6 +105,9 @@ public:
     // Ends the run without asking: a running task is cancelled, then finishRun.
     void endRunNow();
 
+    // The Palm Desktop users into the tasks' install choices.
+    void fillUserLists();
+
     // Website and Email addresses.
     static QString websiteAddress() { return QStringLiteral("https://folidex.org"); }
     static QString emailAddress() { return QStringLiteral("mailto:support@folidex.org"); }
@@ -112,16 +115,36 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildPanel();
+    void addSkinKeys(bool taskButtons);
     void addSkinShortcuts();
-    void updateFileFilter();
-    void showHeaderPage();
     void setNavigationVisible(bool visible);
+    void showPages(WindowTask& task);
+    WindowTask* taskOfSkinButton(int id) const;
+    void clearUsed();
+    void openDialogFolderUsed(const QString& folder);
+    TaskSetup runSetup() const;
 
     std::unique_ptr<Prompter> m_prompter;
-    std::unique_ptr<TaskRunner> m_tasks;
+    SkinWidget* m_skin;
+    QFrame* m_panel;
+    SourceList* m_sourceList;
+    QLabel* m_welcome;
+    QPushButton* m_previous;
+    QPushButton* m_next;
+    QPushButton* m_convert;
+    QLabel* m_hintLine;
+    QLabel* m_cover;
+    std::vector<QWidget*> m_taskKeys;
+    std::vector<WindowTask*> m_tasks;
+    WindowTask* m_shown = nullptr;
+    WindowTask* m_active = nullptr;
+    std::unique_ptr<InstallQueue> m_install;
+    std::int32_t m_runDate;
     bool m_cancelled = false;
     bool m_runFinished = false;
 };

@@ -1,5 +1,8 @@
 #include "app/PageKit.h"
 
+#include "app/AnsiText.h"
+
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,14 +23,6 @@ void setHint(QWidget* widget, const QString& hint) {
 
 QString hintOf(const QWidget* widget) {
     return widget->property("hint").toString();
-}
-
-void setTag(QObject* object, int tag) {
-    object->setProperty("tag", tag);
-}
-
-int tagOf(const QObject* object) {
-    return object->property("tag").toInt();
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool wrap) {
@@ -64,13 +59,10 @@ QLabel* makeTips(QWidget* page, const QString& text) {
     return label;
 }
 
-QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place, int tag) {
+QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place) {
     auto* radio = new QRadioButton(text, parent);
     radio->setObjectName(name);
     radio->setGeometry(place);
-    if (tag >= 0) {
-        setTag(radio, tag);
-    }
     return radio;
 }
 
@@ -129,7 +121,8 @@ QString encodingChoice(const QComboBox* list) {
     return word.isEmpty() ? list->currentText() : word;
 }
 
-QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place, const QString& hint) {
+QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place, const QString& hint,
+                             const QString& accessibleName) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setGeometry(place);
@@ -140,6 +133,7 @@ QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRe
     if (!hint.isEmpty()) {
         setHint(button, hint);
     }
+    setAccessible(button, accessibleName.isEmpty() ? hint : accessibleName, hint);
     return button;
 }
 
@@ -165,29 +159,41 @@ void applyChosenFolder(QLineEdit* edit, const QString& chosen) {
     }
 }
 
-void browseFolder(QWidget* parent, QLineEdit* edit) {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(parent, QString(), edit->text(), QFileDialog::ShowDirsOnly);
+std::string folderOf(const QLineEdit* edit) {
+    const QString text = edit->text();
+    return text.isEmpty() ? std::string() : toNativePath(withSeparator(text));
+}
+
+void browseFolder(QWidget* parent, QLineEdit* edit, const QString& fallback) {
+    const QString start = edit->text().isEmpty() ? fallback : edit->text();
+    const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), start, QFileDialog::ShowDirsOnly);
     applyChosenFolder(edit, chosen);
 }
 
-void selectOption(QLabel* label, std::initializer_list<QRadioButton*> buttons, int value) {
-    const int count = static_cast<int>(buttons.size());
-    const int index = value >= 0 && value < count ? value : 0;
-    QRadioButton* button = *(buttons.begin() + index);
-    button->setChecked(true);
-    setTag(label, tagOf(button));
+void setAccessible(QWidget* widget, const QString& name, const QString& description) {
+    widget->setAccessibleName(name);
+    widget->setAccessibleDescription(description.isEmpty() ? name : description);
 }
 
-int checkedIndex(std::initializer_list<const QRadioButton*> buttons) {
-    int index = 0;
-    for (const QRadioButton* button : buttons) {
-        if (button->isChecked()) {
-            return index;
-        }
-        ++index;
+QButtonGroup* makeGroup(QObject* owner, std::initializer_list<QRadioButton*> buttons) {
+    auto* group = new QButtonGroup(owner);
+    int id = 0;
+    for (QRadioButton* button : buttons) {
+        group->addButton(button, id++);
     }
-    return -1;
+    return group;
+}
+
+void selectChoice(QButtonGroup* group, int number) {
+    QAbstractButton* button = group->button(number);
+    if (button == nullptr) {
+        button = group->buttons().value(0);
+    }
+    button->setChecked(true);
+}
+
+int choiceOf(const QButtonGroup* group) {
+    return group->checkedId();
 }
 
 } // namespace folidex::app

@@ -1,6 +1,8 @@
 #pragma once
-// Building blocks of the task pages: controls made with their form name, caption, place and tag,
-// the hint and tag properties, and the shared folder-selection rule of the browse buttons.
+// Building blocks of the task pages: controls made with their form name (the one place the window's
+// control names live: the skin, the stored values and the tests know the controls by them), caption
+// and place; the hint and accessible texts; radio groups whose ids are a choice's numbers; and the
+// shared folder-selection rule of the browse buttons.
 #include "app/Glyphs.h"
 
 #include <QRect>
@@ -10,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,23 +25,25 @@ class QWidget;
 
 namespace folidex::app {
 
-// Where the window keeps a control's hint ("short|long" or plain text) and a radio button's tag.
+// Where the window keeps a control's hint ("short|long" or plain text).
 void setHint(QWidget* widget, const QString& hint);
 QString hintOf(const QWidget* widget);
-void setTag(QObject* object, int tag);
-int tagOf(const QObject* object);
 
-// A radio group whose value lives in its title label's tag: selects the button of value (the first
-// one for a value outside the group), which copies its tag into the label as a click would.
-void selectOption(QLabel* label, std::initializer_list<QRadioButton*> buttons, int value);
-// The index of the checked button, or -1 when none is.
-int checkedIndex(std::initializer_list<const QRadioButton*> buttons);
+// What a screen reader says of a control: its name (a caption or hint) and its description.
+void setAccessible(QWidget* widget, const QString& name, const QString& description = QString());
+
+// A radio group whose buttons' ids are the choice's numbers, in the order given (0, 1, 2, ...).
+QButtonGroup* makeGroup(QObject* owner, std::initializer_list<QRadioButton*> buttons);
+// Selects the button of a choice's number (the group's first one for a number outside it) as a click
+// would; the number of the selected button, or -1 when none is.
+void selectChoice(QButtonGroup* group, int number);
+int choiceOf(const QButtonGroup* group);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool wrap = false);
 // A page's title label at its top, and its "Tips:" label at its bottom.
 QLabel* makeTitle(QWidget* page, const char* name, const QString& text);
 QLabel* makeTips(QWidget* page, const QString& text);
-QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place, int tag = -1);
+QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place);
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, QRect place, bool checked);
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRect place, int maxLength = 0);
 QComboBox* makeUserList(QWidget* parent, const char* name, QRect place);
@@ -50,19 +55,23 @@ QComboBox* makeEncodingList(QWidget* parent, const char* name, QRect place,
                             const std::vector<std::string>& names);
 void selectEncoding(QComboBox* list, const QString& wordOrName);
 QString encodingChoice(const QComboBox* list);
+// A button that shows a glyph alone: its hint (or, without one, accessibleName) is what it says.
 QToolButton* makeGlyphButton(QWidget* parent, const char* name, Glyph glyph, QRect place,
-                             const QString& hint = QString());
+                             const QString& hint = QString(), const QString& accessibleName = QString());
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect place);
 
 // The home folder with its trailing separator: the default folder of the directory fields.
 QString defaultFolder();
 // A folder with one separator at its end.
 QString withSeparator(const QString& folder);
+// The folder an edit holds, as the engine takes it: with its separator at the end (empty stays empty).
+std::string folderOf(const QLineEdit* edit);
 
 // The browse rule: the chosen folder goes into the edit, with a separator appended, when the user
 // confirmed one that exists; otherwise the edit stays as it is.
 void applyChosenFolder(QLineEdit* edit, const QString& chosen);
-// Runs the folder-selection dialog starting at the edit's text and applies its answer.
-void browseFolder(QWidget* parent, QLineEdit* edit);
+// Runs the folder-selection dialog starting at the edit's text (or at fallback when it is empty) and
+// applies its answer.
+void browseFolder(QWidget* parent, QLineEdit* edit, const QString& fallback = QString());
 
 } // namespace folidex::app

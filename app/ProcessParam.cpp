@@ -1,8 +1,6 @@
 #include "app/ProcessParam.h"
 
 #include "app/AnsiText.h"
-#include "app/EbookPages.h"
-#include "app/HeaderPage.h"
 #include "app/MainWindow.h"
 #include "app/PageKit.h"
 #include "app/QuickEditPage.h"
@@ -10,7 +8,9 @@
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/TransferChooser.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/TransferChooser.h"
 #include "ebook/SourceKind.h"
 #include "info/DatabaseKind.h"
 #include "shellext/ContextMenu.h"
@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QWindow>
 #include <optional>
 #include <string>
@@ -33,8 +32,22 @@ namespace folidex::app {
 namespace {
 
 void pressTask(MainWindow& window, int skinButton) {
-    window.skin->setPressed(skinButton, true);
+    window.skin().setPressed(skinButton, true);
     window.skinPressed(skinButton, Qt::LeftButton);
+}
+
+// The e-book pages at "Save files to" (files) or at the editor (quick).
+void openEbookPages(MainWindow& window, bool quick) {
+    pressTask(window, SkinConvert);
+    window.task<EbookTask>().setQuick(quick);
+    window.BNextClick();
+}
+
+// The file-transfer chooser set to a task, and Next to it.
+void openTransfer(MainWindow& window, TaskId task) {
+    pressTask(window, SkinBinary);
+    window.task<TransferChooser>().choose(task);
+    window.BNextClick();
 }
 
 // Where an item opened from the desktop goes: a book or a document by its name to the e-book pages
@@ -70,20 +83,16 @@ void openByKind(MainWindow& window, const QStringList& paths) {
         }
     }
     if (shared == OpenTarget::Ebook) {
-        pressTask(window, SkinConvert);
-        window.p1->p1r1->setChecked(true);
-        window.BNextClick();
+        openEbookPages(window, false);
     } else if (shared == OpenTarget::Retrieval) {
         pressTask(window, SkinExtract);
     } else if (shared == OpenTarget::FileRetrieval) {
-        pressTask(window, SkinBinary);
-        window.p30->p30r2->setChecked(true);
-        window.BNextClick();
+        openTransfer(window, TaskId::Unstore);
     } else {
         pressTask(window, SkinView);
         if (!firstDatabase.isEmpty()) {
-            window.sourceList->FList->setCurrentRow(window.sourceList->FindF(firstDatabase));
-            window.p5->GetPDBInfo(firstDatabase);
+            window.sourceList().FList->setCurrentRow(window.sourceList().FindF(firstDatabase));
+            window.task<HeaderTask>().GetPDBInfo(firstDatabase);
         }
     }
 }
@@ -100,10 +109,8 @@ bool isHandOverListFile(const QString& path) {
 
 void ProcessParam(MainWindow& window, const QString& argument) {
     if (argument == QLatin1String("Q")) {
-        pressTask(window, SkinConvert);
-        window.p1->p1r2->setChecked(true);
-        window.p1->editor->replaceByClipboard();
-        window.BNextClick();
+        window.task<EbookTask>().editor().replaceByClipboard();
+        openEbookPages(window, true);
         return;
     }
     if (argument == QLatin1String("S")) {
@@ -127,8 +134,8 @@ void ProcessParam(MainWindow& window, const QString& argument) {
     QStringList paths;
     for (const std::string& line : *lines) {
         const QString path = fromNativePath(line);
-        window.sourceList->AddF(path);
-        if (window.sourceList->FindF(path) >= 0) {
+        window.sourceList().AddF(path);
+        if (window.sourceList().FindF(path) >= 0) {
             paths.append(path);
         }
     }
@@ -136,13 +143,9 @@ void ProcessParam(MainWindow& window, const QString& argument) {
     if (isHandOverListFile(argument) && name.startsWith(QLatin1Char(shellext::kOpenVerbDigit))) {
         openByKind(window, paths);
     } else if (name.startsWith(QLatin1Char('0'))) {
-        pressTask(window, SkinConvert);
-        window.p1->p1r1->setChecked(true);
-        window.BNextClick();
+        openEbookPages(window, false);
     } else {
-        pressTask(window, SkinBinary);
-        window.p30->p30r1->setChecked(true);
-        window.BNextClick();
+        openTransfer(window, TaskId::Store);
     }
     // A hand-over list belongs to us once read; any other file is the user's and stays.
     if (isHandOverListFile(argument)) {

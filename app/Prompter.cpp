@@ -1,6 +1,7 @@
 #include "app/Prompter.h"
 
 #include "app/AnsiText.h"
+#include "app/ResultsDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -65,6 +66,11 @@ bool Prompter::ask(const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_owner);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool Prompter::results(const RunResults& results) {
+    ResultsDialog dialog(results, windowCaption(), m_owner);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QString Prompter::windowCaption() const {

@@ -12,12 +12,12 @@ class QWidget;
 
 namespace folidex::app {
 
+struct RunResults;
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    // MessageList[id] with %1..%3 filled, in a box of the given kind (Part of the prompt table).
-    // Returns true for Yes, and for OK.
     // MessageList[id] with %1..%3 filled, in a box of the given kind, with detail (when given) below
     // the message. Returns true for Yes, and for OK.
     virtual bool message(MessageId id, PromptKind kind, std::string_view value1 = {}, std::string_view value2 = {},
@@ -29,6 +29,8 @@ public:
     virtual void error(const QString& text, const QString& caption = QString());
     // A plain box with the text, an OK button and no icon.
     virtual void plain(const QString& text);
+    // The results view at the end of a run (ResultsDialog); true for Yes, and for OK.
+    virtual bool results(const RunResults& results);
     // A question box with the text, Yes and No; true for Yes.
     virtual bool ask(const QString& text, const QString& caption);
 

@@ -3,6 +3,7 @@
 #include "app/AnsiText.h"
 #include "app/Prompter.h"
 #include "app/SkinWidget.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,12 @@ void QtTaskHost::yield() {
 
 void QtTaskHost::entryDone(const EntryReport& entry) {
     if (entry.prompt) {
-        show(*entry.prompt);
+        // The prompt's own text may not name the file ("Selected file is not a Folidex file"): the
+        // entry's message, which does, goes below it.
+        const QString named = fromNativePath(entry.message);
+        const bool namesFile = Prompter::messageText(entry.prompt->id, entry.prompt->value1, {}, {})
+                                   .contains(fromNativePath(fileNamePart(entry.source)));
+        show(*entry.prompt, namesFile ? QString() : named);
     }
 }
 

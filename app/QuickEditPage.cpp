@@ -49,9 +49,13 @@ QuickEditPage::QuickEditPage(Prompter& prompter, QWidget* parent) : QWidget(pare
     const Glyph glyphs[] = {Glyph::WordWrap, Glyph::Cut,  Glyph::Copy,      Glyph::Paste, Glyph::Undo,
                             Glyph::Redo,     Glyph::Open, Glyph::PasteOver, Glyph::Save};
     const char* names[] = {"MB1", "mb2", "MB3", "MB4", "MB5", "MB6", "MB7", "MB8", "MB9"};
+    const char* says[] = {"Word wrap",     "Cut",  "Copy",        "Paste",
+                          "Undo",          "Redo", "Open a file", "Replace by the clipboard",
+                          "Save to a file"};
     QToolButton* buttons[9];
     for (int i = 0; i < 9; ++i) {
-        buttons[i] = makeGlyphButton(this, names[i], glyphs[i], QRect(xs[i], 24, 20, 17));
+        buttons[i] = makeGlyphButton(this, names[i], glyphs[i], QRect(xs[i], 24, 20, 17), QString(),
+                                     QString::fromLatin1(says[i]));
         buttons[i]->setIconSize(QSize(13, 13));
     }
     MB1 = buttons[0];
@@ -67,6 +71,8 @@ QuickEditPage::QuickEditPage(Prompter& prompter, QWidget* parent) : QWidget(pare
 
     MEdit = new QuickEdit(this);
     MEdit->setGeometry(4, 44, 271, 132);
+    setAccessible(MEditTitle, QStringLiteral("Title"), QStringLiteral("The title of the e-book"));
+    setAccessible(MEdit, QStringLiteral("Text"), QStringLiteral("The text to make an e-book of"));
 
     connect(MB1, &QToolButton::toggled, MEdit, &QuickEdit::setWordWrap);
     connect(mb2, &QToolButton::clicked, MEdit, &QuickEdit::cut);

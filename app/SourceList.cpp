@@ -28,6 +28,19 @@ constexpr int kNarrowWidth = 130;
 constexpr int kWideWidth = 410;
 constexpr int kListHeight = 181;
 
+constexpr int kCaptionRole = Qt::UserRole + 1;
+
+// What the list shows of an entry: its name, a directory's with a separator after it.
+QString shownName(const QString& caption) {
+    const QString sep = QDir::separator();
+    QString path = caption;
+    if (path.endsWith(sep + QStringLiteral("*.*"))) {
+        path.chop(4);
+        return path.mid(path.lastIndexOf(sep) + 1) + sep;
+    }
+    return path.mid(path.lastIndexOf(sep) + 1);
+}
+
 QString trimControls(const QString& path) {
     qsizetype start = 0;
     qsizetype end = path.size();
@@ -53,6 +66,9 @@ SourceList::SourceList(QWidget* panel, Prompter& prompter)
     layout->setContentsMargins(0, 0, 0, 0);
     FList = new QListWidget(JDF1);
     FList->setObjectName("FList");
+    FList->setAccessibleName(QStringLiteral("Files"));
+    FList->setAccessibleDescription(QStringLiteral("The files and folders the tasks work on"));
+    FList->setTextElideMode(Qt::ElideMiddle);
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -65,7 +81,7 @@ SourceList::SourceList(QWidget* panel, Prompter& prompter)
     const auto button = [panel](const char* name, Glyph glyph, int index, const char* hint) {
         return makeGlyphButton(panel, name, glyph, QRect(index * 22, 183, 20, 17), QString::fromLatin1(hint));
     };
-    SpeedButton8 = button("SpeedButton8", Glyph::Widen, 0, "Add file");
+    SpeedButton8 = button("SpeedButton8", Glyph::Widen, 0, "Wide list");
     BtnAddFile = button("BtnAddFile", Glyph::AddFile, 1, "Add file");
     BtnAddD = button("BtnAddD", Glyph::AddDirectory, 2, "Add directory");
     BtnDel = button("BtnDel", Glyph::Delete, 3, "Delete");
@@ -133,14 +149,17 @@ void SourceList::AddF(const QString& path) {
         return;
     }
     const int icon = iconFor(caption);
-    auto* item = new QListWidgetItem(fileIcon(icon), caption);
+    auto* item = new QListWidgetItem(fileIcon(icon), shownName(caption));
     item->setData(Qt::UserRole, icon);
+    item->setData(kCaptionRole, caption);
+    item->setToolTip(caption);
+    item->setData(Qt::AccessibleDescriptionRole, caption);
     FList->addItem(item);
 }
 
 int SourceList::FindF(const QString& caption) const {
     for (int i = 0; i < FList->count(); ++i) {
-        if (FList->item(i)->text() == caption) {
+        if (FList->item(i)->data(kCaptionRole).toString() == caption) {
             return i;
         }
     }
@@ -152,7 +171,7 @@ int SourceList::count() const {
 }
 
 QString SourceList::caption(int index) const {
-    return FList->item(index)->text();
+    return FList->item(index)->data(kCaptionRole).toString();
 }
 
 int SourceList::iconNumber(int index) const {
@@ -162,7 +181,7 @@ int SourceList::iconNumber(int index) const {
 QStringList SourceList::captions() const {
     QStringList result;
     for (int i = 0; i < FList->count(); ++i) {
-        result << FList->item(i)->text();
+        result << caption(i);
     }
     return result;
 }
@@ -170,13 +189,26 @@ QStringList SourceList::captions() const {
 std::vector<std::string> SourceList::nativeEntries() const {
     std::vector<std::string> result;
     for (int i = 0; i < FList->count(); ++i) {
-        result.push_back(toNativePath(FList->item(i)->text()));
+        result.push_back(toNativePath(caption(i)));
     }
     return result;
 }
 
 void SourceList::clear() {
     FList->clear();
+}
+
+void SourceList::removeEntries(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+        const int index = FindF(fromNativePath(entry));
+        if (index >= 0) {
+            delete FList->takeItem(index);
+        }
+    }
+}
+
+bool SourceList::showsToolTips(const QObject* watched) const {
+    return watched == FList->viewport();
 }
 
 int SourceList::firstSelected() const {
@@ -214,7 +246,7 @@ void SourceList::clearAll() {
     if (FList->count() == 0) {
         return;
     }
-    if (m_prompter.message(MsgClearList, PromptKind::Question)) {
+    if (m_prompter.ask(QStringLiteral("Clear the files list?"), QStringLiteral("Clear"))) {
         FList->clear();
     }
     emit clearUsed();
@@ -226,7 +258,7 @@ void SourceList::sortEntries() {
         items.push_back(FList->takeItem(0));
     }
     std::stable_sort(items.begin(), items.end(), [](const QListWidgetItem* a, const QListWidgetItem* b) {
-        return QString::localeAwareCompare(a->text(), b->text()) < 0;
+        return QString::localeAwareCompare(a->data(kCaptionRole).toString(), b->data(kCaptionRole).toString()) < 0;
     });
     for (QListWidgetItem* item : items) {
         FList->addItem(item);
@@ -250,18 +282,26 @@ void SourceList::addFileClicked() {
     dialog.setFileMode(m_multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(qtNameFilters(m_filter));
+    dialog.setDirectory(m_startFolder.isEmpty() ? QDir::homePath() : m_startFolder);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    m_startFolder = dialog.directory().absolutePath();
+    emit folderUsed(m_startFolder);
     for (const QString& file : dialog.selectedFiles()) {
         AddF(QDir::toNativeSeparators(file));
     }
 }
 
 void SourceList::addDirectoryClicked() {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(JDF1->window(), QString(), QString(), QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(JDF1->window(), QString(),
+                                                             m_startFolder.isEmpty() ? QDir::homePath() : m_startFolder,
+                                                             QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) {
+        // The next dialog starts beside the folder chosen.
+        QDir parent(chosen);
+        m_startFolder = parent.cdUp() ? parent.absolutePath() : chosen;
+        emit folderUsed(m_startFolder);
         AddF(QDir::toNativeSeparators(chosen));
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The SourceList: the one list of files and directories every task works on (FList inside the
 // drop area JDF1), with its row of buttons. Entries are full paths; a directory is its path, a
-// separator and "*.*". No two entries have the same caption.
+// separator and "*.*". No two entries have the same caption. The list shows each entry's name (a
+// directory's with a separator after it), with its full path as its tooltip and description.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,8 @@ public:
     // The entries as the engine takes them (file-name bytes).
     std::vector<std::string> nativeEntries() const;
     void clear();
+    // Removes the entries of these paths (as the engine takes them), wherever they stand.
+    void removeEntries(const std::vector<std::string>& entries);
     // The first selected entry in list order, or -1.
     int firstSelected() const;
 
@@ -53,11 +56,17 @@ public:
     // The filter list of the add-file dialog and whether several files may be chosen (SetOFile).
     void setFileFilter(const QString& filter, bool multiSelect);
     QString fileFilter() const { return m_filter; }
+    // The folder the add-file and add-directory dialogs start in (empty: the home folder).
+    void setStartFolder(const QString& folder) { m_startFolder = folder; }
+    QString startFolder() const { return m_startFolder; }
+    // True for the object whose tooltips the list shows (its entries' paths).
+    bool showsToolTips(const QObject* watched) const;
 
     // Files dropped from the file manager, added in the order given; the window comes to the front.
     void addDropped(const QStringList& paths);
 
-    // The buttons' commands; Delete and Clear ask first through the prompter.
+    // The buttons' commands; Delete and Clear ask first through the prompter ("Clear the files
+    // list?", the same on every page).
     void deleteSelected();
     void clearAll();
     void sortEntries();
@@ -71,6 +80,8 @@ signals:
     void selectionMoved();
     // A mouse click in the list.
     void clicked();
+    // A dialog added files or a directory from this folder.
+    void folderUsed(const QString& folder);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +90,7 @@ private:
 
     Prompter& m_prompter;
     QString m_filter;
+    QString m_startFolder;
     bool m_multiSelect = true;
 };
 

@@ -47,6 +47,10 @@ UpDown::UpDown(QWidget* parent, int minimum, int maximum, int position)
     }
     m_up->setObjectName("up");
     m_down->setObjectName("down");
+    m_up->setAccessibleName(QStringLiteral("Up"));
+    m_up->setAccessibleDescription(QStringLiteral("One more"));
+    m_down->setAccessibleName(QStringLiteral("Down"));
+    m_down->setAccessibleDescription(QStringLiteral("One less"));
     m_up->setIcon(arrowIcon(true));
     m_down->setIcon(arrowIcon(false));
     connect(m_up, &QToolButton::clicked, this, &UpDown::stepUp);

@@ -1,6 +1,6 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
-// the pass with HTML handling, the source-encoding rule, and one e-book whole (read, filter, title, compress, lay out,
-// write). Bytes per second count source bytes.
+// the pass with HTML handling, the HTML pass over a 20 MB page, the source-encoding rule, and one e-book whole (read,
+// filter, title, compress, lay out, write). Bytes per second count source bytes.
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/EntityTable.h"
@@ -38,6 +38,62 @@ void BM_CharacterPass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_CharacterPass)->Arg(0)->Arg(1)->ArgName("html")->Unit(benchmark::kMillisecond);
+
+// A 20 MB HTML page made of the novel: its paragraphs as <p> elements under a heading every 50,
+// its accents, dashes and ampersands as named and numeric references, a head with a title, a style
+// sheet and a script.
+const std::string& htmlPage() {
+    static const std::string page = [] {
+        std::string body;
+        const std::string& text = novel();
+        std::size_t start = 0;
+        int paragraphs = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find("\n\n", start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (paragraphs++ % 50 == 0)
+                body += "<h2 class=\"chapter\">Chapter " + std::to_string(paragraphs / 50 + 1) + "</h2>\n";
+            body += "<p>";
+            for (std::size_t i = start; i < end; ++i) {
+                const std::string_view rest(text.data() + i, end - i);
+                if (rest.starts_with("\xC3\xA9")) {
+                    body += "&eacute;";
+                    ++i;
+                } else if (rest.starts_with("\xE2\x80\x94")) {
+                    body += "&#8212;";
+                    i += 2;
+                } else if (text[i] == '&') {
+                    body += "&amp;";
+                } else {
+                    body += text[i];
+                }
+            }
+            body += "</p>\n";
+            start = end + 2;
+        }
+        std::string html = "<html><head><title>War and Peace</title><style>p { margin: 0 }</style>"
+                           "<script>var x = 1;</script></head><body>\n";
+        while (html.size() < (20u << 20))
+            html += body;
+        return html + "</body></html>\n";
+    }();
+    return page;
+}
+
+// The HTML pass over the page: tags, references, block ends, the head, into windows-1252.
+void BM_HtmlPass(benchmark::State& state) {
+    ConversionOptions options;
+    options.isHtml = true;
+    const std::string& page = htmlPage();
+    for (auto _ : state) {
+        std::string title;
+        Bytes out = filterText(page, options, standardEntityTable(), title);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_HtmlPass)->Unit(benchmark::kMillisecond);
 
 // The source-encoding rule on the novel: made plain ASCII (looked at and kept), and as it is (UTF-8
 // with accents, dashes and curly quotes: converted to windows-1252).

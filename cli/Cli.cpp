@@ -7,6 +7,8 @@
 #include <exception>
 #include <istream>
 #include <ostream>
+#include <string_view>
+#include <utility>
 
 namespace folidex::cli {
 
@@ -18,14 +20,28 @@ int runCli(const std::vector<std::string>& args, CliStreams& streams) {
     app.footer("Exit status: 0 when every entry was done, 1 when any entry failed (its message names the file),\n"
                "2 for a usage error (an unknown command or option, a missing or wrong value).");
     int status = 0;
-    addEbookCommand(app, streams, status);
-    addExtractCommand(app, streams, status);
-    addStoreCommand(app, streams, status);
-    addUnstoreCommand(app, streams, status);
-    addMergeCommand(app, streams, status);
-    addInfoCommand(app, streams, status);
-    addUsersCommand(app, streams, status);
-    addDumpCommand(app, streams, status);
+    // Setting up a command's options takes longer than the whole work of many a command, so a line
+    // that names a command gets that one alone. One that names none (the top level's help, an unknown
+    // command) gets them all, for the help and the errors that list them; the version flag, when it
+    // comes first, answers before any command is looked at.
+    using AddCommand = void (*)(CLI::App&, CliStreams&, int&);
+    static constexpr std::pair<std::string_view, AddCommand> commands[] = {
+        {"ebook", addEbookCommand},     {"extract", addExtractCommand}, {"store", addStoreCommand},
+        {"unstore", addUnstoreCommand}, {"merge", addMergeCommand},     {"info", addInfoCommand},
+        {"users", addUsersCommand},     {"dump", addDumpCommand},
+    };
+    const std::string_view first = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+    bool named = false;
+    for (const auto& [name, add] : commands) {
+        if (first == name) {
+            add(app, streams, status);
+            named = true;
+        }
+    }
+    if (!named && first != "--version") {
+        for (const auto& [name, add] : commands)
+            add(app, streams, status);
+    }
 
     std::vector<std::string> rev; // CLI11 takes the arguments reversed, without the program name
     if (!args.empty())

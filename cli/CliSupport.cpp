@@ -16,13 +16,19 @@ namespace {
 PalmDesktopQueue g_installQueue;
 }
 
-TaskSetup commandLineSetup(const std::string& codePage) {
+TaskSetup commandLineSetup(const std::string& codePage, DateEpoch epoch) {
     TaskSetup setup;
-    setup.runDate = runDate(SystemClock());
+    setup.runDate = runDate(SystemClock(), epoch);
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
     setup.codePage = deviceCodePage(codePage);
     return setup;
+}
+
+CLI::Option* addDateEpochOption(CLI::App* command, DateEpoch& epoch) {
+    return addChoice(command, "--date-epoch", epoch,
+                     "The dates written: unix (default): seconds since 1970, as this program always wrote them; "
+                     "palm: the format's own epoch, seconds since 1904, as Palm OS writes them");
 }
 
 bool isKnownEncodingName(const std::string& name) {

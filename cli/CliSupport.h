@@ -3,6 +3,7 @@
 // from their words, and running one task with the command line's host.
 #include "cli/Cli.h"
 #include "core/Choice.h"
+#include "core/PalmDate.h"
 #include "core/Task.h"
 
 #include <CLI/CLI.hpp>
@@ -15,10 +16,10 @@
 
 namespace folidex::cli {
 
-// The setup of a command line's request: today's run date, the Palm Desktop install queue, a failure
-// that goes on with the next entry, and the device code page (codePage from --codepage, else the
-// environment's).
-TaskSetup commandLineSetup(const std::string& codePage = {});
+// The setup of a command line's request: today's run date (stored in the epoch given), the Palm
+// Desktop install queue, a failure that goes on with the next entry, and the device code page
+// (codePage from --codepage, else the environment's).
+TaskSetup commandLineSetup(const std::string& codePage = {}, DateEpoch epoch = DateEpoch::Unix1970);
 
 // "--codepage NAME": the device code page, checked to be one the converter knows.
 CLI::Option* addCodePageOption(CLI::App* command, std::string& codePage);
@@ -60,6 +61,9 @@ CLI::Option* addChoice(CLI::App* command, const std::string& name, E& value, con
         ->transform(CLI::CheckedTransformer(words, CLI::ignore_case))
         ->option_text(text);
 }
+
+// "--date-epoch unix|palm": the epoch of the dates in the databases a command makes.
+CLI::Option* addDateEpochOption(CLI::App* command, DateEpoch& epoch);
 
 // True for a name the converter knows (kept here so that the template needs no platform header).
 bool isKnownEncodingName(const std::string& name);

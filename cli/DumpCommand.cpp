@@ -1,7 +1,9 @@
-// folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader.
+// folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader and
+// which records hold its text and its bookmarks.
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
@@ -14,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace folidex::cli {
 
@@ -39,11 +42,16 @@ std::string printable(std::string_view bytes) {
     return s;
 }
 
+// The date a field stands for, in its own epoch, with the number stored.
 std::string dateText(std::int32_t v) {
-    const CalendarDate d = fromPalmDate(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%d)", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second, v);
+    const CalendarDate d = storedDateValue(v);
+    char buf[96];
+    if (storedDateEpoch(v) == DateEpoch::Palm1904)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%u, since 1904)", d.year, d.month, d.day, d.hour,
+                      d.minute, d.second, static_cast<std::uint32_t>(v));
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d (%d)", d.year, d.month, d.day, d.hour, d.minute,
+                      d.second, v);
     return buf;
 }
 
@@ -111,6 +119,23 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "  Text record count:  " << doc->recordCount << '\n';
             out << "  Text record size:   " << doc->recordSize << '\n';
             out << "  Position:           " << doc->position << '\n';
+            const std::size_t text = docTextRecords(*view);
+            out << "Text records:       " << (text == 0 ? std::string("none") : "1 to " + std::to_string(text)) << '\n';
+            const std::vector<Bookmark> marks = readDocBookmarks(*view);
+            if (!marks.empty()) {
+                out << "Bookmarks:          " << marks.size() << " records after the text\n";
+                out << "  record     offset  name\n";
+                std::size_t record = text + 1;
+                for (const Bookmark& m : marks) {
+                    while (view->record(record).size() != kDocBookmarkRecordSize)
+                        ++record;
+                    char line[40];
+                    std::snprintf(line, sizeof line, "  %6zu %10zu  ", record++, m.offset);
+                    out << line << '"' << shownText(m.name, codePage) << "\"\n";
+                }
+            }
+            if (const std::size_t others = view->recordCount() - 1 - text - marks.size(); others > 0)
+                out << "Other records:      " << others << " after the text, not bookmarks\n";
         } else {
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
         }

@@ -3,6 +3,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
+#include "ebook/BookStructure.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -36,6 +37,7 @@ struct EbookCliOptions {
     bool asText = false;
     bool force = false;
     bool followLinks = false;
+    DateEpoch dateEpoch = DateEpoch::Unix1970;
 };
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
@@ -58,7 +60,7 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     c.titleFromText = !o.noAutoTitle;
     c.backup = !o.noBackup;
     c.convertHtmlEntities = !o.keepEntities;
-    request.setup = commandLineSetup(o.codePage);
+    request.setup = commandLineSetup(o.codePage, o.dateEpoch);
     request.options.destination =
         destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
     request.sourcesAsText = o.asText;
@@ -111,6 +113,9 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     addChoice(cmd, "--chinese", c.chinese, "Chinese code conversion, after the code page's (default none)");
     addChoice(cmd, "--trim", c.trim, "Trim spaces at the line ends (default none)");
     cmd->add_flag("--no-compress", o->noCompress, "Store the text uncompressed");
+    addChoice(cmd, "--compression", c.compression,
+              "standard (default): the usual encoder; best: the smallest records the format allows, a few per "
+              "cent smaller, at about a quarter of the speed");
     cmd->add_flag("--keep-tags", o->keepTags, "Keep HTML tags");
     cmd->add_flag("--keep-single-breaks", o->keepSingleBreaks, "Keep blank lines (runs of line breaks)");
     cmd->add_flag("--no-auto-title", o->noAutoTitle, "Title from the file name, not from the text");
@@ -122,6 +127,31 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                   "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
     addFollowLinks(cmd, o->followLinks);
+    cmd->add_option_function<std::string>(
+           "--bookmarks",
+           [o](const std::string& word) {
+               ConversionOptions& options = o->conversion;
+               if (const auto choice = choiceFromWord<BookmarkSource>(word);
+                   choice && *choice != BookmarkSource::Pattern) {
+                   options.bookmarks = *choice;
+                   return;
+               }
+               if (const std::string why = patternError(word); !why.empty())
+                   throw CLI::ValidationError("--bookmarks", "\"" + word + "\" is no regular expression: " + why);
+               options.bookmarks = BookmarkSource::Pattern;
+               options.bookmarkPattern = word;
+           },
+           "The book's bookmarks (records a handheld's reader lists): contents: the source's own table of "
+           "contents (an EPUB's, a FictionBook's sections; the headings of HTML); headings: h1 to h3 of HTML; "
+           "PATTERN: each line that matches the extended regular expression, e.g. '^(Chapter|CHAPTER|Book) '; "
+           "none. Default (auto): contents for EPUB and FictionBook, none for the rest")
+        ->option_text("auto|none|contents|headings|PATTERN");
+    cmd->add_flag("--reflow", c.reflow,
+                  "Join the lines of each paragraph with one space. A paragraph ends at a blank line, before an "
+                  "indented line, and after a line that ends a sentence when the next starts with a capital and "
+                  "its first word would have fitted on the line within the text's width (the length 90% of its "
+                  "lines keep to); a block whose lines are all under 3/4 of that width (verse) keeps its lines");
+    addDateEpochOption(cmd, o->dateEpoch);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         if (o->quick && !o->paths.empty())

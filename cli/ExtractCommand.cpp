@@ -25,6 +25,7 @@ struct ExtractCliOptions {
     std::string codePage;
     std::vector<std::string> files;
     bool force = false;
+    bool bookmarks = false;
 };
 
 TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
@@ -40,6 +41,7 @@ TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
         request.options.chineseDirection = o.chinese;
     request.options.encoding = o.encoding;
     request.options.encodingName = o.encodingName;
+    request.options.bookmarks = o.bookmarks;
     request.setup = commandLineSetup(o.codePage);
     return extractText(request, host);
 }
@@ -57,6 +59,9 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
                       "The text files' encoding: device (default): the bytes as stored, in the code page; "
                       "utf-8; NAME: converted to that encoding");
     addCodePageOption(cmd, o->codePage);
+    cmd->add_flag("--bookmarks", o->bookmarks,
+                  "Also write each book's bookmarks beside its text, as NAME.bookmarks.txt: a line each, the "
+                  "byte offset of its place in the text file, a tab and its name");
     cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

@@ -25,6 +25,7 @@ struct MergeCliOptions {
     std::string type;
     std::string creator;
     std::string codePage;
+    DateEpoch dateEpoch = DateEpoch::Unix1970;
     std::vector<std::string> files;
     bool force = false;
 };
@@ -54,7 +55,7 @@ TaskReport runMerge(const MergeCliOptions& o, TaskHost& host) {
                                    : withTrailingSeparator(o.outDir) + nameDir;
     options.destination = destinationFrom(folder, o.install, DestinationKind::IntoFolder, codePage);
     request.sources = o.files;
-    request.setup = commandLineSetup(codePage);
+    request.setup = commandLineSetup(codePage, o.dateEpoch);
     return mergeDatabases(request, host);
 }
 
@@ -74,6 +75,7 @@ void addMergeCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--creator", o->creator,
                     "A new creator code, at most four characters (default: the first input's)");
     addCodePageOption(cmd, o->codePage);
+    addDateEpochOption(cmd, o->dateEpoch);
     cmd->add_option("PDB", o->files, "Databases (.pdb, .prc), in order")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

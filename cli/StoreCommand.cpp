@@ -21,6 +21,7 @@ struct StoreCliOptions {
     std::string outDir;
     std::string install;
     std::string codePage;
+    DateEpoch dateEpoch = DateEpoch::Unix1970;
     std::vector<std::string> paths;
     bool force = false;
     bool followLinks = false;
@@ -39,7 +40,7 @@ TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
         o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder, codePage);
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
-    request.setup = commandLineSetup(codePage);
+    request.setup = commandLineSetup(codePage, o.dateEpoch);
     request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     // A directory is listed the way the window lists it: its path, the separator and "*.*".
     for (const std::string& path : o.paths)
@@ -62,6 +63,7 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto* install = cmd->add_option("--install", o->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
     addCodePageOption(cmd, o->codePage);
+    addDateEpochOption(cmd, o->dateEpoch);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
     addFollowLinks(cmd, o->followLinks);
     addForce(cmd, o->force);

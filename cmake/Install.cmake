@@ -83,8 +83,8 @@ add_custom_target(changelog ALL DEPENDS ${changelog})
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/folidex)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${debian_dir}/copyright ${changelog} DESTINATION ${doc_dir})
 
-# The Debian package. Library dependencies (libzip, and pugixml for EPUB books among them) come from
-# dpkg-shlibdeps; the Qt platform plugin is loaded
+# The Debian package. Library dependencies come from dpkg-shlibdeps (pugixml is linked in whole);
+# the Qt platform plugin is loaded
 # at run time, so no library link shows it and it is named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME folidex)
@@ -109,8 +109,17 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is laid out for these faces.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
+# The window is laid out for these faces. libzip is loaded on first use (platform/), so no link shows
+# it either: its package is the one that holds the library the build would have linked.
+set(libzip_package libzip4)
+if(FOLIDEX_LIBZIP_FILE)
+    get_filename_component(libzip_real ${FOLIDEX_LIBZIP_FILE} REALPATH)
+    execute_process(COMMAND dpkg-query -S ${libzip_real} OUTPUT_VARIABLE libzip_owner ERROR_QUIET)
+    if(libzip_owner MATCHES "^([^:, ]+)")
+        set(libzip_package ${CMAKE_MATCH_1})
+    endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 # The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
 # desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.

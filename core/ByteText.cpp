@@ -12,6 +12,24 @@ std::string_view trimBlankBytes(std::string_view text) {
     return text;
 }
 
+std::string collapsedBlanks(std::string_view text, std::size_t limit) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (out.size() >= limit)
+            break;
+        if (isBlankByte(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 std::string_view untilNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }

@@ -15,6 +15,10 @@ constexpr bool isBlankByte(char c) {
 // Without leading and trailing bytes 0x00..0x20.
 std::string_view trimBlankBytes(std::string_view text);
 
+// text with every run of blank bytes (0x00..0x20) made one space and none at either end, taken until
+// the result holds at least limit bytes.
+std::string collapsedBlanks(std::string_view text, std::size_t limit = std::string::npos);
+
 // Up to the first zero byte (all of it when there is none).
 std::string_view untilNul(std::string_view text);
 

@@ -20,6 +20,7 @@
 #endif
 
 #include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 
 namespace folidex {
@@ -267,6 +268,16 @@ void decodeText(DocFileBytes& file, TextBuffer& buffer, bool whole, DecodeYield*
             offsets[i] = std::min<std::uint64_t>(readU32(list.data() + 8 * i), size);
     }
     const std::uint64_t limit = 16 * size + 64 * 1024;
+    // Only the records the DocHeader counts as text, when its count is plausible: other makers keep
+    // bookmarks and notes in the records after the text.
+    std::size_t headerCount = 0;
+    if (offsets[0] + 10 <= size) {
+        const std::string_view field = file.at(offsets[0] + 8, 2);
+        if (field.size() >= 2)
+            headerCount = static_cast<std::size_t>(static_cast<std::uint8_t>(field[0])) << 8 |
+                          static_cast<std::uint8_t>(field[1]);
+    }
+    const std::size_t lastText = docTextRecords(count, headerCount);
 
     if (whole) {
         // The text length in record 0 is no more than a hint for the first allocation, which is
@@ -280,7 +291,7 @@ void decodeText(DocFileBytes& file, TextBuffer& buffer, bool whole, DecodeYield*
     std::size_t tokens = 0; // since the last call of the hook
     bool ended = false;     // a token cut short by the end of the file ends the text
 
-    for (std::size_t i = 1; i < count && !ended; ++i) {
+    for (std::size_t i = 1; i <= lastText && !ended; ++i) {
         if (hook) {
             hook->yield(1 + tokens);
             tokens = 0;

@@ -11,7 +11,9 @@
 // DecodeDocText turns the text records of a whole database file back into one text. It never reads
 // outside the file or the text it has produced, always ends (every token advances at least one byte,
 // every record ends at the latest at the end of the file) and accepts any bytes:
-// - every record after record 0 that the header's count names is decoded, in list order; a record
+// - the text records are decoded, in list order: as many records after record 0 as the DocHeader's
+//   text record count says when that count is plausible (1 to the header's record count - 1), else
+//   every record after record 0 that the header's count names (docTextRecords in DocLayout.h); a record
 //   runs from its entry's offset to the next entry's offset (the last one, and one whose next entry
 //   the file cuts off, to the end of the file), cut to the file's end; an end at or before the start
 //   gives no text;
@@ -59,6 +61,15 @@ std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p);
 void EncodeDocRecord(std::string_view record, Bytes& out);
 Bytes EncodeDocRecord(std::string_view record);
 
+// Appends the shortest token stream that decodes to record (0..4096 bytes; longer input is encoded
+// 4096 bytes at a time) to out: the fewest bytes any tokens give, each back-reference within the
+// record (distance 1..2047, length 3..10, overlapping what it stands for where that is shorter),
+// a zero byte only inside a literal run, as EncodeDocRecord writes it. Never longer than what
+// EncodeDocRecord gives for the same record. Which of several shortest streams is written is fixed
+// by the record alone.
+void EncodeDocRecordSmallest(std::string_view record, Bytes& out);
+Bytes EncodeDocRecordSmallest(std::string_view record);
+
 // The decoder's hook for letting other work run during a long decode. Nominally the decoder
 // yields once at the start of each record and once after each token; to keep that cheap it batches
 // them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
@@ -73,7 +84,7 @@ public:
 
 constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
 
-// Decodes every record after record 0 of the database in file, in list order.
+// Decodes the text records of the database in file, in list order.
 Bytes DecodeDocText(std::string_view file, DecodeYield* hook = nullptr);
 
 // A database's bytes as the streaming decoder reads them.
@@ -94,7 +105,7 @@ public:
     virtual void write(std::string_view text) = 0;
 };
 
-constexpr std::size_t kDocTextPiece = 1 << 20;
+constexpr std::size_t kDocTextPiece = 128 * 1024;
 
 // The text that DecodeDocText gives for the whole file, handed to sink in pieces of at least piece
 // bytes (the last one shorter), with the same calls of the hook.

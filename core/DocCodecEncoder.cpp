@@ -20,6 +20,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
 #include <emmintrin.h>
@@ -114,7 +115,14 @@ struct Workspace {
 };
 constexpr std::uint8_t kOutSentinel = 0xFF;
 
-thread_local Workspace t_workspace;
+// Made on a thread's first record: as a thread_local object its 70 KB would be zeroed at the start of
+// every thread and process, also of those that never compress.
+Workspace& threadWorkspace() {
+    thread_local std::unique_ptr<Workspace> workspace;
+    if (!workspace)
+        workspace.reset(new Workspace);
+    return *workspace;
+}
 
 class Matcher {
 public:
@@ -286,7 +294,7 @@ std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p) {
         return std::nullopt;
     // Only the 2044 + 10 bytes before p matter; a window of one record's size holds them.
     const std::size_t start = p + 1 > kDocRecordSize ? p + 1 - kDocRecordSize : 0;
-    const Matcher matcher(t_workspace, b.substr(start, p + 1 - start));
+    const Matcher matcher(threadWorkspace(), b.substr(start, p + 1 - start));
     const int at = static_cast<int>(p - start);
     const int rank = matcher.dense() ? matcher.find<true>(at) : matcher.find<false>(at);
     if (rank == 0)
@@ -310,7 +318,7 @@ void EncodeDocRecord(std::string_view record, Bytes& out) {
         append(out, from, end);
         return;
     }
-    Workspace& ws = t_workspace;
+    Workspace& ws = threadWorkspace();
     const Matcher matcher(ws, record);
     std::uint8_t* end = ws.out + 2 * kDocRecordSize + 2;
     const auto size = static_cast<std::ptrdiff_t>(n);

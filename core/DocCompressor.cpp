@@ -32,6 +32,13 @@ std::string_view recordText(std::string_view text, std::size_t k) {
     return text.substr(kDocRecordSize * (k - 1), kDocRecordSize);
 }
 
+using RecordEncoder = void (*)(std::string_view record, Bytes& out);
+
+RecordEncoder encoderFor(DocCompression compression) {
+    return compression == DocCompression::Smallest ? static_cast<RecordEncoder>(EncodeDocRecordSmallest)
+                                                   : static_cast<RecordEncoder>(EncodeDocRecord);
+}
+
 // Threads take chunks in order, each into its own slot of a ring, and the calling thread hands the
 // chunks to the sink in order. A chunk is taken only when its slot is free and it lies less than a
 // ring ahead of the sink, so memory stays bounded. The calling thread never waits long for a chunk
@@ -40,8 +47,8 @@ std::string_view recordText(std::string_view text, std::size_t k) {
 // compresses the chunk itself; the late copy is dropped.
 class Pool {
 public:
-    Pool(std::string_view text, std::size_t records, unsigned threads)
-        : m_text(text), m_records(records),
+    Pool(std::string_view text, std::size_t records, unsigned threads, RecordEncoder encode)
+        : m_text(text), m_records(records), m_encode(encode),
           m_chunkRecords(std::clamp<std::size_t>(records / (4 * std::size_t{threads}), 1, kChunkRecords)),
           m_chunks((records + m_chunkRecords - 1) / m_chunkRecords), m_slots(kSlotsPerThread * threads) {
         const std::size_t workers = std::min<std::size_t>(threads, m_chunks) - 1;
@@ -162,7 +169,7 @@ private:
             const std::size_t first = chunk * m_chunkRecords + 1;
             const std::size_t last = std::min(first + m_chunkRecords - 1, m_records);
             for (std::size_t k = first; k <= last; ++k) {
-                EncodeDocRecord(recordText(m_text, k), into.code);
+                m_encode(recordText(m_text, k), into.code);
                 into.ends.push_back(into.code.size());
             }
         } catch (...) {
@@ -180,6 +187,7 @@ private:
 
     const std::string_view m_text;
     const std::size_t m_records;
+    const RecordEncoder m_encode;
     const std::size_t m_chunkRecords;
     const std::size_t m_chunks;
     std::vector<Slot> m_slots;
@@ -195,7 +203,9 @@ private:
 
 } // namespace
 
-void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, const CompressedRecordSink& sink) {
+void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, DocCompression compression,
+                        const CompressedRecordSink& sink) {
+    const RecordEncoder encode = encoderFor(compression);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, kMaxThreads);
@@ -203,12 +213,12 @@ void CompressDocRecords(std::string_view text, std::size_t n, unsigned threads, 
         Bytes code;
         for (std::size_t k = 1; k <= n; ++k) {
             code.clear();
-            EncodeDocRecord(recordText(text, k), code);
+            encode(recordText(text, k), code);
             sink(k, code);
         }
         return;
     }
-    Pool pool(text, n, threads);
+    Pool pool(text, n, threads, encode);
     pool.run(sink);
 }
 

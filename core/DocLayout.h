@@ -2,22 +2,37 @@
 // Lays out a DOC e-book (type "TEXt", creator "REAd"): header, record list, 18 filler bytes,
 // the DocHeader as record 0, then the text cut into 4096-byte records, compressed or plain.
 // A text of L bytes gives n = L div 4096 + 1 text records, so a length that is a multiple of 4096
-// (the empty text included) ends with an empty record.
+// (the empty text included) ends with an empty record. Bookmarks follow the text records, one
+// 20-byte record each: a name of at most 15 bytes zero-padded to 16, and the big-endian offset of its
+// place in the uncompressed text. The DocHeader's text record count stays n.
+#include "core/Book.h"
 #include "core/Bytes.h"
+#include "core/DocCompressor.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
+
+class PalmDatabaseView;
 
 struct DocBookOptions {
     bool compress = true;
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"
     std::int32_t runDate = 0; // creation and modification date
+    DocCompression encoder{}; // the records' encoder: DocCompression::Standard unless chosen
     unsigned threads = 0;     // threads compressing the records, the calling one included; 0: one per processor
+    // Written as bookmark records after the text records, in this order: names in the text's code
+    // page, cut to kDocBookmarkNameMax bytes (the caller cuts them on a character boundary), offsets
+    // into the text. Those the record count cannot hold any more are left out.
+    std::vector<Bookmark> bookmarks = {};
 };
+
+constexpr std::size_t kDocBookmarkRecordSize = 20;
+constexpr std::size_t kDocBookmarkNameMax = 15;
 
 // The 18 bytes between the record list and record 0: the maker's contact address.
 constexpr std::string_view kDocFiller = "ebooks@folidex.org";
@@ -33,6 +48,20 @@ constexpr std::size_t kDocMaxTextLength = 4096 * (kDocMaxRecords - 1) - 1;
 inline std::size_t docTextRecordCount(std::size_t textLength) {
     return textLength / 4096 + 1;
 }
+
+// The record of one bookmark: the name's first 15 bytes, zero bytes up to 16, the offset big-endian.
+Bytes docBookmarkRecord(std::string_view name, std::uint32_t offset);
+
+// How many records after record 0 hold a DOC e-book's text: the DocHeader's text record count when
+// it is plausible (1 to the database's records - 1), else every record after record 0. Books of
+// other makers keep bookmarks and notes in the records after their text.
+std::size_t docTextRecords(const PalmDatabaseView& db);
+// The same from the database's record count and the count its DocHeader gives.
+std::size_t docTextRecords(std::size_t recordCount, std::size_t headerCount);
+
+// The bookmark records of a DOC e-book: the 20-byte records after its text records, in record order,
+// each name up to its first zero byte.
+std::vector<Bookmark> readDocBookmarks(const PalmDatabaseView& db);
 
 // Throws Error when a text of that length needs more records than the record count can hold: the
 // one check of BuildDocDatabase and WriteDocDatabase on the text.

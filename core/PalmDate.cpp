@@ -48,8 +48,9 @@ std::optional<std::int32_t> toPalmDate(const CalendarDate& date) {
     return static_cast<std::int32_t>(s);
 }
 
-CalendarDate fromPalmDate(std::int32_t value) {
-    const std::int64_t v = value;
+namespace {
+
+CalendarDate dateFromSeconds(std::int64_t v) {
     std::int64_t days = v / 86400;
     std::int64_t rest = v % 86400;
     if (rest < 0) {
@@ -61,6 +62,47 @@ CalendarDate fromPalmDate(std::int32_t value) {
     d.minute = static_cast<int>(rest / 60 % 60);
     d.second = static_cast<int>(rest % 60);
     return d;
+}
+
+} // namespace
+
+CalendarDate fromPalmDate(std::int32_t value) {
+    return dateFromSeconds(value);
+}
+
+std::int64_t storedDateSeconds(std::int32_t stored) {
+    if (storedDateEpoch(stored) == DateEpoch::Palm1904)
+        return static_cast<std::int64_t>(static_cast<std::uint32_t>(stored)) - kPalmEpochSeconds;
+    return stored;
+}
+
+CalendarDate storedDateValue(std::int32_t stored) {
+    return dateFromSeconds(storedDateSeconds(stored));
+}
+
+std::optional<std::int32_t> storeDate(std::int64_t seconds, DateEpoch preferred) {
+    // Each epoch says only the moments whose field reads back in that epoch.
+    const auto in = [seconds](DateEpoch epoch) -> std::optional<std::int32_t> {
+        if (epoch == DateEpoch::Unix1970) {
+            if (seconds < 0 || seconds > std::numeric_limits<std::int32_t>::max())
+                return std::nullopt;
+            return static_cast<std::int32_t>(seconds);
+        }
+        const std::int64_t palm = seconds + kPalmEpochSeconds;
+        if (palm < std::int64_t{1} << 31 || palm > std::numeric_limits<std::uint32_t>::max())
+            return std::nullopt;
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(palm));
+    };
+    if (const auto v = in(preferred))
+        return v;
+    return in(preferred == DateEpoch::Unix1970 ? DateEpoch::Palm1904 : DateEpoch::Unix1970);
+}
+
+std::int32_t runDate(const Clock& clock, DateEpoch epoch) {
+    const std::int32_t unix = runDate(clock);
+    if (epoch == DateEpoch::Unix1970)
+        return unix;
+    return storeDate(unix, DateEpoch::Palm1904).value_or(unix);
 }
 
 std::int32_t runDate(const Clock& clock) {

@@ -1,11 +1,13 @@
 #include "ebook/CharacterPass.h"
 
+#include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace folidex {
@@ -19,9 +21,33 @@ inline unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Where a tag's name ends: white space, "/" or ">".
+bool isTagNameEnd(char c) {
+    return isHtmlSpace(c) || c == '/' || c == '>';
+}
+
+// The elements whose start and end end a line of text.
+bool isBlockElement(std::string_view name) {
+    static constexpr std::string_view kBlocks[] = {
+        "address", "article",  "aside",      "blockquote", "center",  "dd",     "details", "div",  "dl",
+        "dt",      "fieldset", "figcaption", "figure",     "footer",  "form",   "h1",      "h2",   "h3",
+        "h4",      "h5",       "h6",         "header",     "hr",      "legend", "li",      "main", "nav",
+        "ol",      "p",        "pre",        "section",    "summary", "table",  "tr",      "ul",   "caption",
+    };
+    return std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+}
+
 // True when the bytes at p start with word (a lower-case ASCII word), ignoring letter case.
 bool startsWithNoCase(std::string_view in, std::size_t p, std::string_view word) {
-    if (in.size() - p < word.size())
+    if (p > in.size() || in.size() - p < word.size())
         return false;
     for (std::size_t i = 0; i < word.size(); ++i)
         if (lower(static_cast<unsigned char>(in[p + i])) != static_cast<unsigned char>(word[i]))
@@ -32,8 +58,8 @@ bool startsWithNoCase(std::string_view in, std::size_t p, std::string_view word)
 } // namespace
 
 CharacterPass::CharacterPass(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                             std::string& title)
-    : m_in(input), m_options(options), m_entities(entities), m_title(title) {}
+                             std::string& title, PassStructure* structure)
+    : m_in(input), m_options(options), m_entities(entities), m_title(title), m_structure(structure) {}
 
 void CharacterPass::run(Bytes& text) {
     const std::size_t n = m_in.size();
@@ -46,11 +72,13 @@ void CharacterPass::run(Bytes& text) {
     const bool inPlace = n > 0 && m_in.data() >= text.data() && m_in.data() + n == text.data() + text.size();
     if (inPlace && text.data() == m_in.data() && !canFilterInPlace(m_options, m_entities)) {
         const Bytes copy(m_in); // the output could overtake the reading
-        CharacterPass separate(copy, m_options, m_entities, m_title);
+        CharacterPass separate(copy, m_options, m_entities, m_title, m_structure);
         separate.run(text);
         m_pos = separate.m_pos;
         return;
     }
+    m_inPlace = inPlace;
+    m_inBase = inPlace ? static_cast<std::size_t>(m_in.data() - text.data()) : 0;
     if (!inPlace) {
         // Room for what a large input may come to, no more than one book's text to start with.
         text.clear();
@@ -73,24 +101,37 @@ void CharacterPass::run(Bytes& text) {
     special['&'] = m_options.convertHtmlEntities;
     special['<'] = m_options.isHtml;
 
-    std::size_t next = m_every > 0 ? m_every : n + 1;
-    while (m_pos < n) {
-        if (m_pos >= next) {
-            m_reached(m_pos);
-            next = m_pos + m_every;
+    // The bookmarks placed in the input are carried to the text as the reading passes them.
+    OffsetCursor marks(m_structure ? m_structure->bookmarks : nullptr);
+    std::size_t nextMark = marks.next();
+    std::size_t nextReached = m_every > 0 ? m_every : n + 1;
+    for (;;) {
+        if (m_pos >= nextMark) {
+            marks.reach(m_pos, m_len);
+            nextMark = marks.next();
         }
+        if (m_pos >= n)
+            break;
+        if (m_pos >= nextReached) {
+            m_reached(m_pos);
+            nextReached = m_pos + m_every;
+        }
+        in = reinterpret_cast<const unsigned char*>(m_in.data()); // the input may have moved (detach)
+        const std::size_t stop = std::min(n, nextMark);
         const std::size_t start = m_pos;
-        while (m_pos < n && !special[in[m_pos]])
+        while (m_pos < stop && !special[in[m_pos]])
             ++m_pos;
         if (m_pos > start)
             put(m_in.data() + start, m_pos - start);
-        if (m_pos >= n)
-            break;
+        if (m_pos >= stop)
+            continue;
         const unsigned char b = in[m_pos++];
         switch (b) {
         case 0x00:
             break;
         case 0x09:
+            if (m_pendingBreaks)
+                writePendingBreaks();
             if (m_options.tabs == TabHandling::LineBreaks) {
                 const auto k = static_cast<std::size_t>(std::max(m_options.lineBreaksPerTab, 0));
                 ensure(k);
@@ -110,7 +151,10 @@ void CharacterPass::run(Bytes& text) {
         case ' ':
             break; // only special when all spaces are removed
         case '&':
-            entity();
+            if (m_options.isHtml)
+                htmlReference();
+            else
+                entity();
             break;
         case '<':
             tag();
@@ -120,8 +164,26 @@ void CharacterPass::run(Bytes& text) {
             break;
         }
     }
+    marks.finish(m_len);
+    m_pendingBreaks = 0; // the text ends with its last line
+    if (m_headingStart)
+        endHeading();
     text.resize(m_len);
     m_buf = nullptr;
+    m_detached.reset();
+    if (m_structure) {
+        if (m_structure->bookmarks) {
+            std::vector<Bookmark>& all = *m_structure->bookmarks;
+            all.insert(all.end(), m_headings.begin(), m_headings.end());
+            // A place that trimmed spaces or an indentation line took back lies at the text's end.
+            for (Bookmark& mark : all)
+                mark.offset = std::min(mark.offset, m_len);
+            std::stable_sort(all.begin(), all.end(),
+                             [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
+        }
+        if (m_characters)
+            m_structure->withoutForm += m_characters->withoutForm();
+    }
 }
 
 void CharacterPass::grow(std::size_t n) {
@@ -141,7 +203,22 @@ void CharacterPass::grow(std::size_t n) {
     m_buf = m_out->data();
 }
 
+void CharacterPass::detach() {
+    // The unread input moves to a buffer of its own (only the pages of the rest are touched), and
+    // the output may then grow as in a separate buffer.
+    const std::size_t n = m_in.size();
+    m_detached.reset(new char[n]);
+    std::memcpy(m_detached.get() + m_pos, m_in.data() + m_pos, n - m_pos);
+    m_in = std::string_view(m_detached.get(), n);
+    m_inPlace = false;
+}
+
 void CharacterPass::lineBreak(unsigned char b) {
+    if (m_pendingBreaks)
+        writePendingBreaks();
+    // The markup's own line breaks before any text (after a doctype, around the head) are no line.
+    if (m_len == 0 && m_options.isHtml && m_options.removeHtmlTags)
+        return;
     // Trim, remove, translate, collapse: removal looks at the byte as read.
     if (m_options.trim != SpaceTrim::None)
         trimAtLineBreak(m_options.trim);
@@ -160,6 +237,66 @@ void CharacterPass::lineBreak(unsigned char b) {
             return;
     }
     put(static_cast<char>(b));
+}
+
+void CharacterPass::markupLineBreak(bool always) {
+    if (!always && m_pendingBreaks > 0)
+        return; // the line ends there already
+    if (m_pendingBreaks == 0)
+        m_pendingAlways = always;
+    // A run of "<br>" gives as many breaks; a limit keeps a hostile run from growing the count.
+    if (m_pendingBreaks < 1 << 20)
+        ++m_pendingBreaks;
+}
+
+void CharacterPass::writePendingBreaks() {
+    const int breaks = m_pendingBreaks;
+    m_pendingBreaks = 0;
+    for (int i = 0; i < breaks; ++i)
+        writeMarkupBreak(i > 0 || m_pendingAlways);
+}
+
+void CharacterPass::writeMarkupBreak(bool always) {
+    // A line break of the markup goes through the same steps as one of the source, but its trim
+    // looks only at the text written: the input has moved on.
+    const auto lastByte = [this] { return m_len > 0 ? static_cast<unsigned char>(m_buf[m_len - 1]) : 0; };
+    if (!always) {
+        // A line of nothing but the markup's indentation is no line.
+        std::size_t start = m_len;
+        while (start > 0 && (m_buf[start - 1] == ' ' || m_buf[start - 1] == '\t'))
+            --start;
+        if (start < m_len && (start == 0 || m_buf[start - 1] == '\n' || m_buf[start - 1] == '\r'))
+            m_len = start;
+        if (m_len == 0 || lastByte() == kCR || lastByte() == kLF)
+            return; // the line has ended already
+    }
+    if (m_options.trim == SpaceTrim::Trailing || m_options.trim == SpaceTrim::Both)
+        while (m_len > 0 && m_buf[m_len - 1] == ' ')
+            --m_len;
+    unsigned char b = kLF;
+    switch (m_options.removeLineBreaks) {
+    case LineBreakRemoval::Both:
+        // No line breaks at all: the words on either side still stay apart.
+        if (m_len > 0 && lastByte() != ' ') {
+            ensure(1);
+            m_buf[m_len++] = ' ';
+        }
+        return;
+    case LineBreakRemoval::LineFeeds:
+        b = kCR;
+        break;
+    case LineBreakRemoval::None:
+    case LineBreakRemoval::CarriageReturns:
+        break;
+    }
+    if (b == kLF && m_options.translateLineBreaks == LineBreakTranslation::LineFeedToCarriageReturn)
+        b = kCR;
+    else if (b == kCR && m_options.translateLineBreaks == LineBreakTranslation::CarriageReturnToLineFeed)
+        b = kLF;
+    if (m_options.ignoreSingleLineBreaks && (lastByte() == kCR || lastByte() == kLF))
+        return;
+    ensure(1);
+    m_buf[m_len++] = static_cast<char>(b);
 }
 
 void CharacterPass::trimAtLineBreak(SpaceTrim mode) {
@@ -188,34 +325,169 @@ std::size_t CharacterPass::skipPast(std::size_t from, std::string_view marker) c
     return n;
 }
 
-void CharacterPass::tag() {
-    const std::size_t q = m_pos; // the byte after "<"
-    const std::size_t m = m_in.size() - q;
-
-    // The document title is read from the text but left in it: the tag is handled again below.
-    if (m_options.titleFromText && m_title.empty() && m >= 16 && startsWithNoCase(m_in, q, "title>")) {
-        for (std::size_t i = q + 6; i < m_in.size() && m_title.size() < kTitleTakeMax; ++i) {
-            const auto c = static_cast<unsigned char>(m_in[i]);
-            if (c == '<')
-                break;
-            if (c > 0x21)
-                m_title.push_back(static_cast<char>(c));
+std::size_t CharacterPass::skipElementContent(std::size_t from, std::string_view name) const {
+    // Up to and including the end tag "</name" (a white space, "/" or ">" after the name), or to the
+    // end of the input.
+    std::string marker = "</";
+    marker += name;
+    for (std::size_t p = from;;) {
+        p = skipPast(p, marker);
+        if (p >= m_in.size())
+            return m_in.size();
+        if (isTagNameEnd(m_in[p])) {
+            const void* end = std::memchr(m_in.data() + p, '>', m_in.size() - p);
+            return end ? static_cast<std::size_t>(static_cast<const char*>(end) - m_in.data()) + 1 : m_in.size();
         }
     }
+}
+
+std::size_t CharacterPass::tagEnd(std::size_t p) const {
+    // After the name: attributes, whose quoted values may hold ">", up to the ">" that ends the tag.
+    const std::size_t n = m_in.size();
+    auto skipSpace = [&] {
+        while (p < n && isHtmlSpace(m_in[p]))
+            ++p;
+    };
+    while (p < n) {
+        skipSpace();
+        if (p >= n)
+            break;
+        if (m_in[p] == '>')
+            return p + 1;
+        if (m_in[p] == '/') {
+            ++p;
+            continue;
+        }
+        ++p; // the name's first byte, whatever it is
+        while (p < n && !isHtmlSpace(m_in[p]) && m_in[p] != '=' && m_in[p] != '>' && m_in[p] != '/')
+            ++p;
+        skipSpace();
+        if (p >= n || m_in[p] != '=')
+            continue;
+        ++p;
+        skipSpace();
+        if (p < n && (m_in[p] == '"' || m_in[p] == '\'')) {
+            const void* close = std::memchr(m_in.data() + p + 1, m_in[p], n - p - 1);
+            if (!close)
+                return n;
+            p = static_cast<std::size_t>(static_cast<const char*>(close) - m_in.data()) + 1;
+        } else {
+            while (p < n && !isHtmlSpace(m_in[p]) && m_in[p] != '>')
+                ++p;
+        }
+    }
+    return n;
+}
+
+void CharacterPass::takeTitle(std::size_t q) {
+    // The title element's text, its references decoded, then every byte above 0x21: a title written
+    // "My Book" becomes "MyBook".
+    const std::size_t begin = q + 6;
+    const void* lt = std::memchr(m_in.data() + begin, '<', m_in.size() - begin);
+    const std::size_t end = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - m_in.data()) : m_in.size();
+    const std::string_view raw = m_in.substr(begin, end - begin);
+    std::string decoded;
+    for (std::size_t i = 0; i < raw.size() && decoded.size() < 4 * kTitleTakeMax; ++i) {
+        if (raw[i] == '&' && m_options.convertHtmlEntities) {
+            if (const std::optional<CharacterReference> ref = matchCharacterReference(raw.substr(i + 1))) {
+                appendReference(decoded, *ref);
+                i += ref->length;
+                continue;
+            }
+        }
+        decoded += raw[i];
+    }
+    for (const char ch : decoded) {
+        if (m_title.size() == kTitleTakeMax)
+            break;
+        if (static_cast<unsigned char>(ch) > 0x21)
+            m_title.push_back(ch);
+    }
+}
+
+void CharacterPass::tag() {
+    const std::size_t q = m_pos; // the byte after "<"
+    const std::size_t n = m_in.size();
+    const std::size_t m = n - q;
+
+    if (m_options.titleFromText && m_title.empty() && m >= 16 && startsWithNoCase(m_in, q, "title>"))
+        takeTitle(q);
 
     if (!m_options.removeHtmlTags) {
         put('<');
         return;
     }
-    auto nameEnds = [&](std::size_t at) { return at < m_in.size() && (m_in[at] == ' ' || m_in[at] == '>'); };
-    if (startsWithNoCase(m_in, q, "script") && nameEnds(q + 6)) {
-        m_pos = skipPast(q + 6, "/script>");
-    } else if (startsWithNoCase(m_in, q, "style") && nameEnds(q + 5)) {
-        m_pos = skipPast(q + 5, "/style>");
-    } else {
-        const void* end = std::memchr(m_in.data() + q, '>', m);
-        m_pos = end ? static_cast<std::size_t>(static_cast<const char*>(end) - m_in.data()) + 1 : m_in.size();
+    auto pastNext = [&](std::size_t from, char c) {
+        const void* hit = from < n ? std::memchr(m_in.data() + from, c, n - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_in.data()) + 1 : n;
+    };
+    if (q >= n) {
+        put('<'); // a "<" at the end opens nothing
+        return;
     }
+    const char first = m_in[q];
+    if (first == '!') {
+        m_pos = startsWithNoCase(m_in, q + 1, "--") ? skipPast(q + 3, "-->") : pastNext(q, '>');
+        return;
+    }
+    if (first == '?') {
+        m_pos = pastNext(q, '>');
+        return;
+    }
+    const bool end = first == '/';
+    const std::size_t nameStart = end ? q + 1 : q;
+    if (nameStart >= n || !isAsciiLetter(m_in[nameStart])) {
+        if (end)
+            m_pos = pastNext(q, '>'); // "</ x>" is a comment to a browser
+        else
+            put('<'); // "a < b": no tag
+        return;
+    }
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < n && !isTagNameEnd(m_in[nameEnd]))
+        ++nameEnd;
+    m_pos = tagEnd(nameEnd);
+    const bool selfClosing = m_pos <= n && m_pos >= 2 && m_in[m_pos - 1] == '>' && m_in[m_pos - 2] == '/';
+    char name[12] = {};
+    const std::size_t length = std::min(nameEnd - nameStart, sizeof name);
+    for (std::size_t i = 0; i < length; ++i)
+        name[i] = static_cast<char>(lower(static_cast<unsigned char>(m_in[nameStart + i])));
+    element(nameEnd - nameStart <= sizeof name ? std::string_view(name, length) : std::string_view(), end, selfClosing);
+}
+
+void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
+    // The text of scripts, style sheets and the title is not the book's.
+    if (!end && !selfClosing && (name == "script" || name == "style" || name == "title")) {
+        m_pos = skipElementContent(m_pos, name);
+        return;
+    }
+    if (name == "br") {
+        markupLineBreak(true);
+        return;
+    }
+    if (name == "td" || name == "th") {
+        // A cell after another on the same line starts with a space.
+        if (!end && m_pendingBreaks == 0 && m_len > 0 && !isHtmlSpace(m_buf[m_len - 1]))
+            put(' ');
+        return;
+    }
+    if (!isBlockElement(name))
+        return;
+    const bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+    if (m_headingStart && heading)
+        endHeading(); // a heading ends at its end tag, or where the next one starts
+    markupLineBreak(false);
+    if (heading && !end && name[1] <= '3' && m_structure && m_structure->headings)
+        m_headingStart = m_len;
+}
+
+void CharacterPass::endHeading() {
+    // The heading's text, its white space made single spaces, names its bookmark.
+    const std::size_t start = *m_headingStart;
+    m_headingStart.reset();
+    std::string name = collapsedBlanks(std::string_view(m_buf + start, m_len - start), 64);
+    if (!name.empty())
+        m_headings.push_back({std::move(name), start});
 }
 
 void CharacterPass::entity() {
@@ -232,18 +504,46 @@ void CharacterPass::entity() {
         ++p;
     }
     if (const std::string* replacement = m_entities.find(m_in.substr(start, p - start))) {
-        put(replacement->data(), replacement->size());
         m_pos = p + 1;
+        put(replacement->data(), replacement->size());
         return;
     }
     // Not an entity: the "&" stays, and the bytes after it are read again as ordinary input.
     put('&');
 }
 
+void CharacterPass::appendReference(std::string& out, const CharacterReference& ref) {
+    // The table's own names keep their replacements; every other character goes into the code page.
+    if (!ref.name.empty())
+        if (const std::string* replacement = m_entities.find(ref.name)) {
+            out += *replacement;
+            return;
+        }
+    if (!m_characters)
+        m_characters.emplace(m_structure && !m_structure->codePage.empty() ? m_structure->codePage
+                                                                           : std::string("CP1252"));
+    m_characters->append(out, ref.first);
+    if (ref.second)
+        m_characters->append(out, ref.second);
+}
+
+void CharacterPass::htmlReference() {
+    const std::optional<CharacterReference> ref = matchCharacterReference(m_in.substr(m_pos));
+    if (!ref) {
+        put('&'); // an "&" that starts no reference is text
+        return;
+    }
+    m_pos += ref->length; // taken before the bytes are written, which may then use its room
+    m_scratch.clear();
+    appendReference(m_scratch, *ref);
+    put(m_scratch.data(), m_scratch.size());
+}
+
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title, const std::function<void(std::size_t position)>& reached) {
+                 std::string& title, PassStructure* structure,
+                 const std::function<void(std::size_t position)>& reached) {
     Bytes text;
-    CharacterPass pass(input, options, entities, title);
+    CharacterPass pass(input, options, entities, title, structure);
     if (reached)
         pass.onProgress(reached, std::size_t{16} << 20);
     pass.run(text);
@@ -253,7 +553,7 @@ Bytes filterText(std::string_view input, const ConversionOptions& options, const
 bool canFilterInPlace(const ConversionOptions& options, const EntityTable& entities) {
     if (options.tabs != TabHandling::Keep)
         return false;
-    if (options.convertHtmlEntities)
+    if (options.convertHtmlEntities && !options.isHtml)
         for (const Entity& e : entities.entries())
             if (e.replacement.size() > e.name.size() + 2) // "&", the name and ";" are consumed
                 return false;
@@ -279,7 +579,8 @@ std::size_t filterGrowthBound(std::string_view input, const ConversionOptions& o
     return growth;
 }
 
-void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title) {
+void filterTextInPlace(Bytes& text, const ConversionOptions& options, const EntityTable& entities, std::string& title,
+                       PassStructure* structure) {
     std::size_t room = 0;
     if (!canFilterInPlace(options, entities)) {
         // The input moves to the end of a buffer with room for all the output can grow by, so the
@@ -289,13 +590,13 @@ void filterTextInPlace(Bytes& text, const ConversionOptions& options, const Enti
         room = filterGrowthBound(text, options, entities);
         const std::size_t n = text.size();
         if (n > kDocMaxTextLength || room > kDocMaxTextLength - n) {
-            text = filterText(text, options, entities, title);
+            text = filterText(text, options, entities, title, structure);
             return;
         }
         text.resize(n + room);
         std::memmove(text.data() + room, text.data(), n);
     }
-    CharacterPass pass(std::string_view(text).substr(room), options, entities, title);
+    CharacterPass pass(std::string_view(text).substr(room), options, entities, title, structure);
     pass.run(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
+#include "ebook/BookStructure.h"
 #include "ebook/CharacterPass.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/EntityTable.h"
@@ -66,27 +67,56 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
     const bool utf8 = isUtf8CodePage(codePage);
     Bytes& text = source.text;
     std::string title;
-    try {
-        if (source.mapped) {
-            // Read where it lies, into a text no longer than one book holds.
-            const std::string_view bytes = source.mapped->bytes();
-            if (options.runsCharacterPass()) {
-                // What the pass has read it lets go of, so the source costs only the part in use.
-                const MappedFile& file = *source.mapped;
-                text = filterText(bytes, options, standardEntityTable(), title,
-                                  [&file](std::size_t position) { file.release(position); });
-            } else {
-                checkDocTextLength(bytes.size());
-                text.assign(bytes);
-            }
-            source.mapped->checkWhole();
-            source.mapped.reset();
-        } else if (options.runsCharacterPass()) {
-            filterTextInPlace(text, options, standardEntityTable(), title); // an HTML title fills title
-        }
-    } catch (const Error& e) {
-        throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+
+    // Where the bookmarks come from: carried from the source's contents through every step, found as
+    // headings by the pass, or found by a pattern in the finished text.
+    BookmarkSource bookmarks = options.bookmarks;
+    if (bookmarks == BookmarkSource::Auto)
+        bookmarks = source.hasContents ? BookmarkSource::Contents : BookmarkSource::None;
+    std::vector<Bookmark> marks;
+    bool headings = bookmarks == BookmarkSource::Headings;
+    if (bookmarks == BookmarkSource::Contents) {
+        if (source.contents.empty())
+            headings = true; // a source without a table of contents has its headings
+        else
+            marks = std::move(source.contents);
     }
+
+    if (options.runsCharacterPass()) {
+        // Reflowing needs the blank lines between paragraphs; it collapses the line breaks itself.
+        ConversionOptions pass = options;
+        if (options.reflow)
+            pass.ignoreSingleLineBreaks = false;
+        PassStructure structure;
+        structure.codePage = codePage;
+        structure.headings = headings;
+        structure.bookmarks = &marks;
+        try {
+            if (source.mapped) {
+                // Read where it lies, into a text no longer than one book holds; what the pass has
+                // read it lets go of, so the source costs only the part in use.
+                const MappedFile& file = *source.mapped;
+                text = filterText(file.bytes(), pass, standardEntityTable(), title, &structure,
+                                  [&file](std::size_t position) { file.release(position); });
+                file.checkWhole();
+            } else {
+                filterTextInPlace(text, pass, standardEntityTable(), title, &structure); // an HTML title fills title
+            }
+        } catch (const Error& e) {
+            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+        }
+        if (source.withoutForm)
+            *source.withoutForm += structure.withoutForm;
+    } else if (source.mapped) {
+        try {
+            checkDocTextLength(source.mapped->size());
+            text.assign(source.mapped->bytes());
+            source.mapped->checkWhole();
+        } catch (const Error& e) {
+            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+        }
+    }
+    source.mapped.reset();
     if (utf8)
         title.resize(utf8CompleteLength(title)); // the pass cuts an HTML title at a byte count
 
@@ -99,16 +129,31 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
     // The list keeps the title as it was before any code conversion.
     title = finalTitle(title, titles, utf8);
 
+    if (options.reflow)
+        reflowText(text, &marks, options.ignoreSingleLineBreaks && options.runsCharacterPass(), codePage);
+    if (bookmarks == BookmarkSource::Pattern) {
+        try {
+            marks = patternBookmarks(text, options.bookmarkPattern, codePage);
+        } catch (const Error& e) {
+            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+        }
+    }
+    finishBookmarks(marks, text, codePage);
+
     if (options.chinese != ChineseConversion::None) {
         convertChinese(text, options.chinese);
         convertChinese(title, options.chinese);
         title.resize(doubleByteSafeLength(title, kTitleMax));
+        for (Bookmark& m : marks)
+            convertChinese(m.name, options.chinese);
     }
 
     DocBookOptions layout;
     layout.compress = options.compress;
+    layout.encoder = options.compression;
     layout.backup = options.backup;
     layout.runDate = runDate;
+    layout.bookmarks = std::move(marks);
     try {
         if (!sink)
             return BuildDocDatabase(text, title, layout, progress);

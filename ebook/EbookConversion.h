@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -28,6 +29,13 @@ struct EbookSource {
     std::optional<std::string> title;
     // The device code page the text is in and the title is made for; empty: deviceCodePage().
     std::string codePage;
+    // The source's own table of contents (an EPUB's, a FictionBook's sections): names and offsets
+    // in text's bytes. hasContents: the source is of a kind that carries one (BookmarkSource::Auto
+    // then takes it), even when it came out empty.
+    std::vector<Bookmark> contents = {};
+    bool hasContents = false;
+    // Where characters that the conversion found no form for (an HTML reference's) are counted.
+    std::size_t* withoutForm = nullptr;
     // When set, the bytes are this file's, already in the code page, read where they lie (text is
     // empty): a large source is never copied whole into memory.
     std::shared_ptr<const MappedFile> mapped = nullptr;

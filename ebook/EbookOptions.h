@@ -1,6 +1,7 @@
 #pragma once
 // The choices of e-book making, and the request of the e-book task.
 #include "core/Choice.h"
+#include "core/DocCompressor.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/SourceText.h"
@@ -46,8 +47,28 @@ template <> struct Choice<SpaceTrim> {
         {SpaceTrim::Both, "both"},
     }};
 };
+// Where a book's bookmarks come from.
+enum class BookmarkSource {
+    Auto,     // Contents for the sources that carry a table of contents (EPUB, FictionBook), else None
+    None,     // no bookmarks: the text's bytes alone, as always
+    Contents, // the source's own table of contents (an EPUB's navigation, a FictionBook's sections); for
+              // a source without one (HTML, a document) its headings
+    Headings, // h1 to h3 of the HTML
+    Pattern,  // the lines of the text that match a regular expression (bookmarkPattern)
+};
+template <> struct Choice<BookmarkSource> {
+    static constexpr std::array<ChoiceWord<BookmarkSource>, 5> words{{
+        {BookmarkSource::Auto, "auto"},
+        {BookmarkSource::None, "none"},
+        {BookmarkSource::Contents, "contents"},
+        {BookmarkSource::Headings, "headings"},
+        {BookmarkSource::Pattern, "pattern"}, // on the command line the pattern itself stands for it
+    }};
+};
+
 static_assert(choiceWordsInOrder<LineBreakRemoval>() && choiceWordsInOrder<LineBreakTranslation>() &&
-              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>());
+              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>() &&
+              choiceWordsInOrder<BookmarkSource>());
 
 // The options of one conversion, with their defaults.
 struct ConversionOptions {
@@ -60,6 +81,7 @@ struct ConversionOptions {
     SpaceTrim trim = SpaceTrim::None;
     bool isHtml = false; // set per source: .htm, .html and merged directories
     bool compress = true;
+    DocCompression compression = DocCompression::Standard; // which encoder, when compressed
     bool removeHtmlTags = true;
     bool ignoreSingleLineBreaks = true;
     bool titleFromText = true; // the title from the text (or an HTML title), else from the file name
@@ -70,6 +92,12 @@ struct ConversionOptions {
     // How the sources' bytes become the device code page's (SourceText.h); the name for Named.
     SourceEncoding sourceEncoding = SourceEncoding::Auto;
     std::string sourceEncodingName;
+    // The book's bookmarks; the POSIX extended regular expression for Pattern, matched against each
+    // line of the finished text (a pattern the converter cannot read is the request's error).
+    BookmarkSource bookmarks = BookmarkSource::Auto;
+    std::string bookmarkPattern;
+    // The lines of each paragraph joined into one (see reflowText), after the other filters.
+    bool reflow = false;
 
     // The character pass runs only when one of these six is set; otherwise the text goes through
     // unfiltered and the other filter options have no effect.

@@ -2,20 +2,22 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
+#include "ebook/XmlMarkup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <pugixml.hpp>
+#include <set>
 #include <zip.h>
 
 namespace folidex {
 namespace {
 
-// The XML parse of every file of the book: character and entity references resolved, CDATA kept,
-// white-space text kept (it separates words and lines), comments and processing instructions left
-// out. pugixml keeps unknown entities such as &nbsp; as they are written, for the HTML pass.
+// The XML parse of the book's own files (container, package, navigation): character and entity
+// references resolved. Content documents are parsed with kXmlMarkupParse, their references left for
+// the HTML pass.
 constexpr unsigned kParseFlags =
     pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata | pugi::parse_wconv_attribute;
 
@@ -24,20 +26,6 @@ std::string quoted(std::string_view text) {
     q += text;
     q += '"';
     return q;
-}
-
-// The part of a name after its namespace prefix ("dc:title" -> "title").
-std::string_view localName(const char* name) {
-    std::string_view n(name);
-    const std::size_t colon = n.rfind(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 pugi::xml_node firstElementNamed(const pugi::xml_node& root, std::string_view name) {
@@ -120,8 +108,8 @@ private:
 };
 
 // Parses xml into doc; on failure says why in why.
-bool parse(pugi::xml_document& doc, const std::string& xml, std::string& why) {
-    const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size(), kParseFlags, pugi::encoding_auto);
+bool parse(pugi::xml_document& doc, const std::string& xml, std::string& why, unsigned flags = kParseFlags) {
+    const pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_auto);
     if (result)
         return true;
     why = std::string("it is not well-formed XML (") + result.description() + " at byte " +
@@ -169,149 +157,6 @@ std::string resolveReference(std::string_view base, std::string_view reference) 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Text with every run of white space made one space, and none at either end.
-std::string collapsedWhiteSpace(std::string_view text) {
-    std::string out;
-    bool space = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = !out.empty();
-        } else {
-            if (space)
-                out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
-}
-
-bool isBlock(std::string_view name) {
-    static constexpr std::string_view blocks[] = {
-        "address", "article",    "aside",  "blockquote", "br",    "caption", "dd", "div", "dl",
-        "dt",      "figcaption", "figure", "footer",     "h1",    "h2",      "h3", "h4",  "h5",
-        "h6",      "header",     "hr",     "li",         "main",  "nav",     "ol", "p",   "pre",
-        "section", "table",      "tbody",  "tfoot",      "thead", "tr",      "ul",
-    };
-    return std::any_of(std::begin(blocks), std::end(blocks),
-                       [name](std::string_view b) { return equalsIgnoringCase(name, b); });
-}
-
-bool isScriptOrStyle(std::string_view name) {
-    return equalsIgnoringCase(name, "script") || equalsIgnoringCase(name, "style");
-}
-
-// Text as the HTML pass reads it: a "<" (written or resolved from a reference) must not open a tag.
-void appendText(std::string& out, std::string_view text, bool cdata) {
-    for (const char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&' && cdata)
-            out += "&amp;";
-        else
-            out += c;
-    }
-}
-
-void appendAttributeValue(std::string& out, std::string_view value) {
-    for (const char c : value) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-}
-
-// White space alone, over a line break: the layout of the markup between blocks, not text. It
-// becomes one line break where a line does not end already, so that the book's lines do not start
-// with the markup's indentation.
-bool isIndentation(const char* text) {
-    bool lineBreak = false;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n' || *p == '\r')
-            lineBreak = true;
-        else if (*p != ' ' && *p != '\t')
-            return false;
-    }
-    return lineBreak;
-}
-
-// True when the text that follows the node starts a new line by itself.
-bool lineBreakFollows(const pugi::xml_node& node) {
-    const pugi::xml_node next = node.next_sibling();
-    if (next.type() != pugi::node_pcdata)
-        return !next; // the last child: the block around it ends the line
-    for (const char* p = next.value(); *p; ++p) {
-        if (*p == '\n' || *p == '\r')
-            return true;
-        if (*p != ' ' && *p != '\t')
-            return false;
-    }
-    return false;
-}
-
-void appendEnd(std::string& out, const pugi::xml_node& element) {
-    const std::string_view name = localName(element.name());
-    out += "</";
-    out += name;
-    out += '>';
-    if (isBlock(name) && !lineBreakFollows(element))
-        out += '\n';
-}
-
-// The markup of everything inside root, walked without recursion (a book may nest deeply). Element
-// names lose their namespace prefix so that the HTML pass knows a script or style by its name.
-void appendMarkup(std::string& out, const pugi::xml_node& root) {
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element) {
-            const std::string_view name = localName(node.name());
-            out += '<';
-            out += name;
-            for (const pugi::xml_attribute& a : node.attributes()) {
-                out += ' ';
-                out += localName(a.name());
-                out += "=\"";
-                appendAttributeValue(out, a.value());
-                out += '"';
-            }
-            if (node.first_child()) {
-                out += '>';
-                node = node.first_child();
-                continue;
-            }
-            if (isScriptOrStyle(name)) {
-                // An empty script written "<script/>" would make the HTML pass drop the rest.
-                out += '>';
-                appendEnd(out, node);
-            } else {
-                out += "/>";
-                if (isBlock(name) && !lineBreakFollows(node))
-                    out += '\n';
-            }
-        } else if (node.type() == pugi::node_pcdata && isIndentation(node.value())) {
-            if (!out.empty() && out.back() != '\n')
-                out += '\n';
-        } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            appendText(out, node.value(), node.type() == pugi::node_cdata);
-        }
-        // On to the next node, closing the elements that end here.
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            if (node == root)
-                node = pugi::xml_node();
-            else
-                appendEnd(out, node);
-        }
-        if (node)
-            node = node.next_sibling();
-    }
 }
 
 struct SpineDocument {
@@ -377,6 +222,105 @@ std::vector<std::string> encryptedPaths(const Archive& archive, const std::strin
     return std::move(references.paths);
 }
 
+// Every element of that (local) name inside root, in document order, found without recursion.
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
+    struct Walker : pugi::xml_tree_walker {
+        std::string_view name;
+        std::vector<pugi::xml_node> found;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
+                found.push_back(n);
+            return true;
+        }
+    } walker;
+    walker.name = name;
+    pugi::xml_node start = root;
+    start.traverse(walker);
+    return std::move(walker.found);
+}
+
+// One entry of the book's table of contents: the document and the place in it that it points at.
+struct ContentsEntry {
+    std::string path;
+    std::string fragment;
+    std::string label;
+};
+
+void addContentsEntry(std::vector<ContentsEntry>& entries, const std::string& base, std::string_view href,
+                      std::string label) {
+    if (href.empty() || label.empty())
+        return;
+    const std::size_t hash = href.find('#');
+    entries.push_back({resolveReference(base, href),
+                       hash == std::string_view::npos ? std::string() : std::string(href.substr(hash + 1)),
+                       std::move(label)});
+}
+
+// The table of contents of the navigation document (EPUB 3: its "toc" nav) or of the NCX (EPUB 2),
+// in reading order; empty when the book has neither or they cannot be read.
+std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::xml_document& opf,
+                                           const std::string& base) {
+    std::string navPath, ncxPath;
+    std::string ncxId;
+    if (const pugi::xml_node spine = firstElementNamed(opf, "spine"))
+        ncxId = spine.attribute("toc").value();
+    if (const pugi::xml_node items = firstElementNamed(opf, "manifest")) {
+        for (const pugi::xml_node& item : items.children()) {
+            if (item.type() != pugi::node_element || !equalsIgnoringCase(localName(item.name()), "item"))
+                continue;
+            const std::string properties = " " + std::string(item.attribute("properties").value()) + " ";
+            const std::string href = resolveReference(base, item.attribute("href").value());
+            if (navPath.empty() && properties.find(" nav ") != std::string::npos)
+                navPath = href;
+            if (ncxPath.empty() &&
+                (std::string_view(item.attribute("media-type").value()) == "application/x-dtbncx+xml" ||
+                 (!ncxId.empty() && ncxId == item.attribute("id").value())))
+                ncxPath = href;
+        }
+    }
+    std::vector<ContentsEntry> entries;
+    std::string why;
+    pugi::xml_document doc;
+    if (!navPath.empty()) {
+        const std::optional<std::string> xml = archive.read(navPath, why);
+        if (xml && parse(doc, *xml, why)) {
+            // The nav whose epub:type names the table of contents, else the first.
+            const std::vector<pugi::xml_node> navs = elementsNamed(doc, "nav");
+            pugi::xml_node toc = navs.empty() ? pugi::xml_node() : navs.front();
+            for (const pugi::xml_node& nav : navs)
+                if ((" " + std::string(nav.attribute("epub:type").value()) + " ").find(" toc ") != std::string::npos) {
+                    toc = nav;
+                    break;
+                }
+            const std::vector<pugi::xml_node> links = toc ? elementsNamed(toc, "a") : std::vector<pugi::xml_node>();
+            const std::string navBase = folderOf(navPath);
+            for (const pugi::xml_node& a : links)
+                addContentsEntry(entries, navBase, a.attribute("href").value(), elementText(a));
+            if (!entries.empty())
+                return entries;
+        }
+    }
+    if (!ncxPath.empty()) {
+        const std::optional<std::string> xml = archive.read(ncxPath, why);
+        if (xml && parse(doc, *xml, why)) {
+            const std::string ncxBase = folderOf(ncxPath);
+            for (const pugi::xml_node& point : elementsNamed(doc, "navPoint")) {
+                pugi::xml_node label, content;
+                for (const pugi::xml_node& child : point.children()) {
+                    if (child.type() != pugi::node_element)
+                        continue;
+                    if (!label && equalsIgnoringCase(localName(child.name()), "navLabel"))
+                        label = child;
+                    if (!content && equalsIgnoringCase(localName(child.name()), "content"))
+                        content = child;
+                }
+                addContentsEntry(entries, ncxBase, content.attribute("src").value(), elementText(label));
+            }
+        }
+    }
+    return entries;
+}
+
 } // namespace
 
 EpubBook readEpub(std::string_view bytes, const std::string& path) {
@@ -431,6 +375,22 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
             throw Error("Cannot convert " + quoted(path) + ": it is protected by DRM (META-INF/encryption.xml " +
                         "encrypts its text, " + quoted(document.path) + "); only books without DRM can be converted");
 
+    // Where each document and each element the table of contents points at starts in the text.
+    const std::vector<ContentsEntry> contents = tableOfContents(archive, opf, base);
+    std::map<std::string, std::set<std::string>> wanted; // document -> fragments
+    for (const ContentsEntry& entry : contents)
+        if (!entry.fragment.empty())
+            wanted[entry.path].insert(entry.fragment);
+    std::map<std::string, std::size_t> documentStarts;
+    std::map<std::pair<std::string, std::string>, std::size_t> fragmentStarts;
+
+    // The text's bound is counted as the text grows, not after a whole document.
+    MarkupWalk walk;
+    walk.limit = kEpubTextMax;
+    walk.tooLong = [&] {
+        throw Error("Cannot convert " + quoted(path) + ": its text is larger than " +
+                    std::to_string(kEpubTextMax >> 20) + " MB");
+    };
     std::size_t read = 0;
     for (const SpineDocument& document : spine) {
         const auto leaveOut = [&](const std::string& reason) {
@@ -446,17 +406,33 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
         }
         const std::optional<std::string> xml = archive.read(document.path, why);
         pugi::xml_document doc;
-        if (!xml || !parse(doc, *xml, why)) {
+        if (!xml || !parse(doc, *xml, why, kXmlMarkupParse)) {
             leaveOut(why);
             continue;
         }
+        documentStarts.emplace(document.path, book.text.size());
+        const auto fragments = wanted.find(document.path);
+        walk.onStart = [&](const pugi::xml_node& node, std::size_t at) {
+            if (fragments == wanted.end())
+                return;
+            for (const char* attribute : {"id", "xml:id", "name"}) {
+                const char* id = node.attribute(attribute).value();
+                if (*id && fragments->second.count(id))
+                    fragmentStarts.emplace(std::make_pair(document.path, std::string(id)), at);
+            }
+        };
         const pugi::xml_node body = firstElementNamed(doc, "body");
-        appendMarkup(book.text, body ? body : doc.document_element());
+        appendXmlMarkup(book.text, body ? body : doc.document_element(), walk);
         book.text += '\n';
         ++read;
-        if (book.text.size() > kEpubTextMax)
-            throw Error("Cannot convert " + quoted(path) + ": its text is larger than " +
-                        std::to_string(kEpubTextMax >> 20) + " MB");
+    }
+    for (const ContentsEntry& entry : contents) {
+        const auto fragment = fragmentStarts.find({entry.path, entry.fragment});
+        const auto start = documentStarts.find(entry.path);
+        if (fragment != fragmentStarts.end())
+            book.contents.push_back({entry.label, fragment->second});
+        else if (start != documentStarts.end())
+            book.contents.push_back({entry.label, start->second});
     }
     if (read == 0)
         throw Error("Cannot convert " + quoted(path) + ": none of its documents could be read (" + book.notes.front() +

@@ -7,7 +7,10 @@
 // Never crashes and never reads outside its buffers, whatever the bytes: a damaged archive, a
 // missing container or package, or a book whose text is encrypted throws Error naming the file; a
 // spine document that is missing or not well-formed XML is left out with a note and the rest of the
-// book is read. What an archive may unpack to is bounded (see kEpubEntryMax, kEpubTextMax).
+// book is read. What an archive may unpack to is bounded (see kEpubEntryMax, kEpubTextMax); the text
+// is held to its bound as it grows.
+#include "core/Book.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,14 +24,18 @@ constexpr std::size_t kEpubEntryMax = std::size_t{64} << 20;
 constexpr std::size_t kEpubTextMax = std::size_t{512} << 20;
 
 struct EpubBook {
-    // UTF-8: the body of each spine document as markup, in spine order, one line feed after each.
-    // Block elements that the source closes without a line break after them get one, so paragraphs
-    // stay apart once the tags are gone; white space that only indents the markup becomes one line
-    // break where a line does not end already; numeric and XML character references are resolved (a resolved "<" is
-    // written "&lt;" and stays text).
+    // UTF-8: the body of each spine document as markup for the HTML pass, in spine order, one line
+    // feed after each. Elements are written as bare tags (no attributes), text as the documents hold
+    // it: character and entity references are left for the pass to read; CDATA is written as text.
+    // White space that only indents the markup becomes one line break where a line does not end
+    // already.
     std::string text;
     // UTF-8: the package's first dc:title, white space collapsed; empty when it has none.
     std::string title;
+    // The book's table of contents (the navigation document's, else the NCX's), each entry at the
+    // offset in text of the element it points at, or of its document's start; entries that point at
+    // no document read are left out.
+    std::vector<Bookmark> contents;
     // One text per spine document left out, naming it, the book and why.
     std::vector<std::string> notes;
 };

@@ -108,7 +108,8 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
                 host->warning("Left out \"" + file + "\": it is " + format + ", not text");
             continue;
         }
-        merged.text += decode.source(std::move(bytes));
+        merged.text += sourceKindOf(file) == SourceKind::Html && !asText ? decode.html(std::move(bytes))
+                                                                         : decode.source(std::move(bytes));
         merged.files.push_back(file);
     }
     return merged;
@@ -186,9 +187,10 @@ private:
                 mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding, m_request.links);
             options.isHtml = true;
             options.convertHtmlEntities = true;
+            std::size_t withoutForm = decoding.withoutForm;
             const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
-                                        outputModeFor(merged.files));
-            m_run.written(entry, book.output, book.queued, decoding.withoutForm);
+                                        outputModeFor(merged.files), withoutForm);
+            m_run.written(entry, book.output, book.queued, withoutForm);
             return;
         }
         if (!fileExists(entry)) {
@@ -200,13 +202,14 @@ private:
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
         const bool leftOut = !loaded.notes.empty();
-        const Placed book = convert(std::move(loaded.source), options, entry, outputModeFor({entry}));
+        std::size_t withoutForm = loaded.withoutForm;
+        const Placed book = convert(std::move(loaded.source), options, entry, outputModeFor({entry}), withoutForm);
         // Only now that the book is in place (and queued) may its source go, and only when the book
         // holds all of it.
         std::string kept;
         if (options.deleteOriginal)
-            kept = deleteSource(entry, leftOut, loaded.withoutForm);
-        m_run.written(entry, book.output, book.queued, loaded.withoutForm, std::move(kept));
+            kept = deleteSource(entry, leftOut, withoutForm);
+        m_run.written(entry, book.output, book.queued, withoutForm, std::move(kept));
     }
 
     // Deletes a source whose book holds all of it. Returns why it is kept instead, naming it (also the
@@ -233,8 +236,12 @@ private:
         bool queued = false;
     };
 
-    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile, unsigned mode) {
+    // The book of source, with withoutForm counting what had no form in the code page: what came in
+    // so, and what the pass finds (an HTML reference's).
+    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile, unsigned mode,
+                   std::size_t& withoutForm) {
         const std::string besideSource = outputNameFor(source.path);
+        source.withoutForm = &withoutForm;
         return put(
             besideSource,
             [&](DocDatabaseSink& book) {

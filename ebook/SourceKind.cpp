@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
+#include "ebook/Fb2Reader.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
@@ -68,17 +69,21 @@ bool looksLikeBitmap(std::string_view head) {
     return head.size() >= 14 && head.substr(0, 2) == "BM" && head.substr(6, 4) == std::string_view("\0\0\0\0", 4);
 }
 
-// How the rule takes a mapped source (sourceReading), a long one looked at in pieces that are let go
-// of once looked at, so that the look costs no more memory than a piece.
-std::optional<SourceReading> readingOf(const MappedFile& file, const ConversionOptions& options) {
+// How the rule takes a mapped source (sourceReading; an HTML page's declaration as htmlSourceToDevice
+// takes it), a long one looked at in pieces that are let go of once looked at, so that the look costs
+// no more memory than a piece.
+std::optional<SourceReading> readingOf(const MappedFile& file, const ConversionOptions& options, bool html) {
     const std::string_view bytes = file.bytes();
     constexpr std::size_t kPiece = std::size_t{16} << 20;
-    if (options.sourceEncoding != SourceEncoding::Auto || bytes.size() <= kPiece)
+    if (options.sourceEncoding != SourceEncoding::Auto)
         return sourceReading(bytes, options.sourceEncoding, options.sourceEncodingName);
-    // A byte-order mark says it at once.
+    // A byte-order mark says it at once; then a page's own declaration.
     if (std::optional<SourceReading> marked = sourceReading(bytes.substr(0, 3), SourceEncoding::Auto, {});
         marked && marked->start > 0)
         return marked;
+    if (html)
+        if (std::string declared = declaredHtmlEncoding(bytes); !declared.empty())
+            return SourceReading{std::move(declared), 0};
     bool nonAscii = false;
     for (std::size_t at = 0; at < bytes.size();) {
         std::size_t end = std::min(bytes.size(), at + kPiece);
@@ -102,8 +107,10 @@ std::optional<SourceReading> readingOf(const MappedFile& file, const ConversionO
 
 SourceKind sourceKindOf(std::string_view path) {
     const std::string ext = lowerExtension(path);
-    if (ext == ".htm" || ext == ".html")
+    if (ext == ".htm" || ext == ".html" || ext == ".xhtml" || ext == ".xht")
         return SourceKind::Html;
+    if (ext == ".fb2" || (ext == ".zip" && asciiLower(path).ends_with(".fb2.zip")))
+        return SourceKind::FictionBook;
     if (ext == ".doc" || ext == ".docx" || ext == ".odt" || ext == ".rtf" || ext == ".wpd")
         return SourceKind::WordDocument;
     if (ext == ".epub")
@@ -151,12 +158,24 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
         const MappedFile archive(path);
         EpubBook book = readEpub(archive.bytes(), path);
         archive.checkWhole();
-        text = unicodeToDevice(book.text, codePage);
+        text = unicodeToDevice(book.text, codePage, &book.contents);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
         if (options.titleFromText && !book.title.empty())
             loaded.source.title = std::move(book.title);
         loaded.isHtml = true;
         loaded.notes = std::move(book.notes);
+        loaded.source.contents = std::move(book.contents);
+        loaded.source.hasContents = true;
+        break;
+    }
+    case SourceKind::FictionBook: {
+        Fb2Book book = readFb2(readFile(path), path);
+        text = unicodeToDevice(book.text, codePage, &book.contents);
+        if (options.titleFromText && !book.title.empty())
+            loaded.source.title = std::move(book.title);
+        loaded.isHtml = true;
+        loaded.source.contents = std::move(book.contents);
+        loaded.source.hasContents = true;
         break;
     }
     case SourceKind::Text:
@@ -169,14 +188,17 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
             Bytes bytes = readFile(path);
             if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
                 throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-            text = sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+            text =
+                kind == SourceKind::Html
+                    ? htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage)
+                    : sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
             break;
         }
         auto mapped = std::make_shared<const MappedFile>(path);
         const std::string_view bytes = mapped->bytes();
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        const std::optional<SourceReading> reading = readingOf(*mapped, options);
+        const std::optional<SourceReading> reading = readingOf(*mapped, options, kind == SourceKind::Html);
         if (!reading) {
             loaded.source.mapped = std::move(mapped);
             return loaded;

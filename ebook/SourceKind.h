@@ -15,9 +15,10 @@ namespace folidex {
 
 enum class SourceKind {
     Text,
-    Html,         // .htm, .html
+    Html,         // .htm, .html, .xhtml, .xht
     WordDocument, // .doc, .docx, .odt, .rtf, .wpd
     Epub,         // .epub
+    FictionBook,  // .fb2, .fb2.zip
 };
 
 // The kind by the file name's extension, in any letter case; Text for anything else.
@@ -50,9 +51,10 @@ struct LoadedSource {
 };
 
 // The text of a source file, as makeEbookDatabase takes it: bytes of the device code page codePage,
-// text files by the source-encoding rule of options (SourceText.h), a document's or EPUB book's
-// Unicode text converted. An EPUB book's dc:title becomes the title when options.titleFromText is
-// set. asText takes every file as text, whatever its kind.
+// text files by the source-encoding rule of options (SourceText.h; an HTML page's own declaration of
+// its encoding counts for auto), a document's, EPUB book's or FictionBook's Unicode text converted
+// with its table of contents. Such a book's own title becomes the title when options.titleFromText
+// is set. asText takes every file as text, whatever its kind.
 // Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
 // book, a document the word processor cannot read.
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,

@@ -1,6 +1,7 @@
 #pragma once
 // The source-encoding rule: how a source's bytes become the text of an e-book, bytes of the device
 // code page (platform/CodePage.h). Every way text enters an e-book goes through sourceToDevice.
+#include "core/Book.h"
 #include "core/Bytes.h"
 #include "core/Choice.h"
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -47,8 +49,21 @@ std::optional<SourceReading> sourceReading(std::string_view source, SourceEncodi
 // closest form where one exists and "?" otherwise. Text that is converted drops its byte-order mark.
 DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName, std::string_view codePage);
 
-// UTF-8 text (an editor's, a word processor's) as the e-book holds it, whatever the rule.
-DeviceText unicodeToDevice(std::string_view utf8, std::string_view codePage);
+// UTF-8 text (an editor's, a word processor's) as the e-book holds it, whatever the rule. marks, when
+// given, hold offsets into utf8 (on character boundaries) and names in UTF-8: both are carried to the
+// converted text.
+DeviceText unicodeToDevice(std::string_view utf8, std::string_view codePage, std::vector<Bookmark>* marks = nullptr);
+
+// The encoding an HTML page declares in its first 1024 bytes, by a <meta charset> or a <meta
+// http-equiv="Content-Type" content="...; charset=..."> (or an XML declaration's encoding), as the
+// converter names it; "" when it declares none the converter knows. Labels mean what browsers take
+// them for (ISO-8859-1 and ASCII are windows-1252).
+std::string declaredHtmlEncoding(std::string_view page);
+
+// An HTML page's bytes by the rule, where the page's own declaration counts for Auto once no
+// byte-order mark has spoken.
+DeviceText htmlSourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName,
+                              std::string_view codePage);
 
 // One request's rule applied to several pieces of one book (a merged directory), adding up what
 // had no form.
@@ -59,6 +74,7 @@ struct SourceDecoding {
     std::size_t withoutForm = 0;
 
     Bytes source(Bytes bytes);            // by sourceToDevice
+    Bytes html(Bytes bytes);              // by htmlSourceToDevice
     Bytes unicode(std::string_view utf8); // by unicodeToDevice
 };
 

@@ -1,13 +1,14 @@
 // The character pass (line breaks, tabs, spaces, HTML tags and entities) on any bytes, with the
 // options the first two bytes pick: never a crash or a read outside the input, no NUL byte in the
 // text, a title no longer than the pass keeps, and the same text on a second run and over its own
-// buffer.
+// buffer; with the book's structure, bookmarks that stay inside the text and in order.
 #include "ebook/CharacterPass.h"
 #include "ebook/EntityTable.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace folidex;
 using folidex::fuzz::check;
@@ -40,5 +41,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string title3 = (b & 64) ? "given" : "";
     filterTextInPlace(own, o, standardEntityTable(), title3);
     check(own == text && title3 == title);
+
+    // With the book's structure: headings found, bookmarks of the input carried, references into
+    // UTF-8. The bookmarks land inside the text, in order, and the text is the same as over its own
+    // buffer.
+    if (b & 128) {
+        PassStructure structure;
+        structure.codePage = "UTF-8";
+        structure.headings = true;
+        std::vector<Bookmark> marks;
+        for (std::size_t at = 0; at <= input.size(); at += 97)
+            marks.push_back({"m", at});
+        structure.bookmarks = &marks;
+        std::string t4;
+        const Bytes structured = filterText(input, o, standardEntityTable(), t4, &structure);
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            check(marks[i].offset <= structured.size() && (i == 0 || marks[i - 1].offset <= marks[i].offset));
+        std::vector<Bookmark> marks2;
+        for (std::size_t at = 0; at <= input.size(); at += 97)
+            marks2.push_back({"m", at});
+        PassStructure again = structure;
+        again.bookmarks = &marks2;
+        Bytes inPlace(input);
+        std::string t5;
+        filterTextInPlace(inPlace, o, standardEntityTable(), t5, &again);
+        check(inPlace == structured && marks2 == marks);
+    }
     return 0;
 }

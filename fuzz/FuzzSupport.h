@@ -23,13 +23,15 @@ inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
 }
 
 // A folder of the process's own under the system's temporary folder, removed at exit; ends in "/".
+// Its name has the same length in every run, so that paths built on it take the same code paths and
+// a run with a fixed seed covers the same code.
 inline const std::string& scratchFolder() {
     // Never destroyed, so that the removal at exit still has it.
     static const std::string* folder = [] {
         namespace fs = std::filesystem;
-        const fs::path p = fs::temp_directory_path() / ("folidex-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        auto* text = new std::string(p.string() + "/");
+        std::string pattern = (fs::temp_directory_path() / "folidex-fuzz-XXXXXX").string();
+        check(::mkdtemp(pattern.data()) != nullptr);
+        auto* text = new std::string(pattern + "/");
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(scratchFolder(), ec);

@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<HeaderFields> again = readHeader(path);
     check(again && again->modificationNumber == info->modificationNumber &&
           again->attributes == (info->attributes ^ 1));
+    // Whichever epoch the file keeps its dates in, the day saved is the day shown again.
+    check(dayOfPalmDate(again->creationDate) == *edit.creationDate);
     check(!returns(info->type) || again->type == info->type);
     check(!returns(info->creator) || again->creator == info->creator);
     return 0;

@@ -1,6 +1,7 @@
 // The plain driver of a fuzz target: calls LLVMFuzzerTestOneInput once with the bytes of every file
-// under the folders named on the command line (a missing folder holds nothing), in name order. A
-// failed check aborts, so the test fails with the input's name printed just before.
+// named on the command line and of every file under the folders named there (a missing folder holds
+// nothing, so a target without regressions needs no empty folder), in name order. A failed check
+// aborts, so the test fails with the input's name printed just before.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
+        if (fs::is_regular_file(argv[i], ec)) {
+            files.emplace_back(argv[i]);
+            continue;
+        }
         if (!fs::is_directory(argv[i], ec))
             continue;
         for (const auto& e : fs::recursive_directory_iterator(argv[i]))

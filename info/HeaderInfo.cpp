@@ -37,7 +37,7 @@ Bytes checkedHeader(const std::string& path, Bytes data) {
 } // namespace
 
 CalendarDate dayOfPalmDate(std::int32_t value) {
-    CalendarDate d = fromPalmDate(value);
+    CalendarDate d = storedDateValue(value);
     d.hour = d.minute = d.second = 0;
     return d;
 }
@@ -48,12 +48,21 @@ std::optional<std::int32_t> palmDateOfDay(const CalendarDate& day) {
     return toPalmDate({day.year, day.month, day.day, 0, 0, 0});
 }
 
+std::optional<std::int32_t> storedDateOfDay(const CalendarDate& day, DateEpoch epoch) {
+    if (day.month < 1 || day.month > 12 || day.day < 1 || day.day > daysInMonth(day.year, day.month))
+        return std::nullopt;
+    return storeDate(secondsFromDate({day.year, day.month, day.day, 0, 0, 0}), epoch);
+}
+
 std::optional<HeaderFields> readHeader(const std::string& path) {
     if (!fileExists(path))
         return std::nullopt;
-    const Bytes data = checkedHeader(path, InputFile(path).read(0, kHeaderSize));
+    const InputFile file(path);
+    const Bytes head = checkedHeader(path, file.read(0, kPlausibleHeadSize));
+    const Bytes data = head.substr(0, kHeaderSize);
     const ByteReader r(data);
     HeaderFields info;
+    info.plausible = plausibleDatabase(head, file.size());
     // Trimmed before the cut at the first zero byte: a name field that starts with zero bytes still
     // shows the title after them.
     info.title = std::string(untilNul(trimBlankBytes(std::string_view(data).substr(HeaderField::Name, 32))));
@@ -83,19 +92,18 @@ void saveHeader(const std::string& path, HeaderEdit edit, const std::string& cod
         if (title->size() > 32)
             throw Error(where + "the title is longer than 32 bytes");
     }
-    std::optional<std::int32_t> dates[3];
     const std::optional<CalendarDate>* days[3] = {&edit.creationDate, &edit.modificationDate, &edit.backupDate};
     const char* dateNames[3] = {"creation date", "modification date", "backup date"};
+    // The epoch a date is written in depends on the file; whether either epoch can say it is known now.
     for (int i = 0; i < 3; ++i) {
         if (!*days[i])
             continue;
         const CalendarDate& d = **days[i];
         if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month))
             throw Error(where + "the " + dateNames[i] + " " + dayText(d) + " is no calendar day");
-        dates[i] = palmDateOfDay(d);
-        if (!dates[i])
+        if (!storedDateOfDay(d, DateEpoch::Unix1970))
             throw Error(where + "the " + dateNames[i] + " " + dayText(d) +
-                        " cannot be stored; a database holds dates from 1901-12-14 to 2038-01-19");
+                        " cannot be stored; a database holds dates from 1970-01-01 to 2040-02-06");
     }
     std::optional<std::int32_t> modNumber;
     if (edit.modificationNumber) {
@@ -137,9 +145,13 @@ void saveHeader(const std::string& path, HeaderEdit edit, const std::string& cod
         putBE(header, HeaderField::Attributes, *edit.attributes, 2);
     const std::size_t dateFields[3] = {HeaderField::CreationDate, HeaderField::ModificationDate,
                                        HeaderField::BackupDate};
+    const ByteReader stored(data);
+    const bool palmEpoch = storedDateEpoch(stored.i32(HeaderField::CreationDate)) == DateEpoch::Palm1904 ||
+                           storedDateEpoch(stored.i32(HeaderField::ModificationDate)) == DateEpoch::Palm1904;
     for (int i = 0; i < 3; ++i)
-        if (dates[i])
-            putBE(header, dateFields[i], *dates[i], 4);
+        if (*days[i])
+            putBE(header, dateFields[i],
+                  *storedDateOfDay(**days[i], palmEpoch ? DateEpoch::Palm1904 : DateEpoch::Unix1970), 4);
     if (modNumber)
         putBE(header, HeaderField::ModificationNumber, *modNumber, 4);
     if (edit.type)

@@ -31,6 +31,9 @@ struct HeaderFields {
     std::string type;    // up to its first NUL
     std::string creator; // up to its first NUL
     std::uint16_t recordCount = 0;
+    // The header and its record list fit the file (plausibleDatabase): false for a file that only has
+    // a header's length, whose fields mean nothing and which writeHeader refuses.
+    bool plausible = true;
 };
 
 // The header of the database at path; nullopt when there is no such file. Throws folidex::Error
@@ -62,13 +65,20 @@ struct HeaderWriteRequest {
 // whose name does not end in ".pdb" or ".prc" (any letter case), one that is shorter than a header
 // or whose record list does not fit it (plausibleDatabase), an empty or non-numeric modification
 // number, a title over 32 bytes, a code over 4 bytes, or a date that is no calendar day or lies
-// outside 1901-12-14 to 2038-01-19.
+// outside 1970-01-01 to 2040-02-06. A date is written in the epoch the file already uses (the 1904
+// one when its creation or modification date is stored so), so that a book reads right in the
+// readers it was made for.
 TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host);
 
-// The calendar day of a PalmDate (its time of day dropped).
+// The calendar day of a stored date field (its time of day dropped), in the field's own epoch: a
+// value with its top bit set counts from 1904 (see storedDateEpoch), any other is a PalmDate.
 CalendarDate dayOfPalmDate(std::int32_t value);
 // The PalmDate of 00:00 of a calendar day; nullopt when the day does not exist or lies outside
 // 1901-12-14 to 2038-01-19, the days whose midnight fits the signed 32-bit count.
 std::optional<std::int32_t> palmDateOfDay(const CalendarDate& day);
+// The field that stores 00:00 of a calendar day so that it reads back as that day: in the epoch
+// given where it can, else in the other (storeDate); nullopt for a day that does not exist or that
+// neither epoch can say (before 1970-01-01, after 2040-02-06).
+std::optional<std::int32_t> storedDateOfDay(const CalendarDate& day, DateEpoch epoch);
 
 } // namespace folidex

@@ -17,3 +17,4 @@ if [ "$found" = 0 ]; then
     exit 1
 fi
 "$(dirname "$0")/../bench/whole_commands.sh" "$build/bin"
+"$(dirname "$0")/../bench/book_sizes.sh" "$build/bin"

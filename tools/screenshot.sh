@@ -15,6 +15,7 @@ trap 'rm -rf "$samples"; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXI
 printf 'A short story\r\n\r\nOnce upon a time.\r\n' >"$samples/story.txt"
 printf '<html><title>Page</title>text</html>' >"$samples/page.html"
 printf 'x' >"$samples/book.pdb"
+head -c 100 /dev/zero | tr '\0' '\377' >"$samples/noise.pdb"
 printf 'x' >"$samples/letter.docx"
 printf 'x' >"$samples/novel.epub"
 printf 'Gr\303\274\303\237e aus K\303\266ln \342\200\224 \342\200\236Caf\303\251\342\200\234\r\n\320\237\321\200\320\270\320\262\320\265\321\202, \316\232\316\261\316\273\316\267\316\274\316\255\317\201\316\261\r\n' >"$samples/Grüße.txt"

@@ -1,5 +1,6 @@
 #include "transfer/DocTextStream.h"
 
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "platform/InputFile.h"
@@ -70,15 +71,44 @@ private:
 
 } // namespace
 
-void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, DecodeYield* hook) {
-    // The header and the first two record entries say what kind of book it is and where its text is.
-    const Bytes head = file.read(0, kRecordListOffset + 2 * RecordEntry::Size);
-    const ByteReader r(head);
-    auto entryOffset = [&](std::size_t i) -> std::optional<std::uint32_t> {
-        const std::size_t at = kRecordListOffset + RecordEntry::Size * i;
-        return r.has(at, 4) ? std::optional<std::uint32_t>(r.u32(at)) : std::nullopt;
+std::optional<TextExtent> plainTextExtent(const std::function<Bytes(std::uint64_t, std::size_t)>& read,
+                                          std::uint64_t size) {
+    const Bytes head = read(0, kRecordListOffset);
+    if (head.size() < kRecordListOffset)
+        return std::nullopt;
+    const std::size_t count = ByteReader(head).u16(HeaderField::RecordCount);
+    if (count < 2)
+        return std::nullopt;
+    const Bytes list = read(kRecordListOffset, RecordEntry::Size * count);
+    const ByteReader entries(list);
+    auto entryOffset = [&](std::size_t i) -> std::optional<std::uint64_t> {
+        return entries.has(RecordEntry::Size * i, 4) ? std::optional<std::uint64_t>(entries.u32(RecordEntry::Size * i))
+                                                     : std::nullopt;
     };
-    const std::optional<std::uint32_t> record0 = entryOffset(0);
+    const std::optional<std::uint64_t> start = entryOffset(1);
+    if (!start)
+        return std::nullopt;
+    std::size_t headerCount = 0;
+    if (const std::optional<std::uint64_t> record0 = entryOffset(0)) {
+        const Bytes field = read(*record0 + 8, 2);
+        if (field.size() == 2)
+            headerCount = ByteReader(field).u16(0);
+    }
+    const std::size_t last = docTextRecords(count, headerCount);
+    std::uint64_t end = size;
+    if (last + 1 < count)
+        end = std::min(size, entryOffset(last + 1).value_or(size));
+    if (*start >= end)
+        return TextExtent{size, size};
+    return TextExtent{*start, end};
+}
+
+void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, DecodeYield* hook) {
+    // Record 0's compression word says what kind of book it is.
+    const Bytes head = file.read(0, kRecordListOffset + RecordEntry::Size);
+    const ByteReader r(head);
+    const std::optional<std::uint32_t> record0 =
+        r.has(kRecordListOffset, 4) ? std::optional<std::uint32_t>(r.u32(kRecordListOffset)) : std::nullopt;
     const Bytes compression = record0 ? file.read(*record0, 2) : Bytes();
     OutputTextSink sink(out, completeLines);
     if (compression.size() == 2 && ByteReader(compression).u16(0) == 2) {
@@ -86,14 +116,15 @@ void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, De
         DecodeDocText(views, sink, hook);
         return;
     }
-    const std::optional<std::uint32_t> start = entryOffset(1);
-    if (!r.has(HeaderField::RecordCount, 2) || r.u16(HeaderField::RecordCount) < 2 || !start || *start >= file.size())
+    const std::optional<TextExtent> extent =
+        plainTextExtent([&](std::uint64_t offset, std::size_t n) { return file.read(offset, n); }, file.size());
+    if (!extent || extent->start >= extent->end)
         return;
     if (!completeLines) {
-        out.copyFrom(file, *start, file.size() - *start);
+        out.copyFrom(file, extent->start, extent->end - extent->start);
         return;
     }
-    ChunkReader chunks(file, *start);
+    ChunkReader chunks(file, extent->start, extent->end - extent->start);
     for (std::string_view c = chunks.next(); !c.empty(); c = chunks.next())
         sink.write(c);
 }

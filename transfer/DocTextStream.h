@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace folidex {
@@ -31,6 +33,17 @@ private:
     Bytes m_window;
     std::uint64_t m_start = 0; // the file offset of m_window[0]
 };
+
+// Where a plain e-book's text lies in its file: from record 1's offset to the end of its last text
+// record (docTextRecords), the end of the file for a book whose text records are its last.
+struct TextExtent {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+// read gives the file's bytes at an offset (fewer where it ends). nullopt when the book has no text
+// record or its record list is cut off before record 1.
+std::optional<TextExtent> plainTextExtent(const std::function<Bytes(std::uint64_t, std::size_t)>& read,
+                                          std::uint64_t size);
 
 // Adds the line-end completion of completeLineEnds to text that comes in pieces: each piece's
 // completed bytes are appended to out, and a CR at the end of one piece waits for the next one's

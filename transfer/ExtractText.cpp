@@ -1,6 +1,7 @@
 #include "transfer/ExtractText.h"
 
 #include "core/ByteText.h"
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
@@ -40,13 +41,15 @@ std::optional<std::uint32_t> recordOffset(std::string_view file, std::size_t i) 
     return r.has(at, 4) ? std::optional<std::uint32_t>(r.u32(at)) : std::nullopt;
 }
 
-// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end.
+// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end of
+// its last text record.
 std::string_view plainText(std::string_view file) {
-    const ByteReader r(file);
-    const std::optional<std::uint32_t> start = recordOffset(file, 1);
-    if (!r.has(HeaderField::RecordCount, 2) || r.u16(HeaderField::RecordCount) < 2 || !start)
-        return {};
-    return *start < file.size() ? file.substr(*start) : std::string_view();
+    const std::optional<TextExtent> extent = plainTextExtent(
+        [&](std::uint64_t offset, std::size_t n) {
+            return offset < file.size() ? Bytes(file.substr(static_cast<std::size_t>(offset), n)) : Bytes();
+        },
+        file.size());
+    return extent ? file.substr(extent->start, extent->end - extent->start) : std::string_view();
 }
 
 bool compressed(std::string_view file) {
@@ -82,6 +85,62 @@ std::string codePageAfter(ChineseConversion conversion, std::string_view codePag
     return std::string(codePage);
 }
 
+std::string bookmarksFileName(const std::string& textFile) {
+    const std::string stem = textFile.ends_with(".txt") ? textFile.substr(0, textFile.size() - 4) : textFile;
+    return stem + ".bookmarks.txt";
+}
+
+Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook) {
+    Book book;
+    book.text = docText(file, hook);
+    try {
+        book.bookmarks = readDocBookmarks(PalmDatabaseView(file));
+    } catch (const FormatError&) {
+        // too short to hold a header: no bookmarks
+    }
+    // A bookmark past the text (another maker's slip) points at its end.
+    for (Bookmark& m : book.bookmarks)
+        m.offset = std::min(m.offset, book.text.size());
+    // Each step keeps the bookmarks at their places (the Chinese conversion keeps every length).
+    convertChinese(book.text, options.chinese());
+    for (Bookmark& m : book.bookmarks)
+        convertChinese(m.name, options.chinese());
+    if (options.completeLineEnds) {
+        Bytes completed;
+        completed.reserve(book.text.size() + book.text.size() / 16 + 16);
+        OffsetCursor cursor(&book.bookmarks);
+        LineEndCompleter completer;
+        std::size_t from = 0;
+        while (from < book.text.size()) {
+            cursor.reach(from, completed.size());
+            const std::size_t to = std::min(book.text.size(), std::max(cursor.next(), from + 1));
+            completer.complete(std::string_view(book.text).substr(from, to - from), completed);
+            from = to;
+        }
+        cursor.finish(completed.size());
+        book.text = std::move(completed);
+    }
+    if (options.encoding != TextEncoding::Device) {
+        const std::string from = codePageAfter(options.chinese(), codePage);
+        const std::string to =
+            options.encoding == TextEncoding::Utf8 ? std::string("UTF-8") : std::string(options.encodingName);
+        Bytes converted;
+        OffsetCursor cursor(&book.bookmarks);
+        std::size_t at = 0;
+        while (at < book.text.size()) {
+            cursor.reach(at, converted.size());
+            const std::size_t end = std::min(book.text.size(), cursor.next());
+            converted += convertText(std::string_view(book.text).substr(at, end - at), from, to).text;
+            at = end;
+        }
+        cursor.finish(converted.size());
+        book.text = std::move(converted);
+        for (Bookmark& m : book.bookmarks)
+            m.name = convertText(m.name, from, to).text;
+    }
+    return book;
+}
+
 namespace {
 
 // One e-book into the folder.
@@ -109,6 +168,21 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
         OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source})));
     HostDecodeYield hook(run.host());
     std::size_t withoutForm = 0;
+    if (options.bookmarks) {
+        // The bookmarks point into the text as written, so the text is made whole first.
+        const Book book = extractedBook(file.readAll(), options, codePage, &hook);
+        const std::string listPath = bookmarksFileName(output);
+        inputs.checkOutput(listPath);
+        OutputFile list(listPath, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+        Bytes lines;
+        for (const Bookmark& m : book.bookmarks)
+            lines += std::to_string(m.offset) + "\t" + m.name + "\n";
+        list.write(lines);
+        out.write(book.text);
+        list.commit();
+        run.written(source, out.commit(), false, withoutForm);
+        return;
+    }
     if (options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
         writeDocText(file, out, options.completeLineEnds, &hook);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 // E-book to text: DOC e-books (type "TEXt", creator "REAd") back into text files, compressed or
 // plain, with Chinese code conversion and line-end completion when asked.
+#include "core/Book.h"
 #include "core/Bytes.h"
 #include "core/Choice.h"
 #include "core/DocCodec.h"
@@ -41,6 +42,10 @@ struct ExtractOptions {
     // Chinese conversion into it); a character the target lacks becomes its closest form or "?".
     TextEncoding encoding = TextEncoding::Device;
     std::string encodingName; // Named
+    // Beside each text file NAME.txt, its book's bookmarks as NAME.bookmarks.txt: a line each, the
+    // offset of its place in the text file written (in bytes), a tab, and its name in the text file's
+    // encoding.
+    bool bookmarks = false;
 
     ChineseConversion chinese() const { return convertChinese ? chineseDirection : ChineseConversion::None; }
     bool operator==(const ExtractOptions&) const = default;
@@ -82,6 +87,14 @@ Bytes docText(std::string_view file, DecodeYield* hook = nullptr);
 // made safe as a file name, or the source's file name, then ".txt".
 std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle,
                               std::string_view codePage);
+
+// The bookmarks file beside a text file: NAME.txt gives NAME.bookmarks.txt.
+std::string bookmarksFileName(const std::string& textFile);
+
+// The book's text as extract writes it (Chinese conversion, line ends completed, the encoding asked
+// for) with its bookmarks carried to their places in that text and their names in its encoding.
+Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
+                   DecodeYield* hook = nullptr);
 
 // The code page text of the device code page is in after the Chinese conversion (none: codePage).
 std::string codePageAfter(ChineseConversion conversion, std::string_view codePage);

@@ -25,6 +25,7 @@ using posix::fail;
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kDirectWrite = 64 * 1024;
 constexpr char kCannotWrite[] = "Cannot write file";
 
 std::atomic<bool> g_forceNamed{false};
@@ -283,9 +284,11 @@ void OutputFile::write(std::string_view bytes) {
     Impl& d = *m_impl;
     if (d.done)
         throw std::logic_error("OutputFile: write after commit");
-    if (d.buffer.size() + bytes.size() > kChunk) {
+    // A large piece goes to the file as it is: copied through the buffer, it would only cost a copy
+    // and, on the first one, the pages of a buffer the size of a chunk.
+    if (d.buffer.size() + bytes.size() > kChunk || bytes.size() >= kDirectWrite) {
         flush();
-        if (bytes.size() >= kChunk) {
+        if (bytes.size() >= kDirectWrite) {
             if (!posix::writeAll(d.fd.get(), bytes.data(), bytes.size()))
                 fail(kCannotWrite, m_path, errnoText(errno));
             m_size += bytes.size();

@@ -24,6 +24,8 @@ TEST(Cli, VersionHelpAndUsageErrors) {
     const std::vector<Case> cases = {
         {{"--version"}, 0, std::string("folidex-cli ") + kVersion + "\n", ""},
         {{"--help"}, 0, "2 for a usage error", ""},
+        {{"--help"}, 0, "unstore", ""}, // every command listed, though a line naming one sets up that one alone
+        {{"--version", "ebook"}, 0, std::string("folidex-cli ") + kVersion + "\n", ""},
         {{"ebook", "--help"}, 0, "--breaks", ""},
         {{}, 2, "", "A subcommand is required"},
         {{"frobnicate"}, 2, "", "A subcommand is required"},

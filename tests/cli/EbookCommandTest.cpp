@@ -119,6 +119,26 @@ TEST(EbookCommand, FlagsForLayoutAndDeletion) {
     EXPECT_NE(d.header.creationDate, 0);
 }
 
+// --compression picks the records' encoder; the text comes back the same either way.
+TEST(EbookCommand, CompressionChoosesTheEncoder) {
+    TempDir dir;
+    const std::string src = dir.write("n.txt", test::proseText().substr(0, 9000));
+    for (const auto& [word, encode] :
+         {std::pair{"standard", static_cast<Bytes (*)(std::string_view)>(EncodeDocRecord)},
+          std::pair{"BEST", static_cast<Bytes (*)(std::string_view)>(EncodeDocRecordSmallest)}}) {
+        SCOPED_TRACE(word);
+        const CliRun r = run({"--compression", word, "--force", src});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string data = readAll(dir.file("n_txt.PDB"));
+        const Book b = readBook(dir.file("n_txt.PDB"));
+        const PalmDatabaseView view(data);
+        ASSERT_EQ(view.recordCount(), 4u);
+        for (std::size_t k = 1; k < 4; ++k)
+            EXPECT_EQ(view.record(k), encode(std::string_view(b.text).substr(4096 * (k - 1), 4096))) << k;
+    }
+    EXPECT_EQ(run({"--compression", "smaller", src}).status, kExitUsage);
+}
+
 TEST(EbookCommand, FilesAndDirectoriesOneLineEach) {
     TempDir dir;
     dir.write("Dir/one.txt", "One");

@@ -39,7 +39,7 @@ std::string database() {
     h.version = 1;
     h.creationDate = 999993600 + 4000; // 2001-09-09, with a time of day
     h.modificationDate = 999993600;
-    h.backupDate = -86400;
+    h.backupDate = 86400;
     h.modificationNumber = 42;
     h.appInfoOffset = 0x01020304;
     h.sortInfoOffset = 0x05060708;
@@ -61,7 +61,7 @@ TEST(InfoCommand, ShowsTheHeader) {
                          "Attributes:        0x0008 Backup While HotSync\n"
                          "Creation date:     2001-09-09\n"
                          "Modification date: 2001-09-09\n"
-                         "Backup date:       1969-12-31\n"
+                         "Backup date:       1970-01-02\n"
                          "Modification:      42\n"
                          "Database Type:     TEXt\n"
                          "Creator ID:        REAd\n"
@@ -84,16 +84,18 @@ TEST(InfoCommand, EditsExactlyTheFieldsGiven) {
     // The creation date keeps its time of day: only the fields given are written.
     EXPECT_EQ(toHex(readAll(path)), toHex(expected));
 
-    r = info({path, "--created", "1901-12-14", "--modified", "2038-01-19", "--backup", "1970-01-01", "--type", "Fi"});
+    // A date only the 1904 epoch can say (after 2038) is written in it.
+    r = info({path, "--created", "1970-01-01", "--modified", "2038-01-19", "--backup", "2039-01-01", "--type", "Fi"});
     EXPECT_EQ(r.status, 0) << r.err;
-    expected.replace(36, 12, hexBytes("80 00 2D 80  7F FF D2 80  00 00 00 00"));
+    expected.replace(36, 12, hexBytes("00 00 00 00  7F FF D2 80  FD EE FB 80"));
     expected.replace(60, 4, std::string("Fi\0\0", 4));
     EXPECT_EQ(toHex(readAll(path)), toHex(expected));
 
     // A wrong field refuses the whole edit.
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--title", "Changed", "--modnum", ""},
-             {"--title", "Changed", "--created", "2038-01-20"},
+             {"--title", "Changed", "--created", "2040-02-07"},
+             {"--title", "Changed", "--created", "1969-12-31"},
              {"--title", "Changed", "--created", "9/9/2001"},
              {"--title", "Changed", "--attributes", "65536"},
              {"--title", "Changed", "--type", "TOOLONG"},

@@ -108,8 +108,15 @@ inline Bytes decodeDocText(std::string_view file, std::size_t* yields = nullptr)
         return offset < size ? offset : size;
     };
     const std::size_t limit = 16 * size + 64 * 1024;
+    // The text records: as many as the DocHeader counts when it can be right, else all after record 0.
+    std::size_t textRecords = count > 0 ? count - 1 : 0;
+    if (count > 1 && entry(0) + 10 <= size) {
+        const std::size_t counted = byte(entry(0) + 8) * 256u + byte(entry(0) + 9);
+        if (counted >= 1 && counted <= count - 1)
+            textRecords = counted;
+    }
     Bytes text;
-    for (std::size_t i = 1; i < count; ++i) {
+    for (std::size_t i = 1; i <= textRecords; ++i) {
         ++calls;
         std::size_t pos = entry(i);
         const std::size_t end = i + 1 < count ? entry(i + 1) : size;

@@ -146,16 +146,26 @@ struct Stop {}; // what the window throws from its progress hook, no std::except
 } // namespace
 
 TEST(DocLayout, SameBookOnAnyNumberOfThreads) {
-    for (const std::size_t length : {std::size_t{4096 * 8}, std::size_t{4096 * 8 + 1}, std::size_t{4096 * 61 + 123}}) {
-        SCOPED_TRACE(length);
-        const std::string text = variedText(length);
-        const Bytes serial = BuildDocDatabase(text, "t", onThreads(1));
-        const PalmDatabaseView view(serial);
-        ASSERT_EQ(view.recordCount(), length / 4096 + 2);
-        for (std::size_t k = 1; k < view.recordCount(); ++k)
-            ASSERT_EQ(view.record(k), EncodeDocRecord(std::string_view(text).substr(4096 * (k - 1), 4096))) << k;
-        for (const unsigned threads : {2u, 3u, 8u, 0u})
-            EXPECT_EQ(BuildDocDatabase(text, "t", onThreads(threads)), serial) << threads << " threads";
+    for (const DocCompression compression : {DocCompression::Standard, DocCompression::Smallest}) {
+        const auto encode = compression == DocCompression::Standard
+                                ? static_cast<Bytes (*)(std::string_view)>(EncodeDocRecord)
+                                : static_cast<Bytes (*)(std::string_view)>(EncodeDocRecordSmallest);
+        for (const std::size_t length :
+             {std::size_t{4096 * 8}, std::size_t{4096 * 8 + 1}, std::size_t{4096 * 61 + 123}}) {
+            SCOPED_TRACE(testing::Message() << choiceWord(compression) << " " << length);
+            const std::string text = variedText(length);
+            DocBookOptions options = onThreads(1);
+            options.encoder = compression;
+            const Bytes serial = BuildDocDatabase(text, "t", options);
+            const PalmDatabaseView view(serial);
+            ASSERT_EQ(view.recordCount(), length / 4096 + 2);
+            for (std::size_t k = 1; k < view.recordCount(); ++k)
+                ASSERT_EQ(view.record(k), encode(std::string_view(text).substr(4096 * (k - 1), 4096))) << k;
+            for (const unsigned threads : {2u, 3u, 8u, 0u}) {
+                options.threads = threads;
+                EXPECT_EQ(BuildDocDatabase(text, "t", options), serial) << threads << " threads";
+            }
+        }
     }
 }
 
@@ -233,4 +243,41 @@ TEST(DocLayout, WrittenPieceByPieceAsBuiltWhole) {
         void overwrite(std::size_t, std::string_view) override { ADD_FAILURE() << "written"; }
     } refuses;
     EXPECT_THROW(WriteDocDatabase(std::string(kDocMaxTextLength + 1, 'a'), "t", {}, refuses), Error);
+}
+
+TEST(DocLayout, BookmarksFollowTheTextRecordsWhichTheDocHeaderCounts) {
+    const std::string text = variedText(4096 * 2 + 100);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        DocBookOptions options = onThreads(2);
+        options.compress = compress;
+        options.bookmarks = {{"One", 0}, {"Sixteen bytes!!!", 4096}, {"Past", 99999}};
+        const Bytes book = BuildDocDatabase(text, "t", options);
+        const PalmDatabaseView db(book);
+        ASSERT_EQ(db.recordCount(), 1u + 3 + 3);
+        EXPECT_EQ(parseDocHeader(db.record(0))->recordCount, 3);
+        EXPECT_EQ(docTextRecords(db), 3u);
+        EXPECT_EQ(db.record(4), docBookmarkRecord("One", 0));
+        EXPECT_EQ(db.record(5).substr(0, 16), std::string("Sixteen bytes!!") + '\0') << "15 bytes and a zero";
+        EXPECT_EQ(db.entry(6).uniqueId, kDocFirstUniqueId + 6);
+        EXPECT_EQ(readDocBookmarks(db),
+                  (std::vector<Bookmark>{{"One", 0}, {"Sixteen bytes!!", 4096}, {"Past", text.size()}}));
+        if (compress)
+            EXPECT_TRUE(DecodeDocText(book) == text) << "the bookmark records are no text";
+        else
+            EXPECT_TRUE(std::string(db.record(1)) + std::string(db.record(2)) + std::string(db.record(3)) == text);
+        // Written piece by piece, the same book.
+        struct Whole : DocDatabaseSink {
+            Bytes bytes;
+            void write(std::string_view b) override { bytes.append(b); }
+            void overwrite(std::size_t at, std::string_view b) override { bytes.replace(at, b.size(), b); }
+        } whole;
+        WriteDocDatabase(text, "t", options, whole);
+        EXPECT_EQ(whole.bytes, book);
+    }
+    // A count that cannot be right (0, or more records than there are) leaves every record text.
+    EXPECT_EQ(docTextRecords(5, 0), 4u);
+    EXPECT_EQ(docTextRecords(5, 5), 4u);
+    EXPECT_EQ(docTextRecords(5, 2), 2u);
+    EXPECT_EQ(docTextRecords(1, 1), 0u);
 }

@@ -45,4 +45,47 @@ inline std::string alphabetText(std::size_t n, int letters, unsigned seed) {
     return s;
 }
 
+struct NamedText {
+    const char* name;
+    std::string text;
+};
+
+// Texts of the kinds books are made of, and of the kinds that meet every token of the format, each a
+// few records long: English prose (taken from prose), HTML made of it, GB2312-like text, random
+// bytes, nothing but spaces, runs of bytes 0x80..0xFF between short words, text over two and four
+// letters, and bytes where token kinds meet (spaces, letters that pair with a space, literal-run
+// bytes, zero bytes).
+inline std::vector<NamedText> variedTexts(const std::string& prose) {
+    std::mt19937 rng(11);
+    std::vector<NamedText> texts;
+    texts.push_back({"English", prose.substr(20000, 3 * 4096 + 100)});
+    std::string html = "<html><head><title>A Book</title></head>\n<body>\n";
+    for (std::size_t at = 40000; html.size() < 3 * 4096 + 50; at += 300) {
+        html += "<p class=\"para\">" + prose.substr(at, 240) + " <a href=\"#n" + std::to_string(at) + "\">";
+        html += "note</a>&nbsp;<i>" + prose.substr(at + 240, 40) + "</i></p>\n";
+    }
+    texts.push_back({"HTML", html});
+    texts.push_back({"Chinese", doubleByteText(3 * 4096 + 7, 7)});
+    std::string random(2 * 4096 + 33, '\0');
+    for (auto& c : random)
+        c = static_cast<char>(rng() & 0xFF);
+    texts.push_back({"random bytes", random});
+    texts.push_back({"all spaces", std::string(4096 + 5, ' ')});
+    std::string high;
+    while (high.size() < 2 * 4096) {
+        for (unsigned k = rng() % 20; k > 0; --k)
+            high += static_cast<char>(0x80 + rng() % 0x80);
+        high += std::string("ab cd ef").substr(0, rng() % 9);
+    }
+    texts.push_back({"0x80-0xFF runs", high});
+    texts.push_back({"two letters", alphabetText(4096, 2, 12)});
+    texts.push_back({"four letters", alphabetText(4096, 4, 13)});
+    static const char edges[8] = {' ', 'a', 'A', '\x80', '\x01', '\0', '\xC0', '~'};
+    std::string mixed(4096, ' ');
+    for (auto& c : mixed)
+        c = edges[rng() & 7];
+    texts.push_back({"token edges", mixed});
+    return texts;
+}
+
 } // namespace folidex::test

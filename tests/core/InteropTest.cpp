@@ -56,6 +56,25 @@ TEST(Interop, Txt2pdbdocReadsOurBooks) {
     }
 }
 
+// Books of the smallest records, of every kind of text: txt2pdbdoc and our decoder read the same text.
+TEST(Interop, Txt2pdbdocReadsTheSmallestRecords) {
+    if (!haveTxt2pdbdoc())
+        GTEST_SKIP() << "txt2pdbdoc is not installed";
+    const test::TempDir dir;
+    DocBookOptions options{true, true, 0};
+    options.encoder = DocCompression::Smallest;
+    for (const auto& [name, text] : test::variedTexts(test::proseText())) {
+        SCOPED_TRACE(name);
+        const Bytes db = BuildDocDatabase(text, "Interop", options);
+        EXPECT_EQ(DecodeDocText(db), text);
+        const std::string book = dir.write("book.pdb", db);
+        const std::string back = dir.file("back.txt");
+        test::writeAll(back, "stale");
+        txt2pdbdoc("-d '" + book + "' '" + back + "'");
+        EXPECT_EQ(test::readAll(back), text);
+    }
+}
+
 TEST(Interop, OurDecoderReadsTxt2pdbdocBooks) {
     if (!haveTxt2pdbdoc())
         GTEST_SKIP() << "txt2pdbdoc is not installed";

@@ -128,17 +128,39 @@ TEST(CharacterPass, Entities) {
     });
 }
 
+TEST(CharacterPass, HtmlReferences) {
+    // In HTML every reference a browser knows is read; the table's own names keep their replacements;
+    // characters the code page lacks take their closest form, else "?".
+    const auto html = [](ConversionOptions& o) { o.isHtml = true; };
+    runCases({
+        {"named", "&eacute;&egrave;&szlig;&Auml;", html, hexBytes("E9 E8 DF C4")},
+        {"numeric", "&#233;&#x00FC;&#X41;&#8364;", html, hexBytes("E9 FC 41 80")},
+        {"without semicolon", "&#233x &copy 2020 &eacutex", html, "\xE9x (c) 2020 \xE9x"},
+        {"the table keeps its own", "&amp;&lt;&nbsp;&trade;&pound;&middot;&copy;", html, "&< (TM)\x80.(c)"},
+        {"closest form", "&mdash;&ndash;&hellip;&rsquo;&#x2212;&alpha;", html, "\x97\x96\x85'-?"},
+        {"windows-1252 numbers and bad ones", "&#150;&#0;&#xD800;&#x110000;", html, "\x96???"},
+        {"not references", "& &; &# &#x; &unknown; AT&T", html, "& &; &# &#x; &unknown; AT&T"},
+        {"longest name", "&notin; &notit;", html, "? \xACit;"},
+        {"a decoded < opens no tag", "&lt;b&gt;x", html, "<b>x"},
+        {"two characters", "&fjlig;", html, "fj"},
+        {"plain text keeps the table alone", "&eacute;&#233;&amp;", none, "&eacute;&#233;&"},
+    });
+}
+
 TEST(CharacterPass, Tags) {
     const auto html = [](ConversionOptions& o) { o.isHtml = true; };
     runCases({
         {"tags removed", "<p>Hello</p>", html, "Hello"},
         {"script dropped", "<SCRIPT type=x>a<b</Script>rest", html, "rest"},
         {"style dropped", "<style>p{}</style>x", html, "x"},
-        {"script name then line break is a tag", "<script\n>t</script>x", html, "tx"},
+        {"script name then line break is a script", "<script\n>t</script>x", html, "x"},
+        {"empty script written as one tag", "<script src='a.js'/>text", html, "text"},
+        {"end tag needs its name to end", "<script>a</scripts>b</script>c", html, "c"},
         {"unclosed script swallows the rest", "a<script>x<p>y", html, "a"},
-        {"comment ends at its first >", "<!-- a > b -->", html, " b -->"},
-        {"< at the end", "ab<", html, "ab"},
-        {"< without > drops the rest", "ab<p q", html, "ab"},
+        {"comment ends at -->", "a<!-- a > b -->b", html, "ab"},
+        {"doctype and processing instruction", "<?xml version='1.0'?><!DOCTYPE html>x", html, "x"},
+        {"< that opens no tag is text", "a < b, c<3, ab<", html, "a < b, c<3, ab<"},
+        {"quoted > inside a tag", "<a title=\"x > y\" href='>'>link</a>", html, "link"},
         {"tags kept", "<p>Hi</p>",
          [](auto& o) {
              o.isHtml = true;
@@ -147,31 +169,102 @@ TEST(CharacterPass, Tags) {
          "<p>Hi</p>"},
         {"not HTML: < is text", "a<b>c", none, "a<b>c"},
         {"& inside a dropped tag is not read", "<a href='x&amp;y'>z", html, "z"},
-        {"line breaks of the source stay, tags make none", "<p>a</p>\r\n<p>b</p>", html, "a\nb"},
+        {"line breaks of the source stay", "<p>a</p>\r\n<p>b</p>", html, "a\nb"},
+        {"br and block ends end lines", "link.<br>Line<ul><li>one</li><li>Second</li></ul>after", html,
+         "link.\nLine\none\nSecond\nafter"},
+        {"two br give a blank line", "a<br><br>b",
+         [](auto& o) {
+             o.isHtml = true;
+             o.ignoreSingleLineBreaks = false;
+         },
+         "a\n\nb"},
+        {"no break at the start or the end", "<div><p>x</p></div>", html, "x"},
+        {"cells apart", "<table><tr><td>a</td><td>b</td></tr><tr><th>c</th></tr></table>", html, "a b\nc"},
+        {"with LF removed a block ends with CR", "<p>a</p><p>b</p>",
+         [](auto& o) {
+             o.isHtml = true;
+             o.removeLineBreaks = LineBreakRemoval::LineFeeds;
+         },
+         "a\rb"},
+        {"with both removed words stay apart", "<p>a</p><p>b</p>",
+         [](auto& o) {
+             o.isHtml = true;
+             o.removeLineBreaks = LineBreakRemoval::Both;
+         },
+         "a b"},
+        {"trimmed around a block end", "<p>a  </p>  b",
+         [](auto& o) {
+             o.isHtml = true;
+             o.trim = SpaceTrim::Both;
+         },
+         "a\nb"},
     });
 }
 
 TEST(CharacterPass, HtmlTitle) {
     const auto html = [](ConversionOptions& o) { o.isHtml = true; };
     runCases({
-        {"title taken, text kept", "<TITLE>My Book</TITLE><body>x</body>", html, "My Bookx", "MyBook"},
+        {"title taken, not text", "<TITLE>My Book</TITLE><body>x</body>", html, "x", "MyBook"},
+        {"title decoded", "<title>Caf&eacute;&amp;Cr&egrave;me</title><p>x</p>", html, "x", "Caf\xE9&Cr\xE8me"},
+        {"head is not text",
+         "<html><head><title>T</title><style>b{}</style><script>s()</script></head>"
+         "<body>text</body></html>",
+         html, "text", "T"},
         {"title kept with tags kept", "<title>T</title> and more text",
          [](auto& o) {
              o.isHtml = true;
              o.removeHtmlTags = false;
          },
          "<title>T</title> and more text", "T"},
-        {"16 bytes: no title", "<title>abcdefghi", html, "abcdefghi", ""},
-        {"17 bytes: title", "<title>abcdefghij", html, "abcdefghij", "abcdefghij"},
-        {"empty first title, later one taken", "<title></title><p>x</p><title>Two</title>...", html, "xTwo...", "Two"},
+        {"16 bytes: no title", "<title>abcdefghi", html, "", ""},
+        {"17 bytes: title", "<title>abcdefghij", html, "", "abcdefghij"},
+        {"empty first title, later one taken", "<title></title><p>x</p><title>Two</title>...", html, "x\n...", "Two"},
         {"no title with automatic title off", "<title>My Book</title><body>",
          [](auto& o) {
              o.isHtml = true;
              o.titleFromText = false;
          },
-         "My Book", ""},
-        {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "A!B\tC Dxxxxxxx", "ABCD"},
+         "", ""},
+        {"title bytes up to 0x21 and ! passed over", "<title>A!B\tC D</title>xxxxxxx", html, "xxxxxxx", "ABCD"},
     });
+}
+
+TEST(CharacterPass, HeadingsAndCarriedBookmarks) {
+    ConversionOptions o;
+    o.isHtml = true;
+    PassStructure structure;
+    structure.codePage = "CP1252";
+    structure.headings = true;
+    std::vector<Bookmark> marks;
+    structure.bookmarks = &marks;
+    std::string title;
+    const std::string input = "<h1>Part &amp; One</h1><p>a</p><h2 id=x>\n  Two\n</h2>b<h4>not</h4><h3></h3>";
+    const std::string text = filterText(input, o, standardEntityTable(), title, &structure);
+    EXPECT_EQ(text, "Part & One\na\n  Two\nb\nnot"); // the source's own line breaks stay
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0], (Bookmark{"Part & One", 0}));
+    EXPECT_EQ(marks[1].name, "Two");
+    settleBookmarks(marks, text);
+    EXPECT_EQ(text.substr(marks[1].offset, 3), "Two");
+
+    // Bookmarks placed in the input land at the same place in the text, however the bytes before
+    // them changed, also over the pass's own buffer.
+    const std::string source = "<p>x &eacute;</p>\r\n<h2>Chapter</h2>\r\n<p>y</p>";
+    for (const bool inPlace : {false, true}) {
+        std::vector<Bookmark> carried{{"c", source.find("<h2>")}, {"y", source.find("y")}};
+        PassStructure s2;
+        s2.bookmarks = &carried;
+        std::string t2;
+        std::string out = source;
+        if (inPlace)
+            filterTextInPlace(out, o, standardEntityTable(), t2, &s2);
+        else
+            out = filterText(source, o, standardEntityTable(), t2, &s2);
+        settleBookmarks(carried, out);
+        ASSERT_EQ(carried.size(), 2u);
+        EXPECT_EQ(out.substr(carried[0].offset, 7), "Chapter");
+        EXPECT_EQ(out.substr(carried[1].offset), "y");
+    }
 }
 
 TEST(CharacterPass, InPlaceOnlyWhenTheOutputCannotOvertakeTheReading) {

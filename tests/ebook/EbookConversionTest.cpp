@@ -178,7 +178,7 @@ TEST_F(EbookConversionTest, HtmlTitleWinsOverFirstLine) {
     options.isHtml = true;
     const Book b = book("page.html", "<html>\n<head><TITLE>My Book</TITLE></head>\n<body>x</body>");
     EXPECT_EQ(b.header.title(), "MyBook");
-    EXPECT_EQ(b.text, "\nMy Book\nx");
+    EXPECT_EQ(b.text, "x"); // the head is no text, nor the line breaks around it
 }
 
 TEST_F(EbookConversionTest, TitlesAreUniqueInTheBatchWithoutRegardToCase) {

@@ -30,7 +30,9 @@ std::string passed(const EpubBook& book) {
     ConversionOptions options;
     options.isHtml = true;
     std::string title;
-    return filterText(book.text, options, standardEntityTable(), title);
+    PassStructure structure;
+    structure.codePage = "UTF-8";
+    return filterText(book.text, options, standardEntityTable(), title, &structure);
 }
 
 EpubBook readBook(const std::string& path) {

@@ -112,7 +112,7 @@ TEST_F(MakeEbooksTest, DirectoryOfHtmlAndTextBecomesOneBookThroughTheMergedFile)
     EXPECT_EQ(report.entries.at(0).source, request.sources[0]);
     EXPECT_FALSE(fileExists(dir.file("Dir/Dir1.htm"))) << "the merged file is deleted";
     EXPECT_TRUE(fileExists(dir.file("Dir/b.txt")));
-    EXPECT_EQ(bookText(out), "The A PageHello\nPlain & simple\nline two\n");
+    EXPECT_EQ(bookText(out), "Hello\nPlain & simple\nline two\n");
     EXPECT_EQ(PalmDatabaseView(readAll(out)).header().title(), "TheAPage");
     ASSERT_TRUE(report.closing);
     EXPECT_EQ(report.closing->id, MsgBatchComplete);

@@ -2,10 +2,10 @@
 // the version text, and disabled captions readable on the panel. CTest runs this class at scale 1
 // and again with QT_SCALE_FACTOR=2.
 #include "GuiTest.h"
-#include "app/EbookPages.h"
 #include "app/MainWindow.h"
-#include "app/RetrievePages.h"
 #include "app/SkinPictures.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/RetrieveTask.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,17 +144,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         w.press(2);
         w->BNextClick();
-        QVERIFY(!w->p2->C4C2R1->isEnabled());
+        QVERIFY(!get<QRadioButton>(*w, "C4C2R1")->isEnabled());
         w.press(1);
         w->BNextClick();
-        QVERIFY(!w->p1->Folder1->isEnabled());
-        for (QWidget* widget : std::initializer_list<QWidget*>{w->p2->C4C2R1, w->p1->Folder1}) {
+        QVERIFY(!get<QLineEdit>(*w, "Folder1")->isEnabled());
+        for (QWidget* widget :
+             std::initializer_list<QWidget*>{get<QRadioButton>(*w, "C4C2R1"), get<QLineEdit>(*w, "Folder1")}) {
             const double ratio = captionContrast(widget);
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(widget->objectName()).arg(ratio)));
         }
         w.press(1);
-        QVERIFY(!w->BPrevious->isEnabled());
-        const double ratio = captionContrast(w->BPrevious);
+        QVERIFY(!get<QPushButton>(*w, "BPrevious")->isEnabled());
+        const double ratio = captionContrast(get<QPushButton>(*w, "BPrevious"));
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("BPrevious: %1:1").arg(ratio)));
     }
 };

@@ -1,9 +1,10 @@
 // Convert on the e-book pages runs the engine's batch: a dropped text file converted with the
 // window's defaults gives the same database as folidex-cli with its defaults; the busy state and
 // the progress strip during the closing question; the answer empties the list or the editor.
+#include "app/tasks/EbookTask.h"
+
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/EbookPages.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
 #include "app/SkinObject.h"
@@ -61,13 +62,13 @@ private slots:
         const QString cliSource = writeFile(cliDir, "story.txt", sampleText());
 
         Window w;
-        w->sourceList->addDropped({guiSource});
+        w->sourceList().addDropped({guiSource});
         w.press(SkinConvert);
         w->BNextClick();
         int progressAtQuestion = -1;
         bool busyAtQuestion = false;
         w.prompter->onMessage = [&] {
-            progressAtQuestion = w->skin->progress();
+            progressAtQuestion = w->skin().progress();
             busyAtQuestion = w->busy();
         };
         w.prompter->answers = {answer};
@@ -79,8 +80,8 @@ private slots:
         QCOMPARE(progressAtQuestion, 1000);
         QVERIFY(busyAtQuestion);
         QVERIFY(!w->busy());
-        QCOMPARE(w->skin->progress(), 0);
-        QCOMPARE(w->sourceList->count(), answer ? 0 : 1);
+        QCOMPARE(w->skin().progress(), 0);
+        QCOMPARE(w->sourceList().count(), answer ? 0 : 1);
 
         QCOMPARE(QProcess::execute(cli(), {"ebook", cliSource}), 0);
         const QByteArray fromWindow = readFile(guiDir.filePath("story_txt.PDB"));
@@ -96,18 +97,19 @@ private slots:
         QTemporaryDir cliDir;
         Window w;
         // The book goes beside the list's last file, never into the program's working folder.
-        w->sourceList->AddF(writeFile(guiDir, "listed.txt", "x"));
+        w->sourceList().AddF(writeFile(guiDir, "listed.txt", "x"));
         w.press(SkinConvert);
-        w->p1->p1r2->setChecked(true);
+        get<QRadioButton>(*w, "p1r2")->setChecked(true);
         w->BNextClick();
-        w->p1->editor->MEditTitle->setText("  ");
-        w->p1->editor->MEdit->setPlainText("Quick words\n\nand\tmore words");
+        w->task<EbookTask>().editor().MEditTitle->setText("  ");
+        w->task<EbookTask>().editor().MEdit->setPlainText("Quick words\n\nand\tmore words");
         w.prompter->answers = {true};
         w->BConvertClick();
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Quick convert complete.\n Clear the edit field?"));
-        QCOMPARE(w.prompter->shown[0].detail, QStringLiteral("Written to ") + guiDir.filePath("Untitled_.PDB"));
-        QVERIFY(w->p1->editor->MEdit->toPlainText().isEmpty());
+        QCOMPARE(w.prompter->shown[0].rows.size(), std::size_t(1));
+        QCOMPARE(w.prompter->shown[0].rows[0].text, QStringLiteral("Written to ") + guiDir.filePath("Untitled_.PDB"));
+        QVERIFY(w->task<EbookTask>().editor().MEdit->toPlainText().isEmpty());
 
         QProcess process;
         process.setWorkingDirectory(cliDir.path());
@@ -132,21 +134,22 @@ private slots:
         QTemporaryDir cliDir;
         Window w;
         setChosenCodePage({});
-        w->sourceList->AddF(writeFile(guiDir, "listed.txt", "x"));
+        w->sourceList().AddF(writeFile(guiDir, "listed.txt", "x"));
         w.press(SkinConvert);
-        w->p1->p1r2->setChecked(true);
+        get<QRadioButton>(*w, "p1r2")->setChecked(true);
         w->BNextClick();
         const QString title = QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
                                                 "e \xC3\x9C"
                                                 "ber");
-        w->p1->editor->MEditTitle->setText(title);
-        w->p1->editor->MEdit->setPlainText(QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
-                                                             "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6"));
+        w->task<EbookTask>().editor().MEditTitle->setText(title);
+        w->task<EbookTask>().editor().MEdit->setPlainText(
+            QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x80\x9Cx\xE2\x80\x9D \xE2\x80\x94 \xE2\x80\xA6"));
         w.prompter->answers = {false};
         w->BConvertClick();
         const QString book = guiDir.filePath(title + "_.PDB");
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].detail, QStringLiteral("Written to ") + book);
+        QCOMPARE(w.prompter->shown[0].rows.at(0).text, QStringLiteral("Written to ") + book);
         const QByteArray fromWindow = readFile(book);
         QCOMPARE(fromWindow.left(32), QByteArray("Gr\xF6\xDF"
                                                  "e \xDC"
@@ -171,11 +174,11 @@ private slots:
         // A folder where the e-book should go: the write fails whoever runs the test.
         QDir(dir.path()).mkdir("a_txt.PDB");
         Window w;
-        w->sourceList->AddF(source);
+        w->sourceList().AddF(source);
         w.press(SkinConvert);
         w->BConvertClick();
         QVERIFY(!w->busy());
-        QCOMPARE(w->skin->progress(), 0);
+        QCOMPARE(w->skin().progress(), 0);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QVERIFY2(w.prompter->shown[0].text.contains("a_txt.PDB"), qPrintable(w.prompter->shown[0].text));

@@ -3,6 +3,7 @@
 // answers are scripted and which records every box, and a fresh main window.
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
+#include "app/RunResults.h"
 
 #include <QObject>
 #include <QString>
@@ -30,6 +31,7 @@ struct ShownBox {
     QString text;
     QString caption;
     QString detail;
+    std::vector<ResultRow> rows; // the results view's rows
 };
 
 class ScriptedPrompter : public Prompter {
@@ -46,21 +48,39 @@ public:
         if (onMessage) {
             onMessage();
         }
-        shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id), detail});
+        shown.push_back({static_cast<int>(id), kind, messageText(id, v1, v2, v3), captionText(id), detail, {}});
         return answers.isEmpty() ? fallback : answers.takeFirst();
     }
     void inform(const QString& text, const QString& caption) override {
-        shown.push_back({-1, PromptKind::Information, text, caption, {}});
+        shown.push_back({-1, PromptKind::Information, text, caption, {}, {}});
     }
     void error(const QString& text, const QString& caption) override {
-        shown.push_back({-1, PromptKind::Error, text, caption, {}});
+        shown.push_back({-1, PromptKind::Error, text, caption, {}, {}});
     }
-    void plain(const QString& text) override { shown.push_back({-1, PromptKind::Information, text, QString(), {}}); }
+    void plain(const QString& text) override {
+        shown.push_back({-1, PromptKind::Information, text, QString(), {}, {}});
+    }
+    bool results(const RunResults& r) override {
+        if (onMessage) {
+            onMessage();
+        }
+        shown.push_back({r.id ? int(*r.id) : -1, r.kind, r.text, r.caption, {}, r.rows});
+        return answers.isEmpty() ? fallback : answers.takeFirst();
+    }
     bool ask(const QString& text, const QString& caption) override {
-        shown.push_back({-1, PromptKind::Question, text, caption, {}});
+        shown.push_back({-1, PromptKind::Question, text, caption, {}, {}});
         return answers.isEmpty() ? fallback : answers.takeFirst();
     }
 };
+
+// A control of a window by its name.
+template <class T = QWidget> T* get(QWidget& root, const char* name) {
+    T* control = root.findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
 
 // A main window with a scripted prompter.
 struct Window {
@@ -68,6 +88,15 @@ struct Window {
     std::unique_ptr<MainWindow> window;
     Window();
     MainWindow* operator->() { return window.get(); }
+    MainWindow& operator*() { return *window; }
+    // A control of the window by its name.
+    template <class T = QWidget> T* get(const char* name) const {
+        T* control = window->findChild<T*>(QString::fromLatin1(name));
+        if (control == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return control;
+    }
     void press(int id);
     void release(int id);
 };
@@ -76,6 +105,7 @@ struct Window {
 // (Next through them, the editor page and both file-transfer choices included), the header page with
 // its attributes box closed and open. `visit` gets a name for the state and the widget whose controls
 // are in reach there (the window, or the open attributes box lying over the header page's fields).
+// Drawn from the table of tasks: a task added to the table is walked too.
 void forEachPage(Window& w, const std::function<void(const QString& state, QWidget* scope)>& visit);
 
 // The controls a user works inside a scope: buttons, edits, combo boxes, lists, the editor and the

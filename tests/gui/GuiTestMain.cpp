@@ -1,15 +1,11 @@
 // Runs the window's test classes: all of them, or the one named by the first argument.
 #include "GuiTest.h"
 #include "app/AppLook.h"
-#include "app/EbookPages.h"
-#include "app/HeaderPage.h"
-#include "app/MergePages.h"
-#include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
-#include "app/StoragePages.h"
-#include "app/TransferChooser.h"
-#include "app/UnstorePage.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/TransferChooser.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -46,52 +42,49 @@ Window::Window() {
 }
 
 void Window::press(int id) {
-    window->skin->pressAt(findSkinObject(id)->place.center(), Qt::LeftButton);
+    window->skin().pressAt(findSkinObject(id)->place.center(), Qt::LeftButton);
 }
 
 void Window::release(int id) {
-    window->skin->releaseAt(findSkinObject(id)->place.center(), Qt::LeftButton);
+    window->skin().releaseAt(findSkinObject(id)->place.center(), Qt::LeftButton);
 }
 
 void forEachPage(Window& w, const std::function<void(const QString& state, QWidget* scope)>& visit) {
     MainWindow& window = *w.window;
     visit(QStringLiteral("welcome"), &window);
-    const auto walk = [&](QStackedWidget* group, const QString& name) {
+    auto* next = w.get<QPushButton>("BNext");
+    const auto walk = [&](WindowTask& task) {
+        QStackedWidget* group = task.pages();
+        const QString name = group->objectName();
         for (int page = 0;; ++page) {
             visit(QStringLiteral("%1 page %2").arg(name).arg(page), &window);
-            if (!window.BNext->isEnabled() || group->currentIndex() == group->count() - 1) {
+            if (!next->isEnabled() || task.nextTask() || group->currentIndex() == group->count() - 1) {
                 break;
             }
             window.BNextClick();
         }
     };
-    w.press(SkinConvert);
-    w.release(SkinConvert);
-    window.p1->p1r2->setChecked(true);
-    window.p1->L3->click(); // the folder field and its browse button enabled
-    walk(window.p1, QStringLiteral("e-book"));
-    w.press(SkinExtract);
-    w.release(SkinExtract);
-    walk(window.p2, QStringLiteral("retrieval"));
-    w.press(SkinBinary);
-    w.release(SkinBinary);
-    visit(QStringLiteral("file transfer"), &window);
-    window.BNextClick();
-    walk(window.p3, QStringLiteral("storage"));
-    w.press(SkinBinary);
-    w.release(SkinBinary);
-    window.p30->p30r2->setChecked(true);
-    window.BNextClick();
-    walk(window.p4, QStringLiteral("binary retrieval"));
-    w.press(SkinView);
-    w.release(SkinView);
-    visit(QStringLiteral("header"), &window);
-    window.p5->setAttributesOpen(true);
-    visit(QStringLiteral("header attributes"), window.p5->attributesBox);
-    window.p5->setAttributesOpen(false);
-    w.press(SkinFile);
-    w.release(SkinFile);
-    walk(window.p6, QStringLiteral("merge"));
+    // Every choice that opens more of a page: the editor, the folder field, each file-transfer task.
+    window.task<EbookTask>().setQuick(true);
+    w.get<QRadioButton>("L3")->click();
+    for (WindowTask* task : window.tasks()) {
+        if (task->skinButton() == 0) {
+            window.task<TransferChooser>().choose(task->id());
+            w.press(SkinBinary);
+            w.release(SkinBinary);
+            window.BNextClick();
+        } else {
+            w.press(task->skinButton());
+            w.release(task->skinButton());
+        }
+        walk(*task);
+        if (task->id() == TaskId::Header) {
+            auto& header = window.task<HeaderTask>();
+            header.setAttributesOpen(true);
+            visit(QStringLiteral("header attributes"), header.attributesBox());
+            header.setAttributesOpen(false);
+        }
+    }
 }
 
 QList<QWidget*> inputControls(QWidget* scope) {

@@ -1,14 +1,14 @@
 // The header page: a header shown and saved back (the round trip), the fields that must not change,
 // the attributes box, if1's keys, and keeping the page with the selected entry.
-#include "app/HeaderPage.h"
-
 #include "GuiTest.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
+#include "app/tasks/HeaderTask.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,19 +51,19 @@ QByteArray database(const QByteArray& name, quint16 attributes, qint32 created) 
 struct Page {
     QTemporaryDir dir;
     Window w;
-    HeaderPage* p5;
+    HeaderTask* p5;
     Page() {
         w.press(SkinView);
-        p5 = w->p5;
+        p5 = &w->task<HeaderTask>();
     }
     QString add(const QString& name, const QByteArray& bytes) {
         const QString path = writeFile(dir, name, bytes);
-        w->sourceList->AddF(path);
+        w->sourceList().AddF(path);
         return path;
     }
     void click(int row) {
-        w->sourceList->FList->clearSelection();
-        w->sourceList->FList->setCurrentRow(row);
+        w->sourceList().FList->clearSelection();
+        w->sourceList().FList->setCurrentRow(row);
         w->FListClick();
     }
 };
@@ -75,29 +75,30 @@ class HeaderPageTest : public QObject {
 private slots:
     void roundTrip() {
         Page page;
-        const QByteArray original = database("  Hello\0\0", 0x8108, -86400);
+        const QByteArray original = database("  Hello\0\0", 0x8108, 86400);
         const QString path = page.add("book.PRC", original);
         page.click(0);
-        HeaderPage& p5 = *page.p5;
+        HeaderTask& p5 = *page.p5;
         QVERIFY(p5.isEnabled());
-        QCOMPARE(p5.NewTitle->text(), QStringLiteral("Hello"));
+        QCOMPARE(get<QLineEdit>(*page.w, "NewTitle")->text(), QStringLiteral("Hello"));
         for (int i = 0; i < 16; ++i) {
-            QCOMPARE(p5.ac[i]->isChecked(), i == 3 || i == 8 || i == 15);
+            QCOMPARE(get<QCheckBox>(*page.w, qPrintable(QStringLiteral("ac%1").arg(i + 1)))->isChecked(),
+                     i == 3 || i == 8 || i == 15);
         }
-        QCOMPARE(HeaderPage::dayOf(p5.Dt1), QDate(1969, 12, 31));
-        QCOMPARE(HeaderPage::dayOf(p5.Dt2), QDate(2001, 9, 9));
-        QCOMPARE(HeaderPage::dayOf(p5.Dt3), QDate(1970, 1, 1));
-        QCOMPARE(p5.if1->text(), QStringLiteral("7"));
-        QCOMPARE(p5.if2->text(), QStringLiteral("TEXt"));
-        QCOMPARE(p5.if3->text(), QStringLiteral("REAd"));
-        QCOMPARE(p5.nr1->text(), QStringLiteral("1"));
+        QCOMPARE(HeaderTask::dayOf(get<QLineEdit>(*page.w, "Dt1")), QDate(1970, 1, 2));
+        QCOMPARE(HeaderTask::dayOf(get<QLineEdit>(*page.w, "Dt2")), QDate(2001, 9, 9));
+        QCOMPARE(HeaderTask::dayOf(get<QLineEdit>(*page.w, "Dt3")), QDate(1970, 1, 1));
+        QCOMPARE(get<QLineEdit>(*page.w, "if1")->text(), QStringLiteral("7"));
+        QCOMPARE(get<QLineEdit>(*page.w, "if2")->text(), QStringLiteral("TEXt"));
+        QCOMPARE(get<QLineEdit>(*page.w, "if3")->text(), QStringLiteral("REAd"));
+        QCOMPARE(get<QLineEdit>(*page.w, "nr1")->text(), QStringLiteral("1"));
 
         // Saving unchanged writes the same bytes back, less the time of day of the modification date.
-        p5.BtnC3->click();
+        get<QPushButton>(*page.w, "BtnC3")->click();
         QCOMPARE(page.w.prompter->shown.back().text, QStringLiteral("Save modification successfully."));
         QCOMPARE(page.w.prompter->shown.back().caption, QStringLiteral("Complete"));
         QVERIFY(!p5.isEnabled());
-        QVERIFY(p5.NewTitle->text().isEmpty());
+        QVERIFY(get<QLineEdit>(*page.w, "NewTitle")->text().isEmpty());
         QByteArray expected = original;
         expected.replace(0, 32, QByteArray("Hello") + QByteArray(27, '\0'));
         putBE(expected, 40, 999993600, 4);
@@ -105,18 +106,18 @@ private slots:
 
         // Edited fields land at their places; the rest stays byte for byte.
         page.click(0);
-        p5.NewTitle->setText(" Ten chars ");
-        p5.ac[0]->setChecked(true);
-        p5.ac[15]->setChecked(false);
+        get<QLineEdit>(*page.w, "NewTitle")->setText(" Ten chars ");
+        get<QCheckBox>(*page.w, qPrintable(QStringLiteral("ac%1").arg(0 + 1)))->setChecked(true);
+        get<QCheckBox>(*page.w, qPrintable(QStringLiteral("ac%1").arg(15 + 1)))->setChecked(false);
         p5.chooseDate = [](int& year, int& month, int& day) {
             year = 2001;
             month = 9;
             day = 9;
         };
-        p5.BtnDt1->click();
-        p5.if1->setText("42");
-        p5.if2->setText("Zz");
-        p5.BtnC3->click();
+        get<QToolButton>(*page.w, "BtnDt1")->click();
+        get<QLineEdit>(*page.w, "if1")->setText("42");
+        get<QLineEdit>(*page.w, "if2")->setText("Zz");
+        get<QPushButton>(*page.w, "BtnC3")->click();
         expected.replace(0, 32, QByteArray("Ten chars") + QByteArray(23, '\0'));
         putBE(expected, 32, 0x0109, 2);
         putBE(expected, 36, 999993600, 4);
@@ -130,13 +131,13 @@ private slots:
         const QByteArray original = database("Book", 0, 0);
         const QString path = page.add("a.pdb", original);
         page.click(0);
-        page.p5->NewTitle->setText("Changed");
-        page.p5->if1->clear();
-        page.p5->BtnC3->click();
+        get<QLineEdit>(*page.w, "NewTitle")->setText("Changed");
+        get<QLineEdit>(*page.w, "if1")->clear();
+        get<QPushButton>(*page.w, "BtnC3")->click();
         QCOMPARE(readFile(path), original);
         QCOMPARE(page.w.prompter->shown.back().kind, PromptKind::Error);
         QVERIFY(page.p5->isEnabled());
-        QCOMPARE(page.p5->NewTitle->text(), QStringLiteral("Changed"));
+        QCOMPARE(get<QLineEdit>(*page.w, "NewTitle")->text(), QStringLiteral("Changed"));
     }
 
     void entriesOfOtherKindsClear() {
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(page.p5->isEnabled());
         page.click(1);
         QVERIFY(!page.p5->isEnabled());
-        QVERIFY(page.p5->NewTitle->text().isEmpty());
+        QVERIFY(get<QLineEdit>(*page.w, "NewTitle")->text().isEmpty());
     }
 
     void keyboardSelectionFollows() {
@@ -158,10 +159,10 @@ private slots:
         page.click(0);
         QCOMPARE(page.p5->shownPath(), a);
         // Arrow keys move the selection without a click.
-        page.w->sourceList->FList->setCurrentRow(2);
+        page.w->sourceList().FList->setCurrentRow(2);
         QCOMPARE(page.p5->shownPath(), c);
-        QCOMPARE(page.p5->NewTitle->text(), QStringLiteral("Second"));
-        page.w->sourceList->FList->setCurrentRow(1);
+        QCOMPARE(get<QLineEdit>(*page.w, "NewTitle")->text(), QStringLiteral("Second"));
+        page.w->sourceList().FList->setCurrentRow(1);
         QVERIFY(!page.p5->isEnabled());
         QVERIFY(page.p5->shownPath().isEmpty());
         Q_UNUSED(b);
@@ -173,8 +174,8 @@ private slots:
         page.click(0);
         QFile::remove(path);
         page.click(0);
-        QCOMPARE(page.p5->NewTitle->text(), QStringLiteral("Book"));
-        page.p5->BtnC3->click();
+        QCOMPARE(get<QLineEdit>(*page.w, "NewTitle")->text(), QStringLiteral("Book"));
+        get<QPushButton>(*page.w, "BtnC3")->click();
         QVERIFY(!page.p5->isEnabled());
         QVERIFY(page.w.prompter->shown.empty());
     }
@@ -183,7 +184,7 @@ private slots:
         Page page;
         page.add("a.pdb", database("Book", 0, 0));
         page.click(0);
-        QLineEdit* if1 = page.p5->if1;
+        QLineEdit* if1 = get<QLineEdit>(*page.w, "if1");
         if1->setFocus();
         if1->end(false);
         QTest::keyClicks(if1, "a1-2");
@@ -197,16 +198,42 @@ private slots:
         QCOMPARE(if1->text(), QStringLiteral("12345678"));
     }
 
+    // Bytes that only have a header's length: the page says the file is no database, shows no
+    // field and saves nothing.
+    void implausibleFileIsNamedNotShown() {
+        Page page;
+        QByteArray noise(100, '\0');
+        for (int i = 0; i < noise.size(); ++i) {
+            noise[i] = static_cast<char>(i * 151 + 7);
+        }
+        const QString path = page.add("random.pdb", noise);
+        page.click(0);
+        QVERIFY(!page.p5->isEnabled());
+        QVERIFY(page.p5->shownPath().isEmpty());
+        QVERIFY(get<QLineEdit>(*page.w, "nr1")->text().isEmpty());
+        QVERIFY2(get<QLabel>(*page.w, "ipText")->text().contains("random.pdb\" is not a Palm database"),
+                 qPrintable(get<QLabel>(*page.w, "ipText")->text()));
+        get<QPushButton>(*page.w, "BtnC3")->click();
+        QCOMPARE(readFile(path), noise);
+        QVERIFY(page.w.prompter->shown.empty());
+        // A real database after it shows again, with the page's own prompt.
+        page.add("b.pdb", database("Book", 0, 0));
+        page.click(1);
+        QVERIFY(page.p5->isEnabled());
+        QCOMPARE(get<QLabel>(*page.w, "ipText")->text(),
+                 QStringLiteral("Please click on left listbox to see/modify file's information"));
+    }
+
     void attributesBox() {
         Page page;
         page.add("a.pdb", database("Book", 0, 0));
         page.click(0);
         QVERIFY(!page.p5->attributesOpen());
-        QCOMPARE(page.p5->attributesBox->height(), 23);
-        page.p5->attributesToggle->click();
-        QCOMPARE(page.p5->attributesBox->height(), 174);
-        page.p5->attributesToggle->click();
-        QCOMPARE(page.p5->attributesBox->height(), 23);
+        QCOMPARE(page.p5->attributesBox()->height(), 23);
+        get<QToolButton>(*page.w, "AttributesToggle")->click();
+        QCOMPARE(page.p5->attributesBox()->height(), 174);
+        get<QToolButton>(*page.w, "AttributesToggle")->click();
+        QCOMPARE(page.p5->attributesBox()->height(), 23);
     }
 };
 

@@ -1,19 +1,19 @@
 // The main window: start state, page navigation and the page-change rule per task, the busy state,
 // the skin's commands, the hint line, closing, and the hand-over of a list file.
 #include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/HeaderPage.h"
-#include "app/MergePages.h"
 #include "app/PageKit.h"
 #include "app/QtTaskHost.h"
-#include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/StoragePages.h"
-#include "app/TransferChooser.h"
-#include "app/UnstorePage.h"
 #include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/MergeTask.h"
+#include "app/tasks/RetrieveTask.h"
+#include "app/tasks/StoreTask.h"
+#include "app/tasks/TransferChooser.h"
+#include "app/tasks/UnstoreTask.h"
 #include "core/Error.h"
 #include "core/Version.h"
 
@@ -40,20 +40,21 @@ class MainWindowTest : public QObject {
 private slots:
     void startState() {
         Window w;
-        QVERIFY(!w->Label20->isHidden());
-        QVERIFY(!w->BPrevious->isEnabled());
-        QVERIFY(!w->BNext->isEnabled());
-        QVERIFY(!w->BConvert->isEnabled());
-        QCOMPARE(w->skin->progress(), 0);
-        QVERIFY(!w->skin->switchOn());
+        QVERIFY(!get<QLabel>(*w, "Label20")->isHidden());
+        QVERIFY(!get<QPushButton>(*w, "BPrevious")->isEnabled());
+        QVERIFY(!get<QPushButton>(*w, "BNext")->isEnabled());
+        QVERIFY(!get<QPushButton>(*w, "BConvert")->isEnabled());
+        QCOMPARE(w->skin().progress(), 0);
+        QVERIFY(!w->skin().switchOn());
         QCOMPARE(w->ActiveTask(), 0);
-        QCOMPARE(w->Tooltips->text(), QStringLiteral(" "));
+        QCOMPARE(get<QLabel>(*w, "Tooltips")->text(), QStringLiteral(" "));
         QCOMPARE(w->windowTitle(), QStringLiteral("Folidex v ") + QString::fromLatin1(folidex::kVersion));
         QCOMPARE(w->size(), QSize(511, 308));
-        QCOMPARE(w->Main->geometry(), QRect(60, 45, 410, 200));
-        for (QWidget* group : std::initializer_list<QWidget*>{w->p1, w->p2, w->p3, w->p4, w->p5, w->p6}) {
-            QVERIFY(group->isHidden());
+        QCOMPARE(get<QFrame>(*w, "Main")->geometry(), QRect(60, 45, 410, 200));
+        for (WindowTask* task : w->tasks()) {
+            QVERIFY(task->pages()->isHidden());
         }
+        QVERIFY(w->shownTask() == nullptr);
     }
 
     // Steps: a digit presses that task button; q selects "Quick Convert", r "Retrieve binary file
@@ -117,9 +118,9 @@ private slots:
                 w.press(step.digitValue());
                 w.release(step.digitValue());
             } else if (step == QLatin1Char('q')) {
-                w->p1->p1r2->setChecked(true);
+                get<QRadioButton>(*w, "p1r2")->setChecked(true);
             } else if (step == QLatin1Char('r')) {
-                w->p30->p30r2->setChecked(true);
+                get<QRadioButton>(*w, "p30r2")->setChecked(true);
             } else if (step == QLatin1Char('N')) {
                 w->BNextClick();
             } else if (step == QLatin1Char('P')) {
@@ -127,45 +128,45 @@ private slots:
             }
         }
         int visible = 0;
-        for (QWidget* g : std::initializer_list<QWidget*>{w->p1, w->p2, w->p3, w->p30, w->p4, w->p5, w->p6}) {
+        for (WindowTask* shown : w->tasks()) {
+            QStackedWidget* g = shown->pages();
             if (!g->isHidden()) {
                 ++visible;
                 QCOMPARE(g->objectName(), group);
-                if (auto* stack = qobject_cast<QStackedWidget*>(g)) {
-                    QCOMPARE(stack->currentIndex(), page);
-                    QCOMPARE(g->pos(), QPoint(131, 1));
-                }
+                QCOMPARE(g->currentIndex(), page);
+                QCOMPARE(g->pos(), QPoint(131, 1));
             }
         }
         QCOMPARE(visible, 1);
-        QVERIFY(w->Label20->isHidden());
+        QVERIFY(get<QLabel>(*w, "Label20")->isHidden());
         QCOMPARE(w->ActiveTask(), task);
         if (group == QLatin1String("p5")) {
-            QVERIFY(w->BPrevious->isHidden());
-            QVERIFY(w->BNext->isHidden());
-            QVERIFY(w->BConvert->isHidden());
+            QVERIFY(get<QPushButton>(*w, "BPrevious")->isHidden());
+            QVERIFY(get<QPushButton>(*w, "BNext")->isHidden());
+            QVERIFY(get<QPushButton>(*w, "BConvert")->isHidden());
         } else {
-            QVERIFY(!w->BNext->isHidden());
+            QVERIFY(!get<QPushButton>(*w, "BNext")->isHidden());
         }
-        const QString state = QString(w->BPrevious->isEnabled() ? '+' : '-') + (w->BNext->isEnabled() ? '+' : '-') +
-                              (w->BConvert->isEnabled() ? '+' : '-');
+        const QString state = QString(get<QPushButton>(*w, "BPrevious")->isEnabled() ? '+' : '-') +
+                              (get<QPushButton>(*w, "BNext")->isEnabled() ? '+' : '-') +
+                              (get<QPushButton>(*w, "BConvert")->isEnabled() ? '+' : '-');
         QCOMPARE(state, buttons);
     }
 
     void taskButtonsLatch() {
         Window w;
         w.press(1);
-        QVERIFY(w->skin->isPressed(1));
+        QVERIFY(w->skin().isPressed(1));
         w.press(2);
-        QVERIFY(!w->skin->isPressed(1));
-        QVERIFY(w->skin->isPressed(2));
+        QVERIFY(!w->skin().isPressed(1));
+        QVERIFY(w->skin().isPressed(2));
         w.release(2);
-        QVERIFY(w->skin->isPressed(2));
+        QVERIFY(w->skin().isPressed(2));
         // Buttons of no group show their pressed image only while held.
         w.press(SkinClose);
-        QVERIFY(w->skin->isPressed(SkinClose));
-        w->skin->releaseAt(QPoint(2, 2), Qt::LeftButton);
-        QVERIFY(!w->skin->isPressed(SkinClose));
+        QVERIFY(w->skin().isPressed(SkinClose));
+        w->skin().releaseAt(QPoint(2, 2), Qt::LeftButton);
+        QVERIFY(!w->skin().isPressed(SkinClose));
     }
 
     void busyState() {
@@ -174,22 +175,24 @@ private slots:
         w.press(1);
         w->SetEnable(false);
         QVERIFY(w->busy());
-        QVERIFY(!w->CoverLB->isHidden());
-        QVERIFY(!w->Main->isEnabled());
-        QVERIFY(!w->p1->O1->isEnabled());
-        QVERIFY(!w->sourceList->FList->isEnabled());
+        QVERIFY(!get<QLabel>(*w, "CoverLB")->isHidden());
+        QVERIFY(!get<QFrame>(*w, "Main")->isEnabled());
+        QVERIFY(!get<QCheckBox>(*w, "O1")->isEnabled());
+        QVERIFY(!w->sourceList().FList->isEnabled());
+        // The task buttons' keys too.
+        QVERIFY(!get(*w, "SkinKey1")->isEnabled());
         // The cover lies over every task button, so presses there never reach the skin.
         for (int id = 1; id <= 5; ++id) {
-            QCOMPARE(w->childAt(findSkinObject(id)->place.center()), w->CoverLB);
+            QCOMPARE(w->childAt(findSkinObject(id)->place.center()), get<QLabel>(*w, "CoverLB"));
         }
         // The other objects stay reachable.
         for (int id : {SkinHelp, SkinAbout, SkinClose, SkinMinimize, SkinOnTop}) {
-            QCOMPARE(w->childAt(findSkinObject(id)->place.center()), w->skin);
+            QCOMPARE(w->childAt(findSkinObject(id)->place.center()), &w->skin());
         }
         w->SetEnable(true);
-        QVERIFY(w->CoverLB->isHidden());
-        QVERIFY(w->p1->O1->isEnabled());
-        QCOMPARE(w->childAt(findSkinObject(1)->place.center()), w->skin);
+        QVERIFY(get<QLabel>(*w, "CoverLB")->isHidden());
+        QVERIFY(get<QCheckBox>(*w, "O1")->isEnabled());
+        QCOMPARE(w->childAt(findSkinObject(1)->place.center()), &w->skin());
     }
 
     void errorLeavesBusyState() {
@@ -199,7 +202,7 @@ private slots:
             throw folidex::Error("Cannot read /nowhere/a.txt");
         });
         QVERIFY(!w->busy());
-        QCOMPARE(w->skin->progress(), 0);
+        QCOMPARE(w->skin().progress(), 0);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Cannot read /nowhere/a.txt"));
     }
@@ -234,7 +237,7 @@ private slots:
         Window w;
         w->show();
         w.press(SkinClose);
-        w->skin->releaseAt(QPoint(300, 150), Qt::LeftButton);
+        w->skin().releaseAt(QPoint(300, 150), Qt::LeftButton);
         QVERIFY(w->isVisible());
         w.press(SkinClose);
         w.release(SkinClose);
@@ -250,34 +253,34 @@ private slots:
         w.press(1);
         for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
             for (int id : {2, 3, 4, 5, int(SkinOnTop), int(SkinClose), int(SkinAbout)}) {
-                QTest::mouseClick(w->skin, button, {}, findSkinObject(id)->place.center());
-                QVERIFY2(!w->skin->isPressed(id), findSkinObject(id)->text);
+                QTest::mouseClick(&w->skin(), button, {}, findSkinObject(id)->place.center());
+                QVERIFY2(!w->skin().isPressed(id), findSkinObject(id)->text);
             }
         }
-        QVERIFY(w->skin->isPressed(1));
-        QVERIFY(!w->p1->isHidden());
+        QVERIFY(w->skin().isPressed(1));
+        QVERIFY(!w->task(TaskId::Ebook).pages()->isHidden());
         QCOMPARE(w->ActiveTask(), 1);
-        QVERIFY(!w->skin->switchOn());
+        QVERIFY(!w->skin().switchOn());
         QVERIFY(w->isVisible());
         QVERIFY(w.prompter->shown.empty());
         // A right click between two left presses does not break the left click.
-        QTest::mousePress(w->skin, Qt::LeftButton, {}, findSkinObject(2)->place.center());
-        QTest::mouseClick(w->skin, Qt::RightButton, {}, findSkinObject(2)->place.center());
-        QTest::mouseRelease(w->skin, Qt::LeftButton, {}, findSkinObject(2)->place.center());
+        QTest::mousePress(&w->skin(), Qt::LeftButton, {}, findSkinObject(2)->place.center());
+        QTest::mouseClick(&w->skin(), Qt::RightButton, {}, findSkinObject(2)->place.center());
+        QTest::mouseRelease(&w->skin(), Qt::LeftButton, {}, findSkinObject(2)->place.center());
         QCOMPARE(w->ActiveTask(), 2);
-        QVERIFY(w->skin->isPressed(2));
-        QVERIFY(!w->skin->isPressed(1));
+        QVERIFY(w->skin().isPressed(2));
+        QVERIFY(!w->skin().isPressed(1));
     }
 
     void switchFlipsOnTop() {
         Window w;
         w->show();
         w.press(SkinOnTop);
-        QVERIFY(w->skin->switchOn());
+        QVERIFY(w->skin().switchOn());
         QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(w->isVisible());
         w.press(SkinOnTop);
-        QVERIFY(!w->skin->switchOn());
+        QVERIFY(!w->skin().switchOn());
         QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(w->isVisible());
     }
@@ -293,20 +296,20 @@ private slots:
 
     void progressStrip() {
         Window w;
-        w->skin->setProgress(1500);
-        QCOMPARE(w->skin->progress(), 1000);
-        w->skin->setProgress(-3);
-        QCOMPARE(w->skin->progress(), 0);
-        w->skin->setProgress(333);
-        QCOMPARE(w->skin->progress(), 333);
+        w->skin().setProgress(1500);
+        QCOMPARE(w->skin().progress(), 1000);
+        w->skin().setProgress(-3);
+        QCOMPARE(w->skin().progress(), 0);
+        w->skin().setProgress(333);
+        QCOMPARE(w->skin().progress(), 333);
     }
 
     void highlightFades() {
         Window w;
-        w->skin->hoverAt(findSkinObject(SkinAbout)->place.center());
-        QTRY_COMPARE_WITH_TIMEOUT(w->skin->fadeLevel(SkinAbout), 10, 2000);
-        w->skin->hoverAt(QPoint(250, 5));
-        QTRY_COMPARE_WITH_TIMEOUT(w->skin->fadeLevel(SkinAbout), 0, 2000);
+        w->skin().hoverAt(findSkinObject(SkinAbout)->place.center());
+        QTRY_COMPARE_WITH_TIMEOUT(w->skin().fadeLevel(SkinAbout), 10, 2000);
+        w->skin().hoverAt(QPoint(250, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(w->skin().fadeLevel(SkinAbout), 0, 2000);
     }
 
     void hintLine_data() {
@@ -325,25 +328,25 @@ private slots:
         QFETCH(QString, shown);
         Window w;
         w->DisplayHint(hint);
-        QCOMPARE(w->Tooltips->text(), shown);
+        QCOMPARE(get<QLabel>(*w, "Tooltips")->text(), shown);
     }
 
     void hintsOfControls() {
         Window w;
-        QCOMPARE(w->hintFor(w->sourceList->BtnAddFile), QStringLiteral("Add file"));
-        QCOMPARE(w->hintFor(w->sourceList->SpeedButton8), QStringLiteral("Add file"));
-        QCOMPARE(w->hintFor(w->sourceList->BtnAddD), QStringLiteral("Add directory"));
-        QCOMPARE(w->hintFor(w->sourceList->BtnDel), QStringLiteral("Delete"));
-        QCOMPARE(w->hintFor(w->sourceList->BtnClear), QStringLiteral("Clear"));
-        QCOMPARE(w->hintFor(w->sourceList->BtnSort), QStringLiteral("Sort"));
-        QCOMPARE(w->hintFor(w->BConvert), QStringLiteral("Start process"));
-        QCOMPARE(w->hintFor(w->p1->O1), QString());
-        QCOMPARE(w->hintFor(w->Main), QString());
+        QCOMPARE(w->hintFor(w->sourceList().BtnAddFile), QStringLiteral("Add file"));
+        QCOMPARE(w->hintFor(w->sourceList().SpeedButton8), QStringLiteral("Wide list"));
+        QCOMPARE(w->hintFor(w->sourceList().BtnAddD), QStringLiteral("Add directory"));
+        QCOMPARE(w->hintFor(w->sourceList().BtnDel), QStringLiteral("Delete"));
+        QCOMPARE(w->hintFor(w->sourceList().BtnClear), QStringLiteral("Clear"));
+        QCOMPARE(w->hintFor(w->sourceList().BtnSort), QStringLiteral("Sort"));
+        QCOMPARE(w->hintFor(get<QPushButton>(*w, "BConvert")), QStringLiteral("Start process"));
+        QCOMPARE(w->hintFor(get<QCheckBox>(*w, "O1")), QString());
+        QCOMPARE(w->hintFor(get<QFrame>(*w, "Main")), QString());
         // Over the skin: the object last entered, kept while between objects.
-        w->skin->hoverAt(findSkinObject(SkinEmail)->place.center());
-        QCOMPARE(w->hintFor(w->skin), QStringLiteral("Email|Send Email to author"));
-        w->skin->hoverAt(QPoint(250, 5));
-        QCOMPARE(w->hintFor(w->skin), QStringLiteral("Email|Send Email to author"));
+        w->skin().hoverAt(findSkinObject(SkinEmail)->place.center());
+        QCOMPARE(w->hintFor(&w->skin()), QStringLiteral("Email|Send Email to author"));
+        w->skin().hoverAt(QPoint(250, 5));
+        QCOMPARE(w->hintFor(&w->skin()), QStringLiteral("Email|Send Email to author"));
     }
 
     void listFileHandOver_data() {
@@ -370,17 +373,17 @@ private slots:
         const QString list = writeFile(dir, name, lines);
         Window w;
         w->ProcessParam(list);
-        QCOMPARE(w->sourceList->captions(),
+        QCOMPARE(w->sourceList().captions(),
                  QStringList({a, b, dir.filePath("sub") + QDir::separator() + QStringLiteral("*.*")}));
         QCOMPARE(QFile::exists(list), !deleted);
         QCOMPARE(w->ActiveTask(), task);
         if (task == 1) {
-            QCOMPARE(w->p1->currentIndex(), 2);
-            QVERIFY(w->skin->isPressed(1));
+            QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2);
+            QVERIFY(w->skin().isPressed(1));
         } else {
-            QVERIFY(!w->p3->isHidden());
-            QCOMPARE(w->p3->currentIndex(), 0);
-            QVERIFY(w->skin->isPressed(3));
+            QVERIFY(!w->task(TaskId::Store).pages()->isHidden());
+            QCOMPARE(w->task(TaskId::Store).pages()->currentIndex(), 0);
+            QVERIFY(w->skin().isPressed(3));
         }
     }
 
@@ -390,7 +393,7 @@ private slots:
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Cannot open file /nonexistent/0Folidex0.temp"));
         QCOMPARE(w->ActiveTask(), 0);
-        QCOMPARE(w->sourceList->count(), 0);
+        QCOMPARE(w->sourceList().count(), 0);
     }
 
     // The window's own texts, exactly as they must read.
@@ -611,46 +614,49 @@ private slots:
         QCOMPARE(order, QList<int>({1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 13}));
     }
 
-    void radioTagsFollowClicks() {
+    // A radio group's choice is the number of its selected button, and reaches the options.
+    void radioGroupsGiveTheOptions() {
         Window w;
-        QCOMPARE(tagOf(w->p1->F1), 2);
-        QCOMPARE(tagOf(w->p1->F2), 0);
-        QCOMPARE(tagOf(w->p1->F4), 0);
-        QCOMPARE(tagOf(w->p1->F5), 0);
-        w->p1->f1r3->click();
-        w->p1->F2r1->click();
-        w->p1->f4r2->click();
-        w->p1->f5r1->click();
-        QCOMPARE(tagOf(w->p1->F1), 3);
-        QCOMPARE(tagOf(w->p1->F2), 1);
-        QCOMPARE(tagOf(w->p1->F4), 2);
-        QCOMPARE(tagOf(w->p1->F5), 1);
+        const ConversionOptions start = w->task<EbookTask>().options().conversion;
+        QCOMPARE(start.removeLineBreaks, LineBreakRemoval::CarriageReturns);
+        QCOMPARE(start.translateLineBreaks, LineBreakTranslation::None);
+        get<QRadioButton>(*w, "f1r3")->click();
+        get<QRadioButton>(*w, "F2r1")->click();
+        get<QRadioButton>(*w, "f4r2")->click();
+        get<QRadioButton>(*w, "f5r1")->click();
+        get<QRadioButton>(*w, "F33")->click();
+        const ConversionOptions c = w->task<EbookTask>().options().conversion;
+        QCOMPARE(c.removeLineBreaks, LineBreakRemoval::Both);
+        QCOMPARE(c.translateLineBreaks, LineBreakTranslation::LineFeedToCarriageReturn);
+        QCOMPARE(c.chinese, ChineseConversion::GbToBig5);
+        QCOMPARE(c.trim, SpaceTrim::Leading);
+        QCOMPARE(c.tabs, TabHandling::Spaces);
     }
 
     void destinationRule() {
         Window w;
-        QVERIFY(w->p1->L2->isChecked());
-        QVERIFY(!w->p1->UList1->isEnabled());
-        QVERIFY(!w->p1->Folder1->isEnabled());
-        w->p1->L3->click();
-        QVERIFY(w->p1->Folder1->isEnabled());
-        QVERIFY(w->p1->BtnB1->isEnabled());
-        QVERIFY(!w->p1->UList1->isEnabled());
-        w->p1->L1->click();
-        QVERIFY(w->p1->UList1->isEnabled());
-        QVERIFY(!w->p1->BtnB1->isEnabled());
+        QVERIFY(get<QRadioButton>(*w, "L2")->isChecked());
+        QVERIFY(!get<QComboBox>(*w, "UList1")->isEnabled());
+        QVERIFY(!get<QLineEdit>(*w, "Folder1")->isEnabled());
+        get<QRadioButton>(*w, "L3")->click();
+        QVERIFY(get<QLineEdit>(*w, "Folder1")->isEnabled());
+        QVERIFY(get<QToolButton>(*w, "BtnB1")->isEnabled());
+        QVERIFY(!get<QComboBox>(*w, "UList1")->isEnabled());
+        get<QRadioButton>(*w, "L1")->click();
+        QVERIFY(get<QComboBox>(*w, "UList1")->isEnabled());
+        QVERIFY(!get<QToolButton>(*w, "BtnB1")->isEnabled());
     }
 
     void upDownLabels() {
         Window w;
-        w->p1->UD1->stepUp();
-        w->p1->UD1->stepUp();
-        QCOMPARE(w->p1->LF31->text(), QStringLiteral("3"));
+        get<UpDown>(*w, "UD1")->stepUp();
+        get<UpDown>(*w, "UD1")->stepUp();
+        QCOMPARE(get<QLabel>(*w, "LF31")->text(), QStringLiteral("3"));
         for (int i = 0; i < 60; ++i) {
-            w->p1->UD2->stepUp();
+            get<UpDown>(*w, "UD2")->stepUp();
         }
-        QCOMPARE(w->p1->UD2->position(), 50);
-        QCOMPARE(w->p1->LF32->text(), QStringLiteral("50"));
+        QCOMPARE(get<UpDown>(*w, "UD2")->position(), 50);
+        QCOMPARE(get<QLabel>(*w, "LF32")->text(), QStringLiteral("50"));
     }
 };
 

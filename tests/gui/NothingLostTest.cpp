@@ -1,13 +1,13 @@
 // The window loses nothing either: it asks before an output replaces a file its task does not make,
 // a merge of an empty list writes nothing, and what a task was making goes when the window does.
 #include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/MergePages.h"
-#include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
-#include "app/TransferChooser.h"
-#include "app/UnstorePage.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/MergeTask.h"
+#include "app/tasks/RetrieveTask.h"
+#include "app/tasks/TransferChooser.h"
+#include "app/tasks/UnstoreTask.h"
 #include "core/DocLayout.h"
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
@@ -59,17 +59,17 @@ private slots:
         writeFile(dir, QFileInfo(output).fileName(), "the user's own");
 
         Window w;
-        w->sourceList->AddF(source);
+        w->sourceList().AddF(source);
         w.press(task);
         if (task == SkinExtract) {
-            ExtractOptions o = w->p2->options();
+            ExtractOptions o = w->task<RetrieveTask>().options();
             o.saveTo = (dir.path() + "/").toStdString();
-            w->p2->setOptions(o);
+            w->task<RetrieveTask>().setOptions(o);
         } else if (task == SkinBinary) {
             w.release(SkinBinary);
-            w->p30->p30r2->setChecked(true); // retrieval of stored files
+            get<QRadioButton>(*w, "p30r2")->setChecked(true); // retrieval of stored files
             w->BNextClick();
-            w->p4->setOptions({(dir.path() + "/").toStdString()});
+            w->task<UnstoreTask>().setOptions({(dir.path() + "/").toStdString()});
         }
         w.prompter->answers = {answer, false}; // the question, then No to clearing the list
         w->BConvertClick();
@@ -91,9 +91,9 @@ private slots:
         const QString package = writeFile(dir, "Package.pdb", "the user's package");
         Window w;
         w.press(SkinFile); // the merge task
-        MergeOptions o = w->p6->options();
+        MergeOptions o = w->task<MergeTask>().options();
         o.destination = {DestinationKind::IntoFolder, (dir.path() + "/").toStdString(), -1};
-        w->p6->setOptions(o);
+        w->task<MergeTask>().setOptions(o);
         w->BConvertClick();
         QVERIFY(w.prompter->shown.empty());
         QCOMPARE(readFile(package), QByteArray("the user's package"));

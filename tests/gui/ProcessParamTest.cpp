@@ -3,15 +3,15 @@
 #include "app/ProcessParam.h"
 
 #include "GuiTest.h"
-#include "app/EbookPages.h"
-#include "app/HeaderPage.h"
 #include "app/QtTaskHost.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
 #include "app/SingleInstance.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/StoragePages.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/StoreTask.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,21 +120,21 @@ private slots:
         QTest::qWait(20);
 
         if (kind == "0") {
-            QCOMPARE(w.sourceList->captions(), QStringList({a, b}));
+            QCOMPARE(w.sourceList().captions(), QStringList({a, b}));
             QCOMPARE(w.ActiveTask(), 1);
-            QCOMPARE(w.p1->currentIndex(), 2);
-            QVERIFY(w.skin->isPressed(1));
+            QCOMPARE(w.task(TaskId::Ebook).pages()->currentIndex(), 2);
+            QVERIFY(w.skin().isPressed(1));
         } else if (kind == "1") {
-            QCOMPARE(w.sourceList->captions(), QStringList({m_files.filePath("dir") + "/*.*"}));
+            QCOMPARE(w.sourceList().captions(), QStringList({m_files.filePath("dir") + "/*.*"}));
             QCOMPARE(w.ActiveTask(), 3);
-            QVERIFY(!w.p3->isHidden());
-            QCOMPARE(w.p3->currentIndex(), 0);
-            QVERIFY(w.skin->isPressed(3));
+            QVERIFY(!w.task(TaskId::Store).pages()->isHidden());
+            QCOMPARE(w.task(TaskId::Store).pages()->currentIndex(), 0);
+            QVERIFY(w.skin().isPressed(3));
         } else {
-            QCOMPARE(w.p1->editor->MEdit->toPlainText(), QStringLiteral("from the clipboard"));
+            QCOMPARE(w.task<EbookTask>().editor().MEdit->toPlainText(), QStringLiteral("from the clipboard"));
             QCOMPARE(w.ActiveTask(), 1);
-            QCOMPARE(w.p1->currentIndex(), 1);
-            QVERIFY(w.p1->p1r2->isChecked());
+            QCOMPARE(w.task(TaskId::Ebook).pages()->currentIndex(), 1);
+            QVERIFY(get<QRadioButton>(w, "p1r2")->isChecked());
             QVERIFY(!w.isMinimized());
         }
         QVERIFY(!QFileInfo::exists(argument));
@@ -153,16 +153,16 @@ private slots:
             secondStart(second, list);
             QElapsedTimer timer;
             timer.start();
-            while (w.sourceList->count() == 0 && timer.elapsed() < 15000) {
+            while (w.sourceList().count() == 0 && timer.elapsed() < 15000) {
                 host.yield();
                 QThread::msleep(2);
             }
             if (w.busy()) {
-                seenWhileBusy = w.sourceList->count();
+                seenWhileBusy = w.sourceList().count();
             }
         });
         QCOMPARE(seenWhileBusy, 1);
-        QCOMPARE(w.p1->currentIndex(), 2);
+        QCOMPARE(w.task(TaskId::Ebook).pages()->currentIndex(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
         QCOMPARE(second.exitCode(), 0);
     }
@@ -179,9 +179,9 @@ private slots:
         Window w;
         const QString a = writeFile(m_files, "a.txt", "a");
         const QString b = writeFile(m_files, "b.txt", "b");
-        w->sourceList->AddF(a);
+        w->sourceList().AddF(a);
         ProcessParam(*w.window, writeList(listFilePath('0'), {b, a, "", b}, end));
-        QCOMPARE(w->sourceList->captions(), QStringList({a, b}));
+        QCOMPARE(w->sourceList().captions(), QStringList({a, b}));
     }
 
     // The desktop's "Open with" (list files of verb 2): the databases' type and creator choose the page.
@@ -216,18 +216,18 @@ private slots:
         }
         const QString list = writeList(listFilePath('2'), paths);
         ProcessParam(*w.window, list);
-        QCOMPARE(w->sourceList->captions(), paths);
+        QCOMPARE(w->sourceList().captions(), paths);
         QVERIFY(!QFileInfo::exists(list));
         QVERIFY(w.prompter->shown.empty());
         if (task == 0) {
-            QVERIFY(!w->p5->isHidden());
-            QCOMPARE(w->p5->shownPath(), firstDatabase);
-            QCOMPARE(w->p5->NewTitle->text(), QStringLiteral("Title"));
+            QVERIFY(!w->task(TaskId::Header).pages()->isHidden());
+            QCOMPARE(w->task<HeaderTask>().shownPath(), firstDatabase);
+            QCOMPARE(get<QLineEdit>(*w, "NewTitle")->text(), QStringLiteral("Title"));
         } else {
-            QVERIFY(w->p5->isHidden());
+            QVERIFY(w->task(TaskId::Header).pages()->isHidden());
             QCOMPARE(w->ActiveTask(), task);
             if (task == 1) {
-                QCOMPARE(w->p1->currentIndex(), 2); // "Save files to"
+                QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2); // "Save files to"
             }
         }
     }
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QCOMPARE(w.prompter->shown[0].text, "Cannot open file " + path);
         QCOMPARE(w->ActiveTask(), 0);
-        QCOMPARE(w->sourceList->count(), 0);
+        QCOMPARE(w->sourceList().count(), 0);
         if (kind != "q") {
             QVERIFY(QFileInfo::exists(path));
         }

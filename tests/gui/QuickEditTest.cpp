@@ -4,8 +4,8 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/EbookPages.h"
 #include "app/QuickEditPage.h"
+#include "app/tasks/EbookTask.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +26,7 @@ class QuickEditTest : public QObject {
 private slots:
     void start() {
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         QCOMPARE(page.MEditTitle->text(), QStringLiteral("Untitled"));
         QCOMPARE(page.MEditTitle->maxLength(), 31);
         QCOMPARE(page.MEdit->geometry(), QRect(4, 44, 271, 132));
@@ -39,7 +39,7 @@ private slots:
 
     void wordWrapToggle() {
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MB1->click();
         QVERIFY(page.MB1->isChecked());
         QVERIFY(page.MEdit->wordWrap());
@@ -66,7 +66,7 @@ private slots:
         QFETCH(QString, clipboard);
         QFETCH(QString, result);
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MEdit->setPlainText("old text");
         QApplication::clipboard()->setText(clipboard);
         w.prompter->answers = {answer};
@@ -81,7 +81,7 @@ private slots:
 
     void cutCopyPasteUndoRedo() {
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MEdit->setPlainText("abc");
         page.MEdit->selectAll();
         page.MB3->click();
@@ -100,7 +100,7 @@ private slots:
         QTemporaryDir dir;
         const QString source = writeFile(dir, "in.txt", "line one\r\nline two\nline three");
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         QVERIFY(page.loadFile(source));
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("line one\nline two\nline three"));
         const QString target = writeFile(dir, "out", "an older, longer file that is replaced");
@@ -146,7 +146,7 @@ private slots:
         qputenv("FOLIDEX_CODEPAGE", "CP1252");
         QTemporaryDir dir;
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         setChosenCodePage({});
         QVERIFY(page.loadFile(writeFile(dir, "in.txt", file)));
         QCOMPARE(page.MEdit->toPlainText(), text);
@@ -158,7 +158,7 @@ private slots:
 
     void openMissingKeepsText() {
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MEdit->setPlainText("keep");
         QVERIFY(!page.loadFile("/nonexistent/x.txt"));
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
@@ -168,7 +168,7 @@ private slots:
 
     void saveFailureKeepsText() {
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MEdit->setPlainText("keep");
         QVERIFY(!page.saveFile("/nonexistent/folder/x.txt"));
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
@@ -182,7 +182,7 @@ private slots:
         const QString second = writeFile(dir, "2.txt", "second");
         const QString third = writeFile(dir, "3.txt", "third");
         Window w;
-        QuickEditPage& page = *w->p1->editor;
+        QuickEditPage& page = w->task<EbookTask>().editor();
         page.MEdit->setPlainText("before");
         page.loadDropped({first, second, third});
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("first"));
@@ -190,7 +190,7 @@ private slots:
 
     void automaticIndent() {
         Window w;
-        QuickEdit& edit = *w->p1->editor->MEdit;
+        QuickEdit& edit = *w->task<EbookTask>().editor().MEdit;
         edit.setPlainText("    ab");
         edit.moveCursor(QTextCursor::End);
         QTest::keyClick(&edit, Qt::Key_Return);
@@ -200,12 +200,12 @@ private slots:
 
     void quickHandOver() {
         Window w;
-        w->p1->editor->MEdit->setPlainText("former");
+        w->task<EbookTask>().editor().MEdit->setPlainText("former");
         QApplication::clipboard()->setText("from the clipboard");
         w->ProcessParam("Q");
-        QCOMPARE(w->p1->editor->MEdit->toPlainText(), QStringLiteral("from the clipboard"));
+        QCOMPARE(w->task<EbookTask>().editor().MEdit->toPlainText(), QStringLiteral("from the clipboard"));
         QCOMPARE(w->ActiveTask(), 1);
-        QCOMPARE(w->p1->currentIndex(), 1);
+        QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 1);
     }
 };
 

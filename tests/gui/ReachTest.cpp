@@ -3,15 +3,15 @@
 // list have their keys.
 #include "GuiTest.h"
 #include "app/DateDialog.h"
-#include "app/EbookPages.h"
-#include "app/HeaderPage.h"
-#include "app/MergePages.h"
-#include "app/RetrievePages.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/TransferChooser.h"
 #include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/MergeTask.h"
+#include "app/tasks/RetrieveTask.h"
+#include "app/tasks/TransferChooser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,6 +63,9 @@ private slots:
         int checked = 0;
         forEachPage(w, [&](const QString& state, QWidget* scope) {
             for (QWidget* control : inputControls(scope)) {
+                if (control->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                    continue; // a skin object's key: the skin under it takes the mouse
+                }
                 ++checked;
                 const QPoint centre = control->mapTo(w.window.get(), control->rect().center());
                 QWidget* hit = w->childAt(centre);
@@ -78,7 +81,7 @@ private slots:
         });
         // The skin's objects: nothing of the window lies over them.
         for (const SkinObject& object : skinObjects()) {
-            if (object.kind != SkinKind::Progress && w->childAt(object.place.center()) != w->skin) {
+            if (object.kind != SkinKind::Progress && w->childAt(object.place.center()) != &w->skin()) {
                 faults << QStringLiteral("skin object %1 is covered").arg(object.id);
             }
         }
@@ -105,11 +108,12 @@ private slots:
         showActive(*w.window);
         w.press(SkinConvert);
         w->BNextClick();
-        QCOMPARE(w->p1->currentIndex(), 2);
-        const QPoint l3 = w->p1->L3->mapTo(w.window.get(), QPoint(8, w->p1->L3->height() / 2));
+        QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2);
+        const QPoint l3 =
+            get<QRadioButton>(*w, "L3")->mapTo(w.window.get(), QPoint(8, get<QRadioButton>(*w, "L3")->height() / 2));
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, l3);
-        QVERIFY(w->p1->L3->isChecked());
-        QLineEdit* folder = w->p1->Folder1;
+        QVERIFY(get<QRadioButton>(*w, "L3")->isChecked());
+        QLineEdit* folder = get<QLineEdit>(*w, "Folder1");
         QVERIFY(folder->isEnabled());
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
                           folder->mapTo(w.window.get(), folder->rect().center()));
@@ -127,13 +131,14 @@ private slots:
         showActive(*w.window);
         QStringList faults;
         forEachPage(w, [&](const QString& state, QWidget* scope) {
-            w->p5->setEnabled(true); // the header page waits for a database; its fields are reachable then
-            QWidget* start = scope == w.window.get() ? static_cast<QWidget*>(w->sourceList->FList) : scope;
+            w->task<HeaderTask>().setEnabled(
+                true); // the header page waits for a database; its fields are reachable then
+            QWidget* start = scope == w.window.get() ? static_cast<QWidget*>(w->sourceList().FList) : scope;
             QList<QWidget*> order;
             QWidget* first = nullptr;
             if (scope != w.window.get()) {
-                w->p5->attributesToggle->setFocus(Qt::TabFocusReason);
-                first = w->p5->attributesToggle;
+                get<QToolButton>(*w, "AttributesToggle")->setFocus(Qt::TabFocusReason);
+                first = get<QToolButton>(*w, "AttributesToggle");
             } else {
                 start->setFocus(Qt::TabFocusReason);
                 first = start;
@@ -166,18 +171,26 @@ private slots:
                 }
                 faults << QStringLiteral("%1: Tab never reaches %2").arg(state, nameOf(target));
             }
-            const bool navigation = !w->BNext->isHidden() &&
-                                    (w->BPrevious->isEnabled() || w->BNext->isEnabled() || w->BConvert->isEnabled());
+            const bool navigation =
+                !get<QPushButton>(*w, "BNext")->isHidden() &&
+                (get<QPushButton>(*w, "BPrevious")->isEnabled() || get<QPushButton>(*w, "BNext")->isEnabled() ||
+                 get<QPushButton>(*w, "BConvert")->isEnabled());
             if (scope == w.window.get() && navigation) {
-                // The list and its buttons come first, the navigation buttons last.
-                QCOMPARE(order.value(1), static_cast<QWidget*>(w->sourceList->SpeedButton8));
-                QWidget* last = order.last();
-                if (last != w->BConvert && last != w->BNext && last != w->BPrevious) {
-                    faults
-                        << QStringLiteral("%1: Tab ends at %2, not at the navigation buttons").arg(state, nameOf(last));
+                // The list and its buttons come first, then the page and the navigation buttons, then
+                // the skin's other buttons, and the task buttons last, before the list again.
+                QCOMPARE(order.value(1), static_cast<QWidget*>(w->sourceList().SpeedButton8));
+                QStringList tail;
+                for (qsizetype i = std::max<qsizetype>(0, order.size() - 13); i < order.size(); ++i) {
+                    tail << nameOf(order[i]);
+                }
+                const QStringList skinOrder = {"SkinKey7",  "SkinKey8",  "SkinKey9",  "SkinKey10",
+                                               "SkinKey11", "SkinKey12", "SkinKey14", "SkinKey1",
+                                               "SkinKey2",  "SkinKey3",  "SkinKey4",  "SkinKey5"};
+                if (tail.mid(1) != skinOrder || !QStringList({"BPrevious", "BNext", "BConvert"}).contains(tail[0])) {
+                    faults << QStringLiteral("%1: Tab ends with %2").arg(state, tail.join(' '));
                 }
             }
-            w->p5->setEnabled(false);
+            w->task<HeaderTask>().setEnabled(false);
         });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
@@ -186,12 +199,12 @@ private slots:
         Window w;
         showActive(*w.window);
         w.press(SkinConvert);
-        w->p1->setCurrentIndex(5);
-        w->p1->UD1->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w->p1->UD1, Qt::Key_Up);
-        QTest::keyClick(w->p1->UD1, Qt::Key_Up);
-        QTest::keyClick(w->p1->UD1, Qt::Key_Down);
-        QCOMPARE(w->p1->LF31->text(), QStringLiteral("2"));
+        w->task(TaskId::Ebook).pages()->setCurrentIndex(5);
+        get<UpDown>(*w, "UD1")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(get<UpDown>(*w, "UD1"), Qt::Key_Up);
+        QTest::keyClick(get<UpDown>(*w, "UD1"), Qt::Key_Up);
+        QTest::keyClick(get<UpDown>(*w, "UD1"), Qt::Key_Down);
+        QCOMPARE(get<QLabel>(*w, "LF31")->text(), QStringLiteral("2"));
     }
 
     // Keys of the skin objects act as a left click on them.
@@ -202,16 +215,16 @@ private slots:
             Qt::Key key;
             int task;
             QWidget* group;
-        } tasks[] = {{Qt::Key_1, 1, w->p1},
-                     {Qt::Key_2, 2, w->p2},
-                     {Qt::Key_3, 30, w->p30},
-                     {Qt::Key_4, 30, w->p5},
-                     {Qt::Key_5, 5, w->p6}};
+        } tasks[] = {{Qt::Key_1, 1, w->task(TaskId::Ebook).pages()},
+                     {Qt::Key_2, 2, w->task(TaskId::Retrieve).pages()},
+                     {Qt::Key_3, 30, w->task(TaskId::Transfer).pages()},
+                     {Qt::Key_4, 30, w->task(TaskId::Header).pages()},
+                     {Qt::Key_5, 5, w->task(TaskId::Merge).pages()}};
         for (const auto& task : tasks) {
             QTest::keyClick(w.window.get(), task.key, Qt::ControlModifier);
             QCOMPARE(w->ActiveTask(), task.task);
             QVERIFY(!task.group->isHidden());
-            QVERIFY(w->skin->isPressed(task.key - Qt::Key_0));
+            QVERIFY(w->skin().isPressed(task.key - Qt::Key_0));
         }
         QTest::keyClick(w.window.get(), Qt::Key_F1);
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
@@ -230,9 +243,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
 
         QTest::keyClick(w.window.get(), Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(w->skin->switchOn());
+        QVERIFY(w->skin().switchOn());
         QTest::keyClick(w.window.get(), Qt::Key_T, Qt::ControlModifier);
-        QVERIFY(!w->skin->switchOn());
+        QVERIFY(!w->skin().switchOn());
 
         // While a task runs the task keys do nothing, as the cover keeps the mouse out.
         w->SetEnable(false);
@@ -249,23 +262,23 @@ private slots:
         Window w;
         showActive(*w.window);
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-            w->sourceList->AddF(writeFile(dir, name, "x"));
+            w->sourceList().AddF(writeFile(dir, name, "x"));
         }
-        QListWidget* list = w->sourceList->FList;
+        QListWidget* list = w->sourceList().FList;
         list->setFocus();
         list->item(1)->setSelected(true);
         w.prompter->answers = {false, true};
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(w->sourceList->count(), 3);
+        QCOMPARE(w->sourceList().count(), 3);
         QTest::keyClick(list, Qt::Key_Delete);
-        QCOMPARE(w->sourceList->captions(), QStringList({dir.filePath("a.txt"), dir.filePath("c.txt")}));
+        QCOMPARE(w->sourceList().captions(), QStringList({dir.filePath("a.txt"), dir.filePath("c.txt")}));
         QCOMPARE(w.prompter->shown.size(), std::size_t(2));
         QCOMPARE(w.prompter->shown[1].id, int(MsgDeleteSelected));
         // The list's buttons work by Space once Tab has reached them.
-        w->sourceList->BtnSort->setFocus(Qt::TabFocusReason);
-        w->sourceList->FList->insertItem(0, w->sourceList->FList->takeItem(1));
-        QTest::keyClick(w->sourceList->BtnSort, Qt::Key_Space);
-        QCOMPARE(w->sourceList->caption(0), dir.filePath("a.txt"));
+        w->sourceList().BtnSort->setFocus(Qt::TabFocusReason);
+        w->sourceList().FList->insertItem(0, w->sourceList().FList->takeItem(1));
+        QTest::keyClick(w->sourceList().BtnSort, Qt::Key_Space);
+        QCOMPARE(w->sourceList().caption(0), dir.filePath("a.txt"));
     }
 };
 

@@ -4,10 +4,10 @@
 #include "app/RunEnd.h"
 
 #include "GuiTest.h"
-#include "app/EbookPages.h"
 #include "app/ProcessParam.h"
 #include "app/QtTaskHost.h"
 #include "app/SingleInstance.h"
+#include "app/tasks/EbookTask.h"
 
 #include <QApplication>
 #include <QLineEdit>

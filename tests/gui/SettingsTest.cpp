@@ -4,15 +4,16 @@
 
 #include "GuiTest.h"
 #include "app/AnsiText.h"
-#include "app/EbookPages.h"
 #include "app/PageKit.h"
-#include "app/RetrievePages.h"
-#include "app/StoragePages.h"
-#include "app/UnstorePage.h"
 #include "app/UpDown.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/RetrieveTask.h"
+#include "app/tasks/StoreTask.h"
+#include "app/tasks/UnstoreTask.h"
 #include "platform/Registry.h"
 #include "platform/SettingsKey.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,8 +35,8 @@ RegistryKey settingsKey() {
     return Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
 }
 
-// "Name=value" checks against the window's controls by object name: checked/unchecked, the text, the
-// tag of a group's title label, or the enabled state.
+// "Name=value" checks against the window's controls by object name: checked/unchecked, the text, or
+// the enabled state.
 void verifyControls(MainWindow& window, const QString& checks) {
     for (const QString& check : checks.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = check.section(QLatin1Char('.'), 0, 0);
@@ -51,8 +52,6 @@ void verifyControls(MainWindow& window, const QString& checks) {
             auto* edit = qobject_cast<QLineEdit*>(widget);
             auto* list = qobject_cast<QComboBox*>(widget);
             actual = edit ? edit->text() : list ? list->currentText() : qobject_cast<QLabel*>(widget)->text();
-        } else if (property == QLatin1String("tag")) {
-            actual = QString::number(tagOf(widget));
         } else if (property == QLatin1String("enabled")) {
             actual = widget->isEnabled() ? "yes" : "no";
         }
@@ -76,7 +75,7 @@ private slots:
     void firstStart() {
         Window w;
         LoadINI(*w.window);
-        verifyControls(*w.window, "f1r2.checked=yes;F1.tag=2;F2r0.checked=yes;F2.tag=0;F31.checked=yes;"
+        verifyControls(*w.window, "f1r2.checked=yes;F2r0.checked=yes;F31.checked=yes;"
                                   "f4r0.checked=yes;f5r0.checked=yes;L2.checked=yes;ZIPL3.checked=yes;"
                                   "C4C2R1.checked=yes;C4C2R1.enabled=no;"
                                   "O1.checked=yes;O2.checked=yes;O3.checked=yes;O4.checked=yes;O5.checked=no;"
@@ -102,12 +101,11 @@ private slots:
         QTest::newRow("Doc_CO5 as a string is passed over") << "Doc_CO5" << QVariant("1") << "O5.checked=no";
         QTest::newRow("Doc_CO1 0 unchecks") << "Doc_CO1" << QVariant(0u) << "O1.checked=no";
         QTest::newRow("Doc_CO8 any non-zero checks") << "Doc_CO8" << QVariant(42u) << "o8.checked=yes";
-        QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes;F1.tag=0";
-        QTest::newRow("Doc_O2 outside, None already selected")
-            << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes;F2.tag=0";
-        QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes;F4.tag=0";
-        QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes;F5.tag=3";
-        QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes;F1.tag=2";
+        QTest::newRow("Doc_O1 outside its choices") << "Doc_O1" << QVariant(9u) << "f1r0.checked=yes";
+        QTest::newRow("Doc_O2 outside, None already selected") << "Doc_O2" << QVariant(5u) << "F2r0.checked=yes";
+        QTest::newRow("Doc_O4 outside its choices") << "Doc_O4" << QVariant(0xFFFFFFFFu) << "f4r0.checked=yes";
+        QTest::newRow("Doc_O5 3") << "Doc_O5" << QVariant(3u) << "f5r3.checked=yes";
+        QTest::newRow("Doc_O1 as a string changes nothing") << "Doc_O1" << QVariant("3") << "f1r2.checked=yes";
         QTest::newRow("Doc_O3 2") << "Doc_O3" << QVariant(2u) << "F33.checked=yes";
         QTest::newRow("Doc_O3 9 is None") << "Doc_O3" << QVariant(9u) << "F31.checked=yes";
         QTest::newRow("Doc_LF of another type leaves the edit")
@@ -143,30 +141,26 @@ private slots:
             Window w;
             w->saveSettings = [&w] { SaveINI(*w.window); };
             LoadINI(*w.window);
-            EbookPages& p1 = *w->p1;
-            p1.f1r3->setChecked(true);
-            p1.F2r1->setChecked(true);
-            p1.F33->setChecked(true);
-            p1.UD1->setPosition(7);
-            p1.UD2->setPosition(30);
-            p1.f4r2->setChecked(true);
-            p1.f5r1->setChecked(true);
-            for (QCheckBox* box : {p1.O1, p1.O2, p1.O3, p1.O4, p1.O5, p1.O6, p1.o7, p1.o8}) {
-                box->setChecked(!box->isChecked());
+            for (const char* name : {"f1r3", "F2r1", "F33", "f4r2", "f5r1", "L3"}) {
+                get<QRadioButton>(*w, name)->setChecked(true);
             }
-            p1.L3->setChecked(true);
-            p1.Folder1->setText("/books/");
-            w->p3->ZIPAI->setChecked(true);
-            w->p3->ZIPL2F->setText("/store/");
-            w->p4->ToFileDir->setText("/files/");
-            w->p2->TxtDoc->setText("/texts/");
-            w->p2->udt->setChecked(true);
-            w->p2->aad->setChecked(true);
-            w->p2->C4C2->setChecked(true);
-            w->p2->C4C2R2->setChecked(true);
-            selectEncoding(p1.SrcEnc, "KOI8-R");
-            p1.setCodePageChoice("CP1253");
-            selectEncoding(w->p2->TxtEnc, "utf-8");
+            get<UpDown>(*w, "UD1")->setPosition(7);
+            get<UpDown>(*w, "UD2")->setPosition(30);
+            for (const char* name : {"O1", "O2", "O3", "O4", "O5", "O6", "o7", "o8"}) {
+                get<QCheckBox>(*w, name)->setChecked(!get<QCheckBox>(*w, name)->isChecked());
+            }
+            get<QLineEdit>(*w, "Folder1")->setText("/books/");
+            get<QRadioButton>(*w, "ZIPAI")->setChecked(true);
+            get<QLineEdit>(*w, "ZIPL2F")->setText("/store/");
+            get<QLineEdit>(*w, "ToFileDir")->setText("/files/");
+            get<QLineEdit>(*w, "TxtDoc")->setText("/texts/");
+            get<QCheckBox>(*w, "udt")->setChecked(true);
+            get<QCheckBox>(*w, "aad")->setChecked(true);
+            get<QCheckBox>(*w, "C4C2")->setChecked(true);
+            get<QRadioButton>(*w, "C4C2R2")->setChecked(true);
+            selectEncoding(get<QComboBox>(*w, "SrcEnc"), "KOI8-R");
+            w->task<EbookTask>().setCodePageChoice("CP1253");
+            selectEncoding(get<QComboBox>(*w, "TxtEnc"), "utf-8");
             QVERIFY(w->close());
         }
         const RegistryKey key = settingsKey();
@@ -189,8 +183,8 @@ private slots:
 
         Window again;
         LoadINI(*again.window);
-        verifyControls(*again.window, "f1r3.checked=yes;F1.tag=3;F2r1.checked=yes;F2.tag=1;F33.checked=yes;"
-                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;F4.tag=2;f5r1.checked=yes;F5.tag=1;"
+        verifyControls(*again.window, "f1r3.checked=yes;F2r1.checked=yes;F33.checked=yes;"
+                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;f5r1.checked=yes;"
                                       "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
                                       "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
                                       "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
@@ -205,8 +199,13 @@ private slots:
         RegistryKey key = settingsKey();
         key.writeDword("Doc_L", 2);
         Window w;
-        for (QRadioButton* button : {w->p1->F31, w->p1->F32, w->p1->F33, w->p1->L1, w->p1->L2, w->p1->L3, w->p3->ZIPAI,
-                                     w->p3->ZIPL2, w->p3->ZIPL3}) {
+        for (QRadioButton* button :
+             {get<QRadioButton>(*w, "F31"), get<QRadioButton>(*w, "F32"), get<QRadioButton>(*w, "F33"),
+              get<QRadioButton>(*w, "L1"), get<QRadioButton>(*w, "L2"), get<QRadioButton>(*w, "L3"),
+              get<QRadioButton>(*w, "ZIPAI"), get<QRadioButton>(*w, "ZIPL2"), get<QRadioButton>(*w, "ZIPL3")}) {
+            if (button->group() != nullptr) {
+                button->group()->setExclusive(false);
+            }
             button->setAutoExclusive(false);
             button->setChecked(false);
         }

@@ -5,9 +5,11 @@
 #include "GuiTest.h"
 #include "app/AnsiText.h"
 #include "app/FileFilters.h"
-#include "app/HeaderPage.h"
+#include "app/Settings.h"
 #include "app/SkinObject.h"
+#include "app/tasks/HeaderTask.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -67,7 +69,7 @@ private slots:
         QDir(dir.path()).mkdir("Books");
         const QString books = dir.filePath("Books");
         Window w;
-        SourceList& list = *w->sourceList;
+        SourceList& list = w->sourceList();
         list.AddF(books);
         list.AddF(books + sep);
         list.AddF(a + QStringLiteral(" \t"));
@@ -90,7 +92,7 @@ private slots:
         const std::string latin = QFile::encodeName(dir.path()).toStdString() + "/Na\xEFve.txt";
         { std::ofstream(latin) << "x"; }
         Window w;
-        SourceList& list = *w->sourceList;
+        SourceList& list = w->sourceList();
         list.AddF(fromNativePath(latin));
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.nativeEntries(), std::vector<std::string>{latin});
@@ -109,14 +111,14 @@ private slots:
         QTemporaryDir dir;
         Window w;
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-            w->sourceList->AddF(writeFile(dir, name, "x"));
+            w->sourceList().AddF(writeFile(dir, name, "x"));
         }
-        w->sourceList->FList->item(0)->setSelected(true);
-        w->sourceList->FList->item(1)->setSelected(true);
+        w->sourceList().FList->item(0)->setSelected(true);
+        w->sourceList().FList->item(1)->setSelected(true);
         w.prompter->answers = {answer};
-        w->sourceList->deleteSelected();
+        w->sourceList().deleteSelected();
         QStringList names;
-        for (const QString& caption : w->sourceList->captions()) {
+        for (const QString& caption : w->sourceList().captions()) {
             names << QFileInfo(caption).fileName();
         }
         QCOMPARE(names, left);
@@ -129,17 +131,17 @@ private slots:
     void deleteAsksEvenWithoutSelection() {
         QTemporaryDir dir;
         Window w;
-        w->sourceList->AddF(writeFile(dir, "a.txt", "x"));
+        w->sourceList().AddF(writeFile(dir, "a.txt", "x"));
         w.prompter->answers = {true};
-        w->sourceList->deleteSelected();
+        w->sourceList().deleteSelected();
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w->sourceList->count(), 1);
+        QCOMPARE(w->sourceList().count(), 1);
     }
 
     void emptyListAsksNothing() {
         Window w;
-        w->sourceList->deleteSelected();
-        w->sourceList->clearAll();
+        w->sourceList().deleteSelected();
+        w->sourceList().clearAll();
         QVERIFY(w.prompter->shown.empty());
     }
 
@@ -156,29 +158,31 @@ private slots:
         QTemporaryDir dir;
         Window w;
         w.press(SkinView);
-        w->p5->setEnabled(true);
-        w->p5->NewTitle->setText("shown");
-        w->sourceList->AddF(writeFile(dir, "a.txt", "x"));
+        w->task<HeaderTask>().setEnabled(true);
+        get<QLineEdit>(*w, "NewTitle")->setText("shown");
+        w->sourceList().AddF(writeFile(dir, "a.txt", "x"));
         w.prompter->answers = {answer};
-        w->sourceList->clearAll();
-        QCOMPARE(w->sourceList->count(), left);
-        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Retrieve complete, clear the files list?"));
+        w->sourceList().clearAll();
+        QCOMPARE(w->sourceList().count(), left);
+        // The question fits every page: nothing was retrieved here.
+        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Clear the files list?"));
         QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Clear"));
+        QCOMPARE(w.prompter->shown[0].kind, PromptKind::Question);
         // Whatever the answer, the header page is cleared.
-        QVERIFY(w->p5->NewTitle->text().isEmpty());
-        QVERIFY(!w->p5->isEnabled());
+        QVERIFY(get<QLineEdit>(*w, "NewTitle")->text().isEmpty());
+        QVERIFY(!w->task<HeaderTask>().isEnabled());
     }
 
     void sort() {
         QTemporaryDir dir;
         Window w;
         for (const char* name : {"b.txt", "A.txt", "a.txt"}) {
-            w->sourceList->AddF(writeFile(dir, name, "x"));
+            w->sourceList().AddF(writeFile(dir, name, "x"));
         }
-        w->sourceList->sortEntries();
-        QCOMPARE(QFileInfo(w->sourceList->caption(2)).fileName(), QStringLiteral("b.txt"));
-        w->sourceList->AddF(writeFile(dir, "0.txt", "x"));
-        QCOMPARE(QFileInfo(w->sourceList->caption(3)).fileName(), QStringLiteral("0.txt"));
+        w->sourceList().sortEntries();
+        QCOMPARE(QFileInfo(w->sourceList().caption(2)).fileName(), QStringLiteral("b.txt"));
+        w->sourceList().AddF(writeFile(dir, "0.txt", "x"));
+        QCOMPARE(QFileInfo(w->sourceList().caption(3)).fileName(), QStringLiteral("0.txt"));
     }
 
     void dropAddsInOrder() {
@@ -186,36 +190,93 @@ private slots:
         const QString b = writeFile(dir, "b.txt", "x");
         const QString a = writeFile(dir, "a.txt", "x");
         Window w;
-        w->sourceList->addDropped({b, dir.filePath("gone.txt"), a});
-        QCOMPARE(w->sourceList->captions(), QStringList({b, a}));
+        w->sourceList().addDropped({b, dir.filePath("gone.txt"), a});
+        QCOMPARE(w->sourceList().captions(), QStringList({b, a}));
+    }
+
+    // The list shows names, so that they are not cut away behind their folders; the full path is the
+    // entry's tooltip and description.
+    void showsNamesWithTheirPaths() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("deep/folder/Books");
+        const QString file = writeFile(dir, "deep/folder/A long story name.txt", "x");
+        Window w;
+        w->sourceList().AddF(file);
+        w->sourceList().AddF(dir.filePath("deep/folder/Books"));
+        const QListWidget* list = w->sourceList().FList;
+        QCOMPARE(list->item(0)->text(), QStringLiteral("A long story name.txt"));
+        QCOMPARE(list->item(0)->toolTip(), file);
+        QCOMPARE(list->item(0)->data(Qt::AccessibleDescriptionRole).toString(), file);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Books") + sep);
+        QCOMPARE(w->sourceList().caption(1), dir.filePath("deep/folder/Books") + sep + "*.*");
+    }
+
+    // Files dropped anywhere on the window, not only on the list, go to the list.
+    void dropsAnywhereOnTheWindow() {
+        QTemporaryDir dir;
+        const QString a = writeFile(dir, "a.txt", "x");
+        Window w;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(a), QUrl("https://example.org/b.txt")});
+        const QPoint onTheSkin = findSkinObject(SkinHelp)->place.center();
+        QDragEnterEvent enter(onTheSkin, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(onTheSkin), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.window.get(), &drop);
+        QCOMPARE(w->sourceList().captions(), QStringList({a}));
+    }
+
+    // Each task's dialogs start in the folder last used for it, kept in the settings.
+    void dialogsStartInTheTasksLastFolder() {
+        QTemporaryDir dir;
+        const QByteArray registry = qgetenv("FOLIDEX_REGISTRY");
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("registry.reg")));
+        {
+            Window w;
+            w.press(SkinExtract);
+            emit w->sourceList().folderUsed("/srv/books");
+            w.press(SkinConvert);
+            QCOMPARE(w->sourceList().startFolder(), QString());
+            emit w->sourceList().folderUsed("/home/me/texts");
+            SaveINI(*w.window);
+        }
+        Window again;
+        LoadINI(*again.window);
+        again.press(SkinExtract);
+        QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/srv/books"));
+        again.press(SkinConvert);
+        QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/home/me/texts"));
+        qputenv("FOLIDEX_REGISTRY", registry);
     }
 
     void widthToggle() {
         Window w;
-        QCOMPARE(w->sourceList->JDF1->geometry(), QRect(0, 0, 130, 181));
-        w->sourceList->SpeedButton8->click();
-        QCOMPARE(w->sourceList->JDF1->geometry(), QRect(0, 0, 410, 181));
-        w->sourceList->SpeedButton8->click();
-        QCOMPARE(w->sourceList->JDF1->width(), 130);
+        QCOMPARE(w->sourceList().JDF1->geometry(), QRect(0, 0, 130, 181));
+        w->sourceList().SpeedButton8->click();
+        QCOMPARE(w->sourceList().JDF1->geometry(), QRect(0, 0, 410, 181));
+        w->sourceList().SpeedButton8->click();
+        QCOMPARE(w->sourceList().JDF1->width(), 130);
     }
 
+    // Every dialog offers all it takes first; storage takes any file.
     void filters_data() {
         QTest::addColumn<int>("task");
         QTest::addColumn<QStringList>("offered");
-        const QStringList palm = {"Palm Data Files(*.pdb)", "All Files"};
+        const QStringList palm = {"All supported files", "Palm Data Files(*.pdb;*.prc)", "All Files"};
         QTest::newRow("before any page") << 0
-                                         << QStringList({"Text Files(*.txt;*.htm;*.html)",
+                                         << QStringList({"All supported files", "Text Files(*.txt;*.htm;*.html)",
                                                          "Archive Files(*.zip;*.rar;*.CAB)", "All Files"});
         QTest::newRow("e-book") << 1
-                                << QStringList({"Text Files(*.txt;*.htm;*.html)", "EPUB Books(*.epub)",
-                                                "RTF Files(*.rtf)", "MS Word Files(*.doc;*.docx)",
+                                << QStringList({"All supported files", "Text Files(*.txt;*.htm;*.html)",
+                                                "EPUB Books(*.epub)", "RTF Files(*.rtf)", "MS Word Files(*.doc;*.docx)",
                                                 "OpenDocument Text Files(*.odt)", "WordPerfect Files(*.wpd)",
                                                 "All Files"});
         QTest::newRow("retrieval") << 2 << palm;
         QTest::newRow("chooser") << 3 << QStringList({"All Files"});
         QTest::newRow("header") << 4 << palm;
         QTest::newRow("merge") << 5 << palm;
-        QTest::newRow("storage") << 33 << QStringList({"Archive Files(*.zip;*.rar;*.CAB;*.exe)", "All Files"});
+        QTest::newRow("storage") << 33 << QStringList({"All Files", "Archive Files(*.zip;*.rar;*.CAB;*.exe)"});
         QTest::newRow("binary retrieval") << 34 << palm;
     }
 
@@ -232,17 +293,17 @@ private slots:
             }
             w->BNextClick();
         }
-        QCOMPARE(filterDescriptions(w->sourceList->fileFilter()), offered);
+        QCOMPARE(filterDescriptions(w->sourceList().fileFilter()), offered);
     }
 
     void nameFilters() {
-        QCOMPARE(qtNameFilters(SetOFile(true, false, false)),
-                 QStringList({"Text Files(*.txt;*.htm;*.html) (*.txt *.htm *.html)", "EPUB Books(*.epub) (*.epub)",
-                              "RTF Files(*.rtf) (*.rtf)", "MS Word Files(*.doc;*.docx) (*.doc *.docx)",
-                              "OpenDocument Text Files(*.odt) (*.odt)", "WordPerfect Files(*.wpd) (*.wpd)",
-                              "All Files (*)"}));
+        // Each pattern matches its name in capitals too: a dialog may tell letter case apart.
+        QCOMPARE(qtNameFilters(SetOFile(false, false, true)),
+                 QStringList({"All supported files (*.pdb *.PDB *.prc *.PRC)",
+                              "Palm Data Files(*.pdb;*.prc) (*.pdb *.PDB *.prc *.PRC)", "All Files (*)"}));
         QCOMPARE(SetOFile(false, true, true),
-                 QStringLiteral("Palm Data Files(*.pdb)|*.pdb|Archive Files(*.zip;*.rar;*.CAB;*.exe)|"
+                 QStringLiteral("All supported files|*.pdb;*.prc;*.zip;*.rar;*.cab;*.exe|"
+                                "Palm Data Files(*.pdb;*.prc)|*.pdb;*.prc|Archive Files(*.zip;*.rar;*.CAB;*.exe)|"
                                 "*.zip;*.rar;*.cab;*.exe|All Files|*.*"));
     }
 };

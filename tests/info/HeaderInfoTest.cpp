@@ -28,7 +28,7 @@ std::string sampleDatabase() {
     h.attributes = 0x8108;
     h.version = 0x1234;
     h.creationDate = 999993600 + 3600 * 5; // 2001-09-09 05:00
-    h.modificationDate = -86400;
+    h.modificationDate = 86400;
     h.backupDate = 0;
     h.modificationNumber = 0xFFFFFFFB; // -5
     h.appInfoOffset = 0x11223344;
@@ -61,14 +61,22 @@ TEST(HeaderInfo, ShowsTheHeaderFields) {
     EXPECT_EQ(info->title, "Hello");
     EXPECT_EQ(info->attributes, 0x8108);
     EXPECT_EQ(dayOfPalmDate(info->creationDate), (CalendarDate{2001, 9, 9}));
-    EXPECT_EQ(dayOfPalmDate(info->modificationDate), (CalendarDate{1969, 12, 31}));
+    EXPECT_EQ(dayOfPalmDate(info->modificationDate), (CalendarDate{1970, 1, 2}));
     EXPECT_EQ(dayOfPalmDate(info->backupDate), (CalendarDate{1970, 1, 1}));
     EXPECT_EQ(info->modificationNumber, -5);
     EXPECT_EQ(info->type, "TEXt");
     EXPECT_EQ(info->creator, "RE");
     EXPECT_EQ(info->recordCount, 2);
+    EXPECT_TRUE(info->plausible);
 
     EXPECT_FALSE(readHeader(dir.file("missing.pdb")));
+    // 100 bytes of anything: a header's length, but its record list does not fit the file.
+    std::string noise(100, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 151 + 7);
+    const auto random = readHeader(dir.write("random.pdb", noise));
+    ASSERT_TRUE(random);
+    EXPECT_FALSE(random->plausible);
     EXPECT_THROW(readHeader(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
 
     // A name field of 32 bytes without a NUL is shown whole.
@@ -87,7 +95,7 @@ TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
     same.title = "Hello";
     same.attributes = 0x8108;
     same.creationDate = CalendarDate{2001, 9, 9};
-    same.modificationDate = CalendarDate{1969, 12, 31};
+    same.modificationDate = CalendarDate{1970, 1, 2};
     same.backupDate = CalendarDate{1970, 1, 1};
     same.modificationNumber = "-5";
     same.type = "TEXt";
@@ -101,7 +109,6 @@ TEST(HeaderInfo, SavingChangesExactlyTheFieldsItWrites) {
     std::string expected = before;
     expected.replace(0, 32, std::string("Hello") + std::string(27, '\0')); // "  Hello" saved as the word alone
     expected.replace(36, 4, hexBytes("3B 9A B1 00"));                      // the time of day is lost
-    expected.replace(40, 4, hexBytes("FF FE AE 80"));
     EXPECT_EQ(toHex(readAll(path)), toHex(expected));
 
     // A title of 10 characters, new dates and codes; the rest stays byte for byte.
@@ -137,20 +144,22 @@ TEST(HeaderInfo, AWrongFieldWritesNothing) {
         e.creationDate = CalendarDate{2000, 1, 1};
         return e;
     };
-    HeaderEdit empty, letters, big, late, early, noDay, longType;
+    HeaderEdit empty, letters, big, late, early, before1970, noDay, longType;
     empty.modificationNumber = "";
     letters.modificationNumber = "12a";
     big.modificationNumber = "2147483648";
-    late.modificationDate = CalendarDate{2038, 1, 20};
+    late.modificationDate = CalendarDate{2040, 2, 7};
     early.backupDate = CalendarDate{1901, 12, 13};
+    before1970.modificationDate = CalendarDate{1969, 12, 31};
     noDay.modificationDate = CalendarDate{2001, 2, 29};
     longType.type = "TEXTS";
     const Case cases[] = {
         {"empty number", withTitle(empty), "modification number is empty"},
         {"letters", withTitle(letters), "not a whole number"},
         {"too big", withTitle(big), "outside -2147483648 to 2147483647"},
-        {"after 2038", withTitle(late), "1901-12-14 to 2038-01-19"},
-        {"before 1901", withTitle(early), "1901-12-14 to 2038-01-19"},
+        {"after 2040", withTitle(late), "1970-01-01 to 2040-02-06"},
+        {"before 1901", withTitle(early), "1970-01-01 to 2040-02-06"},
+        {"before 1970", withTitle(before1970), "1970-01-01 to 2040-02-06"},
         {"no such day", withTitle(noDay), "no calendar day"},
         {"long type", withTitle(longType), "longer than four characters"},
     };
@@ -184,7 +193,37 @@ TEST(HeaderInfo, DaysAndPalmDates) {
     EXPECT_EQ(palmDateOfDay({1901, 12, 13}), std::nullopt);
     EXPECT_EQ(palmDateOfDay({2038, 1, 20}), std::nullopt);
     EXPECT_EQ(palmDateOfDay({2000, 13, 1}), std::nullopt);
-    EXPECT_EQ(dayOfPalmDate(-1), (CalendarDate{1969, 12, 31}));
+    // A stored value with its top bit set counts from 1904, as Palm OS and txt2pdbdoc write it.
+    EXPECT_EQ(dayOfPalmDate(static_cast<std::int32_t>(0xE74737F2u)), (CalendarDate{2026, 12, 15}));
+    EXPECT_EQ(dayOfPalmDate(-1), (CalendarDate{2040, 2, 6}));
+    EXPECT_EQ(dayOfPalmDate(0x7FFFFFFF), (CalendarDate{2038, 1, 19}));
+}
+
+TEST(HeaderInfo, ADateIsSavedInTheEpochTheFileUses) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::int32_t created; // as the file holds it
+        CalendarDate saved;
+        const char* bytes; // the creation date field after the save
+    };
+    const Case cases[] = {
+        {"1970 file", 999993600, {2001, 9, 9}, "3B 9A B1 00"},
+        {"1904 file", static_cast<std::int32_t>(0xE74737F2u), {2026, 12, 15}, "E7 46 33 80"},
+        {"1904 file, a day only 1970 can say", static_cast<std::int32_t>(0xE74737F2u), {1970, 1, 2}, "00 01 51 80"},
+        {"1970 file, a day after 2038", 0, {2039, 1, 1}, "FD EE FB 80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = sampleDatabase();
+        putBE(bytes, 36, c.created, 4);
+        const std::string path = dir.write("e.pdb", bytes);
+        HeaderEdit edit;
+        edit.creationDate = c.saved;
+        ASSERT_EQ(failureOf(save(path, edit)), "");
+        EXPECT_EQ(toHex(readAll(path).substr(36, 4)), toHex(hexBytes(c.bytes)));
+        EXPECT_EQ(dayOfPalmDate(readHeader(path)->creationDate), c.saved);
+    }
 }
 
 TEST(HeaderInfo, DatabaseKindOfAFileByTypeAndCreator) {

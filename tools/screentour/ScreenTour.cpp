@@ -5,20 +5,20 @@
 #include "app/AboutDialog.h"
 #include "app/AppLook.h"
 #include "app/DateDialog.h"
-#include "app/EbookPages.h"
 #include "app/FileFilters.h"
-#include "app/HeaderPage.h"
 #include "app/MainWindow.h"
-#include "app/MergePages.h"
 #include "app/Prompter.h"
 #include "app/QuickEdit.h"
 #include "app/QuickEditPage.h"
-#include "app/RetrievePages.h"
+#include "app/ResultsDialog.h"
+#include "app/RunResults.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/StoragePages.h"
-#include "app/TransferChooser.h"
+#include "app/tasks/EbookTask.h"
+#include "app/tasks/HeaderTask.h"
+#include "app/tasks/TransferChooser.h"
+#include "core/DocLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -64,8 +65,12 @@ void shoot(const QString& name) {
 
 void press(MainWindow& w, int id) {
     const QRect place = findSkinObject(id)->place;
-    w.skin->pressAt(place.center(), Qt::LeftButton);
-    w.skin->releaseAt(place.center(), Qt::LeftButton);
+    w.skin().pressAt(place.center(), Qt::LeftButton);
+    w.skin().releaseAt(place.center(), Qt::LeftButton);
+}
+
+template <class T = QWidget> T* control(MainWindow& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
 }
 
 // Shows a dialog without waiting for it, takes the picture and closes it.
@@ -77,15 +82,36 @@ void shootDialog(QWidget* dialog, const QString& name) {
     dialog->close();
 }
 
-void walkPages(MainWindow& w, QStackedWidget* group, const QString& prefix) {
+void walkPages(MainWindow& w, TaskId task, const QString& prefix) {
+    QStackedWidget* group = w.task(task).pages();
     for (;;) {
         shoot(QStringLiteral("%1-page%2").arg(prefix).arg(group->currentIndex()));
-        if (!w.BNext->isEnabled()) {
+        if (!control<QPushButton>(w, "BNext")->isEnabled()) {
             break;
         }
         w.BNextClick();
     }
 }
+
+// Answers every box of a run without waiting, and takes the picture of the results view.
+class TourPrompter : public Prompter {
+public:
+    QString name;
+    bool message(MessageId, PromptKind, std::string_view, std::string_view, std::string_view, const QString&) override {
+        return false;
+    }
+    void plain(const QString&) override {}
+    void inform(const QString&, const QString&) override {}
+    void error(const QString& text, const QString&) override {
+        std::fprintf(stderr, "screentour: %s\n", qPrintable(text));
+    }
+    bool ask(const QString&, const QString&) override { return false; }
+    bool results(const RunResults& results) override {
+        ResultsDialog dialog(results, owner()->windowTitle(), owner());
+        shootDialog(&dialog, name);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -96,72 +122,123 @@ int main(int argc, char** argv) {
     QDir().mkpath(g_out);
     const QString samples = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
-    MainWindow w;
+    auto prompter = std::make_unique<TourPrompter>();
+    TourPrompter* tour = prompter.get();
+    MainWindow w(std::move(prompter));
     w.show();
     if (!samples.isEmpty()) {
         for (const QString& name : QDir(samples).entryList(QDir::Files)) {
-            w.sourceList->AddF(samples + QLatin1Char('/') + name);
+            w.sourceList().AddF(samples + QLatin1Char('/') + name);
         }
-        w.sourceList->AddF(samples);
+        w.sourceList().AddF(samples);
     }
     shoot(QStringLiteral("00-welcome"));
-    save(w.skin->grab(QRect(0, 0, 220, 38)), QStringLiteral("logo"));
-    w.skin->hoverAt(findSkinObject(SkinConvert)->place.center());
+    save(w.skin().grab(QRect(0, 0, 220, 38)), QStringLiteral("logo"));
+    w.skin().hoverAt(findSkinObject(SkinConvert)->place.center());
     shoot(QStringLiteral("01-hover-convert"));
 
     press(w, SkinConvert);
-    w.p1->p1r2->setChecked(true);
-    w.p1->editor->MEdit->setPlainText(QStringLiteral("A quick book\n\n    Typed into the editor,\nwith a tab\there."));
+    EbookTask& ebook = w.task<EbookTask>();
+    ebook.setQuick(true);
+    ebook.editor().MEdit->setPlainText(QStringLiteral("A quick book\n\n    Typed into the editor,\nwith a tab\there."));
     // A UTF-8 file in the editor, under a title out of ASCII.
     const QString unicodeSample = samples + QStringLiteral("/Gr\u00FC\u00DFe.txt");
     if (!samples.isEmpty() && QFile::exists(unicodeSample)) {
-        w.p1->editor->loadFile(unicodeSample);
-        w.p1->editor->MEditTitle->setText(QStringLiteral("Gr\u00F6\u00DFe \u00DCber"));
+        ebook.editor().loadFile(unicodeSample);
+        ebook.editor().MEditTitle->setText(QStringLiteral("Gr\u00F6\u00DFe \u00DCber"));
     }
-    walkPages(w, w.p1, QStringLiteral("10-ebook"));
-    w.p1->setCurrentIndex(2);
-    w.p1->L3->click();
-    w.p1->Folder1->setFocus();
+    walkPages(w, TaskId::Ebook, QStringLiteral("10-ebook"));
+    ebook.setCurrentIndex(2);
+    control<QRadioButton>(w, "L3")->click();
+    control(w, "Folder1")->setFocus();
     shoot(QStringLiteral("12-ebook-save-files-to-folder"));
-    w.sourceList->toggleWidth();
+    w.sourceList().toggleWidth();
     shoot(QStringLiteral("19-list-wide"));
-    w.sourceList->toggleWidth();
+    w.sourceList().toggleWidth();
 
     press(w, SkinExtract);
-    walkPages(w, w.p2, QStringLiteral("20-extract"));
-    w.p2->C4C2->click();
+    walkPages(w, TaskId::Retrieve, QStringLiteral("20-extract"));
+    control<QCheckBox>(w, "C4C2")->click();
     shoot(QStringLiteral("22-extract-chinese-on"));
 
     press(w, SkinBinary);
     shoot(QStringLiteral("30-transfer-chooser"));
     w.BNextClick();
-    walkPages(w, w.p3, QStringLiteral("31-storage"));
+    walkPages(w, TaskId::Store, QStringLiteral("31-storage"));
     press(w, SkinBinary);
-    w.p30->p30r2->setChecked(true);
+    w.task<TransferChooser>().choose(TaskId::Unstore);
     w.BNextClick();
     shoot(QStringLiteral("40-binary-retrieval"));
 
     press(w, SkinView);
     shoot(QStringLiteral("50-header"));
-    w.p5->setEnabled(true);
-    w.p5->NewTitle->setText(QStringLiteral("A Palm Book"));
-    w.p5->if1->setText(QStringLiteral("7"));
-    w.p5->if2->setText(QStringLiteral("TEXt"));
-    w.p5->if3->setText(QStringLiteral("REAd"));
+    HeaderTask& header = w.task<HeaderTask>();
+    header.setEnabled(true);
+    control<QLineEdit>(w, "NewTitle")->setText(QStringLiteral("A Palm Book"));
+    control<QLineEdit>(w, "if1")->setText(QStringLiteral("7"));
+    control<QLineEdit>(w, "if2")->setText(QStringLiteral("TEXt"));
+    control<QLineEdit>(w, "if3")->setText(QStringLiteral("REAd"));
     shoot(QStringLiteral("51-header-enabled"));
-    w.p5->setAttributesOpen(true);
+    header.setAttributesOpen(true);
     shoot(QStringLiteral("52-header-attributes"));
-    w.p5->setAttributesOpen(false);
-    w.p5->ClearInfoP();
+    header.setAttributesOpen(false);
+    header.ClearInfoP();
+    if (!samples.isEmpty()) {
+        // A file with a database's length whose header is noise: named as no database.
+        header.GetPDBInfo(samples + QStringLiteral("/noise.pdb"));
+        shoot(QStringLiteral("53-header-no-database"));
+        header.ClearInfoP();
+    }
 
     press(w, SkinFile);
-    walkPages(w, w.p6, QStringLiteral("60-merge"));
+    walkPages(w, TaskId::Merge, QStringLiteral("60-merge"));
+
+    if (!samples.isEmpty()) {
+        // A retrieval with one entry of each outcome: a book written, a database that is no book
+        // skipped, and a file gone since it was listed, which fails and stops the run.
+        const QString runs = samples + QStringLiteral("/run");
+        QDir(runs).removeRecursively(); // the tour of the scale before made its own
+        QDir().mkpath(runs + QStringLiteral("/texts"));
+        const std::string book = BuildDocDatabase("Chapter one.\r\nIt was a dark night.", "Night", {});
+        QFile written(runs + QStringLiteral("/night.pdb"));
+        if (written.open(QIODevice::WriteOnly)) {
+            written.write(book.data(), qint64(book.size()));
+            written.close();
+        }
+        QFile::copy(samples + QStringLiteral("/noise.pdb"), runs + QStringLiteral("/address.pdb"));
+        QFile gone(runs + QStringLiteral("/gone.pdb"));
+        if (gone.open(QIODevice::WriteOnly)) {
+            gone.close();
+        }
+        w.sourceList().clear();
+        for (const char* name : {"night.pdb", "address.pdb", "gone.pdb"}) {
+            w.sourceList().AddF(runs + QLatin1Char('/') + QLatin1String(name));
+        }
+        QFile::remove(runs + QStringLiteral("/gone.pdb"));
+        press(w, SkinExtract);
+        control<QLineEdit>(w, "TxtDoc")->setText(runs + QStringLiteral("/texts"));
+        tour->name = QStringLiteral("75-results-written-skipped-failed");
+        w.BConvertClick();
+        // The same run without the file that is gone, into a folder of its own: it ends, and says
+        // what was not done.
+        w.sourceList().removeEntries({(runs + QStringLiteral("/gone.pdb")).toStdString()});
+        QDir().mkpath(runs + QStringLiteral("/texts2"));
+        control<QLineEdit>(w, "TxtDoc")->setText(runs + QStringLiteral("/texts2"));
+        tour->name = QStringLiteral("76-results-not-all-converted");
+        w.BConvertClick();
+        // And a run where every entry is done keeps the closing question.
+        w.sourceList().removeEntries({(runs + QStringLiteral("/address.pdb")).toStdString()});
+        QDir().mkpath(runs + QStringLiteral("/texts3"));
+        control<QLineEdit>(w, "TxtDoc")->setText(runs + QStringLiteral("/texts3"));
+        tour->name = QStringLiteral("77-results-complete");
+        w.BConvertClick();
+    }
 
     w.SetEnable(false);
-    w.skin->setProgress(620);
+    w.skin().setProgress(620);
     shoot(QStringLiteral("70-busy"));
     w.SetEnable(true);
-    w.skin->setProgress(0);
+    w.skin().setProgress(0);
 
     {
         AboutDialog about(&w);

@@ -1,0 +1,52 @@
+#include "app/SkinKeys.h"
+
+#include "app/SkinObject.h"
+#include "app/SkinWidget.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace folidex::app {
+
+SkinKey::SkinKey(int id, SkinWidget& skin, QWidget* parent) : QAbstractButton(parent), m_id(id), m_skin(skin) {
+    const SkinObject* object = findSkinObject(id);
+    const QString text = QString::fromLatin1(object->text);
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    setObjectName(QStringLiteral("SkinKey%1").arg(id));
+    setAccessibleName(bar < 0 ? text : text.left(bar));
+    setAccessibleDescription(bar < 0 ? text : text.mid(bar + 1));
+    setGeometry(object->place.adjusted(-2, -2, 2, 2));
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (object->kind == SkinKind::Switch) {
+        setCheckable(true);
+        connect(&m_skin, &SkinWidget::objectPressed, this, [this] { setChecked(m_skin.switchOn()); });
+    }
+}
+
+void SkinKey::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) {
+        return;
+    }
+    // A ring that shows on the dark skin as on its lighter pictures: amber inside a dark line.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x10, 0x23, 0x40), 1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.setPen(QPen(QColor(0xFF, 0xC2, 0x3D), 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 2, 2);
+}
+
+} // namespace folidex::app
+
+namespace folidex::app {
+
+void SkinKey::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+} // namespace folidex::app

@@ -1,0 +1,137 @@
+#include "app/tasks/RetrieveTask.h"
+
+#include "app/AnsiText.h"
+#include "app/FileFilters.h"
+#include "app/PageKit.h"
+#include "app/SkinObject.h"
+#include "app/tasks/RunChecks.h"
+#include "platform/CodePage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace folidex::app {
+
+RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+    setObjectName("p2");
+
+    auto* page = new QWidget(this);
+    page->setObjectName("p2p0");
+    addWidget(page);
+    makeLabel(page, "p2Text",
+              QStringLiteral("Retrieve\n\nThis function allows you to transform Palm e-Book PDB files to plain "
+                             "text.\n\nStart by adding files you want to retrieve into the file list."),
+              QRect(8, 4, 263, 170), true);
+
+    page = new QWidget(this);
+    page->setObjectName("p2p1");
+    addWidget(page);
+    makeTitle(page, "p2Title1", QStringLiteral("Save files to"));
+    m_folder = makeEdit(page, "TxtDoc", QString(), QRect(16, 26, 222, 20));
+    setAccessible(m_folder, QStringLiteral("Save files to"), QStringLiteral("The folder the text files are saved to"));
+    m_browse = makeGlyphButton(page, "BtnB9", Glyph::Browse, QRect(241, 26, 22, 20), QString(),
+                               QStringLiteral("Browse for the folder"));
+    m_titleAsName = makeCheck(page, "udt", QStringLiteral("Use doc title as file name (or same as original file)"),
+                              QRect(8, 56, 271, 18), false);
+    m_completeLineEnds =
+        makeCheck(page, "aad", QStringLiteral("Automatic complete CR/LF"), QRect(16, 78, 250, 18), false);
+    m_chinese = makeCheck(page, "C4C2", QStringLiteral("Handle Chinese characters"), QRect(16, 100, 250, 18), false);
+    m_big5ToGb = makeRadio(page, "C4C2R1", QStringLiteral("BIG5 => GB2312"), QRect(36, 121, 230, 18));
+    m_gbToBig5 = makeRadio(page, "C4C2R2", QStringLiteral("GB2312 => BIG5"), QRect(36, 141, 230, 18));
+    makeLabel(page, "TxtEncLabel", QStringLiteral("Text encoding"), QRect(16, 160, 100, 18));
+    std::vector<std::string> names;
+    for (const std::string& name : deviceCodePageChoices())
+        if (name != "UTF-8")
+            names.push_back(name);
+    m_encoding = makeEncodingList(
+        page, "TxtEnc", QRect(120, 159, 142, 20),
+        {{QStringLiteral("As stored"), QStringLiteral("device")}, {QStringLiteral("UTF-8"), QStringLiteral("utf-8")}},
+        names);
+    setAccessible(m_encoding, QStringLiteral("Text encoding"), QStringLiteral("The encoding of the text files"));
+    m_direction = new QButtonGroup(this);
+    m_direction->addButton(m_big5ToGb, choiceNumber(ChineseConversion::Big5ToGb));
+    m_direction->addButton(m_gbToBig5, choiceNumber(ChineseConversion::GbToBig5));
+    m_big5ToGb->setChecked(true);
+    connect(m_chinese, &QCheckBox::toggled, this, &RetrieveTask::chineseRule);
+    connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
+    chineseRule();
+}
+
+int RetrieveTask::skinButton() const {
+    return SkinExtract;
+}
+
+OpenFilter RetrieveTask::openFilter() const {
+    return {SetOFile(false, false, true), true};
+}
+
+ExtractOptions RetrieveTask::options() const {
+    ExtractOptions o;
+    o.saveTo = folderOf(m_folder);
+    o.titleAsFileName = m_titleAsName->isChecked();
+    o.completeLineEnds = m_completeLineEnds->isChecked();
+    o.convertChinese = m_chinese->isChecked();
+    o.chineseDirection = choiceOf(m_direction) == choiceNumber(ChineseConversion::GbToBig5)
+                             ? ChineseConversion::GbToBig5
+                             : ChineseConversion::Big5ToGb;
+    const std::string encoding = encodingChoice(m_encoding).toStdString();
+    const std::optional<TextEncoding> chosen = choiceFromWord<TextEncoding>(encoding);
+    o.encoding = chosen && *chosen != TextEncoding::Named ? *chosen : TextEncoding::Named;
+    o.encodingName = o.encoding == TextEncoding::Named ? encoding : std::string();
+    return o;
+}
+
+void RetrieveTask::setOptions(const ExtractOptions& o) {
+    m_folder->setText(fromNativePath(o.saveTo));
+    m_titleAsName->setChecked(o.titleAsFileName);
+    m_completeLineEnds->setChecked(o.completeLineEnds);
+    m_chinese->setChecked(o.convertChinese);
+    chineseRule();
+    selectChoice(m_direction,
+                 choiceNumber(o.chineseDirection == ChineseConversion::GbToBig5 ? ChineseConversion::GbToBig5
+                                                                                : ChineseConversion::Big5ToGb));
+    selectEncoding(m_encoding,
+                   QString::fromStdString(o.encoding == TextEncoding::Named ? o.encodingName
+                                                                            : std::string(choiceWord(o.encoding))));
+}
+
+void RetrieveTask::chineseRule() {
+    m_big5ToGb->setEnabled(m_chinese->isChecked());
+    m_gbToBig5->setEnabled(m_chinese->isChecked());
+}
+
+void RetrieveTask::storedValues(StoredValues& v) {
+    ExtractOptions o = options();
+    o.saveTo = toNativePath(m_folder->text());
+    v.text("File_T9", o.saveTo);
+    v.flag("File_T10", o.titleAsFileName);
+    v.flag("File_C1", o.completeLineEnds);
+    v.flag("File_C2", o.convertChinese);
+    bool big5ToGb = o.chineseDirection == ChineseConversion::Big5ToGb;
+    v.flag("File_C3", big5ToGb);
+    o.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+    v.choice("File_C4", o.encoding);
+    v.text("File_C4N", o.encodingName);
+    storeLastFolder(v, "File_Dir2");
+    if (v.isLoading()) {
+        setOptions(o);
+    }
+}
+
+bool RetrieveTask::readyToRun(const std::vector<std::string>& sources) {
+    return sources.empty() || folderReady(m_prompter, m_folder, QStringLiteral("the text files"));
+}
+
+TaskReport RetrieveTask::run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) {
+    return extractText({sources, options(), setup}, host);
+}
+
+} // namespace folidex::app

@@ -1,0 +1,54 @@
+#pragma once
+// The retrieval task (p2): DOC e-books back to text. Its options as ExtractOptions; the folder field
+// is a folder, typed with or without its final separator.
+#include "app/tasks/WindowTask.h"
+#include "transfer/ExtractText.h"
+
+#include <QStackedWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+namespace folidex::app {
+
+class Prompter;
+
+class RetrieveTask : public QStackedWidget, public TaskWithOptions<ExtractOptions> {
+    Q_OBJECT
+public:
+    explicit RetrieveTask(Prompter& prompter, QWidget* parent = nullptr);
+
+    TaskId id() const override { return TaskId::Retrieve; }
+    int skinButton() const override;
+    QStackedWidget* pages() override { return this; }
+    bool convertEnabledOn(int, int) const override { return true; }
+    OpenFilter openFilter() const override;
+    void storedValues(StoredValues& values) override;
+    bool runs() const override { return true; }
+    bool readyToRun(const std::vector<std::string>& sources) override;
+    TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
+
+    ExtractOptions options() const override;
+    void setOptions(const ExtractOptions& options) override;
+
+private:
+    // The two direction buttons are enabled exactly when "Handle Chinese characters" is checked.
+    void chineseRule();
+
+    Prompter& m_prompter;
+    QLineEdit* m_folder;
+    QToolButton* m_browse;
+    QCheckBox* m_titleAsName;
+    QCheckBox* m_completeLineEnds;
+    QCheckBox* m_chinese;
+    QButtonGroup* m_direction; // ids: ChineseConversion
+    QRadioButton* m_big5ToGb;
+    QRadioButton* m_gbToBig5;
+    QComboBox* m_encoding;
+};
+
+} // namespace folidex::app

@@ -1,0 +1,268 @@
+// The smallest DOC record encoder.
+//
+// Any token stream that decodes to the record will do, so the record is parsed as a shortest path:
+// positions 0..n are the nodes, every token the format has is an edge from where it starts to where
+// its text ends, and its bytes are the edge's cost. Literal runs cost their count byte once for up
+// to 8 bytes; as edges, a run of r bytes (1..8) from i to i + r costs 1 + r, which carries the state
+// an open run needs without keeping it.
+//
+// Back-references all cost 2 whatever their distance and length, and one that copies L bytes from
+// distance D also copies any shorter prefix of them, so a position needs only the longest copy that
+// starts there: the edges to i + 3 .. i + longest. Hash chains over the prefixes find it, walked
+// nearest first until a copy of the most a token can take (or the record's end) turns up. The
+// distance of the previous position's copy is tried first: inside a repeat it is the answer.
+//
+// The costs are then settled from the record's end backwards (best[i]: the fewest bytes for the
+// text from i on), and the tokens written front to back along the choices made.
+#include "core/DocCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
+#include <emmintrin.h>
+#endif
+
+namespace folidex {
+
+namespace {
+
+constexpr int kMaxDistance = 2047;
+constexpr int kMinLength = 3;
+constexpr int kMaxLength = 10;
+constexpr int kMaxRun = 8;
+constexpr int kHashBits = 13;
+constexpr std::size_t kPad = 16; // readable bytes after the record, for 16-byte loads forward
+
+// How many of the bytes from a equal those from b, at most cap (0..16). 16 bytes from each are
+// readable.
+inline int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int cap) {
+#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    return __builtin_ctz(differ | (1u << cap));
+#else
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    int n = 0;
+    if (x == y) {
+        n = 8;
+        std::memcpy(&x, a + 8, 8);
+        std::memcpy(&y, b + 8, 8);
+    }
+    std::uint64_t diff = x ^ y;
+    if constexpr (std::endian::native == std::endian::big)
+        diff = __builtin_bswap64(diff);
+    n += diff ? __builtin_ctzll(diff) / 8 : 8;
+    return std::min(n, cap);
+#endif
+}
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// The chains: of the 5- and 3-byte prefixes, each answering for the copies of a range of lengths.
+// Any copy of at least `prefix` bytes starts at a position of that prefix's chain, so a chain that
+// gives a copy of that length or more has found the longest: the 5-byte chain is walked first, and
+// the 3-byte one only when it finds none, and only until a copy of 4. In text the chains of 3-byte
+// prefixes are long and mostly give copies of 3 or 4; of the splits tried (7/4/3, 6/3, 5/3, 4/3)
+// this one is the fastest on prose and on technical text alike.
+struct Level {
+    int prefix;
+    int top; // the longest copy its chain has to find; longer ones are a longer prefix's
+};
+constexpr Level kLevels[] = {{5, kMaxLength}, {3, 4}};
+constexpr int kLevelCount = 2;
+
+inline std::uint32_t prefixHash(std::uint64_t bytes, int prefix) {
+    const std::uint64_t key = bytes << (8 * (8 - prefix));
+    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+// The token chosen at a position: a back-reference of `length` bytes from `distance` back, a plain
+// byte, a space pair or a literal run of `length` bytes.
+enum Kind : std::uint8_t { Pair, Plain, SpacePair, Run };
+
+// Scratch space of one thread, made on its first record: the record with readable bytes after it,
+// the chains, the longest copy at each position, the costs and the choices.
+struct Workspace {
+    // Per level: position + 1 of the nearest prefix with each hash, and of the one before each
+    // position's; 0: none.
+    std::uint16_t head[kLevelCount][1u << kHashBits];
+    std::uint16_t prev[kLevelCount][kDocRecordSize];
+    std::uint8_t text[kDocRecordSize + kPad];
+    std::uint8_t longest[kDocRecordSize];
+    std::uint16_t distance[kDocRecordSize];
+    std::uint16_t best[kDocRecordSize + kMaxRun + 1];
+    std::uint8_t kind[kDocRecordSize];
+    std::uint8_t length[kDocRecordSize];
+};
+
+Workspace& threadWorkspace() {
+    thread_local std::unique_ptr<Workspace> workspace;
+    if (!workspace)
+        workspace.reset(new Workspace);
+    return *workspace;
+}
+
+// Fills longest[i] (0 where no copy of 3 starts) and distance[i] for every position of s[0..n).
+void findLongestCopies(Workspace& ws, int n) {
+    std::memset(ws.head, 0, sizeof ws.head);
+    const std::uint8_t* s = ws.text;
+    int lastDistance = 0;
+    for (int i = 0; i < n; ++i) {
+        const int cap = std::min(kMaxLength, n - i);
+        if (cap < kMinLength) {
+            ws.longest[i] = 0;
+            continue;
+        }
+        // Ranked as length * 4096 + position, so the max is the longest copy and, of those, the
+        // nearest; no branch on whether a candidate matches, which is as good as random. Inside a
+        // repeat the previous position's distance gives the answer at once.
+        int rank = 0;
+        if (lastDistance != 0 && lastDistance <= i)
+            rank = commonPrefix(s + i, s + i - lastDistance, cap) * 4096 + i - lastDistance;
+        const std::uint64_t bytes = load64(s + i);
+        const int lowest = std::max(0, i - kMaxDistance);
+        std::uint32_t hashes[kLevelCount];
+        for (int l = 0; l < kLevelCount; ++l)
+            hashes[l] = prefixHash(bytes, kLevels[l].prefix);
+        for (int l = 0; l < kLevelCount; ++l) {
+            if (kLevels[l].prefix > cap)
+                continue;
+            const int top = std::min(kLevels[l].top, cap) * 4096;
+            if (rank >= top)
+                break;
+            const std::uint16_t* prev = ws.prev[l];
+            for (int j = ws.head[l][hashes[l]] - 1; j >= lowest && rank < top; j = prev[j] - 1)
+                rank = std::max(rank, commonPrefix(s + i, s + j, cap) * 4096 + j);
+            if (rank >= kLevels[l].prefix * 4096)
+                break;
+        }
+        for (int l = 0; l < kLevelCount; ++l) {
+            ws.prev[l][i] = ws.head[l][hashes[l]];
+            ws.head[l][hashes[l]] = static_cast<std::uint16_t>(i + 1);
+        }
+        const int length = rank >> 12;
+        if (length >= kMinLength) {
+            ws.longest[i] = static_cast<std::uint8_t>(length);
+            ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095));
+            lastDistance = ws.distance[i];
+        } else {
+            ws.longest[i] = 0;
+            lastDistance = 0;
+        }
+    }
+}
+
+// Settles best[i] and the token chosen at each position, from the end backwards. Of tokens that
+// cost the same, the one that covers the most text is taken: fewer tokens decode faster.
+void settleCosts(Workspace& ws, int n) {
+    const std::uint8_t* s = ws.text;
+    std::uint16_t* best = ws.best;
+    // best[] beyond n stays high, so runs and copies never reach past the record.
+    constexpr std::uint16_t kFar = 0x7FFF;
+    best[n] = 0;
+    for (int i = n + 1; i <= n + kMaxRun; ++i)
+        best[i] = kFar;
+    for (int i = n - 1; i >= 0; --i) {
+        const std::uint8_t c = s[i];
+        // A literal run of r bytes: 1 + r + best[i + r], the longest of the cheapest.
+        int cost = kFar;
+        int kind = Run;
+        int length = 1;
+        for (int r = 1; r <= kMaxRun; ++r) {
+            const int via = 1 + r + best[i + r];
+            if (via <= cost) {
+                cost = via;
+                length = r;
+            }
+        }
+        if (c - 0x09u <= 0x7Fu - 0x09u && 1 + best[i + 1] <= cost) {
+            cost = 1 + best[i + 1];
+            kind = Plain;
+            length = 1;
+        }
+        if (c == 0x20 && i + 1 < n && s[i + 1] - 0x40u < 0x40u && 1 + best[i + 2] <= cost) {
+            cost = 1 + best[i + 2];
+            kind = SpacePair;
+            length = 2;
+        }
+        for (int l = kMinLength; l <= ws.longest[i]; ++l) {
+            if (2 + best[i + l] <= cost) {
+                cost = 2 + best[i + l];
+                kind = Pair;
+                length = l;
+            }
+        }
+        best[i] = static_cast<std::uint16_t>(cost);
+        ws.kind[i] = static_cast<std::uint8_t>(kind);
+        ws.length[i] = static_cast<std::uint8_t>(length);
+    }
+}
+
+} // namespace
+
+void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
+    if (record.size() > kDocRecordSize) {
+        // Not a record: each 4096 bytes on their own, so no copy reaches into the slice before.
+        for (std::size_t at = 0; at < record.size(); at += kDocRecordSize)
+            EncodeDocRecordSmallest(record.substr(at, kDocRecordSize), out);
+        return;
+    }
+    const int n = static_cast<int>(record.size());
+    if (n == 0)
+        return;
+    Workspace& ws = threadWorkspace();
+    std::memcpy(ws.text, record.data(), record.size());
+    std::memset(ws.text + n, 0, kPad);
+    findLongestCopies(ws, n);
+    settleCosts(ws, n);
+
+    const std::size_t from = out.size();
+    out.resize(from + ws.best[0]);
+    char* o = out.data() + from;
+    const std::uint8_t* s = ws.text;
+    for (int i = 0; i < n;) {
+        const int length = ws.length[i];
+        switch (ws.kind[i]) {
+        case Pair: {
+            const int v = 0x8000 + ws.distance[i] * 8 + (length - kMinLength);
+            *o++ = static_cast<char>(v >> 8);
+            *o++ = static_cast<char>(v & 0xFF);
+            break;
+        }
+        case Plain:
+            *o++ = static_cast<char>(s[i]);
+            break;
+        case SpacePair:
+            *o++ = static_cast<char>(s[i + 1] ^ 0x80);
+            break;
+        default:
+            *o++ = static_cast<char>(length);
+            std::memcpy(o, s + i, static_cast<std::size_t>(length));
+            o += length;
+            break;
+        }
+        i += length;
+    }
+}
+
+Bytes EncodeDocRecordSmallest(std::string_view record) {
+    Bytes out;
+    EncodeDocRecordSmallest(record, out);
+    return out;
+}
+
+} // namespace folidex

@@ -1,0 +1,40 @@
+#pragma once
+// The steps of an e-book's conversion that work on its structure rather than its bytes: paragraphs
+// joined from hard-wrapped lines, bookmarks from lines that match a pattern, and bookmark names
+// made fit for the book's records. Every step works on the text in its code page and carries the
+// bookmarks it is given to the same place.
+#include "core/Book.h"
+#include "core/Bytes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folidex {
+
+// Joins the lines of each paragraph with one space (the spaces at the join dropped). Lines are ended
+// by CR LF, LF or CR; a line of nothing but spaces and tabs is blank. The text's line width W is the
+// length (in characters) that nine in ten of its non-blank lines do not exceed. Two lines of a block
+// (non-blank lines between blank ones) are joined, unless the second is indented (starts with a space
+// or tab), or the first is short (the second's first word would have fitted on it within W), ends a
+// sentence (".", "!" or "?", closing quotes and brackets after it allowed) and the second starts with a
+// capital letter (after opening quotes). A block of two or more lines that are all shorter than three
+// quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its
+// first byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now). marks: offsets
+// into text, carried along.
+void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);
+
+// The reason the converter cannot use pattern as a POSIX extended regular expression; "" when it can.
+std::string patternError(const std::string& pattern);
+
+// A bookmark at each line of text (bytes of codePage) that matches pattern, named by the line. Lines
+// are matched as UTF-8, so a pattern typed on the desktop finds letters of any code page. Throws Error
+// when the pattern cannot be used.
+std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string& pattern, std::string_view codePage);
+
+// Bookmarks as a DOC e-book stores them: each at the first character of its line (settleBookmarks),
+// named by its name with its white space made single spaces, or when that is empty by the start of
+// its line, cut to at most 15 bytes on a character boundary of codePage.
+void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage);
+
+} // namespace folidex

@@ -1,0 +1,27 @@
+#pragma once
+// The text of a FictionBook 2 book (.fb2, or a .fb2.zip archive holding one): its bodies as markup
+// for the HTML pass (sections and poems as blocks, section titles as headings, paragraphs and verses
+// as paragraphs, pictures left out), its title from title-info/book-title, and its sections with a
+// title as its table of contents. The encoding is the one its XML declaration names (windows-1251,
+// KOI8-R, UTF-8, ...).
+//
+// Never crashes and never reads outside its buffers, whatever the bytes: a file that is not
+// well-formed XML, or holds no FictionBook, throws Error naming the file. The same bounds as an
+// EPUB book's hold (kEpubEntryMax for what an archive unpacks to, kEpubTextMax for the text).
+#include "core/Book.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folidex {
+
+struct Fb2Book {
+    std::string text;               // UTF-8 markup
+    std::string title;              // UTF-8; empty when it has none
+    std::vector<Bookmark> contents; // each titled section, at its offset in text
+};
+
+Fb2Book readFb2(std::string_view bytes, const std::string& path);
+
+} // namespace folidex

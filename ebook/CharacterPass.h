@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,13 @@ public:
     void trimAtLineBreak(SpaceTrim mode);
 
     std::size_t position() const { return m_pos; }
+
+    // Called with the position reached each time the pass has read on by about every bytes: the
+    // input before it is not read again.
+    void onProgress(std::function<void(std::size_t position)> reached, std::size_t every) {
+        m_reached = std::move(reached);
+        m_every = every;
+    }
 
 private:
     void put(char c) {
@@ -124,6 +132,8 @@ private:
     const ConversionOptions& m_options;
     const EntityTable& m_entities;
     std::string& m_title;
+    std::function<void(std::size_t)> m_reached;
+    std::size_t m_every = 0;
     PassStructure* m_structure;
     std::optional<DeviceCharacters> m_characters; // made at the first reference in HTML
     std::string m_scratch;
@@ -135,9 +145,11 @@ private:
     bool m_pendingAlways = false; // the first of them is a "<br>", not the end of a line
 };
 
-// The cleaned text of input (the pass as above, into a fresh buffer).
+// The cleaned text of input (the pass as above, into a fresh buffer); reached, when given, hears of
+// the pass's progress through input (CharacterPass::onProgress).
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title, PassStructure* structure = nullptr);
+                 std::string& title, PassStructure* structure = nullptr,
+                 const std::function<void(std::size_t position)>& reached = {});
 
 // True when the cleaned text can be written over the input as it is read: no step writes more
 // bytes than it has read (tabs are kept, every replacement is shorter than its entity). A reference

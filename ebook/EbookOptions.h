@@ -5,6 +5,7 @@
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/SourceText.h"
+#include "platform/Files.h"
 
 #include <string>
 #include <vector>
@@ -137,6 +138,8 @@ struct EbookRequest {
     // file that looks binary not refused.
     bool sourcesAsText = false;
     TaskSetup setup;
+    // What a directory entry's walk does with a link to a file outside the directory.
+    LinksOut links = LinksOut::LeaveOut;
 };
 
 } // namespace folidex

@@ -163,7 +163,9 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
     inputs.checkOutput(output);
 
     // A file of that name is replaced only when the host confirms it.
-    OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+    OutputFile out(
+        output,
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source})));
     HostDecodeYield hook(run.host());
     std::size_t withoutForm = 0;
     if (options.bookmarks) {

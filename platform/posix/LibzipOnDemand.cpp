@@ -44,6 +44,8 @@
     X(int, zip_file_set_external_attributes,                                                                           \
       (zip_t * z, zip_uint64_t index, zip_flags_t flags, zip_uint8_t system, zip_uint32_t attributes),                 \
       (z, index, flags, system, attributes))                                                                           \
+    X(int, zip_file_set_mtime, (zip_t * z, zip_uint64_t index, time_t mtime, zip_flags_t flags),                       \
+      (z, index, mtime, flags))                                                                                        \
     X(const char*, zip_file_strerror, (zip_file_t * f), (f))                                                           \
     X(zip_file_t*, zip_fopen, (zip_t * z, const char* name, zip_flags_t flags), (z, name, flags))                      \
     X(zip_file_t*, zip_fopen_index, (zip_t * z, zip_uint64_t index, zip_flags_t flags), (z, index, flags))             \

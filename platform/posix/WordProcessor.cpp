@@ -1,6 +1,8 @@
 #include "platform/WordProcessor.h"
 
+#include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 
 #include <cctype>
@@ -36,34 +38,6 @@ std::string converterProgram(const WordProcessorOptions& options) {
 std::string failure(const std::string& path, const std::string& reason) {
     return "Cannot import \"" + path + "\": " + reason;
 }
-
-// A folder only this user can enter, removed with its contents when the object goes.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = tempDirectory() + "folidex-word-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = withTrailingSeparator(pattern);
-        else
-            m_error = std::strerror(errno);
-    }
-    ~PrivateFolder() {
-        if (!m_path.empty()) {
-            std::error_code ec;
-            fs::remove_all(m_path, ec);
-        }
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    bool valid() const { return !m_path.empty(); }
-    const std::string& path() const { return m_path; }
-    const std::string& error() const { return m_error; }
-
-private:
-    std::string m_path;
-    std::string m_error;
-};
 
 // The path as a file URL, every byte outside the unreserved set percent-encoded.
 std::string fileUrl(const std::string& path) {
@@ -239,25 +213,32 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     std::vector<WordText> results(paths.size());
     const std::string program = converterProgram(options);
 
-    PrivateFolder folder;
+    // Its working files (links to the documents, the text, the profile, its own temporaries) live in
+    // a private folder: removed however the call ends, on interruption, or by the next run after a kill.
+    std::optional<PrivateFolder> folder;
+    std::string folderError;
+    try {
+        folder.emplace();
+    } catch (const Error& e) {
+        folderError = e.what();
+    }
     std::vector<Job> jobs;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (const auto why = unreadable(paths[i])) {
             results[i].error = *why;
             continue;
         }
-        if (!folder.valid()) {
-            results[i].error =
-                failure(paths[i], "cannot make a temporary folder in \"" + tempDirectory() + "\": " + folder.error());
+        if (!folder) {
+            results[i].error = failure(paths[i], folderError);
             continue;
         }
         // The converter reads the document through a link of a plain name: no two inputs share
         // a name (so no two outputs do), and no odd file name reaches its command line.
         const std::string stem = jobs.empty() ? "folidex" : "folidex" + std::to_string(jobs.size());
-        Job job{i, folder.path() + "in/" + stem + lowerExtension(paths[i]),
-                folder.path() + "out/" + stem + ".folidextemp"};
+        Job job{i, folder->path() + "in/" + stem + lowerExtension(paths[i]),
+                folder->path() + "out/" + stem + ".folidextemp"};
         std::error_code ec;
-        fs::create_directories(folder.path() + "in", ec);
+        fs::create_directories(folder->path() + "in", ec);
         fs::create_symlink(fs::absolute(paths[i], ec), job.input, ec);
         if (ec) {
             results[i].error = failure(paths[i], "cannot prepare it for the word processor: " + ec.message());
@@ -276,7 +257,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
                (run.outcome == ProcessResult::Outcome::TimedOut ? run.describe() : "failed (" + run.describe() + ")");
     };
 
-    const ProcessResult run = runConverter(program, jobs, folder.path() + "profile", folder, options);
+    const ProcessResult run = runConverter(program, jobs, folder->path() + "profile", *folder, options);
     if (run.succeeded()) {
         for (const Job& job : jobs)
             collect(paths, job, results);
@@ -292,7 +273,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     // whole is unknown: try each document alone, so that only the one at fault fails. A converter
     // that fails twice in a row that way is taken as broken for the rest.
     std::error_code ec;
-    fs::remove_all(folder.path() + "out", ec);
+    fs::remove_all(folder->path() + "out", ec);
     int failuresInARow = 0;
     for (const Job& job : jobs) {
         if (failuresInARow >= 2) {
@@ -301,7 +282,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
         }
         // A fresh profile: the stopped run may have left its own in any state.
         const ProcessResult alone =
-            runConverter(program, {job}, folder.path() + "profile" + std::to_string(job.index), folder, options);
+            runConverter(program, {job}, folder->path() + "profile" + std::to_string(job.index), *folder, options);
         if (alone.succeeded()) {
             failuresInARow = 0;
             collect(paths, job, results);

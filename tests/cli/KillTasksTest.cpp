@@ -66,20 +66,9 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
     TempDir dir;
     const std::string out = dir.path() + "out";
     fs::create_directories(out);
-    // The temporary folder in the test's own, so that what a kill leaves there can be counted.
-    const std::string temp = dir.path() + "tmp";
-    fs::create_directories(temp);
-    const ScopedEnv tmpdir("TMPDIR", temp + "/");
-    // A Palm Desktop with one user, Bob, whose install queue the books go to.
-    const ScopedEnv registry("FOLIDEX_REGISTRY", dir.file("registry.reg"));
-    dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
-                              "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
-                              "\"Path\"=\"" +
-                                  dir.path() +
-                                  "Palm\"\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
-    dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + palmUserEntry(3, "Bob", "BobF"));
-    fs::create_directories(dir.path() + "Palm/BobF/Install");
+    // A Palm Desktop with one user, Bob, whose install queue the books go to; the temporary folder
+    // in the test's own, so that what a kill leaves there can be counted.
+    const PalmDesktopFixture palm(dir);
     // A word processor that takes a moment over each document, as a real one does.
     const std::string office = dir.write("fake-soffice", R"(#!/bin/sh
 skip=""
@@ -117,7 +106,7 @@ done
          out + "/Archive.zip.pdb",
          buildStorageDatabase("old", "Archive.zip", 0)},
         {"Word import", {"ebook", letter}, dir.file("src/letter_doc.PDB"), oldBook},
-        {"install", {"ebook", "--install", "Bob", source}, dir.file("Palm/BobF/Install/big_txt.PDB"), std::nullopt},
+        {"install", {"ebook", "--install", "Bob", source}, palm.install + "big_txt.PDB", std::nullopt},
     };
     int total = 0;
     for (const Command& c : commands) {
@@ -141,7 +130,7 @@ done
         k.sweep = [](const std::string& folder) {
             return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder);
         };
-        k.otherFolders = {temp, dir.path()};
+        k.otherFolders = {palm.temp, dir.path()};
         k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);
         std::cout << c.what << ": " << r.summary() << '\n';

@@ -264,36 +264,6 @@ TEST(NothingLost, MergeCodesDefaultEachToTheFirstInput) {
     EXPECT_FALSE(exists(dir.file("r.pdb")));
 }
 
-namespace {
-
-// A Palm Desktop with one user, Bob, in a registry file of the test's own; the temporary folder
-// moved into the test's folder so that what is staged there can be seen.
-class PalmDesktopFixture {
-public:
-    explicit PalmDesktopFixture(const TempDir& dir)
-        : m_registry("FOLIDEX_REGISTRY", dir.file("registry.reg")), m_temp("TMPDIR", dir.path() + "tmp/") {
-        dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
-                                  "\"Path\"=\"" +
-                                      dir.path() +
-                                      "Palm\"\n\n"
-                                      "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
-        dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + palmUserEntry(3, "Bob", "BobF"));
-        fs::create_directories(dir.path() + "Palm/BobF");
-        fs::create_directories(dir.path() + "tmp");
-        install = dir.path() + "Palm/BobF/Install/";
-        temp = dir.path() + "tmp/";
-    }
-    std::string install;
-    std::string temp;
-
-private:
-    ScopedEnv m_registry;
-    ScopedEnv m_temp;
-};
-
-} // namespace
-
 // Staged files go through a folder of the user's own, never beside the source or into the current
 // folder; two of one name both reach the queue; nothing stays once queued.
 TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {

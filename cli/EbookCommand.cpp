@@ -142,7 +142,8 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                options.bookmarkPattern = word;
            },
            "The book's bookmarks (records a handheld's reader lists): contents: the source's own table of "
-           "contents (an EPUB's, a FictionBook's sections; the headings of HTML); headings: h1 to h3 of HTML; "
+           "contents (an EPUB's, a FictionBook's sections; the headings of HTML and of a document, whose "
+           "headings are its contents); headings: h1 to h3 of HTML and documents; "
            "PATTERN: each line that matches the extended regular expression, e.g. '^(Chapter|CHAPTER|Book) '; "
            "none. Default (auto): contents for EPUB and FictionBook, none for the rest")
         ->option_text("auto|none|contents|headings|PATTERN");

@@ -239,6 +239,24 @@ void CharacterPass::lineBreak(unsigned char b) {
     put(static_cast<char>(b));
 }
 
+void CharacterPass::endHead() {
+    // The line breaks and indentation between the head's elements are no text; text a page puts
+    // there stays, as a browser shows it.
+    const std::size_t start = *m_headStart;
+    m_headStart.reset();
+    if (start > m_len || !std::all_of(m_buf + start, m_buf + m_len,
+                                      [](char c) { return c == ' ' || c == '\t' || c == kCR || c == kLF; }))
+        return;
+    // What was placed among them now stands where the head began.
+    if (m_headingStart)
+        m_headingStart = std::min(*m_headingStart, start);
+    if (m_structure && m_structure->bookmarks)
+        for (Bookmark& mark : *m_structure->bookmarks)
+            if (mark.offset > start && mark.offset <= m_len)
+                mark.offset = start;
+    m_len = start;
+}
+
 void CharacterPass::markupLineBreak(bool always) {
     if (!always && m_pendingBreaks > 0)
         return; // the line ends there already
@@ -465,6 +483,18 @@ void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
         markupLineBreak(true);
         return;
     }
+    if (name == "head" && !selfClosing) {
+        if (!end) {
+            if (m_pendingBreaks)
+                writePendingBreaks(); // the line before it ends before it
+            m_headStart = m_len;
+        } else if (m_headStart) {
+            endHead();
+        }
+        return;
+    }
+    if (name == "body" && !end && m_headStart)
+        endHead(); // a head whose end tag was left out
     if (name == "td" || name == "th") {
         // A cell after another on the same line starts with a space.
         if (!end && m_pendingBreaks == 0 && m_len > 0 && !isHtmlSpace(m_buf[m_len - 1]))

@@ -107,6 +107,7 @@ private:
     void grow(std::size_t n);
     void detach();
     void lineBreak(unsigned char b);
+    void endHead();
     void markupLineBreak(bool always);
     void writePendingBreaks();
     void writeMarkupBreak(bool always);
@@ -139,6 +140,7 @@ private:
     std::string m_scratch;
     std::vector<Bookmark> m_headings;
     std::optional<std::size_t> m_headingStart; // the text offset of the heading being read
+    std::optional<std::size_t> m_headStart;    // the text offset where the head being read began
     // Line breaks that the markup asked for, written only when more text follows, so that a book
     // does not end in breaks its source never had.
     int m_pendingBreaks = 0;

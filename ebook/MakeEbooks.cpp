@@ -48,7 +48,7 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 } // namespace
 
 MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding,
-                               LinksOut links) {
+                               LinksOut links, WordForm documents) {
     SourceDecoding keep;
     SourceDecoding& decode = decoding ? *decoding : keep;
     const std::string directory = directoryPart(entry);
@@ -95,10 +95,21 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
 
     // Joined in one buffer, each file read (bounded by its size when opened) and appended in turn;
     // the word processor starts once for all the documents.
-    const WordImportBatch words(kept);
+    WordProcessorOptions wordOptions;
+    wordOptions.form = documents;
+    const WordImportBatch words(kept, kWordDocumentsPerRun, wordOptions);
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
-            appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
+            if (documents == WordForm::Html) {
+                // The document's page joins the others as an .html file does, its headings with it.
+                if (decode.codePage.empty())
+                    decode.codePage = deviceCodePage();
+                DeviceText page = importWordDocumentToDevice(file, documents, decode.codePage);
+                decode.withoutForm += page.withoutForm;
+                merged.text += page.text;
+            } else {
+                appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
+            }
             merged.files.push_back(file);
             continue;
         }
@@ -149,7 +160,9 @@ public:
             closing = Prompt{MsgQuickComplete, PromptKind::Question, {}};
         } else {
             // The word processor starts once for a group of documents, not once for each.
-            const WordImportBatch words(m_request.sources);
+            WordProcessorOptions wordOptions;
+            wordOptions.form = documentFormFor(m_request.options.conversion);
+            const WordImportBatch words(m_request.sources, kWordDocumentsPerRun, wordOptions);
             const std::size_t count = m_request.sources.size();
             m_share = kProgressMax / static_cast<int>(count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -183,8 +196,8 @@ private:
         if (isDirectoryEntry(entry)) {
             // Each file is decoded on its own (they may differ); the joined text is the code page's.
             SourceDecoding decoding{options.sourceEncoding, options.sourceEncodingName, m_codePage};
-            MergedDirectory merged =
-                mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding, m_request.links);
+            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding, m_request.links,
+                                                    documentFormFor(options));
             options.isHtml = true;
             options.convertHtmlEntities = true;
             std::size_t withoutForm = decoding.withoutForm;

@@ -6,6 +6,7 @@
 #include "ebook/EbookOptions.h"
 #include "ebook/SourceText.h"
 #include "platform/Files.h"
+#include "platform/WordProcessor.h"
 
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ std::string outputNameFor(std::string_view path);
 // is plainly binary is left out with a warning. asText joins the text and HTML files alone, each as
 // it is. Each file goes through decoding (SourceText.h; by default its bytes are kept), so the text
 // is in the device code page. A link to a file outside the directory is left out with a warning
-// unless links says to follow it.
+// unless links says to follow it. A word-processor document joins as its text, or in WordForm::Html
+// as its HTML page, whose headings the HTML pass then finds as an .html file's.
 struct MergedDirectory {
     // "<directory name>N.htm" in the directory, N the smallest number from 1 that names no existing
     // file: the name the book takes its own name and title from. No file is made under it, so an
@@ -38,7 +40,8 @@ struct MergedDirectory {
 // Joins the entry's directory. host (may be null) yields once per file examined. Throws Error naming
 // the directory or file.
 MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host = nullptr, bool asText = false,
-                               SourceDecoding* decoding = nullptr, LinksOut links = LinksOut::LeaveOut);
+                               SourceDecoding* decoding = nullptr, LinksOut links = LinksOut::LeaveOut,
+                               WordForm documents = WordForm::Text);
 
 // Makes the e-books. Sources: each file entry becomes one e-book (.htm and .html as HTML, word-
 // processor documents through the word processor, EPUB books by their spine; see loadEbookSource); a

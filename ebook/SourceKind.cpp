@@ -150,9 +150,13 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
     DeviceText text;
     switch (kind) {
-    case SourceKind::WordDocument:
-        text = unicodeToDevice(importWordDocument(path), codePage);
+    case SourceKind::WordDocument: {
+        // As an HTML page when the book asks for its headings, so that the HTML pass finds them.
+        const WordForm form = documentFormFor(options);
+        text = importWordDocumentToDevice(path, form, codePage);
+        loaded.isHtml = form == WordForm::Html;
         break;
+    }
     case SourceKind::Epub: {
         // The archive is read where it lies: only its directory and the files of the book are touched.
         const MappedFile archive(path);

@@ -25,7 +25,10 @@ namespace {
 
 // LibreOffice's plain-text export: UTF-8, lines ending in CR LF. The part before the first colon is the
 // extension of the files it writes.
-const char* const kConvertTo = "folidextemp:Text (encoded):UTF8,CRLF,,,";
+const char* const kConvertToText = "folidextemp:Text (encoded):UTF8,CRLF,,,";
+// Its HTML export: headings as h1, h2, ..., in UTF-8 (the export's default, which the private profile
+// keeps) and declared so in the page's head. Pictures go to files beside the page, in the private folder.
+const char* const kConvertToHtml = "folidextemp:HTML (StarWriter):UTF8";
 
 std::string converterProgram(const WordProcessorOptions& options) {
     if (!options.program.empty())
@@ -89,6 +92,42 @@ Bytes crlfLineEnds(const Bytes& text) {
             out += '\r';
         out += c;
     }
+    return out;
+}
+
+// The page without the pages' headers and footers (page numbers, running titles), which the office
+// writes as <div title="header"> and <div title="footer"> (and "first page header", ...): its text
+// export leaves them out too.
+Bytes withoutHeadersAndFooters(const Bytes& page) {
+    static const std::string_view open = "<div title=\"";
+    Bytes out;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find(open); at != Bytes::npos; at = page.find(open, at + 1)) {
+        if (at < copied)
+            continue;
+        const std::size_t valueEnd = page.find('"', at + open.size());
+        if (valueEnd == Bytes::npos)
+            break;
+        const std::string_view title = std::string_view(page).substr(at + open.size(), valueEnd - at - open.size());
+        if (!title.ends_with("header") && !title.ends_with("footer"))
+            continue;
+        // Its end: the </div> that closes it, past the divs inside it.
+        std::size_t depth = 0, p = at;
+        std::size_t end = Bytes::npos;
+        while ((p = page.find("div", p + 1)) != Bytes::npos) {
+            if (page[p - 1] == '<') {
+                ++depth;
+            } else if (p >= 2 && page[p - 1] == '/' && page[p - 2] == '<' && --depth == 0) {
+                end = page.find('>', p);
+                break;
+            }
+        }
+        if (end == Bytes::npos)
+            break;
+        out.append(page, copied, at - copied);
+        copied = end + 1;
+    }
+    out.append(page, copied, Bytes::npos);
     return out;
 }
 
@@ -169,7 +208,7 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
         "--norestore",
         "--nolockcheck",
         "--convert-to",
-        kConvertTo,
+        options.form == WordForm::Html ? kConvertToHtml : kConvertToText,
         "--outdir",
         folder.path() + "out",
     };
@@ -188,7 +227,7 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
     return result;
 }
 
-void collect(const std::vector<std::string>& paths, const Job& job, std::vector<WordText>& results) {
+void collect(const std::vector<std::string>& paths, const Job& job, WordForm form, std::vector<WordText>& results) {
     WordText& r = results[job.index];
     if (!fileExists(job.output)) {
         r.error = failure(paths[job.index], "the word processor could not read it as a document");
@@ -197,9 +236,14 @@ void collect(const std::vector<std::string>& paths, const Job& job, std::vector<
     try {
         Bytes text = readFile(job.output);
         removeFile(job.output);
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            text.erase(0, 3); // the byte-order mark the export writes
-        r.text = crlfLineEnds(text);
+        if (form == WordForm::Text) {
+            if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                text.erase(0, 3); // the byte-order mark the export writes
+            text = crlfLineEnds(text);
+        } else {
+            text = withoutHeadersAndFooters(text);
+        }
+        r.text = std::move(text);
         r.converted = true;
         r.error.clear();
     } catch (const std::exception& e) {
@@ -260,7 +304,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     const ProcessResult run = runConverter(program, jobs, folder->path() + "profile", *folder, options);
     if (run.succeeded()) {
         for (const Job& job : jobs)
-            collect(paths, job, results);
+            collect(paths, job, options.form, results);
         return results;
     }
     if (run.outcome == ProcessResult::Outcome::NotStarted || jobs.size() == 1) {
@@ -285,7 +329,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
             runConverter(program, {job}, folder->path() + "profile" + std::to_string(job.index), *folder, options);
         if (alone.succeeded()) {
             failuresInARow = 0;
-            collect(paths, job, results);
+            collect(paths, job, options.form, results);
         } else {
             ++failuresInARow;
             results[job.index].error = failure(paths[job.index], describeFailure(alone));

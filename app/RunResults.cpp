@@ -36,6 +36,10 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
                             .arg(n)
                             .arg(n == 1 ? QStringLiteral("character had") : QStringLiteral("characters had"));
         }
+        // A source to be deleted that the engine kept, and why.
+        if (!e.sourceKept.empty()) {
+            row.text += QStringLiteral("; ") + fromNativePath(e.sourceKept);
+        }
     } else if (failedEntry(e)) {
         row.outcome = RowOutcome::Failed;
         row.text = message.isEmpty() ? QStringLiteral("Failed") : message;

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,16 +74,10 @@ SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty()) {
-        const QFileInfo dir(runtime);
-        const auto shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        if (dir.isDir() && !ownedByOther(runtime) && (dir.permissions() & shared) == 0) {
-            return QDir(runtime).filePath(QStringLiteral("Folidex"));
-        }
-    }
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("Folidex-%1").arg(currentUserId()));
+    // In the user's own runtime folder, where no other user can take the name or plant a link.
+    const std::string folder = runtimeDirectory();
+    return folder.empty() ? QString()
+                          : QFile::decodeName(QByteArray::fromStdString(folder)) + QStringLiteral("Folidex");
 }
 
 bool SingleInstance::isListening() const {
@@ -121,6 +117,10 @@ bool SingleInstance::handOver(const QString& socketPath, const std::optional<QBy
 }
 
 SingleInstance::Role SingleInstance::start(const std::optional<QByteArray>& argument) {
+    if (m_path.isEmpty()) {
+        std::fprintf(stderr, "folidex: no folder of this user's own for the single copy's socket; running alone\n");
+        return Role::Alone;
+    }
     QLockFile lock(m_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(0); // only a lock whose process is gone is stale
     const bool locked = lock.tryLock(kLockWaitMs);

@@ -3,9 +3,10 @@
 // later start connects to it, hands over its first argument and asks it to come to the front, then
 // ends without a window.
 //
-// Where the socket lives: $XDG_RUNTIME_DIR/Folidex when that folder is the user's own, else
-// <temporary folder>/Folidex-<uid>. The socket is usable by its user alone. A start refuses to talk to
-// a socket file that belongs to somebody else.
+// Where the socket lives: "Folidex" in the user's own runtime folder (runtimeDirectory():
+// $XDG_RUNTIME_DIR, else a folder of mode 0700 that is the user's); without one the copy runs alone.
+// The socket is usable by its user alone. A start refuses to talk to a socket file that belongs to
+// somebody else.
 //
 // What travels on a connection, in this order, each message a kind byte, a 4-byte big-endian length
 // and that many bytes:

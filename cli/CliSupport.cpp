@@ -103,4 +103,10 @@ CLI::Option* addForce(CLI::App* command, bool& force) {
                              "(a read-only file is never replaced)");
 }
 
+CLI::Option* addFollowLinks(CLI::App* command, bool& follow) {
+    return command->add_flag("--follow-links", follow,
+                             "In a directory, take a link to a file outside it as that file (by default such a "
+                             "link is left out and named)");
+}
+
 } // namespace folidex::cli

@@ -44,6 +44,10 @@ int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& tas
 // "--force": replace existing files that the command would otherwise keep (never a read-only one).
 CLI::Option* addForce(CLI::App* command, bool& force);
 
+// "--follow-links": a directory's links to files outside it are taken as those files (by default
+// they are left out, each named on standard error).
+CLI::Option* addFollowLinks(CLI::App* command, bool& follow);
+
 // An option that takes one of a choice's words.
 template <class E>
 CLI::Option* addChoice(CLI::App* command, const std::string& name, E& value, const std::string& help) {

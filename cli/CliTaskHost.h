@@ -1,6 +1,6 @@
 #pragma once
 // The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
-// file written (or queued), and one line on standard error for each entry skipped or failed, which
+// file written (or queued; see shownPath), and one line on standard error for each entry skipped or failed, which
 // also makes the exit status 1; warnings go to standard error too. A file written with characters its
 // target encoding has no form for gets a warning line that counts them (the status stays 0).
 #include "core/Task.h"
@@ -11,6 +11,11 @@
 #include <utility>
 
 namespace folidex::cli {
+
+// A path as it is printed on its own line: as it is, or, when it holds a control character (a line
+// break would split it in two), quoted as a shell reads it back, the way ls shows such names:
+// '/books/a'$'\n''b.PDB'.
+std::string shownPath(std::string_view path);
 
 class CliTaskHost : public TaskHost {
 public:

@@ -36,6 +36,7 @@ struct EbookCliOptions {
     bool keepEntities = false;
     bool asText = false;
     bool force = false;
+    bool followLinks = false;
     DateEpoch dateEpoch = DateEpoch::Unix1970;
 };
 
@@ -63,6 +64,7 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
     request.options.destination =
         destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
     request.sourcesAsText = o.asText;
+    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     if (o.quick) {
         std::ostringstream text;
         text << streams.in.rdbuf();
@@ -124,6 +126,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--as-text", o->asText,
                   "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
+    addFollowLinks(cmd, o->followLinks);
     cmd->add_option_function<std::string>(
            "--bookmarks",
            [o](const std::string& word) {
@@ -139,7 +142,8 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                options.bookmarkPattern = word;
            },
            "The book's bookmarks (records a handheld's reader lists): contents: the source's own table of "
-           "contents (an EPUB's, a FictionBook's sections; the headings of HTML); headings: h1 to h3 of HTML; "
+           "contents (an EPUB's, a FictionBook's sections; the headings of HTML and of a document, whose "
+           "headings are its contents); headings: h1 to h3 of HTML and documents; "
            "PATTERN: each line that matches the extended regular expression, e.g. '^(Chapter|CHAPTER|Book) '; "
            "none. Default (auto): contents for EPUB and FictionBook, none for the rest")
         ->option_text("auto|none|contents|headings|PATTERN");

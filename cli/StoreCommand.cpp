@@ -24,6 +24,7 @@ struct StoreCliOptions {
     DateEpoch dateEpoch = DateEpoch::Unix1970;
     std::vector<std::string> paths;
     bool force = false;
+    bool followLinks = false;
 };
 
 TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
@@ -40,6 +41,7 @@ TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
     request.setup = commandLineSetup(codePage, o.dateEpoch);
+    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     // A directory is listed the way the window lists it: its path, the separator and "*.*".
     for (const std::string& path : o.paths)
         request.sources.push_back(directoryExists(path) ? directoryEntry(path) : path);
@@ -63,6 +65,7 @@ void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
     addCodePageOption(cmd, o->codePage);
     addDateEpochOption(cmd, o->dateEpoch);
     cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
+    addFollowLinks(cmd, o->followLinks);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         status = runTask(

@@ -47,6 +47,9 @@ struct EntryReport {
     std::string message; // Skipped and Failed: what happened, naming the file
     // Written: characters of the text that its target code page has no form for, each written as "?".
     std::size_t charactersWithoutForm = 0;
+    // Written: why the source, which the request asked to delete, is kept (its output lacks part of
+    // it, or it could not be deleted), naming it; empty when it was deleted or was not to be.
+    std::string sourceKept;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
     // Skipped for its kind (WrongKind, NotTaken): what the file is ("an eReader book"), for a summary.
     std::string kind;

@@ -36,13 +36,14 @@ void TaskRun::add(EntryReport entry) {
 }
 
 void TaskRun::written(const std::string& source, const std::string& output, bool queued,
-                      std::size_t charactersWithoutForm) {
+                      std::size_t charactersWithoutForm, std::string sourceKept) {
     EntryReport e;
     e.source = source;
     e.outcome = EntryOutcome::Written;
     e.output = output;
     e.queued = queued;
     e.charactersWithoutForm = charactersWithoutForm;
+    e.sourceKept = std::move(sourceKept);
     add(std::move(e));
 }
 

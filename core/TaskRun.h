@@ -29,7 +29,7 @@ public:
     const TaskSetup& setup() const { return m_setup; }
 
     void written(const std::string& source, const std::string& output, bool queued = false,
-                 std::size_t charactersWithoutForm = 0);
+                 std::size_t charactersWithoutForm = 0, std::string sourceKept = {});
     // kind: what the file is, for a skip by its kind (EntryReport::kind).
     void skipped(const std::string& source, SkipReason reason, std::string message,
                  std::optional<Prompt> prompt = std::nullopt, std::string kind = {});

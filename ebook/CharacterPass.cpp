@@ -80,8 +80,9 @@ void CharacterPass::run(Bytes& text) {
     m_inPlace = inPlace;
     m_inBase = inPlace ? static_cast<std::size_t>(m_in.data() - text.data()) : 0;
     if (!inPlace) {
+        // Room for what a large input may come to, no more than one book's text to start with.
         text.clear();
-        text.resize(n);
+        text.resize(std::min(n, kDocMaxTextLength));
     }
     m_buf = text.data();
     const auto* in = reinterpret_cast<const unsigned char*>(m_in.data());
@@ -103,6 +104,7 @@ void CharacterPass::run(Bytes& text) {
     // The bookmarks placed in the input are carried to the text as the reading passes them.
     OffsetCursor marks(m_structure ? m_structure->bookmarks : nullptr);
     std::size_t nextMark = marks.next();
+    std::size_t nextReached = m_every > 0 ? m_every : n + 1;
     for (;;) {
         if (m_pos >= nextMark) {
             marks.reach(m_pos, m_len);
@@ -110,6 +112,10 @@ void CharacterPass::run(Bytes& text) {
         }
         if (m_pos >= n)
             break;
+        if (m_pos >= nextReached) {
+            m_reached(m_pos);
+            nextReached = m_pos + m_every;
+        }
         in = reinterpret_cast<const unsigned char*>(m_in.data()); // the input may have moved (detach)
         const std::size_t stop = std::min(n, nextMark);
         const std::size_t start = m_pos;
@@ -193,7 +199,7 @@ void CharacterPass::grow(std::size_t n) {
             throw Error("the text is too long for one e-book (at most " + std::to_string(kDocMaxTextLength) +
                         " bytes)");
     }
-    m_out->resize(std::max(m_out->size() * 2, m_len + n));
+    m_out->resize(std::max(m_len + n, std::min(m_out->size() * 2, kDocMaxTextLength)));
     m_buf = m_out->data();
 }
 
@@ -231,6 +237,24 @@ void CharacterPass::lineBreak(unsigned char b) {
             return;
     }
     put(static_cast<char>(b));
+}
+
+void CharacterPass::endHead() {
+    // The line breaks and indentation between the head's elements are no text; text a page puts
+    // there stays, as a browser shows it.
+    const std::size_t start = *m_headStart;
+    m_headStart.reset();
+    if (start > m_len || !std::all_of(m_buf + start, m_buf + m_len,
+                                      [](char c) { return c == ' ' || c == '\t' || c == kCR || c == kLF; }))
+        return;
+    // What was placed among them now stands where the head began.
+    if (m_headingStart)
+        m_headingStart = std::min(*m_headingStart, start);
+    if (m_structure && m_structure->bookmarks)
+        for (Bookmark& mark : *m_structure->bookmarks)
+            if (mark.offset > start && mark.offset <= m_len)
+                mark.offset = start;
+    m_len = start;
 }
 
 void CharacterPass::markupLineBreak(bool always) {
@@ -459,6 +483,18 @@ void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
         markupLineBreak(true);
         return;
     }
+    if (name == "head" && !selfClosing) {
+        if (!end) {
+            if (m_pendingBreaks)
+                writePendingBreaks(); // the line before it ends before it
+            m_headStart = m_len;
+        } else if (m_headStart) {
+            endHead();
+        }
+        return;
+    }
+    if (name == "body" && !end && m_headStart)
+        endHead(); // a head whose end tag was left out
     if (name == "td" || name == "th") {
         // A cell after another on the same line starts with a space.
         if (!end && m_pendingBreaks == 0 && m_len > 0 && !isHtmlSpace(m_buf[m_len - 1]))
@@ -534,9 +570,12 @@ void CharacterPass::htmlReference() {
 }
 
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title, PassStructure* structure) {
+                 std::string& title, PassStructure* structure,
+                 const std::function<void(std::size_t position)>& reached) {
     Bytes text;
     CharacterPass pass(input, options, entities, title, structure);
+    if (reached)
+        pass.onProgress(reached, std::size_t{16} << 20);
     pass.run(text);
     return text;
 }

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,13 @@ public:
 
     std::size_t position() const { return m_pos; }
 
+    // Called with the position reached each time the pass has read on by about every bytes: the
+    // input before it is not read again.
+    void onProgress(std::function<void(std::size_t position)> reached, std::size_t every) {
+        m_reached = std::move(reached);
+        m_every = every;
+    }
+
 private:
     void put(char c) {
         if (m_pendingBreaks)
@@ -99,6 +107,7 @@ private:
     void grow(std::size_t n);
     void detach();
     void lineBreak(unsigned char b);
+    void endHead();
     void markupLineBreak(bool always);
     void writePendingBreaks();
     void writeMarkupBreak(bool always);
@@ -124,20 +133,25 @@ private:
     const ConversionOptions& m_options;
     const EntityTable& m_entities;
     std::string& m_title;
+    std::function<void(std::size_t)> m_reached;
+    std::size_t m_every = 0;
     PassStructure* m_structure;
     std::optional<DeviceCharacters> m_characters; // made at the first reference in HTML
     std::string m_scratch;
     std::vector<Bookmark> m_headings;
     std::optional<std::size_t> m_headingStart; // the text offset of the heading being read
+    std::optional<std::size_t> m_headStart;    // the text offset where the head being read began
     // Line breaks that the markup asked for, written only when more text follows, so that a book
     // does not end in breaks its source never had.
     int m_pendingBreaks = 0;
     bool m_pendingAlways = false; // the first of them is a "<br>", not the end of a line
 };
 
-// The cleaned text of input (the pass as above, into a fresh buffer).
+// The cleaned text of input (the pass as above, into a fresh buffer); reached, when given, hears of
+// the pass's progress through input (CharacterPass::onProgress).
 Bytes filterText(std::string_view input, const ConversionOptions& options, const EntityTable& entities,
-                 std::string& title, PassStructure* structure = nullptr);
+                 std::string& title, PassStructure* structure = nullptr,
+                 const std::function<void(std::size_t position)>& reached = {});
 
 // True when the cleaned text can be written over the input as it is read: no step writes more
 // bytes than it has read (tabs are kept, every replacement is shorter than its entity). A reference

@@ -92,13 +92,31 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
         structure.headings = headings;
         structure.bookmarks = &marks;
         try {
-            filterTextInPlace(text, pass, standardEntityTable(), title, &structure); // an HTML title fills title
+            if (source.mapped) {
+                // Read where it lies, into a text no longer than one book holds; what the pass has
+                // read it lets go of, so the source costs only the part in use.
+                const MappedFile& file = *source.mapped;
+                text = filterText(file.bytes(), pass, standardEntityTable(), title, &structure,
+                                  [&file](std::size_t position) { file.release(position); });
+                file.checkWhole();
+            } else {
+                filterTextInPlace(text, pass, standardEntityTable(), title, &structure); // an HTML title fills title
+            }
         } catch (const Error& e) {
             throw Error("Cannot convert \"" + source.path + "\": " + e.what());
         }
         if (source.withoutForm)
             *source.withoutForm += structure.withoutForm;
+    } else if (source.mapped) {
+        try {
+            checkDocTextLength(source.mapped->size());
+            text.assign(source.mapped->bytes());
+            source.mapped->checkWhole();
+        } catch (const Error& e) {
+            throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+        }
     }
+    source.mapped.reset();
     if (utf8)
         title.resize(utf8CompleteLength(title)); // the pass cuts an HTML title at a byte count
 

@@ -6,9 +6,11 @@
 #include "ebook/EbookOptions.h"
 #include "ebook/SourceText.h"
 #include "ebook/TitleList.h"
+#include "platform/MappedFile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,9 @@ struct EbookSource {
     bool hasContents = false;
     // Where characters that the conversion found no form for (an HTML reference's) are counted.
     std::size_t* withoutForm = nullptr;
+    // When set, the bytes are this file's, already in the code page, read where they lie (text is
+    // empty): a large source is never copied whole into memory.
+    std::shared_ptr<const MappedFile> mapped = nullptr;
 };
 
 // The database of the e-book. Its title is settled against titles (made unique and added to it); a

@@ -5,6 +5,7 @@
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/SourceText.h"
+#include "platform/Files.h"
 
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ enum class BookmarkSource {
     None,     // no bookmarks: the text's bytes alone, as always
     Contents, // the source's own table of contents (an EPUB's navigation, a FictionBook's sections); for
               // a source without one (HTML, a document) its headings
-    Headings, // h1 to h3 of the HTML
+    Headings, // h1 to h3 of the HTML (and of a document, which then comes as its HTML page)
     Pattern,  // the lines of the text that match a regular expression (bookmarkPattern)
 };
 template <> struct Choice<BookmarkSource> {
@@ -137,6 +138,8 @@ struct EbookRequest {
     // file that looks binary not refused.
     bool sourcesAsText = false;
     TaskSetup setup;
+    // What a directory entry's walk does with a link to a file outside the directory.
+    LinksOut links = LinksOut::LeaveOut;
 };
 
 } // namespace folidex

@@ -57,6 +57,11 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     bool has(const std::string& name) const { return index(name) >= 0; }
+    // True when both names lead to one file of the archive, as read() finds them.
+    bool sameFile(const std::string& a, const std::string& b) const {
+        const zip_int64_t at = index(a);
+        return a == b || (at >= 0 && at == index(b));
+    }
 
     // The unpacked bytes of the named file, or nothing with why set.
     std::optional<std::string> read(const std::string& name, std::string& why) const {
@@ -364,7 +369,9 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
     // A book whose text is encrypted is refused; encrypted fonts alone (obfuscated) do not matter.
     const std::vector<std::string> encrypted = encryptedPaths(archive, path);
     for (const SpineDocument& document : spine)
-        if (document.missing.empty() && std::find(encrypted.begin(), encrypted.end(), document.path) != encrypted.end())
+        if (document.missing.empty() && std::any_of(encrypted.begin(), encrypted.end(), [&](const std::string& e) {
+                return archive.sameFile(e, document.path);
+            }))
             throw Error("Cannot convert " + quoted(path) + ": it is protected by DRM (META-INF/encryption.xml " +
                         "encrypts its text, " + quoted(document.path) + "); only books without DRM can be converted");
 

@@ -47,12 +47,18 @@ void appendAsHtmlText(Bytes& out, std::string_view text) {
 
 } // namespace
 
-MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding) {
+MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding,
+                               LinksOut links, WordForm documents) {
     SourceDecoding keep;
     SourceDecoding& decode = decoding ? *decoding : keep;
     const std::string directory = directoryPart(entry);
     std::vector<std::string> kept;
-    for (std::string& file : listFiles(directory)) {
+    std::vector<std::string> linksOut;
+    std::vector<std::string> files = listFiles(directory, links, &linksOut);
+    if (host)
+        for (const std::string& link : linksOut)
+            host->warning(leftOutLink(link, directory));
+    for (std::string& file : files) {
         const SourceKind kind = sourceKindOf(file);
         const std::string ext = lowerExtension(file);
         if (ext == ".txt" || kind == SourceKind::Html || (kind == SourceKind::WordDocument && !asText))
@@ -65,6 +71,15 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
         const std::string lb = asciiLower(b);
         return la != lb ? la < lb : a < b;
     });
+    // The joined text is made in memory: a directory whose text files come to more than one source may
+    // be is refused before any is read.
+    std::uint64_t total = 0;
+    for (const std::string& file : kept)
+        if (sourceKindOf(file) != SourceKind::WordDocument)
+            total += fileSize(file);
+    if (total > kSourceMax)
+        throw Error("Cannot convert \"" + directory + "\": its text files come to " + std::to_string(total >> 20) +
+                    " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
 
     // The directory's own name: its last component, without the separator at its end.
     std::string_view trimmed(directory);
@@ -80,10 +95,22 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
 
     // Joined in one buffer, each file read (bounded by its size when opened) and appended in turn;
     // the word processor starts once for all the documents.
-    const WordImportBatch words(kept);
+    WordProcessorOptions wordOptions;
+    wordOptions.form = documents;
+    const WordImportBatch words(kept, kWordDocumentsPerRun, wordOptions);
     for (const std::string& file : kept) {
         if (sourceKindOf(file) == SourceKind::WordDocument) {
-            appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
+            if (documents == WordForm::Html) {
+                // The document's page joins the others as an .html file does, its headings with it.
+                if (decode.codePage.empty())
+                    decode.codePage = deviceCodePage();
+                DeviceText page = importWordDocumentToDevice(file, documents, decode.codePage);
+                decode.withoutForm += page.withoutForm;
+                merged.text += page.text;
+            } else {
+                appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
+            }
+            merged.files.push_back(file);
             continue;
         }
         Bytes bytes = readFile(file);
@@ -94,6 +121,7 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
         }
         merged.text += sourceKindOf(file) == SourceKind::Html && !asText ? decode.html(std::move(bytes))
                                                                          : decode.source(std::move(bytes));
+        merged.files.push_back(file);
     }
     return merged;
 }
@@ -132,7 +160,9 @@ public:
             closing = Prompt{MsgQuickComplete, PromptKind::Question, {}};
         } else {
             // The word processor starts once for a group of documents, not once for each.
-            const WordImportBatch words(m_request.sources);
+            WordProcessorOptions wordOptions;
+            wordOptions.form = documentFormFor(m_request.options.conversion);
+            const WordImportBatch words(m_request.sources, kWordDocumentsPerRun, wordOptions);
             const std::size_t count = m_request.sources.size();
             m_share = kProgressMax / static_cast<int>(count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -166,11 +196,14 @@ private:
         if (isDirectoryEntry(entry)) {
             // Each file is decoded on its own (they may differ); the joined text is the code page's.
             SourceDecoding decoding{options.sourceEncoding, options.sourceEncodingName, m_codePage};
-            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding);
+            MergedDirectory merged = mergeDirectory(entry, &m_host, m_request.sourcesAsText, &decoding, m_request.links,
+                                                    documentFormFor(options));
             options.isHtml = true;
             options.convertHtmlEntities = true;
-            convert(entry, {std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
-                    decoding.withoutForm);
+            std::size_t withoutForm = decoding.withoutForm;
+            const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
+                                        outputModeFor(merged.files), withoutForm);
+            m_run.written(entry, book.output, book.queued, withoutForm);
             return;
         }
         if (!fileExists(entry)) {
@@ -181,23 +214,54 @@ private:
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        convert(entry, std::move(loaded.source), options, entry, loaded.withoutForm);
-        // Only now that the book is in place (and queued) may its source go.
+        const bool leftOut = !loaded.notes.empty();
+        std::size_t withoutForm = loaded.withoutForm;
+        const Placed book = convert(std::move(loaded.source), options, entry, outputModeFor({entry}), withoutForm);
+        // Only now that the book is in place (and queued) may its source go, and only when the book
+        // holds all of it.
+        std::string kept;
         if (options.deleteOriginal)
-            removeFile(entry);
+            kept = deleteSource(entry, leftOut, withoutForm);
+        m_run.written(entry, book.output, book.queued, withoutForm, std::move(kept));
     }
 
-    void convert(const std::string& entry, EbookSource source, const ConversionOptions& options,
-                 const std::string& sourceFile, std::size_t withoutForm) {
-        const std::string path = source.path;
-        source.withoutForm = &withoutForm; // the pass adds what it found no form for
-        put(
-            entry, outputNameFor(path),
+    // Deletes a source whose book holds all of it. Returns why it is kept instead, naming it (also the
+    // host's warning), or nothing when it is gone.
+    std::string deleteSource(const std::string& source, bool leftOut, std::size_t withoutForm) {
+        std::string why;
+        if (leftOut)
+            why = "part of it was left out of its book";
+        else if (withoutForm > 0)
+            why = std::to_string(withoutForm) + (withoutForm == 1 ? " character" : " characters") +
+                  " of it had no form in " + m_codePage + " and became \"?\" in its book";
+        else if (!removeFile(source) && pathExists(source))
+            why = "it could not be deleted";
+        if (why.empty())
+            return {};
+        std::string text = "Kept \"" + source + "\" instead of deleting it: " + why;
+        m_host.warning(text);
+        return text;
+    }
+
+    // Where a book went.
+    struct Placed {
+        std::string output;
+        bool queued = false;
+    };
+
+    // The book of source, with withoutForm counting what had no form in the code page: what came in
+    // so, and what the pass finds (an HTML reference's).
+    Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile, unsigned mode,
+                   std::size_t& withoutForm) {
+        const std::string besideSource = outputNameFor(source.path);
+        source.withoutForm = &withoutForm;
+        return put(
+            besideSource,
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
                                    compressionProgress());
             },
-            sourceFile, withoutForm);
+            sourceFile, mode);
     }
 
     void convertQuick(const QuickText& quick) {
@@ -214,27 +278,27 @@ private:
             quick.unicode ? unicodeToDevice(quick.text, m_codePage)
                           : sourceToDevice(quick.text, options.sourceEncoding, options.sourceEncodingName, m_codePage);
         const std::string beside = quick.folder.empty() ? std::string() : withTrailingSeparator(quick.folder);
-        put(
-            "Q", beside + outputNameFor(title),
+        const Placed placed = put(
+            beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
                                    m_titles, m_request.setup.runDate, book, compressionProgress());
             },
-            {}, text.withoutForm);
+            {}, 0644);
+        m_run.written("Q", placed.output, placed.queued, text.withoutForm);
     }
 
     // Puts the book that make writes, whose place beside its source is besideSource, where the
-    // destination says. Its output is opened at the book's first bytes, once the conversion has
-    // settled the title and checked the text, so a conversion that fails touches no output.
-    void put(const std::string& entry, const std::string& besideSource,
-             const std::function<void(DocDatabaseSink&)>& make, const std::string& source,
-             const std::size_t& withoutForm) {
+    // destination says, with no permission bit that mode lacks. Its output is opened at the book's
+    // first bytes, once the conversion has settled the title and checked the text, so a conversion
+    // that fails touches no output.
+    Placed put(const std::string& besideSource, const std::function<void(DocDatabaseSink&)>& make,
+               const std::string& source, unsigned mode) {
         const Destination& d = m_request.options.destination;
         if (queuesOutputs(d, m_request.setup)) {
             BookOutput book([&] { return m_staging.output(fileNamePart(besideSource)); });
             make(book);
-            m_run.written(entry, m_staging.queue(book.file().commit()), true, withoutForm);
-            return;
+            return {m_staging.queue(book.file().commit()), true};
         }
         if (d.kind == DestinationKind::IntoFolder && !d.folder.empty() && directoryExists(d.folder)) {
             // Never over a file: the first free name of book_txt.PDB, book_txt1.PDB, ... is claimed.
@@ -243,21 +307,22 @@ private:
             const std::string stem = path.substr(0, dot);
             const std::string ext = path.substr(dot);
             BookOutput book([&] {
-                return OutputFile(path, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
+                return OutputFile(path, OutputOptions::numbered([=](int n) {
+                                            return stem + std::to_string(n) + ext;
+                                        }).noWiderThan(mode));
             });
             make(book);
-            m_run.written(entry, book.file().commit(), false, withoutForm);
-            return;
+            return {book.file().commit()};
         }
         BookOutput book([&] {
             if (!source.empty() && sameFile(source, besideSource))
                 throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
             return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
-                                  return holdsDatabaseKind(p, DatabaseKind::DocBook);
-                              }));
+                                                return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                                            }).noWiderThan(mode));
         });
         make(book);
-        m_run.written(entry, book.file().commit(), false, withoutForm);
+        return {book.file().commit()};
     }
 
     const EbookRequest& m_request;

@@ -5,6 +5,8 @@
 #include "core/Task.h"
 #include "ebook/EbookOptions.h"
 #include "ebook/SourceText.h"
+#include "platform/Files.h"
+#include "platform/WordProcessor.h"
 
 #include <string>
 #include <string_view>
@@ -23,19 +25,23 @@ std::string outputNameFor(std::string_view path);
 // nothing between them, a document's text with its "<" and "&" written as entities. A text file that
 // is plainly binary is left out with a warning. asText joins the text and HTML files alone, each as
 // it is. Each file goes through decoding (SourceText.h; by default its bytes are kept), so the text
-// is in the device code page.
+// is in the device code page. A link to a file outside the directory is left out with a warning
+// unless links says to follow it. A word-processor document joins as its text, or in WordForm::Html
+// as its HTML page, whose headings the HTML pass then finds as an .html file's.
 struct MergedDirectory {
     // "<directory name>N.htm" in the directory, N the smallest number from 1 that names no existing
     // file: the name the book takes its own name and title from. No file is made under it, so an
     // interrupted run leaves nothing there for the next run to merge in.
     std::string name;
     Bytes text;
+    std::vector<std::string> files; // the files joined, in order
 };
 
 // Joins the entry's directory. host (may be null) yields once per file examined. Throws Error naming
 // the directory or file.
 MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host = nullptr, bool asText = false,
-                               SourceDecoding* decoding = nullptr);
+                               SourceDecoding* decoding = nullptr, LinksOut links = LinksOut::LeaveOut,
+                               WordForm documents = WordForm::Text);
 
 // Makes the e-books. Sources: each file entry becomes one e-book (.htm and .html as HTML, word-
 // processor documents through the word processor, EPUB books by their spine; see loadEbookSource); a

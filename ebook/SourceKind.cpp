@@ -10,8 +10,11 @@
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace folidex {
 namespace {
@@ -66,6 +69,40 @@ bool looksLikeBitmap(std::string_view head) {
     return head.size() >= 14 && head.substr(0, 2) == "BM" && head.substr(6, 4) == std::string_view("\0\0\0\0", 4);
 }
 
+// How the rule takes a mapped source (sourceReading; an HTML page's declaration as htmlSourceToDevice
+// takes it), a long one looked at in pieces that are let go of once looked at, so that the look costs
+// no more memory than a piece.
+std::optional<SourceReading> readingOf(const MappedFile& file, const ConversionOptions& options, bool html) {
+    const std::string_view bytes = file.bytes();
+    constexpr std::size_t kPiece = std::size_t{16} << 20;
+    if (options.sourceEncoding != SourceEncoding::Auto)
+        return sourceReading(bytes, options.sourceEncoding, options.sourceEncodingName);
+    // A byte-order mark says it at once; then a page's own declaration.
+    if (std::optional<SourceReading> marked = sourceReading(bytes.substr(0, 3), SourceEncoding::Auto, {});
+        marked && marked->start > 0)
+        return marked;
+    if (html)
+        if (std::string declared = declaredHtmlEncoding(bytes); !declared.empty())
+            return SourceReading{std::move(declared), 0};
+    bool nonAscii = false;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = std::min(bytes.size(), at + kPiece);
+        // Each piece ends before a character's first byte, so each is valid UTF-8 when the whole is.
+        for (int back = 0; back < 3 && end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        const std::string_view piece = bytes.substr(at, end - at);
+        // A piece of ASCII alone is valid UTF-8 as it stands.
+        nonAscii = nonAscii || hasNonAscii(piece);
+        const bool valid = !nonAscii || isValidUtf8(piece);
+        file.release(end);
+        if (!valid)
+            return std::nullopt;
+        at = end;
+    }
+    return nonAscii ? std::optional<SourceReading>(SourceReading{"UTF-8", 0}) : std::nullopt;
+}
+
 } // namespace
 
 SourceKind sourceKindOf(std::string_view path) {
@@ -94,6 +131,16 @@ std::string binaryFormatOf(std::string_view head) {
     return {};
 }
 
+void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
+    const bool filtered = options.runsCharacterPass();
+    const std::uint64_t most = filtered ? kSourceMax : kDocMaxTextLength;
+    if (size > most)
+        throw Error("Cannot convert \"" + path + "\": it is " + std::to_string(size >> 20) + " MB; " +
+                    (filtered ? "" : "taken unfiltered, ") + "a source of more than " + std::to_string(most >> 20) +
+                    " MB cannot make one e-book, which holds at most " + std::to_string(kDocMaxTextLength) +
+                    " bytes of text");
+}
+
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
@@ -103,11 +150,18 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
     DeviceText text;
     switch (kind) {
-    case SourceKind::WordDocument:
-        text = unicodeToDevice(importWordDocument(path), codePage);
+    case SourceKind::WordDocument: {
+        // As an HTML page when the book asks for its headings, so that the HTML pass finds them.
+        const WordForm form = documentFormFor(options);
+        text = importWordDocumentToDevice(path, form, codePage);
+        loaded.isHtml = form == WordForm::Html;
         break;
+    }
     case SourceKind::Epub: {
-        EpubBook book = readEpub(readFile(path), path);
+        // The archive is read where it lies: only its directory and the files of the book are touched.
+        const MappedFile archive(path);
+        EpubBook book = readEpub(archive.bytes(), path);
+        archive.checkWhole();
         text = unicodeToDevice(book.text, codePage, &book.contents);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
         if (options.titleFromText && !book.title.empty())
@@ -130,12 +184,32 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     }
     case SourceKind::Text:
     case SourceKind::Html: {
-        Bytes bytes = readFile(path);
+        // Refused by its size before anything is read; one larger than a book's text is taken where
+        // it lies, never copied whole (kSourceReadWhole).
+        const std::uint64_t size = fileSize(path);
+        checkSourceSize(path, size, options);
+        if (size <= kSourceReadWhole) {
+            Bytes bytes = readFile(path);
+            if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
+                throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+            text =
+                kind == SourceKind::Html
+                    ? htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage)
+                    : sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+            break;
+        }
+        auto mapped = std::make_shared<const MappedFile>(path);
+        const std::string_view bytes = mapped->bytes();
         if (const std::string format = asText ? std::string() : binaryFormatOf(bytes); !format.empty())
             throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        text = kind == SourceKind::Html
-                   ? htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage)
-                   : sourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, codePage);
+        const std::optional<SourceReading> reading = readingOf(*mapped, options, kind == SourceKind::Html);
+        if (!reading) {
+            loaded.source.mapped = std::move(mapped);
+            return loaded;
+        }
+        ConvertedText converted = convertText(bytes.substr(reading->start), reading->from, codePage);
+        mapped->checkWhole();
+        text = {std::move(converted.text), converted.withoutForm};
         break;
     }
     }

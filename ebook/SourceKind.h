@@ -6,6 +6,7 @@
 #include "ebook/EbookOptions.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,19 @@ SourceKind sourceKindOf(std::string_view path);
 // What a file whose first bytes are head plainly is when it is no text ("a ZIP archive", "a PDF
 // document", "a PNG image", "a Palm database", ...); empty when nothing says so.
 std::string binaryFormatOf(std::string_view head);
+
+// The largest text or HTML source taken: four times the text one e-book holds, since the clean-up
+// (tags, line breaks, spaces) may shrink a source that much. A source taken unfiltered (the character
+// pass off) may be no larger than the text itself.
+constexpr std::uint64_t kSourceMax = std::uint64_t{4} * kDocMaxTextLength;
+// Sources no larger than the text of one book are read whole and cleaned in their own buffer, the
+// quickest way; larger ones are mapped and read where they lie, their text made apart, so that memory
+// never grows past about one book's text whatever the source.
+constexpr std::uint64_t kSourceReadWhole = kDocMaxTextLength;
+
+// Throws Error naming the file, and why, when a source of that size cannot make one e-book with these
+// options: checked before the source is read.
+void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options);
 
 struct LoadedSource {
     EbookSource source;

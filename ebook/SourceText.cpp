@@ -17,24 +17,29 @@ DeviceText converted(std::string_view bytes, std::string_view from, std::string_
 
 } // namespace
 
-DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName, std::string_view codePage) {
-    const std::string_view bytes(source);
+std::optional<SourceReading> sourceReading(std::string_view bytes, SourceEncoding rule, std::string_view encodingName) {
     switch (rule) {
     case SourceEncoding::Keep:
         break;
     case SourceEncoding::Named:
-        return converted(bytes, encodingName, codePage);
+        return SourceReading{std::string(encodingName), 0};
     case SourceEncoding::Auto:
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-            return converted(bytes.substr(3), "UTF-8", codePage);
+            return SourceReading{"UTF-8", 3};
         if (bytes.substr(0, 2) == "\xFF\xFE")
-            return converted(bytes.substr(2), "UTF-16LE", codePage);
+            return SourceReading{"UTF-16LE", 2};
         if (bytes.substr(0, 2) == "\xFE\xFF")
-            return converted(bytes.substr(2), "UTF-16BE", codePage);
+            return SourceReading{"UTF-16BE", 2};
         if (hasNonAscii(bytes) && isValidUtf8(bytes))
-            return converted(bytes, "UTF-8", codePage);
+            return SourceReading{"UTF-8", 0};
         break;
     }
+    return std::nullopt;
+}
+
+DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view encodingName, std::string_view codePage) {
+    if (const std::optional<SourceReading> reading = sourceReading(source, rule, encodingName))
+        return converted(std::string_view(source).substr(reading->start), reading->from, codePage);
     return {std::move(source), 0};
 }
 

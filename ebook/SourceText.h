@@ -6,6 +6,7 @@
 #include "core/Choice.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ struct DeviceText {
     // Characters the device code page has no form for (each written as "?").
     std::size_t withoutForm = 0;
 };
+
+// How the rule takes a source: the encoding it is converted from and where its text starts (after a
+// byte-order mark), or nothing when its bytes go in as they are.
+struct SourceReading {
+    std::string from;
+    std::size_t start = 0;
+};
+std::optional<SourceReading> sourceReading(std::string_view source, SourceEncoding rule, std::string_view encodingName);
 
 // The source's bytes as the e-book holds them, by the rule (encodingName names the encoding for
 // Named; an unknown name is taken as windows-1252). A character the code page lacks becomes its

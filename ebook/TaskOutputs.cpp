@@ -25,6 +25,10 @@ bool holdsPalmDatabase(const std::string& path) {
     }
 }
 
+std::string leftOutLink(const std::string& link, const std::string& folder) {
+    return "Left out \"" + link + "\": it is a link to a file outside \"" + folder + "\"";
+}
+
 OutputOptions replacingOwnKind(TaskRun& run, std::function<bool(const std::string&)> ownKind) {
     return OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule(std::move(ownKind)));
 }

@@ -18,6 +18,9 @@ bool holdsDatabaseKind(const std::string& path, DatabaseKind kind);
 // True when the file at path starts like a Palm database (plausibleDatabase).
 bool holdsPalmDatabase(const std::string& path);
 
+// The warning for a link that a walk of folder left out (listFiles, listTree), naming both.
+std::string leftOutLink(const std::string& link, const std::string& folder);
+
 // Replacing by the task's rule (TaskRun::replaceRule): an existing file of the kind ownKind accepts
 // is replaced; any other only when the host confirms it.
 OutputOptions replacingOwnKind(TaskRun& run, std::function<bool(const std::string&)> ownKind);

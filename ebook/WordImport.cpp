@@ -23,12 +23,26 @@ bool isWordDocument(const std::string& path) {
     return sourceKindOf(path) == SourceKind::WordDocument;
 }
 
-Bytes importWordDocument(const std::string& path) {
+WordForm documentFormFor(const ConversionOptions& options) {
+    const bool structure =
+        options.bookmarks == BookmarkSource::Contents || options.bookmarks == BookmarkSource::Headings;
+    return structure && options.runsCharacterPass() && options.removeHtmlTags ? WordForm::Html : WordForm::Text;
+}
+
+Bytes importWordDocument(const std::string& path, WordForm form) {
     for (WordImportBatch* batch = t_batch; batch; batch = batch->m_outer)
-        if (batch->holds(path))
+        if (batch->holds(path, form))
             return batch->take(path);
-    std::vector<WordText> results = convertWordDocuments({path});
+    WordProcessorOptions options;
+    options.form = form;
+    std::vector<WordText> results = convertWordDocuments({path}, options);
     return textOrThrow(std::move(results.front()));
+}
+
+DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage) {
+    if (form == WordForm::Html)
+        return htmlSourceToDevice(importWordDocument(path, form), SourceEncoding::Auto, {}, codePage);
+    return unicodeToDevice(importWordDocument(path, form), codePage);
 }
 
 WordImportBatch::WordImportBatch(const std::vector<std::string>& sources, std::size_t documentsPerRun,
@@ -53,7 +67,9 @@ WordImportBatch::~WordImportBatch() {
         }
 }
 
-bool WordImportBatch::holds(const std::string& path) const {
+bool WordImportBatch::holds(const std::string& path, WordForm form) const {
+    if (form != m_options.form)
+        return false;
     return m_ready.count(path) || std::find(m_pending.begin(), m_pending.end(), path) != m_pending.end();
 }
 

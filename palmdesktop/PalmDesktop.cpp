@@ -3,6 +3,8 @@
 #include "core/Error.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -165,9 +167,18 @@ std::string PalmDesktop::install(int index, const std::string& source) const {
     const std::string installDir = desktopPath() + kDirSeparator + folder + kDirSeparator + "Install";
     if (!directoryExists(installDir))
         createDirectory(installDir); // this level only; when it fails, the copy says why
-    const std::string target = installDir + kDirSeparator + fileNamePart(source);
+    // A file still waiting under that name is someone's book: never replaced, the copy takes the
+    // first free name of book.pdb, book1.pdb, ... (claimed, so runs at the same time each get one).
+    const std::string name = fileNamePart(source);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = installDir + kDirSeparator + (dot == std::string::npos ? name : name.substr(0, dot));
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string target;
     try {
-        copyFileAtomic(source, target);
+        const InputFile in(source);
+        OutputFile out(stem + ext, OutputOptions::numbered([=](int n) { return stem + std::to_string(n) + ext; }));
+        out.copyFrom(in, 0, in.size());
+        target = out.commit();
     } catch (const Error& e) {
         throw Error(cannot + e.what());
     }

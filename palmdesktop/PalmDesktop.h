@@ -64,7 +64,9 @@ public:
     int findUser(std::string_view nameOrIndex, std::string_view codePage = {}) const;
 
     // Copies source into "<desktopPath>/<userDirectory(index)>/Install/<file name of source>" (the
-    // Install folder is made when missing, its parent never), replacing a file of that name, then sets
+    // Install folder is made when missing, its parent never); a file still waiting there under that
+    // name is kept and the copy takes the first free name with a number before the extension
+    // (book1.pdb, book2.pdb, ...). Then sets
     // "Install<userNumber(index)>" = 1 under "Pilot Desktop\HotSync Manager". Returns the copy's path.
     // Throws Error naming the file and the reason, copying nothing, when there are no users, the
     // index is outside the list or the user's folder name is not one plain folder name (empty, "." or

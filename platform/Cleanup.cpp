@@ -20,6 +20,18 @@ CleanupRegistration& CleanupRegistration::operator=(CleanupRegistration&& other)
     return *this;
 }
 
+ProcessGroupRegistration::ProcessGroupRegistration(ProcessGroupRegistration&& other) noexcept
+    : m_slot(std::exchange(other.m_slot, -1)), m_group(other.m_group) {}
+
+ProcessGroupRegistration& ProcessGroupRegistration::operator=(ProcessGroupRegistration&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_slot = std::exchange(other.m_slot, -1);
+        m_group = other.m_group;
+    }
+    return *this;
+}
+
 TemporaryFile::TemporaryFile(std::string path) {
     m_registration = CleanupRegistration(path, CleanupKind::File);
     m_path = std::move(path);

@@ -1,6 +1,6 @@
 #pragma once
-// What a process must not leave behind when it is interrupted: temporary files, staging folders and
-// the working files a task makes inside the user's folders.
+// What a process must not leave behind when it is interrupted: temporary files, staging folders, the
+// working files a task makes inside the user's folders, and the converters it runs.
 //
 // Each such path is registered while it exists (an object that owns it registers on creation and
 // deregisters once it is committed or removed). removeRegisteredPaths() removes every registered
@@ -13,7 +13,7 @@ namespace folidex {
 
 enum class CleanupKind {
     File,   // unlinked
-    Folder, // the files directly in it unlinked, then the folder removed
+    Folder, // removed with everything below it (links inside are removed, never followed)
 };
 
 // One registered path, deregistered (not removed) when the object ends or release() is called.
@@ -61,7 +61,29 @@ private:
     CleanupRegistration m_registration;
 };
 
-// Removes every registered path and clears the table. Async-signal-safe; safe from any thread.
+// A process group this process started (a converter and whatever it starts in turn), ended with
+// SIGKILL by removeRegisteredPaths() so that an interrupted run leaves none of it running.
+// Deregistered (not ended) when the object ends or release() is called. Where groups cannot be
+// tracked (the table is full, or the system has none) it registers nothing.
+class ProcessGroupRegistration {
+public:
+    ProcessGroupRegistration() noexcept = default;
+    explicit ProcessGroupRegistration(long group) noexcept;
+    ~ProcessGroupRegistration() { release(); }
+    ProcessGroupRegistration(ProcessGroupRegistration&& other) noexcept;
+    ProcessGroupRegistration& operator=(ProcessGroupRegistration&& other) noexcept;
+    ProcessGroupRegistration(const ProcessGroupRegistration&) = delete;
+    ProcessGroupRegistration& operator=(const ProcessGroupRegistration&) = delete;
+
+    void release() noexcept;
+
+private:
+    int m_slot = -1;
+    long m_group = 0;
+};
+
+// Ends every registered process group, then removes every registered path (a folder with all it
+// holds) and clears the tables. Async-signal-safe; safe from any thread.
 void removeRegisteredPaths() noexcept;
 
 // Handles SIGINT, SIGTERM and SIGHUP (each one not ignored already): the registered paths are

@@ -1,6 +1,7 @@
 // The parts of the file seams that are the same on every system, built on the per-system ones.
 #include "platform/Files.h"
 
+#include "core/Error.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 
@@ -10,6 +11,18 @@ namespace folidex {
 
 Bytes readFile(const std::string& path) {
     return InputFile(path).readAll();
+}
+
+unsigned outputModeFor(const std::vector<std::string>& sources) {
+    unsigned others = 0044;
+    for (const std::string& source : sources) {
+        try {
+            others &= fileMode(source);
+        } catch (const Error&) {
+            // gone: it gives nothing to the output
+        }
+    }
+    return 0600 | others;
 }
 
 void writeFileAtomic(const std::string& path, std::string_view data) {
@@ -60,18 +73,36 @@ bool isRegularFile(const std::string& path) {
     return fileKind(path) == FileKind::Regular;
 }
 
-std::vector<std::string> listFiles(const std::string& directory) {
-    std::vector<std::string> files;
-    const std::string base = withTrailingSeparator(directory);
-    for (DirectoryEntry& e : listDirectory(directory))
-        if (e.kind == FileKind::Regular)
-            files.push_back(base + e.name);
-    return files;
-}
-
 namespace {
 
-void addTree(std::vector<TreeEntry>& tree, const std::string& directory, const std::string& relative) {
+// A walk's folder, by its real path, and what it does with links that lead out of it.
+struct Walk {
+    std::string root; // the real path, ending in the separator
+    LinksOut links;
+    std::vector<std::string>* leftOut;
+
+    // True when the entry at path, a link to a file, may be taken.
+    bool takes(const std::string& path) const {
+        if (links == LinksOut::Follow)
+            return true;
+        try {
+            if (realPath(path).rfind(root, 0) == 0)
+                return true;
+        } catch (const Error&) {
+            // gone since it was listed: it is not taken
+        }
+        if (leftOut)
+            leftOut->push_back(path);
+        return false;
+    }
+};
+
+Walk walkOf(const std::string& directory, LinksOut links, std::vector<std::string>* leftOut) {
+    return {withTrailingSeparator(realPath(directory)), links, leftOut};
+}
+
+void addTree(std::vector<TreeEntry>& tree, const Walk& walk, const std::string& directory,
+             const std::string& relative) {
     std::vector<DirectoryEntry> entries = listDirectory(directory);
     // In name order, so that the same tree always gives the same list.
     std::sort(entries.begin(), entries.end(),
@@ -82,8 +113,8 @@ void addTree(std::vector<TreeEntry>& tree, const std::string& directory, const s
         const std::string below = relative.empty() ? e.name : relative + "/" + e.name;
         if (e.kind == FileKind::Directory && !e.link) {
             tree.push_back({path, below, true});
-            addTree(tree, path, below);
-        } else if (e.kind == FileKind::Regular) {
+            addTree(tree, walk, path, below);
+        } else if (e.kind == FileKind::Regular && (!e.link || walk.takes(path))) {
             tree.push_back({path, below, false});
         }
     }
@@ -91,9 +122,21 @@ void addTree(std::vector<TreeEntry>& tree, const std::string& directory, const s
 
 } // namespace
 
-std::vector<TreeEntry> listTree(const std::string& directory) {
+std::vector<std::string> listFiles(const std::string& directory, LinksOut links, std::vector<std::string>* leftOut) {
+    const std::vector<DirectoryEntry> entries = listDirectory(directory);
+    const Walk walk = walkOf(directory, links, leftOut);
+    std::vector<std::string> files;
+    const std::string base = withTrailingSeparator(directory);
+    for (const DirectoryEntry& e : entries)
+        if (e.kind == FileKind::Regular && (!e.link || walk.takes(base + e.name)))
+            files.push_back(base + e.name);
+    return files;
+}
+
+std::vector<TreeEntry> listTree(const std::string& directory, LinksOut links, std::vector<std::string>* leftOut) {
     std::vector<TreeEntry> tree;
-    addTree(tree, directory, {});
+    listDirectory(directory); // a folder that cannot be listed is named before anything else is tried
+    addTree(tree, walkOf(directory, links, leftOut), directory, {});
     return tree;
 }
 

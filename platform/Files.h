@@ -50,6 +50,13 @@ bool isRegularFile(const std::string& path);
 std::uint64_t fileSize(const std::string& path);
 // The permission bits (0777 and the set-id and sticky bits); throws Error naming the file.
 unsigned fileMode(const std::string& path);
+// When the file or folder was last modified, in seconds since 1970-01-01 UTC; throws Error naming it.
+std::int64_t modificationTime(const std::string& path);
+// The permission bits an output made from these files may have: reading and writing by its owner,
+// and reading by group and others only as far as every one of the files allows it, so that a private
+// file never gives an output others may read (0644 for no files). A file that is gone counts for
+// nothing.
+unsigned outputModeFor(const std::vector<std::string>& sources);
 // Sets the permission bits; throws Error naming the file.
 void setFileMode(const std::string& path, unsigned mode);
 // The absolute path of an existing file or folder, every link, "." and ".." resolved; throws Error
@@ -68,9 +75,18 @@ bool createDirectory(const std::string& path) noexcept;
 // True when a and b name the same existing file (through links, relative paths, "..").
 bool sameFile(const std::string& a, const std::string& b);
 
-// The files directly in a directory (not its subdirectories), full paths, in no particular order.
-// Throws Error naming the directory when it cannot be listed.
-std::vector<std::string> listFiles(const std::string& directory);
+// What a walk of a folder does with a symbolic link to a file outside the folder walked (its real
+// path not below the folder's): such a link could lead the walk to any file the user may read.
+enum class LinksOut {
+    LeaveOut, // passed over, and named to the caller
+    Follow,   // taken as the file it leads to
+};
+
+// The files directly in a directory (not its subdirectories), full paths, in no particular order. A
+// link to a file outside the directory is left out unless links says otherwise; its path then goes
+// into leftOut when given. Throws Error naming the directory when it cannot be listed.
+std::vector<std::string> listFiles(const std::string& directory, LinksOut links = LinksOut::LeaveOut,
+                                   std::vector<std::string>* leftOut = nullptr);
 
 struct DirectoryEntry {
     std::string name;  // the entry's name alone, without the directory
@@ -87,12 +103,20 @@ struct TreeEntry {
     bool isDirectory = false;
 };
 // Everything below a directory, parents before what they hold: directories and regular files.
-// Symbolic links to directories are not followed (they could lead in circles); other special files
-// are left out. Throws Error naming the directory when it cannot be listed.
-std::vector<TreeEntry> listTree(const std::string& directory);
+// Symbolic links to directories are not followed (they could lead in circles); links to files outside
+// the directory are left out as listFiles does, and other special files are left out. Throws Error
+// naming the directory when it cannot be listed.
+std::vector<TreeEntry> listTree(const std::string& directory, LinksOut links = LinksOut::LeaveOut,
+                                std::vector<std::string>* leftOut = nullptr);
 
 // The system's temporary folder, ending in the separator.
 std::string tempDirectory();
+// The folder of this user's own runtime files (the running window's socket, the lists handed to it),
+// ending in the separator: $XDG_RUNTIME_DIR when it is the user's and no one else may enter it; else
+// "folidex-runtime-<uid>" in the temporary folder, made with mode 0700; else, when another user holds
+// that name, "folidex-runtime" in the user's cache folder ($XDG_CACHE_HOME, ~/.cache). A link, or a
+// folder of another user, is never taken. Empty when none can be had.
+std::string runtimeDirectory();
 // The current working directory, ending in the separator.
 std::string currentDirectory();
 // The user's home folder, ending in the separator.

@@ -29,6 +29,21 @@ OutputOptions OutputOptions::replacingOnly(std::function<bool(const std::string&
     return o;
 }
 
+OutputOptions OutputOptions::noWiderThan(unsigned mode) const {
+    OutputOptions o = *this;
+    o.modeMask &= mode;
+    return o;
+}
+
+bool isTemporaryName(std::string_view name) {
+    constexpr std::string_view file = ".folidex-", suffix = ".tmp", folder = "folidex-";
+    if (name.substr(0, file.size()) == file && name.size() >= file.size() + suffix.size() &&
+        name.substr(name.size() - suffix.size()) == suffix)
+        return true;
+    return name.substr(0, folder.size()) == folder && name.size() > folder.size() && name[folder.size()] >= '0' &&
+           name[folder.size()] <= '9';
+}
+
 OutputFile::~OutputFile() {
     discard();
 }

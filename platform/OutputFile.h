@@ -56,6 +56,9 @@ struct OutputOptions {
     OutputOptions followingLinks() const;
     // With WhenTaken::Replace, only an existing file that rule accepts is replaced (see mayReplace).
     OutputOptions replacingOnly(std::function<bool(const std::string& existing)> rule) const;
+    // The file gets no permission bit that mode lacks: a new file's mode and a replaced file's kept
+    // one are both cut to it (an output of a private source is not readable by others).
+    OutputOptions noWiderThan(unsigned mode) const;
 
     WhenTaken whenTaken;
     std::function<std::string(int n)> numberedName;
@@ -63,6 +66,7 @@ struct OutputOptions {
     // the replaced file's.
     bool privateToUser = false;
     bool throughLink = false;
+    unsigned modeMask = 07777;
     // With WhenTaken::Replace: asked, with the path, whether the file that holds the name may be
     // replaced; false keeps it and fails with ExistingFileKept naming it. Asked when the output is
     // made and again when it is committed (only where a file is there; a read-only file or one that
@@ -123,6 +127,11 @@ std::string writeOutput(const std::string& path, std::string_view bytes, OutputO
 // of this machine whose process is gone. Returns how many were removed. OutputFile does this itself
 // once per folder and process; exposed for tests and for a start-up sweep.
 int removeStaleTemporaries(const std::string& folder) noexcept;
+
+// True for a name of the form this program gives its temporary files (".folidex-....tmp") and private
+// folders ("folidex-<digits>-..."), whoever made them: a name that no output may take, since a later
+// run could take such a file for a dead run's leftover and remove it.
+bool isTemporaryName(std::string_view name);
 
 namespace testing {
 // Makes OutputFile use named temporaries even where unnamed ones are possible, to exercise the

@@ -315,9 +315,10 @@ RegistryParse parseRegistryText(std::string_view data) {
             return;
         std::vector<std::string>& kept = current ? current->kept : doc.kept;
         kept.emplace_back(line);
-        // A blank line after a kept line that ends in a backslash, so that it never continues onto the
-        // line written after it.
-        if (!line.empty() && line.back() == '\\')
+        // A blank line after a kept line that ends in a backslash (spaces after it count for nothing, as
+        // when a value is read), so that it never continues onto the line written after it.
+        const std::string_view end = trimSpaces(line);
+        if (!end.empty() && end.back() == '\\')
             kept.emplace_back();
     };
     auto damaged = [&](std::string_view line, std::size_t at, const std::string& why) {

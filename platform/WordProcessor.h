@@ -1,5 +1,6 @@
 #pragma once
-// The word processor that turns .doc and .rtf documents into plain text for the e-book engine.
+// The word processor that turns .doc and .rtf documents into plain text, or into an HTML page that
+// keeps their headings, for the e-book engine.
 //
 // Windows: Word, driven through its automation interface ("Word.Application"), one hidden
 // instance per call. Elsewhere: LibreOffice Writer headless, one run of "soffice" per call (or of
@@ -16,6 +17,14 @@
 
 namespace folidex {
 
+// What a document becomes.
+enum class WordForm {
+    Text, // its text in UTF-8, lines ending in CR LF
+    // An HTML page, its headings as h1, h2, ... elements, in the encoding the page declares in its
+    // head (UTF-8 from LibreOffice; Word's filtered HTML). Pictures are left out.
+    Html,
+};
+
 struct WordProcessorOptions {
     // The converter program; empty means FOLIDEX_SOFFICE when set, otherwise "soffice" on PATH.
     // Not used on Windows.
@@ -24,12 +33,13 @@ struct WordProcessorOptions {
     // stopped. Not used on Windows, where the automation calls cannot be given a limit.
     std::chrono::milliseconds startTime = std::chrono::seconds(180);
     std::chrono::milliseconds timePerDocument = std::chrono::seconds(60);
+    WordForm form = WordForm::Text;
 };
 
 // One document's result.
 struct WordText {
     bool converted = false;
-    // The document's text in UTF-8, lines ending in CR LF.
+    // The document in the form asked for (WordForm).
     Bytes text;
     // When not converted: why, in a text that names the document.
     std::string error;

@@ -299,7 +299,10 @@ bool madeByExport(const std::string& path, ExportFormat format) {
 void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
                     BookFormat format, const ExtractOptions& options, const std::string& codePage,
                     const InputGuard& inputs) {
-    OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+    // Every file made from the book is as private as the book.
+    const OutputOptions replacing =
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
+    OutputFile out(output, replacing);
     HostDecodeYield hook(run.host());
     if (format == BookFormat::Doc && !options.bookmarks && !options.stripTags &&
         options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
@@ -316,7 +319,7 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
     if (options.bookmarks) {
         const std::string listPath = bookmarksFileName(output);
         inputs.checkOutput(listPath);
-        list.emplace(listPath, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+        list.emplace(listPath, replacing);
         Bytes lines;
         for (const Bookmark& m : book.bookmarks)
             lines += std::to_string(m.offset) + "\t" + m.name + "\n";
@@ -324,7 +327,7 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
         if (!book.annotations.empty()) {
             const std::string notesPath = notesFileName(output);
             inputs.checkOutput(notesPath);
-            notes.emplace(notesPath, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+            notes.emplace(notesPath, replacing);
             Bytes text;
             for (const Annotation& a : book.annotations) {
                 text += std::to_string(a.offset) + "\t" + a.name + "\n";
@@ -353,10 +356,10 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
 void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const Bytes& head,
                  const std::string& output, const ExtractOptions& options, const std::string& codePage) {
     const ExportFormat format = options.format;
-    OutputFile out(
-        output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule([format](const std::string& existing) {
-            return madeByExport(existing, format);
-        })));
+    OutputFile out(output, OutputOptions(WhenTaken::Replace)
+                               .replacingOnly(run.replaceRule(
+                                   [format](const std::string& existing) { return madeByExport(existing, format); }))
+                               .noWiderThan(outputModeFor({source})));
     HostDecodeYield hook(run.host());
     ExtractOptions utf8 = options;
     utf8.encoding = TextEncoding::Utf8;

@@ -129,6 +129,31 @@ Bytes mergeDatabaseBytes(const std::vector<std::string_view>& files, const std::
     return out;
 }
 
+bool holdsMergedDatabase(const std::string& path) {
+    try {
+        const InputFile file(path);
+        const Bytes head = file.read(0, DatabaseHeader::Size);
+        if (head.size() < DatabaseHeader::Size ||
+            (ByteReader(head).u16(HeaderField::Attributes) & AttrResourceDatabase))
+            return false;
+        const std::size_t count = ByteReader(head).u16(HeaderField::RecordCount);
+        if (count == 0)
+            return file.size() == DatabaseHeader::Size;
+        const Bytes list = file.read(kRecordListOffset, RecordEntry::Size * count);
+        if (list.size() < RecordEntry::Size * count)
+            return false;
+        const ByteReader r(list);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t at = RecordEntry::Size * j;
+            if (r.u8(at + 4) != kMergeRecordAttributes || r.readBE(at + 5, 3) != j + 1)
+                return false;
+        }
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     if (request.sources.empty())
         return {};
@@ -197,7 +222,10 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             run.written(output, staging.queue(staged.commit()), true);
             return;
         }
-        OutputFile out(output, replacingOwnKind(run, holdsPalmDatabase));
+        std::vector<std::string> merged;
+        for (const MergeInput& input : inputs)
+            merged.push_back(input.name);
+        OutputFile out(output, replacingOwnKind(run, holdsMergedDatabase).noWiderThan(outputModeFor(merged)));
         fill(out);
         run.written(output, out.commit());
     });

@@ -39,9 +39,14 @@ struct MergeRequest {
 // The whole task: an empty list does nothing at all; the codes are checked and every input read
 // before anything is written; entries that are not ".pdb" or ".prc" are skipped; an output that is
 // one of the list's entries is refused; the output is written whole, replacing an existing file only
-// when it is a Palm database or the host confirms it, or staged privately and queued. The closing
-// question says the merge is complete.
+// when it is a merged database (holdsMergedDatabase) or the host confirms it, or staged privately and
+// queued. The closing question says the merge is complete.
 TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host);
+
+// True when the file at path is laid out as a merge writes a database: every record entry carries
+// the attribute byte 0x40 and its own position plus one as unique ID (a database with no records is
+// its header alone). Someone's book or any other database is not; a file that cannot be read is not.
+bool holdsMergedDatabase(const std::string& path);
 
 // A type or creator code as the header holds it: its bytes, zero bytes after a shorter one. Throws
 // Error when the code is longer than four bytes (what names the field in the message).

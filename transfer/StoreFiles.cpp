@@ -72,7 +72,8 @@ namespace {
 // only as many bytes as it had when it was added, and an error that names it.
 class FileSource {
 public:
-    FileSource(std::string path, std::uint64_t size) : m_path(std::move(path)), m_size(size) {
+    FileSource(std::string path, std::uint64_t size, std::int64_t mtime)
+        : m_path(std::move(path)), m_size(size), m_mtime(mtime) {
         zip_error_init(&m_error);
     }
     ~FileSource() { zip_error_fini(&m_error); }
@@ -108,7 +109,8 @@ private:
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
                 st->size = m_size;
-                st->valid |= ZIP_STAT_SIZE;
+                st->mtime = static_cast<time_t>(m_mtime);
+                st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_ERROR:
@@ -133,6 +135,7 @@ private:
 
     std::string m_path;
     std::uint64_t m_size;
+    std::int64_t m_mtime;
     std::uint64_t m_at = 0;
     std::optional<InputFile> m_file;
     zip_error_t m_error;
@@ -196,6 +199,10 @@ public:
         if (index < 0)
             fail(from);
         setMode(index, kZipDirectory | (fileMode(from) & 0777), from);
+        // Its own time, not the time of packing: the same tree gives the same archive.
+        if (zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), static_cast<time_t>(modificationTime(from)),
+                               0) < 0)
+            fail(from);
     }
 
     void addFile(const std::string& name, const std::string& from) {
@@ -203,7 +210,7 @@ public:
         // archive is written.
         const std::uint64_t size = InputFile(from).size();
         claim(name, from);
-        m_sources.push_back(std::make_unique<FileSource>(from, size));
+        m_sources.push_back(std::make_unique<FileSource>(from, size, modificationTime(from)));
         zip_source_t* src = zip_source_function(m_zip, &FileSource::callback, m_sources.back().get());
         if (!src)
             fail(from);
@@ -215,6 +222,14 @@ public:
         if (zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) < 0)
             fail(from);
         setMode(index, kZipRegularFile | (fileMode(from) & 0777), from);
+    }
+
+    // Every file and folder added, by the path it was read from.
+    std::vector<std::string> files() const {
+        std::vector<std::string> from;
+        for (const auto& [name, path] : m_names)
+            from.push_back(path);
+        return from;
     }
 
     void close() {
@@ -250,8 +265,14 @@ private:
 };
 
 // A directory's tree below it, each path relative to it with "/" between the parts.
-void addTree(Archive& archive, const std::string& directory, const std::string& prefix) {
-    for (const TreeEntry& e : listTree(directory)) {
+void addTree(Archive& archive, const std::string& directory, const std::string& prefix, LinksOut links,
+             const std::function<void(const std::string& text)>& leftOut) {
+    std::vector<std::string> linksOut;
+    const std::vector<TreeEntry> tree = listTree(directory, links, &linksOut);
+    if (leftOut)
+        for (const std::string& link : linksOut)
+            leftOut(leftOutLink(link, directory));
+    for (const TreeEntry& e : tree) {
         if (e.isDirectory)
             archive.addDirectory(prefix + e.relativePath + "/", e.path);
         else
@@ -261,8 +282,9 @@ void addTree(Archive& archive, const std::string& directory, const std::string& 
 
 } // namespace
 
-void makeArchive(const std::vector<std::string>& entries, const std::string& path,
-                 const std::function<void(const std::string& entry, const std::string& text)>& skipped) {
+unsigned makeArchive(const std::vector<std::string>& entries, const std::string& path,
+                     const std::function<void(const std::string& entry, const std::string& text)>& skipped,
+                     LinksOut links, const std::function<void(const std::string& text)>& leftOut) {
     Archive archive(path);
     for (const std::string& entry : entries) {
         std::string directory;
@@ -279,7 +301,7 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
                 prefix = archive.placeTopLevel(own + "/", directoryPart(real));
                 archive.addDirectory(prefix, directory);
             }
-            addTree(archive, directory, prefix);
+            addTree(archive, directory, prefix, links, leftOut);
         } else if (fileExists(entry)) {
             const std::string folder = directoryPart(entry);
             archive.addFile(archive.placeTopLevel(fileNamePart(entry), realPath(folder.empty() ? "." : folder)), entry);
@@ -289,6 +311,7 @@ void makeArchive(const std::vector<std::string>& entries, const std::string& pat
         }
     }
     archive.close(); // with nothing added, libzip makes no file
+    return outputModeFor(archive.files());
 }
 
 namespace {
@@ -355,21 +378,13 @@ private:
             m_run.written(entry, m_staging.queue(staged.commit()), true);
             return;
         }
-        if (m_options.destination.kind == DestinationKind::IntoFolder) {
-            // Into the folder unless a file of its name is there: the name is claimed, never looked
-            // at first, so that of two writers of one name each keeps its own.
-            const std::string moved = folder() + fileNamePart(besideSource);
-            try {
-                OutputFile out(moved, WhenTaken::Fail);
-                writeStorage(out, entry, name, date);
-                m_run.written(entry, out.commit());
-                return;
-            } catch (const ExistingFileKept&) {
-                // taken: the database stays beside its source
-            }
-        }
-        m_inputs.checkOutput(besideSource);
-        OutputFile out(besideSource, replacingOwnKind(m_run, holdsStorage));
+        // Into the folder when one is asked for, whatever is there: an existing file is replaced only
+        // by the rule of every output (a storage database, or what the host lets go).
+        const std::string output = m_options.destination.kind == DestinationKind::IntoFolder
+                                       ? folder() + fileNamePart(besideSource)
+                                       : besideSource;
+        m_inputs.checkOutput(output);
+        OutputFile out(output, replacingOwnKind(m_run, holdsStorage).noWiderThan(outputModeFor({entry})));
         writeStorage(out, entry, name, date);
         m_run.written(entry, out.commit());
     }
@@ -384,9 +399,12 @@ private:
             // Made in a folder of this user's alone, removed with it however the task ends.
             const PrivateFolder work;
             const std::string archive = work.file(safeFileName(title));
-            makeArchive(m_request.sources, archive, [&](const std::string& entry, const std::string& text) {
-                m_run.skipped(entry, SkipReason::Missing, text);
-            });
+            const unsigned mode = makeArchive(
+                m_request.sources, archive,
+                [&](const std::string& entry, const std::string& text) {
+                    m_run.skipped(entry, SkipReason::Missing, text);
+                },
+                m_request.links, [&](const std::string& text) { m_run.host().warning(text); });
             if (!fileExists(archive))
                 return; // nothing to pack: no archive, no database
             setFileMode(archive, 0600);
@@ -397,7 +415,7 @@ private:
                 m_run.written(title, m_staging.queue(staged.commit()), true);
                 return;
             }
-            OutputFile out(output, replacingOwnKind(m_run, holdsStorage));
+            OutputFile out(output, replacingOwnKind(m_run, holdsStorage).noWiderThan(mode));
             writeStorage(out, archive, deviceName(title), m_request.setup.runDate);
             m_run.written(title, out.commit());
         });

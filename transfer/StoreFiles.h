@@ -5,6 +5,7 @@
 #include "core/Bytes.h"
 #include "core/Choice.h"
 #include "core/Task.h"
+#include "platform/Files.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +30,10 @@ enum class StorageMode {
 struct StoreOptions {
     StorageMode mode = StorageMode::Archive;
     std::string archiveTitle = "Archive.zip";
-    // BesideSource and IntoFolder: a database is written beside its file and goes into folder unless
-    // a file of its name is there already (the name is claimed, so concurrent runs never share one).
-    // An archive goes into folder ("" is the current directory) whatever the kind. PalmDesktopUser:
-    // staged in a private folder and queued. An existing file is replaced only when it is a storage
-    // database, or the host confirms it.
+    // BesideSource: a database is written beside its file. IntoFolder: into folder. An archive goes
+    // into folder ("" is the current directory) whatever the kind. PalmDesktopUser: staged in a
+    // private folder and queued. An existing file is replaced only when it is a storage database, or
+    // the host confirms it.
     Destination destination;
     bool operator==(const StoreOptions&) const = default;
 };
@@ -42,6 +42,8 @@ struct StoreRequest {
     std::vector<std::string> sources; // files, and directory entries (see directoryEntry)
     StoreOptions options;
     TaskSetup setup;
+    // What the walk of a directory entry does with a link to a file outside the directory.
+    LinksOut links = LinksOut::LeaveOut;
 };
 
 // Stores the entries, each under its file name (or the archive under its title) turned into bytes
@@ -65,11 +67,16 @@ Bytes buildStorageDatabase(std::string_view data, std::string_view storedName, s
 // under its file name; a directory entry ("/books/novel/*.*") under the directory's own name (its
 // real name also when it is given as "." or ".."), with its whole tree below it ("novel/",
 // "novel/a.txt", "novel/sub/b.txt", empty folders included); each file and folder keeps its
-// permission bits. An entry whose name an earlier one took goes into a folder named after the folder
-// it lies in ("/d1/x.txt" and "/d2/x.txt" give "x.txt" and "d2/x.txt"). Entries that do not exist
-// are passed to skipped (with a text naming them). With nothing to pack no archive is made. Throws
-// Error naming the file that cannot be read (also one that is no regular file), or the archive.
-void makeArchive(const std::vector<std::string>& entries, const std::string& path,
-                 const std::function<void(const std::string& entry, const std::string& text)>& skipped);
+// permission bits and modification time, so the same files give the same archive. An entry whose name an earlier one
+// took goes into a folder named after the folder it lies in ("/d1/x.txt" and "/d2/x.txt" give "x.txt" and "d2/x.txt").
+// Entries that do not exist are passed to skipped (with a text naming them). A link to a file outside a
+// listed directory is left out, and leftOut told (leftOutLink), unless links says to follow it. With
+// nothing to pack no archive is made. Returns the mode an output made of the archive may have
+// (outputModeFor its files). Throws Error naming the file that cannot be read (also one that is no
+// regular file), or the archive.
+unsigned makeArchive(const std::vector<std::string>& entries, const std::string& path,
+                     const std::function<void(const std::string& entry, const std::string& text)>& skipped,
+                     LinksOut links = LinksOut::LeaveOut,
+                     const std::function<void(const std::string& text)>& leftOut = {});
 
 } // namespace folidex

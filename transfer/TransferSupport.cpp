@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,9 @@ std::string safeFileName(std::string_view name) {
     }
     if (safe.find_first_not_of('.') == std::string::npos)
         safe.assign(std::max<std::size_t>(safe.size(), 1), '_');
+    // The names of our own temporaries are left to them: a later run would remove such a file.
+    if (isTemporaryName(safe))
+        safe.insert(0, 1, '_');
     return safe;
 }
 

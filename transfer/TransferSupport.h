@@ -12,8 +12,9 @@ namespace folidex {
 
 // The name made fit to be one file name inside a target folder: path separators, control bytes and
 // the characters a file name cannot hold on either system (\ / : * ? " < > |) become "_"; an empty
-// name becomes "_" and a name made only of dots ("." and "..") has every dot replaced by "_".
-// Other bytes (the text's code page) stay as they are.
+// name becomes "_" and a name made only of dots ("." and "..") has every dot replaced by "_"; a name
+// of the form of our temporaries (isTemporaryName) gets a "_" in front. Other bytes (the text's code
+// page) stay as they are.
 std::string safeFileName(std::string_view name);
 
 // The inputs of a task. An output that names the same file as one of them is refused before

@@ -59,7 +59,9 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
     // at or past the end (or the file cannot hold it).
     const ByteReader r(head);
     const std::uint64_t start = r.has(kRecordListOffset, 4) ? r.u32(kRecordListOffset) : file.size();
-    OutputFile out(output, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
+    OutputFile out(
+        output,
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source})));
     if (start < file.size())
         out.copyFrom(file, start, file.size() - start);
     run.written(source, out.commit());

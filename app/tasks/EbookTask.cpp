@@ -333,7 +333,10 @@ EbookOptions EbookTask::options() const {
     c.bookmarks = choiceFromNumber<BookmarkSource>(choiceOf(m_bookmarks));
     c.bookmarkPattern = toUtf8(m_bookmarkPattern->text());
     c.reflow = m_reflow->isChecked();
-    o.destination.kind = choiceFromNumber<DestinationKind>(std::max(choiceOf(m_destination), 1));
+    // No destination chosen yet: beside the source.
+    const int destination = choiceOf(m_destination);
+    o.destination.kind =
+        destination < 0 ? DestinationKind::BesideSource : choiceFromNumber<DestinationKind>(destination);
     o.destination.folder = folderOf(m_folder);
     o.destination.palmUser = m_users->currentIndex();
     return o;

@@ -87,8 +87,10 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
                             QRect(16, 94, 246, 18), false);
     setAccessible(m_stripTags, m_stripTags->text(),
                   QStringLiteral("TealDoc's tags, such as <HEADER> and <BOOKMARK>, taken out of the text"));
-    makeTips(page, QStringLiteral("A folder in the list is searched with its subfolders; its books are saved "
-                                  "in the same layout, and other databases are named and passed over."));
+    makeLabel(page, "p2Folders",
+              QStringLiteral("A folder in the list is searched with its subfolders; its books are saved in the same "
+                             "layout, and other databases are named and passed over."),
+              QRect(8, 128, 263, 48), true);
 
     m_direction = new QButtonGroup(this);
     m_direction->addButton(m_big5ToGb, choiceNumber(ChineseConversion::Big5ToGb));

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,39 +35,71 @@ bool isPath(const char* p) {
     return p != nullptr && p != kClaimed && p != kTaken;
 }
 
-// Empties a folder of the files (and empty folders) directly in it and removes it, by system calls
-// alone: the directory is read with getdents64 into a buffer on the stack.
+// The process groups the handler ends: 0 marks a free slot.
+constexpr int kGroups = 64;
+std::atomic<long> g_groups[kGroups];
+
+// How deep removeTree goes below a registered folder: each level takes a small buffer of the stack.
+constexpr int kTreeDepth = 24;
+
+// Removes everything inside the folder open at fd, by system calls alone (async-signal-safe): the
+// folder is read with getdents64 into a buffer on the stack, files and links are unlinked (a link is
+// never followed) and folders emptied the same way, depth levels down at most, then removed.
+void removeTree(int fd, int depth) {
+    alignas(8) char buffer[1024];
+    // Entries removed while the folder is read can move others past the reading position, so it
+    // is read again until a pass finds nothing left to remove.
+    for (int pass = 0; pass < 16; ++pass) {
+        bool removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (long at = 0; at < n;) {
+                // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name
+                unsigned short length;
+                std::memcpy(&length, buffer + at + 16, sizeof length);
+                const unsigned char type = static_cast<unsigned char>(buffer[at + 18]);
+                const char* name = buffer + at + 19;
+                at += length;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if ((type != DT_DIR && type != DT_UNKNOWN) || depth <= 0)
+                    continue;
+                const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub >= 0) {
+                    removeTree(sub, depth - 1);
+                    ::close(sub);
+                }
+                if (::unlinkat(fd, name, AT_REMOVEDIR) == 0)
+                    removed = true;
+            }
+        }
+        if (!removed)
+            break;
+    }
+}
+
 void removeFolder(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-        alignas(8) char buffer[4096];
-        // Entries removed while the folder is read can move others past the reading position, so it
-        // is read again until a pass finds nothing left to remove.
-        for (int pass = 0; pass < 16; ++pass) {
-            bool removed = false;
-            ::lseek(fd, 0, SEEK_SET);
-            for (;;) {
-                const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                for (long at = 0; at < n;) {
-                    // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name
-                    unsigned short length;
-                    std::memcpy(&length, buffer + at + 16, sizeof length);
-                    const char* name = buffer + at + 19;
-                    at += length;
-                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                        continue;
-                    if (::unlinkat(fd, name, 0) == 0 || ::unlinkat(fd, name, AT_REMOVEDIR) == 0)
-                        removed = true;
-                }
-            }
-            if (!removed)
-                break;
-        }
+        removeTree(fd, kTreeDepth);
         ::close(fd);
     }
     ::rmdir(path);
+}
+
+void endProcessGroups() {
+    for (std::atomic<long>& slot : g_groups) {
+        const long group = slot.exchange(0, std::memory_order_acq_rel);
+        if (group > 0)
+            ::kill(static_cast<pid_t>(-group), SIGKILL);
+    }
 }
 
 void removeAll(CleanupKind which) {
@@ -143,8 +176,32 @@ void CleanupRegistration::release() noexcept {
     m_slot = -1;
 }
 
+ProcessGroupRegistration::ProcessGroupRegistration(long group) noexcept {
+    if (group <= 0)
+        return;
+    for (int i = 0; i < kGroups; ++i) {
+        long expected = 0;
+        if (g_groups[i].compare_exchange_strong(expected, group, std::memory_order_acq_rel)) {
+            m_slot = i;
+            m_group = group;
+            return;
+        }
+    }
+}
+
+void ProcessGroupRegistration::release() noexcept {
+    if (m_slot >= 0) {
+        // Only its own group: the handler may have taken it, and the slot been given to another.
+        long mine = m_group;
+        g_groups[m_slot].compare_exchange_strong(mine, 0, std::memory_order_acq_rel);
+    }
+    m_slot = -1;
+}
+
 void removeRegisteredPaths() noexcept {
-    // Files first: a folder is removed once what was registered inside it is gone.
+    // The converters first, so that nothing writes into a folder while it is removed; then files,
+    // so that a folder is removed once what was registered inside it is gone.
+    endProcessGroups();
     removeAll(CleanupKind::File);
     removeAll(CleanupKind::Folder);
 }

@@ -62,6 +62,13 @@ unsigned fileMode(const std::string& path) {
     return static_cast<unsigned>(st.st_mode & 07777);
 }
 
+std::int64_t modificationTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        fail("Cannot open file", path, errnoText(errno));
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
 void setFileMode(const std::string& path, unsigned mode) {
     if (::chmod(path.c_str(), static_cast<mode_t>(mode & 07777)) != 0)
         fail("Cannot change file", path, errnoText(errno));
@@ -149,6 +156,50 @@ std::string homeDirectory() {
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
         return withTrailingSeparator(pw->pw_dir);
     return "/";
+}
+
+namespace {
+
+// A folder of this user's that no one else may enter. A link, another user's folder or anything else
+// is not taken; ours (one this program makes) that others may enter is closed to them first.
+bool ownPrivateFolder(const std::string& path, bool ours) {
+    struct stat st {};
+    if ((ours ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 077) == 0 || (ours && ::chmod(path.c_str(), st.st_mode & 07700) == 0);
+}
+
+// The folder made (mode 0700, with its parent when makeParent says so) if it then is the user's
+// private folder.
+std::string privateFolderAt(const std::string& path, bool makeParent) {
+    if (makeParent) {
+        std::string parent = directoryPart(path);
+        if (parent.size() > 1)
+            parent.pop_back();
+        ::mkdir(parent.c_str(), 0700);
+    }
+    ::mkdir(path.c_str(), 0700);
+    return ownPrivateFolder(path, true) ? withTrailingSeparator(path) : std::string();
+}
+
+} // namespace
+
+std::string runtimeDirectory() {
+    if (const std::optional<std::string> xdg = environmentVariable("XDG_RUNTIME_DIR");
+        xdg && !xdg->empty() && (*xdg)[0] == kDirSeparator) {
+        if (ownPrivateFolder(*xdg, false))
+            return withTrailingSeparator(*xdg);
+    }
+    const std::string uid = std::to_string(::getuid());
+    if (std::string temp = privateFolderAt(tempDirectory() + "folidex-runtime-" + uid, false); !temp.empty())
+        return temp;
+    // Another user holds that name in the shared temporary folder: a folder in the user's own home.
+    const std::optional<std::string> cache = environmentVariable("XDG_CACHE_HOME");
+    return privateFolderAt((cache && !cache->empty() && (*cache)[0] == kDirSeparator ? withTrailingSeparator(*cache)
+                                                                                     : homeDirectory() + ".cache/") +
+                               "folidex-runtime",
+                           true);
 }
 
 std::string documentsDirectory() {

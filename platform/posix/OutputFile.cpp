@@ -186,8 +186,16 @@ struct OutputFile::Impl {
     }
 
     void setMode(mode_t mode, const std::string& path) {
-        if (::fchmod(fd.get(), mode) != 0)
+        if (::fchmod(fd.get(), mode & static_cast<mode_t>(options.modeMask)) != 0)
             fail(kCannotWrite, path, errnoText(errno));
+    }
+
+    // The mode of a file new under its name: a named temporary is made 0600 and an unnamed one with
+    // the new-file mode, each then given what the options allow.
+    void setNewMode(const std::string& path) {
+        if (options.privateToUser || (unnamed && options.modeMask == 07777))
+            return;
+        setMode(newFileMode(), path);
     }
 
     void placeReplacing(const std::string& path) {
@@ -203,8 +211,7 @@ struct OutputFile::Impl {
             }
             if (errno != ENOENT)
                 fail(kCannotWrite, path, errnoText(errno));
-            if (!unnamed && !options.privateToUser)
-                setMode(newFileMode(), path);
+            setNewMode(path);
             if (placeNew(path, path))
                 return;
             // Made by someone else since it was looked at: looked at again, and replaced if it may be.
@@ -358,15 +365,13 @@ std::string OutputFile::place() {
         placed = m_path;
         break;
     case WhenTaken::Fail:
-        if (!d.unnamed && !d.options.privateToUser)
-            d.setMode(newFileMode(), m_path);
+        d.setNewMode(m_path);
         if (!d.placeNew(m_path, m_path))
             failTaken(m_path);
         placed = m_path;
         break;
     case WhenTaken::Number:
-        if (!d.unnamed && !d.options.privateToUser)
-            d.setMode(newFileMode(), m_path);
+        d.setNewMode(m_path);
         for (int n = 0; placed.empty(); ++n) {
             if (n == 1000000)
                 fail(kCannotWrite, m_path, "every numbered name is taken");

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -164,13 +165,15 @@ std::string temporaryName(const std::string& folder) {
     return folder + kPrefix + std::to_string(::getpid()) + "-" + hostTag() + "-" + std::to_string(n) + kSuffix;
 }
 
-long temporaryOwner(const char* name) {
-    const std::size_t len = std::strlen(name);
-    const std::size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-    if (len <= prefix + suffix || std::strncmp(name, kPrefix, prefix) != 0 ||
-        std::strcmp(name + len - suffix, kSuffix) != 0)
+namespace {
+
+// The process id of a name "<prefix>PID-HOST-<rest>" of this machine, and where rest starts; 0 when
+// the name has another form or another machine's HOST.
+long ownerOf(const char* name, const char* prefix, const char** rest) {
+    const std::size_t prefixLength = std::strlen(prefix);
+    if (std::strncmp(name, prefix, prefixLength) != 0)
         return 0;
-    const char* p = name + prefix;
+    const char* p = name + prefixLength;
     long pid = 0;
     if (*p < '0' || *p > '9')
         return 0;
@@ -179,12 +182,41 @@ long temporaryOwner(const char* name) {
     const std::string& host = hostTag();
     if (*p++ != '-' || std::strncmp(p, host.c_str(), host.size()) != 0 || p[host.size()] != '-')
         return 0;
-    p += host.size() + 1;
-    if (*p < '0' || *p > '9')
+    *rest = p + host.size() + 1;
+    return pid;
+}
+
+constexpr char kFolderPrefix[] = "folidex-";
+
+} // namespace
+
+long temporaryOwner(const char* name) {
+    const std::size_t len = std::strlen(name);
+    const std::size_t suffix = sizeof kSuffix - 1;
+    if (len <= sizeof kPrefix - 1 + suffix || std::strcmp(name + len - suffix, kSuffix) != 0)
+        return 0;
+    const char* p = nullptr;
+    const long pid = ownerOf(name, kPrefix, &p);
+    if (pid == 0 || *p < '0' || *p > '9')
         return 0;
     while (*p >= '0' && *p <= '9')
         ++p;
     return std::strcmp(p, kSuffix) == 0 ? pid : 0;
+}
+
+std::string privateFolderTemplate(const std::string& base) {
+    return base + kFolderPrefix + std::to_string(::getpid()) + "-" + hostTag() + "-XXXXXX";
+}
+
+long privateFolderOwner(const char* name) {
+    const char* p = nullptr;
+    const long pid = ownerOf(name, kFolderPrefix, &p);
+    if (pid == 0 || std::strlen(p) != 6)
+        return 0;
+    for (; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)))
+            return 0;
+    return pid;
 }
 
 } // namespace folidex::posix

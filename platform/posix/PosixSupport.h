@@ -65,4 +65,9 @@ std::string temporaryName(const std::string& folder);
 // The process id in a name of that form, or 0 when it is none of ours (or another machine's).
 long temporaryOwner(const char* name);
 
+// Names of PrivateFolder's folders: "folidex-PID-HOST-XXXXXX" under base, the X's for mkdtemp to fill.
+std::string privateFolderTemplate(const std::string& base);
+// The process id in a name of that form, or 0 when it is none of ours (or another machine's).
+long privateFolderOwner(const char* name);
+
 } // namespace folidex::posix

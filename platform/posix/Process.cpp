@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include "platform/Cleanup.h"
+#include "platform/posix/PosixSupport.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +20,7 @@ extern char** environ;
 namespace folidex {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class Pipe {
 public:
@@ -165,7 +168,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     envp.push_back(nullptr);
 
     pid_t pid = -1;
+    ProcessGroupRegistration group;
     {
+        // Started and registered in one step that no interruption cuts in two, so that an
+        // interrupted run ends the program and all it started.
+        const posix::InterruptionDeferred deferred;
         SpawnSetup setup(pipe.writeEnd());
         // posix_spawnp reports a program that cannot be executed as its result, not as a child
         // that exits with 127.
@@ -176,18 +183,19 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
             result.startError = std::strerror(error);
             return result;
         }
+        group = ProcessGroupRegistration(pid);
     }
     pipe.closeWrite();
     ::fcntl(pipe.readEnd(), F_SETFL, ::fcntl(pipe.readEnd(), F_GETFL) | O_NONBLOCK);
 
-    const auto deadline = Clock::now() + options.timeout;
+    const auto deadline = SteadyClock::now() + options.timeout;
     bool pipeOpen = true;
     bool timedOut = false;
     std::chrono::milliseconds nap(1);
     for (;;) {
         if (hasEnded(pid))
             break;
-        const auto now = Clock::now();
+        const auto now = SteadyClock::now();
         if (now >= deadline) {
             timedOut = true;
             break;
@@ -208,6 +216,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     }
     // Whatever it started and left behind in its group goes with it.
     ::kill(-pid, SIGKILL);
+    group.release(); // while the child, not yet reaped, still holds its id
     int status = 0;
     pid_t reaped;
     while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

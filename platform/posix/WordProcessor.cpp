@@ -1,6 +1,8 @@
 #include "platform/WordProcessor.h"
 
+#include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 
 #include <cctype>
@@ -23,7 +25,10 @@ namespace {
 
 // LibreOffice's plain-text export: UTF-8, lines ending in CR LF. The part before the first colon is the
 // extension of the files it writes.
-const char* const kConvertTo = "folidextemp:Text (encoded):UTF8,CRLF,,,";
+const char* const kConvertToText = "folidextemp:Text (encoded):UTF8,CRLF,,,";
+// Its HTML export: headings as h1, h2, ..., in UTF-8 (the export's default, which the private profile
+// keeps) and declared so in the page's head. Pictures go to files beside the page, in the private folder.
+const char* const kConvertToHtml = "folidextemp:HTML (StarWriter):UTF8";
 
 std::string converterProgram(const WordProcessorOptions& options) {
     if (!options.program.empty())
@@ -36,34 +41,6 @@ std::string converterProgram(const WordProcessorOptions& options) {
 std::string failure(const std::string& path, const std::string& reason) {
     return "Cannot import \"" + path + "\": " + reason;
 }
-
-// A folder only this user can enter, removed with its contents when the object goes.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = tempDirectory() + "folidex-word-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = withTrailingSeparator(pattern);
-        else
-            m_error = std::strerror(errno);
-    }
-    ~PrivateFolder() {
-        if (!m_path.empty()) {
-            std::error_code ec;
-            fs::remove_all(m_path, ec);
-        }
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    bool valid() const { return !m_path.empty(); }
-    const std::string& path() const { return m_path; }
-    const std::string& error() const { return m_error; }
-
-private:
-    std::string m_path;
-    std::string m_error;
-};
 
 // The path as a file URL, every byte outside the unreserved set percent-encoded.
 std::string fileUrl(const std::string& path) {
@@ -115,6 +92,42 @@ Bytes crlfLineEnds(const Bytes& text) {
             out += '\r';
         out += c;
     }
+    return out;
+}
+
+// The page without the pages' headers and footers (page numbers, running titles), which the office
+// writes as <div title="header"> and <div title="footer"> (and "first page header", ...): its text
+// export leaves them out too.
+Bytes withoutHeadersAndFooters(const Bytes& page) {
+    static const std::string_view open = "<div title=\"";
+    Bytes out;
+    std::size_t copied = 0;
+    for (std::size_t at = page.find(open); at != Bytes::npos; at = page.find(open, at + 1)) {
+        if (at < copied)
+            continue;
+        const std::size_t valueEnd = page.find('"', at + open.size());
+        if (valueEnd == Bytes::npos)
+            break;
+        const std::string_view title = std::string_view(page).substr(at + open.size(), valueEnd - at - open.size());
+        if (!title.ends_with("header") && !title.ends_with("footer"))
+            continue;
+        // Its end: the </div> that closes it, past the divs inside it.
+        std::size_t depth = 0, p = at;
+        std::size_t end = Bytes::npos;
+        while ((p = page.find("div", p + 1)) != Bytes::npos) {
+            if (page[p - 1] == '<') {
+                ++depth;
+            } else if (p >= 2 && page[p - 1] == '/' && page[p - 2] == '<' && --depth == 0) {
+                end = page.find('>', p);
+                break;
+            }
+        }
+        if (end == Bytes::npos)
+            break;
+        out.append(page, copied, at - copied);
+        copied = end + 1;
+    }
+    out.append(page, copied, Bytes::npos);
     return out;
 }
 
@@ -195,7 +208,7 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
         "--norestore",
         "--nolockcheck",
         "--convert-to",
-        kConvertTo,
+        options.form == WordForm::Html ? kConvertToHtml : kConvertToText,
         "--outdir",
         folder.path() + "out",
     };
@@ -214,7 +227,7 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
     return result;
 }
 
-void collect(const std::vector<std::string>& paths, const Job& job, std::vector<WordText>& results) {
+void collect(const std::vector<std::string>& paths, const Job& job, WordForm form, std::vector<WordText>& results) {
     WordText& r = results[job.index];
     if (!fileExists(job.output)) {
         r.error = failure(paths[job.index], "the word processor could not read it as a document");
@@ -223,9 +236,14 @@ void collect(const std::vector<std::string>& paths, const Job& job, std::vector<
     try {
         Bytes text = readFile(job.output);
         removeFile(job.output);
-        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            text.erase(0, 3); // the byte-order mark the export writes
-        r.text = crlfLineEnds(text);
+        if (form == WordForm::Text) {
+            if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                text.erase(0, 3); // the byte-order mark the export writes
+            text = crlfLineEnds(text);
+        } else {
+            text = withoutHeadersAndFooters(text);
+        }
+        r.text = std::move(text);
         r.converted = true;
         r.error.clear();
     } catch (const std::exception& e) {
@@ -239,25 +257,32 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     std::vector<WordText> results(paths.size());
     const std::string program = converterProgram(options);
 
-    PrivateFolder folder;
+    // Its working files (links to the documents, the text, the profile, its own temporaries) live in
+    // a private folder: removed however the call ends, on interruption, or by the next run after a kill.
+    std::optional<PrivateFolder> folder;
+    std::string folderError;
+    try {
+        folder.emplace();
+    } catch (const Error& e) {
+        folderError = e.what();
+    }
     std::vector<Job> jobs;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (const auto why = unreadable(paths[i])) {
             results[i].error = *why;
             continue;
         }
-        if (!folder.valid()) {
-            results[i].error =
-                failure(paths[i], "cannot make a temporary folder in \"" + tempDirectory() + "\": " + folder.error());
+        if (!folder) {
+            results[i].error = failure(paths[i], folderError);
             continue;
         }
         // The converter reads the document through a link of a plain name: no two inputs share
         // a name (so no two outputs do), and no odd file name reaches its command line.
         const std::string stem = jobs.empty() ? "folidex" : "folidex" + std::to_string(jobs.size());
-        Job job{i, folder.path() + "in/" + stem + lowerExtension(paths[i]),
-                folder.path() + "out/" + stem + ".folidextemp"};
+        Job job{i, folder->path() + "in/" + stem + lowerExtension(paths[i]),
+                folder->path() + "out/" + stem + ".folidextemp"};
         std::error_code ec;
-        fs::create_directories(folder.path() + "in", ec);
+        fs::create_directories(folder->path() + "in", ec);
         fs::create_symlink(fs::absolute(paths[i], ec), job.input, ec);
         if (ec) {
             results[i].error = failure(paths[i], "cannot prepare it for the word processor: " + ec.message());
@@ -276,10 +301,10 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
                (run.outcome == ProcessResult::Outcome::TimedOut ? run.describe() : "failed (" + run.describe() + ")");
     };
 
-    const ProcessResult run = runConverter(program, jobs, folder.path() + "profile", folder, options);
+    const ProcessResult run = runConverter(program, jobs, folder->path() + "profile", *folder, options);
     if (run.succeeded()) {
         for (const Job& job : jobs)
-            collect(paths, job, results);
+            collect(paths, job, options.form, results);
         return results;
     }
     if (run.outcome == ProcessResult::Outcome::NotStarted || jobs.size() == 1) {
@@ -292,7 +317,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     // whole is unknown: try each document alone, so that only the one at fault fails. A converter
     // that fails twice in a row that way is taken as broken for the rest.
     std::error_code ec;
-    fs::remove_all(folder.path() + "out", ec);
+    fs::remove_all(folder->path() + "out", ec);
     int failuresInARow = 0;
     for (const Job& job : jobs) {
         if (failuresInARow >= 2) {
@@ -301,10 +326,10 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
         }
         // A fresh profile: the stopped run may have left its own in any state.
         const ProcessResult alone =
-            runConverter(program, {job}, folder.path() + "profile" + std::to_string(job.index), folder, options);
+            runConverter(program, {job}, folder->path() + "profile" + std::to_string(job.index), *folder, options);
         if (alone.succeeded()) {
             failuresInARow = 0;
-            collect(paths, job, results);
+            collect(paths, job, options.form, results);
         } else {
             ++failuresInARow;
             results[job.index].error = failure(paths[job.index], describeFailure(alone));

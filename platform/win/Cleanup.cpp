@@ -53,6 +53,13 @@ void removeRegisteredPaths() noexcept {
     g_paths.clear();
 }
 
+// Windows has no process groups to end; a converter there is an automation object.
+ProcessGroupRegistration::ProcessGroupRegistration(long) noexcept {}
+
+void ProcessGroupRegistration::release() noexcept {
+    m_slot = -1;
+}
+
 void installInterruptCleanup() {
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

@@ -63,6 +63,16 @@ unsigned fileMode(const std::string& path) {
     return a & FILE_ATTRIBUTE_READONLY ? 0444u : 0666u;
 }
 
+std::int64_t modificationTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        fail("Cannot open file", path);
+    // 100-nanosecond steps since 1601-01-01.
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks / 10000000ull) - 11644473600ll;
+}
+
 void setFileMode(const std::string& path, unsigned mode) {
     const DWORD a = attributesOf(path);
     if (a == INVALID_FILE_ATTRIBUTES)
@@ -140,6 +150,11 @@ std::string tempDirectory() {
     char buffer[MAX_PATH + 1] = {};
     const DWORD n = ::GetTempPathA(sizeof buffer, buffer);
     return withTrailingSeparator(n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string("C:\\"));
+}
+
+// The temporary folder lies in the user's own profile there.
+std::string runtimeDirectory() {
+    return tempDirectory();
 }
 
 std::string currentDirectory() {

@@ -3,7 +3,9 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 #include <windows.h>
 
@@ -13,6 +15,10 @@ namespace {
 // Word's plain-text format in the ANSI code page (wdFormatText). Its DOS text format (4) would
 // write the OEM code page, which is not the character set of the rest of the program's text.
 const int kFormatText = 2;
+// Its filtered HTML (wdFormatFilteredHTML): the page without Word's own markup, headings as h1, h2, ...
+const int kFormatFilteredHtml = 10;
+// The page's encoding (msoEncodingUTF8), which it declares in its head.
+const int kEncodingUtf8 = 65001;
 const int kDoNotSaveChanges = 0;
 
 std::wstring wide(const std::string& text) {
@@ -166,13 +172,17 @@ std::string failure(const std::string& path, const std::string& reason) {
 
 } // namespace
 
-std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths, const WordProcessorOptions&) {
+std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths, const WordProcessorOptions& options) {
     std::vector<WordText> results(paths.size());
     if (paths.empty())
         return results;
     ComApartment apartment;
     const std::string first = tempDirectory() + "folidex.folidextemp";
     const std::string second = tempDirectory() + "wfolidex.folidextemp.folidextemp";
+    const bool html = options.form == WordForm::Html;
+    // The folders of pictures that an HTML save writes beside its page.
+    const std::string firstPictures = tempDirectory() + "folidex_files";
+    const std::string secondPictures = tempDirectory() + "wfolidex.folidextemp_files";
 
     // A new hidden instance of the word processor for this call.
     Dispatch app;
@@ -201,13 +211,21 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
                                       {file.get(), readOnly.get(), recent.get()});
             if (!document)
                 throw AutomationError{"the word processor could not open it"};
+            if (html) {
+                try {
+                    Variant utf8(kEncodingUtf8);
+                    document.get(L"WebOptions").put(L"Encoding", utf8);
+                } catch (const AutomationError&) {
+                    // The page then declares the encoding Word chose.
+                }
+            }
             // The second save under another name closes the first file, complete.
-            Variant firstName(first), secondName(second), format(kFormatText);
+            Variant firstName(first), secondName(second), format(html ? kFormatFilteredHtml : kFormatText);
             document.call(L"SaveAs", {L"FileName", L"FileFormat"}, {firstName.get(), format.get()});
             document.call(L"SaveAs", {L"FileName", L"FileFormat"}, {secondName.get(), format.get()});
             Variant dontSave(kDoNotSaveChanges);
             document.call(L"Close", {L"SaveChanges"}, {dontSave.get()});
-            results[i].text = fromCodePage(readFile(first), systemCodePage());
+            results[i].text = html ? readFile(first) : fromCodePage(readFile(first), systemCodePage());
             results[i].converted = true;
         } catch (const AutomationError& e) {
             results[i].error = failure(paths[i], e.text);
@@ -224,6 +242,11 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
         removeFile(first);
         if (!results[i].converted)
             removeFile(second);
+        if (html) {
+            std::error_code ec;
+            std::filesystem::remove_all(firstPictures, ec);
+            std::filesystem::remove_all(secondPictures, ec);
+        }
     }
     try {
         Variant save(true);

@@ -24,7 +24,9 @@ std::string why(int error) {
 } // namespace
 
 std::string PosixInvokeHost::temporaryFolder() {
-    return tempDirectory();
+    // The user's own runtime folder, where no other user can take the list's names or plant a link.
+    const std::string own = runtimeDirectory();
+    return own.empty() ? tempDirectory() : own;
 }
 
 CreateOutcome PosixInvokeHost::createNew(const std::string& path, std::string_view content) {

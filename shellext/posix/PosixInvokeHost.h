@@ -1,5 +1,6 @@
 #pragma once
-// InvokeHost on a POSIX system: the list file in $TMPDIR (or /tmp), created exclusively; the program
+// InvokeHost on a POSIX system: the list file in the user's own runtime folder (runtimeDirectory(),
+// else the temporary folder), created exclusively; the program
 // found through "Path" or beside this executable; started with posix_spawn in a session of its own,
 // so it outlives the file manager's handler process. No shell is involved at any point.
 #include "shellext/ContextMenu.h"

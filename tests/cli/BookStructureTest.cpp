@@ -1,5 +1,5 @@
 // Books with their structure, checked from outside: HTML against a browser's text (w3m), bookmark
-// records of an EPUB's chapters read by an independent reader (Python), reflowed text against
+// records of an EPUB's chapters and a document's headings read by an independent reader (Python), reflowed text against
 // calibre, other makers' books and dates, FictionBook sources.
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
@@ -149,6 +149,28 @@ TEST(BookStructure, EpubChaptersBecomeBookmarkRecords) {
     for (std::size_t i = 0; i < without.recordCount(); ++i)
         EXPECT_EQ(with.record(i), without.record(i)) << i;
     EXPECT_EQ(runTool("python3", {script, dir.file("none/book_epub.PDB")}).output, "");
+}
+
+// A document made by pandoc, read by the real word processor (one start): its three headings become
+// the book's bookmark records, each at its heading's line, and its text is the text it always gave.
+TEST(BookStructure, DocumentHeadingsBecomeBookmarkRecords) {
+    if (!have("pandoc") || !have("python3") || !have("soffice"))
+        GTEST_SKIP() << "pandoc, python3 or LibreOffice is not installed";
+    TempDir dir;
+    const std::string source = dir.write("letter.md", "# Dear Friend\n\nThe first caf\xC3\xA9 line.\n\n"
+                                                      "## The News\n\nMore of it.\n\n### Farewell\n\nThe end.\n");
+    const std::string docx = dir.file("letter.docx");
+    ASSERT_TRUE(runTool("pandoc", {source, "-o", docx}).succeeded());
+    const std::string script = dir.write("reader.py", kPythonReader);
+
+    const CliRun made = run({"ebook", "--codepage", "CP1252", "--bookmarks", "contents", docx});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProcessResult read = runTool("python3", {script, dir.file("letter_docx.PDB")});
+    ASSERT_TRUE(read.succeeded()) << read.output;
+    EXPECT_EQ(read.output, "Dear Friend|Dear Friend\nThe News|The News\nFarewell|Farewell\n");
+    ASSERT_EQ(run({"extract", "--out-dir", dir.path(), dir.file("letter_docx.PDB")}).status, 0);
+    EXPECT_EQ(readAll(dir.file("letter_docx.PDB.txt")),
+              "Dear Friend\nThe first caf\xE9 line.\nThe News\nMore of it.\nFarewell\nThe end.\n");
 }
 
 TEST(BookStructure, ReflowJoinsParagraphsAndKeepsVerse) {

@@ -1,8 +1,11 @@
 // What every folidex-cli run shares: --version, --help and the exit statuses scripts rely on.
 #include "cli/Cli.h"
 
+#include "cli/CliTaskHost.h"
 #include "core/Version.h"
+#include "support/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -42,6 +45,41 @@ TEST(Cli, VersionHelpAndUsageErrors) {
             EXPECT_EQ(err.str(), "");
         }
     }
+}
+
+// One path a line: a path with a control character in it is quoted as a shell reads it back, so that
+// a line break in a name never reads as two paths.
+TEST(Cli, PathsWithControlCharactersArePrintedQuoted) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/books/plain name.PDB", "/books/plain name.PDB"},
+        {"/books/it's.PDB", "/books/it's.PDB"},
+        {"/books/a\nb.PDB", "'/books/a'$'\\n''b.PDB'"},
+        {"\t/it's\x01", "$'\\t''/it'\\''s'$'\\001'"},
+    };
+    for (const auto& [path, shown] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(shownPath(path), shown);
+        if (shown == path)
+            continue;
+        // bash reads it back as the path.
+        const test::TempDir scripts;
+        const std::string script = scripts.write("show.sh", "printf %s " + shown + "\n");
+        std::FILE* shell = ::popen(("bash " + script).c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string back;
+        for (int c; (c = std::fgetc(shell)) != EOF;)
+            back.push_back(static_cast<char>(c));
+        ::pclose(shell);
+        EXPECT_EQ(back, path);
+    }
+
+    test::TempDir dir;
+    const std::string source = dir.write("two\nlines.txt", "text");
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliStreams streams{in, out, err, false};
+    ASSERT_EQ(runCli({"folidex-cli", "ebook", source}, streams), 0) << err.str();
+    EXPECT_EQ(out.str(), "'" + dir.path() + "two'$'\\n''lines_txt.PDB'\n");
 }
 
 } // namespace

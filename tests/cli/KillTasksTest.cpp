@@ -1,19 +1,24 @@
-// SIGKILL at random moments while each command writes over an existing file: every kill leaves the
-// old file whole or the new one whole, and nothing behind that the next run does not sweep.
-// FOLIDEX_KILLS sets the kills per command (default 34, so that the six commands take 200 or more
-// between them).
+// SIGKILL at random moments while each command writes over an existing file (or queues a new one):
+// every kill leaves the old file whole or the new one whole, and nothing behind, beside the output or
+// in the temporary folder (an archive being made, a word processor's working files, a staging
+// folder), that the next run does not sweep. FOLIDEX_KILLS sets the kills per command (default 34,
+// so that the commands take 200 or more between them).
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "platform/OutputFile.h"
+#include "platform/PrivateFolder.h"
 #include "support/KillHarness.h"
 #include "support/TestSupport.h"
+#include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace folidex;
 using namespace folidex::test;
@@ -52,7 +57,7 @@ struct Command {
     const char* what;
     std::vector<std::string> args;
     std::string target;
-    std::string oldBytes;
+    std::optional<std::string> oldBytes; // nullopt: the target is new (a book queued for a user)
 };
 
 } // namespace
@@ -61,6 +66,23 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
     TempDir dir;
     const std::string out = dir.path() + "out";
     fs::create_directories(out);
+    // A Palm Desktop with one user, Bob, whose install queue the books go to; the temporary folder
+    // in the test's own, so that what a kill leaves there can be counted.
+    const PalmDesktopFixture palm(dir);
+    // A word processor that takes a moment over each document, as a real one does.
+    const std::string office = dir.write("fake-soffice", R"(#!/bin/sh
+skip=""
+for arg; do
+  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
+  case "$arg" in
+    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
+    *) mkdir -p "$out"; sleep 0.05; name=$(basename "$arg"); printf 'text of %s' "$name" > "$out/${name%.*}.folidextemp";;
+  esac
+done
+)");
+    ::chmod(office.c_str(), 0755);
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const std::string letter = dir.write("src/letter.doc", "a document");
     const std::string text = prose(3 << 20, 1);
     const std::string source = dir.write("src/big.txt", text);
     const std::string book = dir.write("src/book.pdb", BuildDocDatabase(text, "Big", {}));
@@ -74,14 +96,26 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         {"extract", {"extract", "--force", "--out-dir", out, book}, out + "/book.pdb.txt", "old text"},
         {"store", {"store", "--each", bin}, dir.file("src/data_bin.PDB"), buildStorageDatabase("old", "data.bin", 0)},
         {"unstore", {"unstore", "--force", "--out-dir", out, stored}, out + "/data.bin", "old data"},
-        {"merge", {"merge", "--out-dir", out, book, stored, db}, out + "/Package.pdb", readAll(db)},
+        {"merge",
+         {"merge", "--out-dir", out, book, stored, db},
+         out + "/Package.pdb",
+         mergeDatabaseBytes({readAll(db)}, {db}, MergeOptions{}, 0)},
         {"header save", {"info", db, "--title", "A new title", "--modnum", "7"}, db, readAll(db)},
+        {"store archive",
+         {"store", "--out-dir", out, bin},
+         out + "/Archive.zip.pdb",
+         buildStorageDatabase("old", "Archive.zip", 0)},
+        {"Word import", {"ebook", letter}, dir.file("src/letter_doc.PDB"), oldBook},
+        {"install", {"ebook", "--install", "Bob", source}, palm.install + "big_txt.PDB", std::nullopt},
     };
     int total = 0;
     for (const Command& c : commands) {
         SCOPED_TRACE(c.what);
         // The new file, as the command writes it when nothing stops it.
-        writeAll(c.target, c.oldBytes);
+        if (c.oldBytes)
+            writeAll(c.target, *c.oldBytes);
+        else
+            fs::remove(c.target);
         ASSERT_EQ(command(c.args), 0);
         KillTestCase k;
         k.target = c.target;
@@ -91,15 +125,20 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         k.write = [&] { command(c.args); };
         k.kills = killsPerCommand();
         // A kill in the instant between naming the finished file and renaming it over the old one
-        // leaves that name behind; the next run into the folder removes it.
-        k.sweep = [](const std::string& folder) { return removeStaleTemporaries(folder); };
+        // leaves that name behind, and one in the middle a private folder in the temporary folder;
+        // the next run into the folder removes them.
+        k.sweep = [](const std::string& folder) {
+            return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder);
+        };
+        k.otherFolders = {palm.temp, dir.path()};
         k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);
         std::cout << c.what << ": " << r.summary() << '\n';
         EXPECT_TRUE(r.failures.empty()) << r.summary();
         EXPECT_EQ(r.runs, k.kills);
         total += r.runs;
-        writeAll(c.target, c.oldBytes); // the header save's target is the next command's input
+        if (c.oldBytes)
+            writeAll(c.target, *c.oldBytes); // the header save's target is the next command's input
     }
     std::cout << "kills in all: " << total << '\n';
 }

@@ -6,8 +6,11 @@
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
+#include "ebook/MakeEbooks.h"
 #include "platform/Paths.h"
+#include "support/EpubMaker.h"
 #include "support/TestSupport.h"
+#include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
 #include <chrono>
@@ -89,6 +92,8 @@ std::vector<OutputCase> outputCases(const TempDir& dir) {
     const std::string stored =
         dir.write("src/received.pdb", buildStorageDatabase("new settings", ".bashrc", 0)); // a received file
     const std::string storage = buildStorageDatabase("stored before", "old.bin", 0);
+    const std::string merged =
+        mergeDatabaseBytes({makeDatabase("Old", "DATAdata", {"record", "other"})}, {"old.pdb"}, MergeOptions{}, 0);
     return {
         {"ebook beside its source", {"ebook", story}, dir.file("src/story_txt.PDB"), "my letter", docBook("old")},
         {"extract", {"extract", "--out-dir", out, book}, out + "/book.pdb.txt", "my notes", ""},
@@ -100,11 +105,15 @@ std::vector<OutputCase> outputCases(const TempDir& dir) {
          docBook("a book"),
          storage},
         {"unstore", {"unstore", "--out-dir", out, stored}, out + "/.bashrc", "alias ls='ls -F'\n", ""},
-        {"merge",
-         {"merge", "--out-dir", out, book},
-         out + "/Package.pdb",
-         "my package list\n",
-         makeDatabase("Old", "DATAdata", {"record"})},
+        // Into the folder asked for, whatever is there: never beside the source instead.
+        {"store --each --out-dir",
+         {"store", "--each", "--out-dir", out, bin},
+         out + "/data_bin.PDB",
+         docBook("a book"),
+         storage},
+        {"merge", {"merge", "--out-dir", out, book}, out + "/Package.pdb", "my package list\n", merged},
+        // A database that no merge made is someone's: a book under the output's name is kept.
+        {"merge over a book", {"merge", "--out-dir", out, book}, out + "/Package.pdb", docBook("a book"), merged},
     };
 }
 
@@ -255,36 +264,6 @@ TEST(NothingLost, MergeCodesDefaultEachToTheFirstInput) {
     EXPECT_FALSE(exists(dir.file("r.pdb")));
 }
 
-namespace {
-
-// A Palm Desktop with one user, Bob, in a registry file of the test's own; the temporary folder
-// moved into the test's folder so that what is staged there can be seen.
-class PalmDesktopFixture {
-public:
-    explicit PalmDesktopFixture(const TempDir& dir)
-        : m_registry("FOLIDEX_REGISTRY", dir.file("registry.reg")), m_temp("TMPDIR", dir.path() + "tmp/") {
-        dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
-                                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
-                                  "\"Path\"=\"" +
-                                      dir.path() +
-                                      "Palm\"\n\n"
-                                      "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
-        dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + palmUserEntry(3, "Bob", "BobF"));
-        fs::create_directories(dir.path() + "Palm/BobF");
-        fs::create_directories(dir.path() + "tmp");
-        install = dir.path() + "Palm/BobF/Install/";
-        temp = dir.path() + "tmp/";
-    }
-    std::string install;
-    std::string temp;
-
-private:
-    ScopedEnv m_registry;
-    ScopedEnv m_temp;
-};
-
-} // namespace
-
 // Staged files go through a folder of the user's own, never beside the source or into the current
 // folder; two of one name both reach the queue; nothing stays once queued.
 TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {
@@ -342,8 +321,139 @@ TEST(NothingLost, AFailedInstallKeepsTheSourceAndTheStagedBook) {
     EXPECT_EQ(modeOf(directoryPart(staged)), 0700u);
 }
 
-// Runs that write into one folder at once each claim a name of their own: no book and no storage
-// database is lost to another.
+// --delete-original deletes a source only when its book holds all of it: a part left out, a
+// character with no form in the code page or a bound hit keeps the source, and the message says why.
+TEST(NothingLost, ASourceIsDeletedOnlyWhenItsBookHoldsAllOfIt) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string why;
+    };
+    // A damaged file that the spine does not list takes nothing from the book.
+    test::writeEpub(dir.file("extra.epub"), "Extra", {{"c1.xhtml", "<p>One.</p>"}},
+                    {{"OEBPS/c2.xhtml", "<html><body><p>Two.</body></html>"}});
+    // The spine lists c2.xhtml too: a chapter that is not well-formed is left out of the book.
+    test::writeEpub(dir.file("partly.epub"), "Partly", {{"c1.xhtml", "<p>One.</p>"}, {"c2.xhtml", "<p>Two.</b>"}});
+    test::writeEpub(dir.file("huge.epub"), "Huge",
+                    {{"c1.xhtml", "<p>One.</p>"}, {"c2.xhtml", "<p>" + std::string((64 << 20) + 16, 'x') + "</p>"}});
+    const Case cases[] = {
+        {"a character without a form", dir.write("ru.txt", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 war\n"),
+         "5 characters of it had no form in CP1252"},
+        {"a chapter that is not well-formed", dir.file("partly.epub"), "part of it was left out"},
+        {"a chapter over the bound", dir.file("huge.epub"), "part of it was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = command({"ebook", "--codepage", "CP1252", "--delete-original", c.source});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(exists(c.source));
+        EXPECT_TRUE(contains(r.err, "Kept \"" + c.source + "\"") && contains(r.err, c.why)) << r.err;
+        EXPECT_EQ(r.out, outputNameFor(c.source) + "\n");
+    }
+    // A book that holds all of its source: the source goes, in silence.
+    const std::string whole = dir.write("whole.txt", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0\n");
+    const Outcome r = command({"ebook", "--codepage", "CP1251", "--delete-original", whole, dir.file("extra.epub")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(exists(whole));
+    EXPECT_FALSE(exists(dir.file("extra.epub")));
+}
+
+// A book queued under a name already waiting in the user's Install folder takes a free name: the
+// one waiting is never replaced, for e-books, storage and merges alike.
+TEST(NothingLost, TheInstallQueueKeepsWhatWaitsInIt) {
+    TempDir dir;
+    const PalmDesktopFixture palm(dir);
+    const std::string a = dir.write("a/story.txt", "The first story.");
+    const std::string b = dir.write("b/story.txt", "The second story.");
+    ASSERT_EQ(command({"ebook", "--install", "Bob", "--delete-original", a}).status, 0);
+    const Outcome second = command({"ebook", "--install", "Bob", "--delete-original", b});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, palm.install + "story_txt1.PDB\n");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt.PDB")), "The first story.");
+    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt1.PDB")), "The second story.");
+
+    const std::string one = dir.write("one.pdb", makeDatabase("One", "DATAdata", {"1"}));
+    const std::string two = dir.write("two.pdb", makeDatabase("Two", "DATAdata", {"2"}));
+    ASSERT_EQ(command({"merge", "--install", "Bob", one}).status, 0);
+    ASSERT_EQ(command({"merge", "--install", "Bob", two}).status, 0);
+    EXPECT_EQ(readAll(palm.install + "Package.pdb").substr(0, 3), "One");
+    EXPECT_EQ(readAll(palm.install + "Package1.pdb").substr(0, 3), "Two");
+    EXPECT_TRUE(namesIn(palm.temp).empty());
+}
+
+// A walk through a folder (a directory's book, an archive) takes no link to a file outside the folder:
+// another user could plant one in a shared folder to have a private file copied into a readable
+// book. The link is named; --follow-links takes it.
+TEST(NothingLost, AWalkDoesNotFollowLinksOutOfTheFolder) {
+    TempDir dir;
+    const std::string secret = dir.write("home/secret.txt", "my password is hunter2");
+    ::chmod(secret.c_str(), 0600);
+    const std::string shared = dir.path() + "shared/books";
+    dir.write("shared/books/a.txt", "A public story. ");
+    dir.write("shared/books/c.txt", "Its ending.");
+    fs::create_symlink(secret, shared + "/b.txt");
+    fs::create_symlink(shared + "/a.txt", shared + "/d.txt"); // inside the folder: taken
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+
+    const Outcome book = command({"ebook", "--out-dir", out, shared});
+    ASSERT_EQ(book.status, 0) << book.err;
+    EXPECT_TRUE(contains(book.err, "Left out \"" + shared + "/b.txt\"")) << book.err;
+    const std::string text = DecodeDocText(readAll(out + "/books1_htm.PDB"));
+    EXPECT_EQ(text, "A public story. Its ending.A public story. ");
+    const Outcome archive = command({"store", "--out-dir", out, shared});
+    ASSERT_EQ(archive.status, 0) << archive.err;
+    EXPECT_TRUE(contains(archive.err, "Left out \"" + shared + "/b.txt\"")) << archive.err;
+    EXPECT_FALSE(contains(readAll(out + "/Archive.zip.pdb"), "hunter2"));
+
+    // Asked for, the link is followed, and the book is as private as the file it holds.
+    const Outcome followed = command({"ebook", "--follow-links", "--out-dir", out, shared});
+    ASSERT_EQ(followed.status, 0) << followed.err;
+    const std::string made = followed.out.substr(0, followed.out.size() - 1);
+    EXPECT_TRUE(contains(DecodeDocText(readAll(made)), "hunter2"));
+    EXPECT_EQ(modeOf(made), 0600u);
+}
+
+// An output is no more readable by others than its sources: a private file never gives a book, a
+// storage database, a text or a package that others may read, also over a file that they could.
+TEST(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
+    TempDir dir;
+    const std::string out = dir.path() + "out";
+    fs::create_directories(out);
+    const std::string story = dir.write("src/story.txt", "A private story.");
+    const std::string data = dir.write("src/data.bin", "private bytes");
+    const std::string book = dir.write("src/book.pdb", docBook("A private book."));
+    const std::string stored = dir.write("src/stored.pdb", buildStorageDatabase("private bytes", "kept.bin", 0));
+    for (const std::string& source : {story, data, book, stored})
+        ::chmod(source.c_str(), 0600);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"ebook", story}, dir.file("src/story_txt.PDB")},
+        {{"ebook", "--out-dir", out, story}, out + "/story_txt.PDB"}, // then story_txt1.PDB, never over it
+        {{"store", "--each", data}, dir.file("src/data_bin.PDB")},
+        {{"store", "--out-dir", out, data}, out + "/Archive.zip.pdb"},
+        {{"extract", "--out-dir", out, book}, out + "/book.pdb.txt"},
+        {{"unstore", "--out-dir", out, stored}, out + "/kept.bin"},
+        {{"merge", "--out-dir", out, book}, out + "/Package.pdb"},
+    };
+    for (const auto& [args, output] : cases) {
+        SCOPED_TRACE(args[0] + " " + output);
+        const Outcome made = command(args);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(modeOf(output), 0600u);
+        // Over a file of its own kind that others could read: they can no more.
+        ::chmod(output.c_str(), 0644);
+        std::vector<std::string> again = args;
+        again.insert(again.begin() + 1, "--force");
+        const Outcome replaced = command(again);
+        ASSERT_EQ(replaced.status, 0) << replaced.err;
+        EXPECT_EQ(modeOf(replaced.out.substr(0, replaced.out.size() - 1)), 0600u);
+    }
+}
+
+// Runs that write into one folder at once each claim a name of their own: no book is lost to
+// another; storage databases of one name replace one another whole.
 TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
     constexpr int kRuns = 8;
     for (const bool storage : {false, true}) {
@@ -387,12 +497,18 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
             const Bytes db = readAll(o);
             texts.insert(storage ? db.substr(PalmDatabaseView(db).entry(0).offset) : DecodeDocText(db));
         }
+        if (storage) {
+            // Each replaces the storage database of the one before it in the folder, whole: one is
+            // left, holding one of the texts, and nothing went beside a source.
+            ASSERT_EQ(outputs, std::vector<std::string>{out + "/same_txt.PDB"});
+            EXPECT_EQ(namesIn(out).size(), 1u);
+            EXPECT_EQ(texts.begin()->rfind("Text number ", 0), 0u);
+            continue;
+        }
         ASSERT_EQ(outputs.size(), std::size_t(kRuns));
         for (int i = 0; i < kRuns; ++i)
             EXPECT_EQ(texts.count("Text number " + std::to_string(i)), 1u) << i;
-        if (!storage) {
-            EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
-        }
+        EXPECT_EQ(namesIn(out).size(), std::size_t(kRuns)); // same_txt.PDB, same_txt1.PDB, ...
     }
 }
 
@@ -412,6 +528,45 @@ TEST(NothingLost, ATextTooLongForABookIsRefusedAsItGrows) {
     });
     EXPECT_EQ(failure, "");
     EXPECT_FALSE(exists(dir.file("tabs_txt.PDB")));
+}
+
+// Memory follows the work, not the input: a source too large for any book is refused by its size
+// before it is read, and a file named like a book that is none is found out from its end alone.
+TEST(NothingLost, ASourceTooLargeForABookIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    // Sparse: three gigabytes that take no room on the disk.
+    const std::string big = dir.write("big.txt", "");
+    fs::resize_file(big, std::uint64_t{3} << 30);
+    const std::string epub = dir.write("big.epub", "");
+    fs::resize_file(epub, std::uint64_t{3} << 30);
+    const std::string raw = dir.write("raw.txt", "");
+    fs::resize_file(raw, std::uint64_t{300} << 20);
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{"ebook", big}, "it is 3072 MB; a source of more than 1023 MB cannot make one e-book"},
+        {{"ebook", epub}, "is not a ZIP archive"},
+        // Taken unfiltered, the text is the source: no larger than a book's text.
+        {{"ebook", "--breaks", "none", "--keep-tags", "--keep-single-breaks", "--no-compress", raw},
+         "taken unfiltered, a source of more than 255 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const std::string failure = inChild([&]() -> std::string {
+            const Outcome r = command(c.args);
+            if (r.status != 1 || !contains(r.err, "\"" + c.args.back() + "\"") || !contains(r.err, c.why))
+                return "status " + std::to_string(r.status) + ": " + r.err;
+            struct rusage use {};
+            ::getrusage(RUSAGE_SELF, &use);
+            if (use.ru_maxrss > 100 * 1024) // kilobytes
+                return "the process grew to " + std::to_string(use.ru_maxrss / 1024) + " MB";
+            return "";
+        });
+        EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 3u);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -529,6 +684,40 @@ TEST(NothingLost, AnInterruptedRunLeavesNothingBehind) {
         }
     }
     EXPECT_GT(ended, 0) << "every run ended before its signal: the test proves nothing";
+}
+
+// Ctrl-C or SIGTERM while a document is with the word processor ends the word processor and all it
+// started, and leaves nothing of its work in the temporary folder.
+TEST(NothingLost, AnInterruptedWordImportEndsTheWordProcessor) {
+    if (!exists(binDir() + "/folidex-cli"))
+        GTEST_SKIP() << "folidex-cli is not built";
+    TempDir dir;
+    const std::string temp = dir.path() + "tmp/";
+    fs::create_directories(temp);
+    const ScopedEnv tmpdir("TMPDIR", temp);
+    const std::string pidFile = dir.file("office.pid");
+    // A word processor that starts a helper and takes its time, as a real one does.
+    const std::string office = dir.write("fake-soffice", "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 30\n");
+    ::chmod(office.c_str(), 0755);
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const std::string letter = dir.write("letter.doc", "a document");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fs::remove(pidFile);
+        const int status = interrupted({"ebook", letter}, signal, std::chrono::milliseconds(500));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        ASSERT_TRUE(exists(pidFile)) << "the word processor never started";
+        const pid_t pid = std::stoi(readAll(pidFile));
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = ::kill(pid, 0) != 0 ||
+                    readAll("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ended) << "the word processor runs on";
+        EXPECT_TRUE(namesIn(temp).empty());
+        EXPECT_FALSE(exists(dir.file("letter_doc.PDB")));
+    }
 }
 
 // Two editors of different fields of one header at once: both edits are there at the end.

@@ -210,6 +210,11 @@ TEST(CharacterPass, HtmlTitle) {
          "<html><head><title>T</title><style>b{}</style><script>s()</script></head>"
          "<body>text</body></html>",
          html, "text", "T"},
+        {"indentation between head elements is no text",
+         "<!DOCTYPE html>\n<html>\n<head>\n\t<meta charset=\"utf-8\"/>\n\t<title></title>\n</head>\n<body><h1>A</h1>\n"
+         "<p>b</p>\n</body>\n</html>\n<html>\n<head>\n\t<meta charset=\"utf-8\"/>\n</head><body><p>c</p></body>",
+         html, "A\nb\nc"},
+        {"text inside a head stays", "<head>\n\tstray\n</head><p>x</p>", html, "\tstray\nx"},
         {"title kept with tags kept", "<title>T</title> and more text",
          [](auto& o) {
              o.isHtml = true;

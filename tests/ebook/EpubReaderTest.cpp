@@ -135,6 +135,10 @@ TEST(EpubReader, BooksThatCannotBeReadAreRefusedNamingTheFile) {
                                     {"book/p.opf", package("<item id='a' href='a.xhtml'/>", "<itemref idref='a'/>")},
                                     {"book/a.xhtml", "\x93\x11 encrypted bytes"}};
     cases.push_back({withFiles("drm.epub", drm), "it is protected by DRM"});
+    // The manifest names the encrypted file in other letter case: the archive gives it all the same.
+    std::vector<ArchiveFile> drmCase = drm;
+    drmCase[2].bytes = package("<item id='a' href='A.XHTML'/>", "<itemref idref='a'/>");
+    cases.push_back({withFiles("drmcase.epub", drmCase), "it is protected by DRM"});
     for (const Case& c : cases) {
         const std::string error = errorOf([&] { readBook(c.path); });
         EXPECT_EQ(error.find("\"" + c.path + "\": "), error.find('"')) << c.path << ": " << error;

@@ -2,13 +2,16 @@
 #include "ebook/MakeEbooks.h"
 
 #include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace folidex {
@@ -203,6 +206,63 @@ TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
         EXPECT_EQ(host.progress.back(), 1000);
     }
     EXPECT_FALSE(fileExists(dir.file("ignored_txt.PDB")));
+}
+
+// A script stands in for the word processor: for each document it writes an HTML page with two
+// headings and a page footer when asked for HTML, else the plain text; each start is logged.
+TEST_F(MakeEbooksTest, DocumentsGiveTheirHeadingsAsBookmarksWhenAskedWithOneConverterStart) {
+    const std::string script = dir.write("fake-soffice", R"(#!/bin/sh
+echo run >> "$0.log"
+skip=""
+for arg; do
+  if [ -n "$skip" ]; then
+    case "$skip" in out) out="$arg";; to) to="$arg";; esac; skip=""; continue
+  fi
+  case "$arg" in
+    --outdir) skip=out;; --convert-to) skip=to;; -*) ;;
+    *) mkdir -p "$out"; name=$(basename "$arg"); o="$out/${name%.*}.folidextemp"
+       case "$to" in
+         *HTML*) printf '<!DOCTYPE html>\n<html>\n<head>\n\t<meta http-equiv="content-type" content="text/html; charset=utf-8"/>\n\t<title></title>\n</head>\n<body><h1 class="western">\nOne of %s</h1>\n<p>caf\303\251 &amp; more</p>\n<h2><a name="x"></a>Two</h2>\n<p>end</p>\n<div title="footer"><p>\n\t<span>1</span>\n</p>\n</div>\n</body>\n</html>' "$name" > "$o";;
+         *) printf 'One of %s\r\ncaf\303\251 & more\r\nTwo\r\nend\r\n' "$name" > "$o";;
+       esac;;
+  esac
+done
+)");
+    ::chmod(script.c_str(), 0755);
+    test::ScopedEnv converter("FOLIDEX_SOFFICE", script);
+    const std::string a = dir.write("a.docx", "x");
+    const std::string b = dir.write("b.odt", "x");
+    dir.write("D/c.rtf", "x");
+    request.sources = {a, b, directoryEntry(dir.file("D"))};
+    request.setup.codePage = "CP1252";
+    const auto runs = [&] {
+        const std::string log = readAll(script + ".log");
+        return std::count(log.begin(), log.end(), '\n');
+    };
+
+    // By default a document's book is its plain text, as it has always been.
+    run();
+    const std::string plain = readAll(dir.file("a_docx.PDB"));
+    EXPECT_EQ(bookText(dir.file("a_docx.PDB")), "One of folidex.docx\ncaf\xE9 & more\nTwo\nend\n");
+    EXPECT_TRUE(readDocBookmarks(PalmDatabaseView(plain)).empty());
+    EXPECT_EQ(runs(), 2); // the list's documents, then the directory's
+
+    for (const BookmarkSource asked : {BookmarkSource::Contents, BookmarkSource::Headings}) {
+        request.options.conversion.bookmarks = asked;
+        request.options.destination.kind = DestinationKind::IntoFolder;
+        request.options.destination.folder = dir.file(std::to_string(static_cast<int>(asked)));
+        ASSERT_TRUE(createDirectory(request.options.destination.folder));
+        run();
+        const std::string book = request.options.destination.folder + "/a_docx.PDB";
+        const std::string text = "One of folidex.docx\ncaf\xE9 & more\nTwo\nend\n";
+        EXPECT_EQ(bookText(book), text);
+        EXPECT_EQ(readDocBookmarks(PalmDatabaseView(readAll(book))),
+                  (std::vector<Bookmark>{{"One of folidex.", 0}, {"Two", text.find("Two")}}));
+        // The directory's document joins as its page, headings and all.
+        const std::string merged = request.options.destination.folder + "/D1_htm.PDB";
+        EXPECT_EQ(readDocBookmarks(PalmDatabaseView(readAll(merged))).size(), 2U);
+    }
+    EXPECT_EQ(runs(), 6);
 }
 
 } // namespace

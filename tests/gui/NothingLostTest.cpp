@@ -1,6 +1,9 @@
 // The window loses nothing either: it asks before an output replaces a file its task does not make,
-// a merge of an empty list writes nothing, and what a task was making goes when the window does.
+// a merge of an empty list writes nothing, a source is deleted only when its book holds all of it,
+// a book waiting in the install queue is never replaced, and what a task was making goes when the
+// window does.
 #include "GuiTest.h"
+#include "app/RunResults.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
 #include "app/tasks/EbookTask.h"
@@ -8,11 +11,14 @@
 #include "app/tasks/RetrieveTask.h"
 #include "app/tasks/TransferChooser.h"
 #include "app/tasks/UnstoreTask.h"
+#include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
 #include "transfer/StoreFiles.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
@@ -22,6 +28,15 @@
 using namespace folidex;
 using namespace folidex::app;
 using namespace folidex::app::test;
+
+namespace {
+
+QByteArray docBookBytes(const char* text) {
+    const std::string book = BuildDocDatabase(text, "Book", {});
+    return QByteArray(book.data(), qsizetype(book.size()));
+}
+
+} // namespace
 
 class NothingLostTest : public QObject {
     Q_OBJECT
@@ -97,6 +112,77 @@ private slots:
         w->BConvertClick();
         QVERIFY(w.prompter->shown.empty());
         QCOMPARE(readFile(package), QByteArray("the user's package"));
+    }
+
+    // Delete original files takes a source only when its book holds all of it: a character with no
+    // form in the code page keeps the source, and its row says why.
+    void aSourceIsDeletedOnlyWhenItsBookHoldsAllOfIt() {
+        QTemporaryDir dir;
+        const QString russian = writeFile(dir, "ru.txt", "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0 war\n");
+        const QString english = writeFile(dir, "en.txt", "War and peace.\n");
+        Window w;
+        w->sourceList().AddF(russian);
+        w->sourceList().AddF(english);
+        w.press(SkinConvert);
+        w->task<EbookTask>().setCodePageChoice("CP1252");
+        EbookOptions o = w->task<EbookTask>().options();
+        o.conversion.deleteOriginal = true;
+        w->task<EbookTask>().setOptions(o);
+        w->BConvertClick();
+        QVERIFY(QFile::exists(dir.filePath("ru_txt.PDB")));
+        QVERIFY(QFile::exists(dir.filePath("en_txt.PDB")));
+        QVERIFY(QFile::exists(russian));
+        QVERIFY(!QFile::exists(english));
+        QVERIFY(!w.prompter->shown.empty());
+        const std::vector<ResultRow>& rows = w.prompter->shown.back().rows;
+        QCOMPARE(rows.size(), std::size_t(2));
+        QVERIFY2(rows[0].text.contains("Kept") && rows[0].text.contains("had no form in CP1252"),
+                 qPrintable(rows[0].text));
+        QVERIFY2(!rows[1].text.contains("Kept"), qPrintable(rows[1].text));
+    }
+
+    // "Auto install to": a book queued under a name already waiting in the user's Install folder
+    // takes a free name; the one waiting is never replaced.
+    void theInstallQueueKeepsWhatWaitsInIt() {
+        QTemporaryDir dir;
+        const QString palm = dir.filePath("Palm");
+        QVERIFY(QDir().mkpath(palm + "/BobF/Install"));
+        writeFile(dir, "registry.reg",
+                  "Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n\"Path\"=\"" +
+                      QFile::encodeName(palm) +
+                      "\"\n\n[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
+        // users.dat: a count, twelve bytes, then the user Bob (number 3) in folder BobF.
+        writeFile(dir, "Palm/users.dat",
+                  QByteArray("\x01", 1) + QByteArray(12, '\0') + QByteArray("\x03\0\0\0", 4) +
+                      "\x03"
+                      "Bob"
+                      "\x04"
+                      "BobF" +
+                      QByteArray(1, '\0'));
+        const QString waiting = writeFile(dir, "Palm/BobF/Install/story_txt.PDB", docBookBytes("The first story."));
+        const QString source = writeFile(dir, "story.txt", "The second story.");
+        const QByteArray registry = qgetenv("FOLIDEX_REGISTRY");
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("registry.reg")));
+        {
+            Window w;
+            QCOMPARE(get<QComboBox>(*w, "UList1")->count(), 1);
+            w->sourceList().AddF(source);
+            w.press(SkinConvert);
+            EbookOptions o = w->task<EbookTask>().options();
+            o.destination = {DestinationKind::PalmDesktopUser, {}, 0};
+            w->task<EbookTask>().setOptions(o);
+            w->BConvertClick();
+            QVERIFY(!w.prompter->shown.empty());
+            const std::vector<ResultRow>& rows = w.prompter->shown.back().rows;
+            QCOMPARE(rows.size(), std::size_t(1));
+            QVERIFY2(rows[0].outcome == RowOutcome::Queued, qPrintable(rows[0].text));
+        }
+        qputenv("FOLIDEX_REGISTRY", registry);
+        QCOMPARE(readFile(waiting), docBookBytes("The first story."));
+        const QByteArray queued = readFile(palm + "/BobF/Install/story_txt1.PDB");
+        QCOMPARE(DecodeDocText(std::string(queued.constData(), std::size_t(queued.size()))),
+                 std::string("The second story."));
     }
 
     void leavingRemovesWhatATaskWasMaking() {

@@ -172,11 +172,16 @@ TEST_F(PalmDesktopTest, InstallQueuesTheBookForTheUser) {
     writeUsers(usersFile(4, fourUsers(), kBetween));
     const std::string ebook = BuildDocDatabase("A story.\n", "My Book", {});
     const std::string book = m_dir.write("out/My Book.pdb", ebook);
-    m_dir.write("Palm/BobF/Install/My Book.pdb", "old bytes"); // an existing folder and file
+    // An existing folder, and a book still waiting in it under that name: kept, the copy takes the
+    // next free name.
+    m_dir.write("Palm/BobF/Install/My Book.pdb", "old bytes");
+    m_dir.write("Palm/BobF/Install/My Book1.pdb", "older bytes");
 
     PalmDesktop data;
-    EXPECT_EQ(data.install(1, book), m_palm + "/BobF/Install/My Book.pdb");
-    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), ebook);
+    EXPECT_EQ(data.install(1, book), m_palm + "/BobF/Install/My Book2.pdb");
+    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book2.pdb"), ebook);
+    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book.pdb"), "old bytes");
+    EXPECT_EQ(readAll(m_palm + "/BobF/Install/My Book1.pdb"), "older bytes");
     EXPECT_TRUE(exists(book)); // a copy: the caller removes its staged file
     RegistryKey hotSync =
         Registry::openKey(RegistryRoot::CurrentUser, "Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager");

@@ -56,6 +56,32 @@ TEST(PrivateFolderTest, IsPrivateAndGoesWithEverythingInIt) {
     EXPECT_EQ(test::readAll(kept + "queued.PDB"), "x");
 }
 
+// A private folder that a killed run left is removed by the next run, with what it holds (a link
+// inside removed, not followed); a living run's folder, and a link that only looks like one, stay.
+TEST(PrivateFolderTest, AKilledRunsFolderIsSweptByTheNext) {
+    TempDir tmp, other;
+    const test::ScopedEnv env("TMPDIR", tmp.path());
+    other.write("precious", "p");
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        PrivateFolder work;
+        test::writeAll(work.file("Archive.zip.a1b2c3"), "half an archive");
+        std::filesystem::create_directories(work.file("profile/user"));
+        std::filesystem::create_symlink(other.path(), work.file("profile/user/link"));
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(entriesIn(tmp.path()), 1u);
+    const std::string left = std::filesystem::directory_iterator(tmp.path())->path().filename().string();
+    std::filesystem::create_symlink(other.path(), tmp.path() + left.substr(0, left.size() - 6) + "LiNkEd");
+    const PrivateFolder living;
+    EXPECT_EQ(entriesIn(tmp.path()), 2u); // made after sweeping the killed run's folder away
+    EXPECT_FALSE(test::exists(tmp.path() + left));
+    EXPECT_EQ(removeStalePrivateFolders(tmp.path()), 0);
+    EXPECT_EQ(test::readAll(other.file("precious")), "p");
+}
+
 TEST(CleanupTest, TemporaryFilesGoAtTheEndUnlessKept) {
     TempDir dir;
     {
@@ -76,12 +102,29 @@ TEST(CleanupTest, RemovingRegisteredPathsTakesOnlyThoseStillRegistered) {
     ::mkdir(folder.c_str(), 0700);
     dir.write("staging/a", "a");
     dir.write("staging/b", "b");
+    // A converter's working tree, deep, with a link out of it that is removed, not followed.
+    dir.write("staging/profile/user/config/registrymodifications.xcu", "c");
+    dir.write("outside/precious", "p");
+    std::filesystem::create_symlink(dir.file("outside"), dir.file("staging/profile/user/link"));
     CleanupRegistration registeredFolder(folder, CleanupKind::Folder);
+    // A converter's process group: ended first.
+    const pid_t converter = ::fork();
+    if (converter == 0) {
+        ::setpgid(0, 0);
+        ::pause();
+        ::_exit(0);
+    }
+    ::setpgid(converter, converter);
+    const ProcessGroupRegistration group(converter);
     TemporaryFile working(dir.write("working.htm", "x"));
     TemporaryFile done(dir.write("done.htm", "x"));
     done.keep();
     removeRegisteredPaths(); // the window's way out
+    int status = 0;
+    ASSERT_EQ(::waitpid(converter, &status, 0), converter);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_FALSE(test::exists(folder));
+    EXPECT_EQ(test::readAll(dir.file("outside/precious")), "p");
     EXPECT_FALSE(test::exists(dir.file("working.htm")));
     EXPECT_TRUE(test::exists(dir.file("done.htm")));
     // The owners let go of what is gone without trouble.

@@ -185,6 +185,20 @@ TEST(ShellextCommand, ProgramIsFoundThroughPathSetting) {
     EXPECT_EQ(folidex::test::waitForFile(record), inst.tmp + "\n1\n" + inst.tmp + "/0Folidex0.temp\n");
 }
 
+// The list goes into the user's own runtime folder: names that another user takes in the shared
+// temporary folder (all of them, or links planted under them) neither block it nor lead it elsewhere.
+TEST(ShellextCommand, TheListGoesIntoTheUsersOwnRuntimeFolder) {
+    Installed inst;
+    const std::string runtime = inst.dir.file("run");
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    folidex::test::writeAll(inst.tmp + "/0Folidex0.temp", "another user's");
+    ASSERT_EQ(folidex::test::runProgram({inst.shellext, "0", "/books/one.txt"}, inst.tmp, {}, runtime), 0);
+    EXPECT_EQ(inst.waitForStart(), runtime + "\n1\n" + runtime + "/0Folidex0.temp\n");
+    EXPECT_EQ(folidex::test::readAll(runtime + "/0Folidex0.temp"), "/books/one.txt\r\n");
+    EXPECT_EQ(folidex::test::readAll(inst.tmp + "/0Folidex0.temp"), "another user's");
+}
+
 TEST(PosixInvokeHost, PlantedLinkIsSkippedNotFollowed) {
     TempDir dir;
     const std::string target = dir.file("victim.txt");

@@ -1,5 +1,6 @@
 #pragma once
-// Starting a program from a test: with TMPDIR set to a folder of the test's own, optionally in
+// Starting a program from a test: with TMPDIR (and the user's runtime folder) set to a folder of the
+// test's own, optionally in
 // another working folder; waiting for a file that a started program writes; a registry file of the
 // test's own, which the programs it starts share.
 #include "support/TestSupport.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -18,11 +20,20 @@ extern char** environ;
 namespace folidex::test {
 
 // Runs argv[0] with the rest as its arguments; returns its exit status (-1 when it did not run).
-inline int runProgram(const std::vector<std::string>& argv, const std::string& tmp, const std::string& cwd = {}) {
-    std::vector<std::string> env{"TMPDIR=" + tmp};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 7) != "TMPDIR=")
+inline int runProgram(const std::vector<std::string>& argv, const std::string& tmp, const std::string& cwd = {},
+                      const std::string& runtime = {}) {
+    // tmp is the user's runtime folder too (so made private) unless runtime names another; the user's
+    // cache folder is none of the test's.
+    if (runtime.empty())
+        ::chmod(tmp.c_str(), 0700);
+    std::vector<std::string> env{"TMPDIR=" + tmp, "XDG_RUNTIME_DIR=" + (runtime.empty() ? tmp : runtime),
+                                 "XDG_CACHE_HOME=" + tmp + "/cache"};
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.substr(0, 7) != "TMPDIR=" && entry.substr(0, 16) != "XDG_RUNTIME_DIR=" &&
+            entry.substr(0, 15) != "XDG_CACHE_HOME=")
             env.emplace_back(*e);
+    }
     std::vector<char*> envp, args;
     for (auto& e : env)
         envp.push_back(e.data());

@@ -62,8 +62,11 @@ KillTestResult runKillTest(const KillTestCase& c) {
     const std::string folder = targetPath.parent_path().string();
     const std::string targetName = targetPath.filename().string();
     reset(c);
-    std::set<std::string> baseline = namesIn(folder);
-    baseline.insert(targetName);
+    // Each watched folder with the names it holds before a run.
+    std::vector<std::pair<std::string, std::set<std::string>>> watched{{folder, namesIn(folder)}};
+    watched.front().second.insert(targetName);
+    for (const std::string& other : c.otherFolders)
+        watched.emplace_back(other, namesIn(other));
 
     // One run left alone shows how long a write takes; the kills land anywhere in it and a little past.
     const auto start = std::chrono::steady_clock::now();
@@ -92,18 +95,20 @@ KillTestResult runKillTest(const KillTestCase& c) {
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             failed("the writer failed");
 
-        auto extras = [&] {
-            std::vector<std::string> left;
-            for (const std::string& n : namesIn(folder))
-                if (!baseline.count(n))
-                    left.push_back(n);
-            return left;
-        };
-        if (!extras().empty() && c.sweep)
-            result.leftoversSwept += c.sweep(folder);
-        for (const std::string& n : extras()) {
-            failed("left " + n);
-            fs::remove(fs::path(folder) / n);
+        for (const auto& [where, baseline] : watched) {
+            auto extras = [&, &where = where, &baseline = baseline] {
+                std::vector<std::string> left;
+                for (const std::string& n : namesIn(where))
+                    if (!baseline.count(n))
+                        left.push_back(n);
+                return left;
+            };
+            if (!extras().empty() && c.sweep)
+                result.leftoversSwept += c.sweep(where);
+            for (const std::string& n : extras()) {
+                failed("left " + (fs::path(where) / n).string());
+                fs::remove_all(fs::path(where) / n);
+            }
         }
 
         if (!exists(c.target)) {

@@ -26,6 +26,9 @@ struct KillTestCase {
     // The next run's removal of stale temporaries (returns how many it removed); a file left beside
     // the target after a kill counts as a failure unless this removes it.
     std::function<int(const std::string& folder)> sweep;
+    // Other folders a kill may leave things in (the temporary folder, a settings file's): whatever is
+    // new in them after a kill is a leftover too, swept by the same sweep.
+    std::vector<std::string> otherFolders;
     unsigned seed = 1;
 };
 

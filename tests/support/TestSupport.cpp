@@ -149,6 +149,20 @@ std::string palmUserEntry(int number, std::string_view name, std::string_view fo
     return e + '\0';
 }
 
+PalmDesktopFixture::PalmDesktopFixture(const TempDir& dir)
+    : install(dir.path() + "Palm/BobF/Install/"), temp(dir.path() + "tmp/"),
+      m_registry("FOLIDEX_REGISTRY", dir.file("registry.reg")), m_temp("TMPDIR", temp) {
+    dir.write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
+                              "\"Path\"=\"" +
+                                  dir.path() +
+                                  "Palm\"\n\n"
+                                  "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\HotSync Manager]\n");
+    dir.write("Palm/users.dat", std::string(1, '\x01') + std::string(12, '\0') + palmUserEntry(3, "Bob", "BobF"));
+    fs::create_directories(dir.path() + "Palm/BobF");
+    fs::create_directories(temp);
+}
+
 void makeWinePrefix(const std::string& folder, std::string_view sections) {
     fs::create_directories(folder + "/drive_c");
     fs::create_directories(folder + "/dosdevices");

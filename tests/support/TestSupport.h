@@ -94,6 +94,19 @@ private:
     std::optional<std::string> m_old;
 };
 
+// A Palm Desktop with one user, Bob (folder BobF), in a registry file of the test's own; the temporary
+// folder moved into the test's folder so that what is staged there can be seen.
+class PalmDesktopFixture {
+public:
+    explicit PalmDesktopFixture(const TempDir& dir);
+    std::string install; // Bob's install queue, with its final separator
+    std::string temp;    // the temporary folder, with its final separator
+
+private:
+    ScopedEnv m_registry;
+    ScopedEnv m_temp;
+};
+
 // Runs body in a forked child process and returns the text it returns (by convention "" when all was
 // well); an exception or an abnormal end of the child comes back as text too. For what a test must not
 // do to its own process, such as mounting or limiting it.

@@ -184,11 +184,21 @@ TEST(StoreFiles, PerFileDestinations) {
     EXPECT_EQ(report.closing->id, MsgStoreComplete);
     EXPECT_EQ(report.closing->kind, PromptKind::Information);
 
-    // A file of that name in the folder already: the new database stays beside its source.
+    // The folder is kept to whatever it holds: a storage database of that name is replaced, any other
+    // file kept with a message, and nothing goes beside the source.
     request.sources = {src};
+    writeAll(dir.file("docs/a.bin"), "abcd");
     RecordingHost again;
     storeFiles(request, again);
-    EXPECT_EQ(again.written, std::vector<std::string>{dir.path() + "docs/a_bin.PDB"});
+    EXPECT_EQ(again.written, std::vector<std::string>{out + "/a_bin.PDB"});
+    EXPECT_EQ(readAll(out + "/a_bin.PDB"), buildStorageDatabase("abcd", "a.bin", 0));
+    writeAll(out + "/a_bin.PDB", "someone's notes");
+    RecordingHost kept;
+    const TaskReport keptReport = storeFiles(request, kept);
+    ASSERT_EQ(keptReport.entries.size(), 1u);
+    EXPECT_EQ(keptReport.entries[0].reason, SkipReason::Kept);
+    EXPECT_EQ(readAll(out + "/a_bin.PDB"), "someone's notes");
+    EXPECT_FALSE(exists(dir.file("docs/a_bin.PDB")));
 }
 
 TEST(StoreFiles, QueuedForAPalmDesktopUserThroughTheTemporaryFolder) {

@@ -1,6 +1,7 @@
 #include "transfer/UnstoreFiles.h"
 
 #include "core/DocLayout.h"
+#include "platform/OutputFile.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
 
@@ -111,6 +112,34 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         unstoreFiles(unstoreTo(dir.path() + "out/", {db}), host);
         EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.name});
         EXPECT_EQ(readAll(dir.path() + "out/" + c.name), c.bytes);
+    }
+}
+
+// A stored name of the form of our temporaries gets a safe form: a later run would take the file for
+// a dead run's leftover and remove it.
+TEST(UnstoreFiles, AStoredNameNeverTakesTheFormOfOurTemporaries) {
+    TempDir dir;
+    const std::string out = dir.path() + "out/";
+    std::filesystem::create_directories(out);
+    // The name a killed run's temporary has: this machine's, its process gone.
+    std::filesystem::create_directories(dir.path() + "scratch");
+    const std::string left = inChild([&] {
+        folidex::testing::forceNamedTemporaries(true);
+        const OutputFile file(dir.file("scratch/x"));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path() + "scratch"))
+            return e.path().filename().string();
+        return std::string();
+    });
+    ASSERT_EQ(left.rfind(".folidex-", 0), 0u) << left;
+    for (const std::string& name : {left, std::string("folidex-123-abc-XyZ123")}) {
+        SCOPED_TRACE(name);
+        const std::string db = dir.write("db.pdb", buildStorageDatabase("kept", name, 0));
+        RecordingHost host;
+        unstoreFiles(unstoreTo(out, {db}), host);
+        const std::string safe = out + "_" + storedName(name); // the name field holds 32 bytes of it
+        ASSERT_EQ(host.written, std::vector<std::string>{safe});
+        EXPECT_EQ(removeStaleTemporaries(out), 0); // the next run writing there
+        EXPECT_EQ(readAll(safe), "kept");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/Book.h"
 
 #include <algorithm>
+#include <string>
 
 namespace folidex {
 
@@ -15,19 +16,26 @@ OffsetCursor::OffsetCursor(std::vector<Bookmark>* marks) : m_marks(marks && !mar
 }
 
 void carryBookMarks(Book& book, const std::function<void(std::vector<Bookmark>& marks)>& step) {
-    // An annotation's anchor is told from a bookmark by its name: a zero byte, which no bookmark name
-    // holds (names end at one), then the annotation's index.
-    std::vector<Bookmark> marks = std::move(book.bookmarks);
+    // Each place goes through step under a name of its own, its index (the bookmarks first, then the
+    // annotations' anchors): whatever bytes the book's names hold, none is taken for another place.
+    const std::size_t bookmarkCount = book.bookmarks.size();
+    std::vector<Bookmark> marks;
+    marks.reserve(bookmarkCount + book.annotations.size());
+    for (std::size_t i = 0; i < bookmarkCount; ++i)
+        marks.push_back({std::to_string(i), book.bookmarks[i].offset});
     for (std::size_t i = 0; i < book.annotations.size(); ++i)
-        marks.push_back({std::string(1, '\0') + std::to_string(i), book.annotations[i].offset});
+        marks.push_back({std::to_string(bookmarkCount + i), book.annotations[i].offset});
     step(marks);
-    book.bookmarks.clear();
-    for (Bookmark& m : marks) {
-        if (!m.name.empty() && m.name.front() == '\0')
-            book.annotations[std::stoul(m.name.substr(1))].offset = m.offset;
+    std::vector<Bookmark> bookmarks;
+    bookmarks.reserve(bookmarkCount);
+    for (const Bookmark& m : marks) {
+        const std::size_t i = std::stoul(m.name);
+        if (i < bookmarkCount)
+            bookmarks.push_back({std::move(book.bookmarks[i].name), m.offset});
         else
-            book.bookmarks.push_back(std::move(m));
+            book.annotations[i - bookmarkCount].offset = m.offset;
     }
+    book.bookmarks = std::move(bookmarks);
     const auto byOffset = [](const auto& a, const auto& b) { return a.offset < b.offset; };
     std::stable_sort(book.bookmarks.begin(), book.bookmarks.end(), byOffset);
     std::stable_sort(book.annotations.begin(), book.annotations.end(), byOffset);

@@ -234,19 +234,18 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
 
     page = addPage("p1p8");
     makeTitle(page, "p1Title9", QStringLiteral("Bookmarks and dates"));
-    m_bookmarks = makeGroup(
-        this,
-        {makeRadio(page, "BookmarksAuto", QStringLiteral("Automatic"), row(28)),
-         makeRadio(page, "BookmarksNone", QStringLiteral("None"), row(48)),
-         makeRadio(page, "BookmarksContents", QStringLiteral("Table of contents"), row(68)),
-         makeRadio(page, "BookmarksHeadings", QStringLiteral("Headings of HTML (h1 to h3)"), row(88)),
-         makeRadio(page, "BookmarksLines", QStringLiteral("Lines matching"), QRect(kRadioX, 108, 106, kRadioHeight))});
+    m_bookmarks = makeGroup(this, {makeRadio(page, "BookmarksAuto", QStringLiteral("Automatic"), row(28)),
+                                   makeRadio(page, "BookmarksNone", QStringLiteral("None"), row(48)),
+                                   makeRadio(page, "BookmarksContents", QStringLiteral("Table of contents"), row(68)),
+                                   makeRadio(page, "BookmarksHeadings", QStringLiteral("Headings (h1 to h3)"), row(88)),
+                                   makeRadio(page, "BookmarksLines", QStringLiteral("Lines matching"),
+                                             QRect(kRadioX, 108, 106, kRadioHeight))});
     const std::pair<BookmarkSource, const char*> described[] = {
         {BookmarkSource::Auto, "The table of contents of EPUB and FictionBook books, no bookmarks for other sources"},
         {BookmarkSource::None, "No bookmarks: the text alone"},
         {BookmarkSource::Contents, "The source's table of contents: an EPUB's, a FictionBook's sections, the "
-                                   "headings of HTML"},
-        {BookmarkSource::Headings, "A bookmark at each h1, h2 and h3 heading of HTML"},
+                                   "headings of HTML and of documents"},
+        {BookmarkSource::Headings, "A bookmark at each h1, h2 and h3 heading of HTML and of documents"},
         {BookmarkSource::Pattern, "A bookmark at each line that matches the pattern"},
     };
     for (const auto& [choice, description] : described) {

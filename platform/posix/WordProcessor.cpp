@@ -296,7 +296,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     const auto describeFailure = [&program](const ProcessResult& run) {
         if (run.outcome == ProcessResult::Outcome::NotStarted)
             return "the word processor \"" + program + "\" could not be started (" + run.startError +
-                   "); LibreOffice Writer is needed to read .doc and .rtf files";
+                   "); LibreOffice Writer is needed to read documents (.doc, .docx, .odt, .rtf, .wpd)";
         return "the word processor \"" + program + "\" " +
                (run.outcome == ProcessResult::Outcome::TimedOut ? run.describe() : "failed (" + run.describe() + ")");
     };

@@ -191,8 +191,8 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     if (FAILED(CLSIDFromProgID(L"Word.Application", &clsid)) ||
         FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&p)))) {
         for (std::size_t i = 0; i < paths.size(); ++i)
-            results[i].error = failure(paths[i], "Microsoft Word is needed to read .doc and .rtf files, and it could "
-                                                 "not be started");
+            results[i].error = failure(paths[i], "Microsoft Word is needed to read documents (.doc, .docx, .odt, .rtf, "
+                                                 ".wpd), and it could not be started");
         return results;
     }
     app = Dispatch(p);

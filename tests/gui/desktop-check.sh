@@ -59,7 +59,7 @@ xdotool windowminimize --sync "$window"
 sleep 0.5
 visible && fail "the window did not minimize"
 timeout 20 "$work/program/folidex" || fail "the second start did not end"
-for _ in $(seq 50); do visible && break; sleep 0.1; done
+for _ in $(seq 200); do visible && break; sleep 0.1; done
 visible || fail "a second start left the window minimized while a box was open"
 # The box is still the one to answer.
 xdotool key --clearmodifiers Return

@@ -59,14 +59,15 @@ OpenTarget openTarget(const QString& path) {
     if (sourceKindOf(native) != SourceKind::Text) {
         return OpenTarget::Ebook;
     }
-    switch (databaseKindOfFile(native)) {
-    case DatabaseKind::DocBook:
+    switch (openTaskOfFile(native)) {
+    case OpenTask::Retrieval:
         return OpenTarget::Retrieval;
-    case DatabaseKind::StoredFile:
+    case OpenTask::FileRetrieval:
         return OpenTarget::FileRetrieval;
-    default:
-        return OpenTarget::Header;
+    case OpenTask::Header:
+        break;
     }
+    return OpenTarget::Header;
 }
 
 // The desktop opened files with the program: each goes to the task of its kind. Several of one

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <map>
+#include <optional>
 
 namespace folidex::app {
 
@@ -62,6 +63,46 @@ std::map<std::string, const EntryReport*> entriesBySource(const TaskReport& repo
     return bySource;
 }
 
+// A walked folder's list entry ("/books/*.*") that the report does not name stands for the entries
+// the walk found below it: failed when one of them failed, done when none failed and one was
+// written, else skipped. Nothing when the report holds no entry below it.
+std::optional<EntryReport> folderOutcome(const TaskReport& report, const std::string& listEntry) {
+    std::string directory;
+    if (!isDirectoryEntry(listEntry, &directory)) {
+        return std::nullopt;
+    }
+    bool below = false;
+    bool written = false;
+    for (const EntryReport& e : report.entries) {
+        if (e.source.size() <= directory.size() || e.source.compare(0, directory.size(), directory) != 0) {
+            continue;
+        }
+        below = true;
+        if (failedEntry(e)) {
+            return e;
+        }
+        written = written || e.outcome == EntryOutcome::Written;
+    }
+    if (!below) {
+        return std::nullopt;
+    }
+    EntryReport outcome;
+    outcome.source = listEntry;
+    outcome.outcome = written ? EntryOutcome::Written : EntryOutcome::Skipped;
+    outcome.reason = written ? SkipReason::None : SkipReason::NotTaken;
+    return outcome;
+}
+
+// The outcome of a list entry: the report's entry of it, or its folder's; nullptr when neither.
+const EntryReport* outcomeOf(const std::map<std::string, const EntryReport*>& bySource, const TaskReport& report,
+                             const std::string& listEntry, std::optional<EntryReport>& folder) {
+    if (const auto found = bySource.find(listEntry); found != bySource.end()) {
+        return found->second;
+    }
+    folder = folderOutcome(report, listEntry);
+    return folder ? &*folder : nullptr;
+}
+
 const EntryReport* firstWritten(const TaskReport& report) {
     for (const EntryReport& e : report.entries) {
         if (e.outcome == EntryOutcome::Written) {
@@ -88,8 +129,9 @@ std::vector<std::string> doneEntries(const TaskReport& report, const std::vector
     const bool oneOutput = !report.stopped && firstWritten(report) != nullptr;
     std::vector<std::string> done;
     for (const std::string& entry : listEntries) {
-        const auto found = bySource.find(entry);
-        const bool isDone = found != bySource.end() ? found->second->outcome == EntryOutcome::Written : oneOutput;
+        std::optional<EntryReport> folder;
+        const EntryReport* found = outcomeOf(bySource, report, entry, folder);
+        const bool isDone = found != nullptr ? found->outcome == EntryOutcome::Written : oneOutput;
         if (isDone) {
             done.push_back(entry);
         }
@@ -107,9 +149,9 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
     int failed = 0;
     int skipped = 0;
     for (const std::string& entry : listEntries) {
-        const auto found = bySource.find(entry);
-        if (found != bySource.end()) {
-            const EntryReport& e = *found->second;
+        std::optional<EntryReport> folder;
+        if (const EntryReport* found = outcomeOf(bySource, report, entry, folder)) {
+            const EntryReport& e = *found;
             if (e.outcome == EntryOutcome::Written) {
                 ++results.done;
             } else if (failedEntry(e)) {

@@ -47,7 +47,8 @@ struct RunResults {
 RunResults runResults(const TaskReport& report, const std::vector<std::string>& listEntries,
                       const QString& queuedFor = {});
 
-// The list entries that were done: written, or taken into the run's output.
+// The list entries that were done: written, or taken into the run's output. A walked folder is done
+// when no book below it failed and one was written.
 std::vector<std::string> doneEntries(const TaskReport& report, const std::vector<std::string>& listEntries);
 
 } // namespace folidex::app

@@ -9,10 +9,11 @@
 // Values: Doc_O1, Doc_O2, Doc_O3, Doc_O31, Doc_O32, Doc_O4, Doc_O5 (numbers), Doc_CO1..Doc_CO8 (yes/no
 // as 1/0), Doc_L (number), Doc_LF (text), File_T5, File_T7, File_T9 (texts), File_T10 (yes/no),
 // File_L1 (number), File_C1, File_C2, File_C3 (yes/no); beside them the source text and code page
-// (Doc_O6, Doc_O6N, Doc_CP), the text encoding (File_C4, File_C4N), the compression (Doc_O7), the
-// bookmarks and their pattern (Doc_O8, Doc_O8N), reflowing (Doc_CO9), the epoch of the dates written by
-// the e-book, storage and merge tasks (Doc_O9, File_D3, File_D5), and the folder each task's dialogs
-// last used (Doc_Dir, File_Dir2 ...). Numbers and yes/no are REG_DWORD, texts REG_SZ.
+// (Doc_O6, Doc_O6N, Doc_CP), the text encoding (File_C4, File_C4N), the retrieval's format and TealDoc
+// tags (File_C5, File_C6), the compression (Doc_O7), the bookmarks and their pattern (Doc_O8,
+// Doc_O8N), reflowing (Doc_CO9), the epoch of the dates written by the e-book, storage and merge
+// tasks (Doc_O9, File_D3, File_D5), and the folder each task's dialogs last used (Doc_Dir, File_Dir2
+// ...). Numbers and yes/no are REG_DWORD, texts REG_SZ.
 //
 // LoadINI: each value is read on its own. One of another type than expected leaves its control as it
 // is; a missing one is passed over, except where a default stands in (Doc_O3 0, Doc_L 1, File_L1 1;

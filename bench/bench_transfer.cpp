@@ -1,9 +1,12 @@
 // The file tasks end to end inside one process, files included: retrieval of the novel as a
-// compressed e-book, storage of a 100 MB file, and taking it out again. Bytes per second count the
-// text or the stored file.
+// compressed e-book, its export of a 20 MB book as EPUB and HTML (whole, and each stage alone),
+// storage of a 100 MB file, and taking it out again. Bytes per second count the text or the stored
+// file.
 #include "core/DocLayout.h"
 #include "core/Task.h"
 #include "platform/Files.h"
+#include "transfer/BookExport.h"
+#include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"
 #include "transfer/StoreFiles.h"
 #include "transfer/UnstoreFiles.h"
@@ -50,6 +53,62 @@ void BM_RetrieveCompressedNovel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RetrieveCompressedNovel)->Unit(benchmark::kMillisecond);
+
+// A 20 MB book: the novel again and again, compressed, with a bookmark at each of its chapters.
+struct LargeBook {
+    Scratch scratch;
+    std::string path = scratch.dir + "large.pdb";
+    std::size_t textSize = 0;
+    LargeBook() {
+        const Bytes novel = readFile(corpusDir() + "/war_and_peace.txt");
+        Bytes text;
+        while (text.size() + novel.size() <= 20u << 20)
+            text += novel;
+        textSize = text.size();
+        DocBookOptions options{true, true, 0};
+        for (std::size_t at = text.find("\nCHAPTER "); at != std::string::npos; at = text.find("\nCHAPTER ", at + 1))
+            options.bookmarks.push_back({"Chapter", at + 1});
+        writeFileAtomic(path, BuildDocDatabase(text, "War and Peace", options));
+    }
+};
+
+void BM_ExportLargeBook(benchmark::State& state) {
+    const LargeBook book;
+    SilentTaskHost host;
+    ExtractRequest request;
+    request.sources = {book.path};
+    request.options.saveTo = book.scratch.dir;
+    request.options.format = state.range(0) ? ExportFormat::Epub : ExportFormat::Html;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(extractText(request, host));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * book.textSize));
+}
+BENCHMARK(BM_ExportLargeBook)->Arg(1)->Arg(0)->ArgName("epub")->Unit(benchmark::kMillisecond);
+
+// The stages of an EPUB export: 0 the book read and decoded to UTF-8, 1 its shape (paragraphs and
+// chapters), 2 the archive written in memory.
+void BM_ExportStages(benchmark::State& state) {
+    const LargeBook large;
+    const Bytes file = readFile(large.path);
+    ExtractOptions utf8;
+    utf8.encoding = TextEncoding::Utf8;
+    const Book book = extractedBook(file, utf8, "CP1252");
+    const ExportBook shaped = prepareExport(book, {"War and Peace", 0, "CP1252"});
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(extractedBook(file, utf8, "CP1252"));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(prepareExport(book, {"War and Peace", 0, "CP1252"}));
+            break;
+        default:
+            benchmark::DoNotOptimize(writeEpub(shaped));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * large.textSize));
+}
+BENCHMARK(BM_ExportStages)->DenseRange(0, 2)->ArgName("stage")->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t kLarge = 100 * 1000 * 1000;
 

@@ -63,6 +63,8 @@ void CliTaskHost::entryDone(const EntryReport& entry) {
             m_err << "folidex-cli: \"" << entry.source << "\": " << n
                   << (n == 1 ? " character has" : " characters have") << " no form in "
                   << (m_target.empty() ? std::string("the code page") : m_target) << " and became \"?\"\n";
+    } else if (entry.reason == SkipReason::NotTaken) {
+        warning(entry.message);
     } else if (entry.reason == SkipReason::Kept) {
         error(entry.message + " (--force replaces it)");
     } else if (!entry.message.empty()) {

@@ -1,5 +1,5 @@
-// folidex-cli dump FILE: the header fields, the record list and, for a DOC e-book, its DocHeader and
-// which records hold its text and its bookmarks.
+// folidex-cli dump FILE: the header fields and the kind they name, the record list and, for a DOC or
+// TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its header.
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -7,8 +7,10 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "transfer/ZtxtBook.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -93,6 +95,7 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
     out << "Sort-info offset:   " << h.sortInfoOffset << '\n';
     out << "Type:               \"" << printable({h.type.data(), 4}) << "\"\n";
     out << "Creator:            \"" << printable({h.creator.data(), 4}) << "\"\n";
+    out << "Kind:               " << databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) << '\n';
     out << "Unique-ID seed:     " << h.uniqueIdSeed << '\n';
     out << "Next record list:   " << h.nextRecordList << '\n';
     out << "Record count:       " << h.recordCount << '\n';
@@ -108,8 +111,23 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
                       view->record(i).size());
         out << line;
     }
-    const bool isDoc = databaseKind(data) == DatabaseKind::DocBook;
-    if (isDoc && view->recordCount() > 0) {
+    const BookFormat format = bookFormat(data);
+    if (format == BookFormat::Ztxt && view->recordCount() > 0) {
+        if (const auto z = parseZtxtHeader(view->record(0))) {
+            out << "zTXT header:\n";
+            out << "  Version:            " << (z->version >> 8) << '.' << (z->version & 0xFF) << '\n';
+            out << "  Text records:       " << z->textRecords << '\n';
+            out << "  Text length:        " << z->textLength << '\n';
+            out << "  Record size:        " << z->recordSize << '\n';
+            out << "  Bookmarks:          " << z->bookmarkCount << " in record " << z->bookmarkRecord << '\n';
+            out << "  Annotations:        " << z->annotationCount << ", titles in record " << z->annotationRecord
+                << '\n';
+            out << "  Random access:      " << ((z->flags & 1) ? "yes" : "no") << '\n';
+        } else {
+            out << "zTXT header:        record 0 is shorter than 20 bytes\n";
+        }
+    }
+    if (format == BookFormat::Doc && view->recordCount() > 0) {
         if (const auto doc = parseDocHeader(view->record(0))) {
             out << "DocHeader:\n";
             out << "  Compression:        " << doc->compression

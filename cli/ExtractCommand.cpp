@@ -1,4 +1,5 @@
-// folidex-cli extract: DOC e-books back into text files.
+// folidex-cli extract: handheld books back into text files, EPUB books or HTML pages; whole folder trees
+// of them with -r.
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
@@ -26,6 +27,9 @@ struct ExtractCliOptions {
     std::vector<std::string> files;
     bool force = false;
     bool bookmarks = false;
+    ExportFormat format = ExportFormat::Text;
+    bool stripTags = false;
+    bool recursive = false;
 };
 
 TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
@@ -42,6 +46,9 @@ TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
     request.options.encoding = o.encoding;
     request.options.encodingName = o.encodingName;
     request.options.bookmarks = o.bookmarks;
+    request.options.format = o.format;
+    request.options.stripTags = o.stripTags;
+    request.walkFolders = o.recursive;
     request.setup = commandLineSetup(o.codePage);
     return extractText(request, host);
 }
@@ -50,7 +57,8 @@ TaskReport runExtract(const ExtractCliOptions& o, TaskHost& host) {
 
 void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<ExtractCliOptions>();
-    CLI::App* cmd = app.add_subcommand("extract", "Turn DOC e-books back into text files (NAME.txt)");
+    CLI::App* cmd = app.add_subcommand(
+        "extract", "Turn DOC, TealDoc and zTXT books back into text files (NAME.pdb.txt), EPUB books or HTML pages");
     cmd->add_option("--out-dir", o->outDir, "Write the text files into DIR (default: the current folder)");
     cmd->add_flag("--use-title", o->useTitle, "Name each text file after the e-book's title, not its file");
     cmd->add_flag("--complete-crlf", o->completeCrlf, "Complete line ends to CR LF");
@@ -62,14 +70,31 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_flag("--bookmarks", o->bookmarks,
                   "Also write each book's bookmarks beside its text, as NAME.bookmarks.txt: a line each, the "
                   "byte offset of its place in the text file, a tab and its name");
-    cmd->add_option("PDB", o->files, "DOC e-books (.pdb)")->required();
+    addChoice(cmd, "--format", o->format,
+              "What each book becomes: text (default): its text file NAME.pdb.txt; epub: an EPUB 3 book NAME.epub; "
+              "html: one HTML page NAME.html, with a contents list (both in UTF-8, chapters from the bookmarks)");
+    cmd->add_flag("--strip-tags", o->stripTags,
+                  "Take TealDoc's tags (<HEADER>, <BOOKMARK>, <LINK>, ...) out of the text; a <BOOKMARK> tag becomes a "
+                  "bookmark");
+    cmd->add_flag("-r,--recursive", o->recursive,
+                  "Walk each folder given: every .pdb and .prc below it, each output in the same folder below "
+                  "--out-dir; other kinds of database are named and passed over, and a summary ends the run");
+    cmd->add_option("PDB", o->files, "Books (.pdb, .prc), and with -r folders")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         const std::string target = o->encoding == TextEncoding::Utf8    ? std::string("UTF-8")
                                    : o->encoding == TextEncoding::Named ? o->encodingName
                                                                         : deviceCodePage(o->codePage);
+        TaskReport report;
         status = runTask(
-            streams, [&](TaskHost& host) { return runExtract(*o, host); }, o->force, target);
+            streams,
+            [&](TaskHost& host) {
+                report = runExtract(*o, host);
+                return report;
+            },
+            o->force, target);
+        if (o->recursive)
+            streams.err << "folidex-cli: " << extractSummary(report) << '\n';
     });
 }
 

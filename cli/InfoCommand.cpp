@@ -86,6 +86,7 @@ void showHeader(const std::string& path, const std::string& codePage, std::ostre
     out << "Database Type:     " << shownText(info->type, codePage) << '\n';
     out << "Creator ID:        " << shownText(info->creator, codePage) << '\n';
     out << "Records:           " << info->recordCount << '\n';
+    out << "Kind:              " << info->kind << '\n';
 }
 
 void run(const InfoOptions& o, CliStreams& streams) {

@@ -9,6 +9,7 @@
 #include "core/Bytes.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -21,10 +22,20 @@ struct Bookmark {
     bool operator==(const Bookmark&) const = default;
 };
 
+// A note a reader attached to a place in the text (a zTXT book keeps them): its title, the offset of
+// its place, and its own text, all in the text's encoding.
+struct Annotation {
+    std::string name;
+    std::size_t offset = 0;
+    std::string text;
+    bool operator==(const Annotation&) const = default;
+};
+
 struct Book {
     Bytes text;
     std::string title;
-    std::vector<Bookmark> bookmarks; // in the order of their offsets
+    std::vector<Bookmark> bookmarks;     // in the order of their offsets
+    std::vector<Annotation> annotations; // in the order of their offsets
 };
 
 // Carries bookmark offsets through a step that reads an input from its start to its end and writes
@@ -51,6 +62,11 @@ private:
     std::vector<std::size_t> m_input; // the marks' input offsets, as they were
     std::size_t m_next = 0;
 };
+
+// Runs step with every place the book marks in its text, its bookmarks and its annotations' anchors,
+// in one vector whose offsets step carries (and may reorder, as OffsetCursor does); afterwards each
+// offset is back with its bookmark or annotation, each list in the order of its offsets.
+void carryBookMarks(Book& book, const std::function<void(std::vector<Bookmark>& marks)>& step);
 
 // Moves each bookmark past the line breaks (CR, LF) and spaces it points at, onto the first
 // character of its line, and leaves out a bookmark whose offset lies beyond the text or whose

@@ -33,6 +33,9 @@ enum class SkipReason {
     Missing,   // nothing at that path (any more)
     WrongKind, // a file of a kind this task does not take
     Kept,      // the output's name is held by a file that was not to be replaced; message names it
+    // A file that a folder's walk came upon and the task does not take (another kind of database):
+    // told by its message, and no failure of the task.
+    NotTaken,
 };
 
 struct EntryReport {
@@ -48,6 +51,8 @@ struct EntryReport {
     // it, or it could not be deleted), naming it; empty when it was deleted or was not to be.
     std::string sourceKept;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
+    // Skipped for its kind (WrongKind, NotTaken): what the file is ("an eReader book"), for a summary.
+    std::string kind;
 };
 
 struct TaskReport {

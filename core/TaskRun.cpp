@@ -47,8 +47,10 @@ void TaskRun::written(const std::string& source, const std::string& output, bool
     add(std::move(e));
 }
 
-void TaskRun::skipped(const std::string& source, SkipReason reason, std::string message, std::optional<Prompt> prompt) {
+void TaskRun::skipped(const std::string& source, SkipReason reason, std::string message, std::optional<Prompt> prompt,
+                      std::string kind) {
     EntryReport e;
+    e.kind = std::move(kind);
     e.source = source;
     e.outcome = EntryOutcome::Skipped;
     e.reason = reason;

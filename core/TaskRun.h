@@ -30,8 +30,9 @@ public:
 
     void written(const std::string& source, const std::string& output, bool queued = false,
                  std::size_t charactersWithoutForm = 0, std::string sourceKept = {});
+    // kind: what the file is, for a skip by its kind (EntryReport::kind).
     void skipped(const std::string& source, SkipReason reason, std::string message,
-                 std::optional<Prompt> prompt = std::nullopt);
+                 std::optional<Prompt> prompt = std::nullopt, std::string kind = {});
     // Records a failure of the entry. False when the task must stop now (FailurePolicy::StopTask).
     bool failed(const std::string& source, std::string message);
 

@@ -1,23 +1,144 @@
 #include "info/DatabaseKind.h"
 
-#include "info/HeaderInfo.h"
+#include "platform/InputFile.h"
 
+#include <array>
+#include <cstdio>
 #include <exception>
 
 namespace folidex {
 
+namespace {
+
+// Books first, then the handheld's own databases by creator, then what the type alone tells.
+constexpr std::array kKinds{
+    KnownDatabaseKind{"TEXt", "REAd", "a DOC book", BookFormat::Doc},
+    KnownDatabaseKind{"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc},
+    KnownDatabaseKind{"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt},
+    KnownDatabaseKind{"PNRd", "PPrs", "an eReader book"},
+    KnownDatabaseKind{"Data", "Plkr", "a Plucker book"},
+    KnownDatabaseKind{"ToGo", "ToGo", "an iSilo book"},
+    KnownDatabaseKind{"SDoc", "SilX", "an iSilo book"},
+    KnownDatabaseKind{"BOOK", "MOBI", "a MOBI book"},
+    KnownDatabaseKind{"BDOC", "WrdS", "a WordSmith document"},
+    KnownDatabaseKind{"File", "Zerk", "a stored file"},
+    KnownDatabaseKind{"DATA", "addr", "an address book database"},
+    KnownDatabaseKind{"DATA", "PAdd", "an address book database"},
+    KnownDatabaseKind{"DATA", "date", "a date book database"},
+    KnownDatabaseKind{"DATA", "PDat", "a date book database"},
+    KnownDatabaseKind{"DATA", "memo", "a memo database"},
+    KnownDatabaseKind{"DATA", "PMem", "a memo database"},
+    KnownDatabaseKind{"DATA", "todo", "a to-do database"},
+    KnownDatabaseKind{"DATA", "PTod", "a to-do database"},
+    KnownDatabaseKind{"appl", "", "a Palm application"},
+    KnownDatabaseKind{"panl", "", "a Palm preferences panel"},
+    KnownDatabaseKind{"libr", "", "a Palm shared library"},
+    KnownDatabaseKind{"HACK", "", "a Palm system extension"},
+    KnownDatabaseKind{"extn", "", "a Palm system extension"},
+    KnownDatabaseKind{"ovly", "", "a Palm application overlay"},
+    KnownDatabaseKind{"", "lnch", "a launcher database"},
+    KnownDatabaseKind{"", "psys", "a Palm OS system database"},
+    KnownDatabaseKind{"sprf", "", "a Palm OS system database"},
+    KnownDatabaseKind{"pref", "", "a Palm OS system database"},
+};
+
+bool matches(std::string_view code, std::string_view actual) {
+    return code.empty() || code == actual;
+}
+
+// A code's four bytes as text: printable ASCII as it is, every other byte as \xNN.
+std::string shownCode(std::string_view code) {
+    std::string shown;
+    for (const char ch : code) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            shown.push_back(ch);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            shown += buf;
+        }
+    }
+    return shown;
+}
+
+constexpr std::size_t kHeadNeeded = HeaderField::Creator + 4;
+
+std::string_view typeOf(std::string_view head) {
+    return head.substr(HeaderField::Type, 4);
+}
+std::string_view creatorOf(std::string_view head) {
+    return head.substr(HeaderField::Creator, 4);
+}
+
+} // namespace
+
+std::span<const KnownDatabaseKind> knownDatabaseKinds() {
+    return kKinds;
+}
+
+const KnownDatabaseKind* knownDatabaseKind(std::string_view type, std::string_view creator) {
+    for (const KnownDatabaseKind& kind : kKinds)
+        if (matches(kind.type, type) && matches(kind.creator, creator))
+            return &kind;
+    return nullptr;
+}
+
+std::string databaseKindName(std::string_view type, std::string_view creator) {
+    if (const KnownDatabaseKind* kind = knownDatabaseKind(type, creator))
+        return std::string(kind->name);
+    return "a Palm database of type \"" + shownCode(type) + "\", creator \"" + shownCode(creator) + "\"";
+}
+
+std::string databaseKindName(std::string_view head) {
+    if (head.size() < kHeadNeeded)
+        return "not a Palm database";
+    return databaseKindName(typeOf(head), creatorOf(head));
+}
+
+std::string databaseKindLabel(std::string_view type, std::string_view creator) {
+    const KnownDatabaseKind* kind = knownDatabaseKind(type, creator);
+    if (!kind)
+        return "unknown";
+    std::string_view name = kind->name;
+    name.remove_prefix(name.find(' ') + 1);
+    return std::string(name);
+}
+
+BookFormat bookFormat(std::string_view head) {
+    if (head.size() < kHeadNeeded)
+        return BookFormat::None;
+    const KnownDatabaseKind* kind = knownDatabaseKind(typeOf(head), creatorOf(head));
+    return kind ? kind->format : BookFormat::None;
+}
+
+std::string_view readableBookKinds() {
+    return "DOC, TealDoc and zTXT books";
+}
+
+OpenTask openTask(std::string_view head) {
+    if (bookFormat(head) != BookFormat::None)
+        return OpenTask::Retrieval;
+    if (databaseKind(head) == DatabaseKind::StoredFile)
+        return OpenTask::FileRetrieval;
+    return OpenTask::Header;
+}
+
 DatabaseKind databaseKindOfFile(const std::string& path) noexcept {
     try {
-        const std::optional<HeaderFields> header = readHeader(path);
-        if (!header)
-            return DatabaseKind::NotDatabase;
-        if (header->type == kDocType && header->creator == kDocCreator)
-            return DatabaseKind::DocBook;
-        if (header->type == kStorageType && header->creator == kStorageCreator)
-            return DatabaseKind::StoredFile;
-        return DatabaseKind::Other;
+        const Bytes head = InputFile(path).read(0, DatabaseHeader::Size);
+        return head.size() < DatabaseHeader::Size ? DatabaseKind::NotDatabase : databaseKind(head);
     } catch (const std::exception&) {
-        return DatabaseKind::NotDatabase; // unreadable or too short: the header page says why
+        return DatabaseKind::NotDatabase; // unreadable, or no regular file: the header page says why
+    }
+}
+
+OpenTask openTaskOfFile(const std::string& path) noexcept {
+    try {
+        const Bytes head = InputFile(path).read(0, DatabaseHeader::Size);
+        return head.size() < DatabaseHeader::Size ? OpenTask::Header : openTask(head);
+    } catch (const std::exception&) {
+        return OpenTask::Header;
     }
 }
 

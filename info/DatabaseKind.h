@@ -1,13 +1,67 @@
 #pragma once
-// What kind of Palm database a file is, told by the type and creator in its header: a database the
-// desktop opens with the program goes to the task that handles that kind.
+// What kind of Palm database a file is, told by the type and creator in its header: the one table of
+// the kinds this program knows by name. The header page, info and dump name a database by it, the
+// retrieval says which books it reads and which it passes over, and a database the desktop opens
+// with the program goes to the task that handles its kind.
 #include "core/PalmDatabase.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace folidex {
 
+// How the retrieval reads a kind of book; None for every database it does not read.
+enum class BookFormat {
+    None,
+    Doc,  // DOC records: plain or compressed text records, bookmark records after them
+    Ztxt, // zlib-compressed text records, a bookmark record and annotation records
+};
+
+// The task a database of a kind goes to when the desktop opens it with the program.
+enum class OpenTask {
+    Retrieval,     // a book the retrieval reads
+    FileRetrieval, // a file stored by the storage task
+    Header,        // any other database
+};
+
+struct KnownDatabaseKind {
+    std::string_view type;    // four characters; empty: any type (the creator tells)
+    std::string_view creator; // four characters; empty: any creator (the type tells)
+    std::string_view name;    // "an eReader book": fit to follow "is"
+    BookFormat format = BookFormat::None;
+};
+
+// Every kind known, most particular first: a row with both codes comes before the rows with one.
+std::span<const KnownDatabaseKind> knownDatabaseKinds();
+
+// The first row that the type and creator match; null for a kind the table does not know.
+const KnownDatabaseKind* knownDatabaseKind(std::string_view type, std::string_view creator);
+
+// The kind of a database as a phrase that follows "is": the table's name, or for an unknown kind
+// "a Palm database of type "XXXX", creator "YYYY"" with each code's bytes shown printable.
+std::string databaseKindName(std::string_view type, std::string_view creator);
+// The same from a header's first bytes (68 of them are enough); "not a Palm database" for fewer.
+std::string databaseKindName(std::string_view head);
+
+// The kind as a label beside the header's fields: the table's name without its article ("eReader
+// book"), or "unknown" (the type and creator then say what there is to say).
+std::string databaseKindLabel(std::string_view type, std::string_view creator);
+
+// The book format the retrieval reads the database in, by its header's first bytes.
+BookFormat bookFormat(std::string_view head);
+
+// What the retrieval reads, for its refusal of every other database: "DOC, TealDoc and zTXT books".
+std::string_view readableBookKinds();
+
+// The task a database goes to by its header's first bytes.
+OpenTask openTask(std::string_view head);
+
 // Reads only the header; NotDatabase for a file that cannot be read or is too short. Never throws.
 DatabaseKind databaseKindOfFile(const std::string& path) noexcept;
+
+// The task the file at path goes to when the desktop opens it with the program; Header for a file
+// that cannot be read or is too short (the header page then says why). Never throws.
+OpenTask openTaskOfFile(const std::string& path) noexcept;
 
 } // namespace folidex

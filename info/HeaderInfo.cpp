@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
@@ -73,6 +74,7 @@ std::optional<HeaderFields> readHeader(const std::string& path) {
     info.modificationNumber = r.i32(HeaderField::ModificationNumber);
     info.type = std::string(untilNul(r.bytes(HeaderField::Type, 4)));
     info.creator = std::string(untilNul(r.bytes(HeaderField::Creator, 4)));
+    info.kind = databaseKindLabel(r.bytes(HeaderField::Type, 4), r.bytes(HeaderField::Creator, 4));
     info.recordCount = r.u16(HeaderField::RecordCount);
     return info;
 }

@@ -31,6 +31,9 @@ struct HeaderFields {
     std::string type;    // up to its first NUL
     std::string creator; // up to its first NUL
     std::uint16_t recordCount = 0;
+    // What the type and creator say the database is, as a label ("DOC book", "eReader book",
+    // "unknown"): databaseKindLabel.
+    std::string kind;
     // The header and its record list fit the file (plausibleDatabase): false for a file that only has
     // a header's length, whose fields mean nothing and which writeHeader refuses.
     bool plausible = true;

@@ -9,10 +9,17 @@
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "transfer/DatabaseWalk.h"
 #include "transfer/DocTextStream.h"
+#include "transfer/EpubWriter.h"
+#include "transfer/HtmlWriter.h"
+#include "transfer/TealDocTags.h"
 #include "transfer/TransferSupport.h"
+#include "transfer/ZtxtBook.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace folidex {
 
@@ -90,7 +97,9 @@ std::string bookmarksFileName(const std::string& textFile) {
     return stem + ".bookmarks.txt";
 }
 
-Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook) {
+Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook) {
+    if (format == BookFormat::Ztxt)
+        return readZtxtBook(PalmDatabaseView(file));
     Book book;
     book.text = docText(file, hook);
     try {
@@ -101,51 +110,280 @@ Book extractedBook(std::string_view file, const ExtractOptions& options, std::st
     // A bookmark past the text (another maker's slip) points at its end.
     for (Bookmark& m : book.bookmarks)
         m.offset = std::min(m.offset, book.text.size());
-    // Each step keeps the bookmarks at their places (the Chinese conversion keeps every length).
+    return book;
+}
+
+Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook,
+                   std::size_t* withoutForm) {
+    const BookFormat format = bookFormat(file);
+    Book book = readPalmBook(file, format == BookFormat::None ? BookFormat::Doc : format, hook);
+    if (options.stripTags)
+        stripTealDocTags(book);
+    // Each step keeps the marks at their places (the Chinese conversion keeps every length).
     convertChinese(book.text, options.chinese());
     for (Bookmark& m : book.bookmarks)
         convertChinese(m.name, options.chinese());
+    for (Annotation& a : book.annotations) {
+        convertChinese(a.name, options.chinese());
+        convertChinese(a.text, options.chinese());
+    }
     if (options.completeLineEnds) {
-        Bytes completed;
-        completed.reserve(book.text.size() + book.text.size() / 16 + 16);
-        OffsetCursor cursor(&book.bookmarks);
-        LineEndCompleter completer;
-        std::size_t from = 0;
-        while (from < book.text.size()) {
-            cursor.reach(from, completed.size());
-            const std::size_t to = std::min(book.text.size(), std::max(cursor.next(), from + 1));
-            completer.complete(std::string_view(book.text).substr(from, to - from), completed);
-            from = to;
-        }
-        cursor.finish(completed.size());
-        book.text = std::move(completed);
+        carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
+            Bytes completed;
+            completed.reserve(book.text.size() + book.text.size() / 16 + 16);
+            OffsetCursor cursor(&marks);
+            LineEndCompleter completer;
+            std::size_t from = 0;
+            while (from < book.text.size()) {
+                cursor.reach(from, completed.size());
+                const std::size_t to = std::min(book.text.size(), std::max(cursor.next(), from + 1));
+                completer.complete(std::string_view(book.text).substr(from, to - from), completed);
+                from = to;
+            }
+            cursor.finish(completed.size());
+            book.text = std::move(completed);
+        });
+        for (Annotation& a : book.annotations)
+            a.text = completeLineEnds(a.text);
     }
     if (options.encoding != TextEncoding::Device) {
         const std::string from = codePageAfter(options.chinese(), codePage);
         const std::string to =
             options.encoding == TextEncoding::Utf8 ? std::string("UTF-8") : std::string(options.encodingName);
-        Bytes converted;
-        OffsetCursor cursor(&book.bookmarks);
-        std::size_t at = 0;
-        while (at < book.text.size()) {
-            cursor.reach(at, converted.size());
-            const std::size_t end = std::min(book.text.size(), cursor.next());
-            converted += convertText(std::string_view(book.text).substr(at, end - at), from, to).text;
-            at = end;
-        }
-        cursor.finish(converted.size());
-        book.text = std::move(converted);
+        std::size_t lacking = 0;
+        carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
+            Bytes converted;
+            OffsetCursor cursor(&marks);
+            std::size_t at = 0;
+            while (at < book.text.size()) {
+                cursor.reach(at, converted.size());
+                const std::size_t end = std::min(book.text.size(), cursor.next());
+                ConvertedText piece = convertText(std::string_view(book.text).substr(at, end - at), from, to);
+                converted += piece.text;
+                lacking += piece.withoutForm;
+                at = end;
+            }
+            cursor.finish(converted.size());
+            book.text = std::move(converted);
+        });
         for (Bookmark& m : book.bookmarks)
             m.name = convertText(m.name, from, to).text;
+        for (Annotation& a : book.annotations) {
+            a.name = convertText(a.name, from, to).text;
+            a.text = convertText(a.text, from, to).text;
+        }
+        if (withoutForm)
+            *withoutForm = lacking;
     }
     return book;
 }
 
+std::string exportFileName(const std::string& source, std::string_view file, bool useTitle, std::string_view codePage,
+                           ExportFormat format) {
+    const std::string extension = format == ExportFormat::Html ? ".html" : ".epub";
+    if (useTitle)
+        return safeFileName(fromCodePage(docTitle(file), codePage) + extension);
+    std::string name = fileNamePart(source);
+    const std::string old = lowerExtension(name);
+    if ((old == ".pdb" || old == ".prc") && name.size() > old.size())
+        name.resize(name.size() - old.size());
+    return name + extension;
+}
+
+std::string notesFileName(const std::string& textFile) {
+    const std::string stem = textFile.ends_with(".txt") ? textFile.substr(0, textFile.size() - 4) : textFile;
+    return stem + ".notes.txt";
+}
+
 namespace {
 
-// One e-book into the folder.
-void extractOne(TaskRun& run, const std::string& source, const std::string& folder, const ExtractOptions& options,
-                const std::string& codePage, const InputGuard& inputs) {
+// A kind as a summary counts it: "an eReader book", 1 gives "eReader book"; 5 gives "eReader books",
+// "a file that is no database" gives "files that are no database".
+std::string kindCounted(std::string_view kind, std::size_t n) {
+    if (kind.starts_with("a "))
+        kind.remove_prefix(2);
+    else if (kind.starts_with("an "))
+        kind.remove_prefix(3);
+    if (n == 1)
+        return std::string(kind);
+    const auto plural = [](std::string_view noun) {
+        const bool consonantY = noun.size() >= 2 && noun.back() == 'y' &&
+                                std::string_view("aeiou").find(noun[noun.size() - 2]) == std::string_view::npos;
+        return consonantY ? std::string(noun.substr(0, noun.size() - 1)) + "ies" : std::string(noun) + "s";
+    };
+    if (const std::size_t at = kind.find(" that is "); at != std::string_view::npos)
+        return plural(kind.substr(0, at)) + " that are " + std::string(kind.substr(at + 9));
+    if (const std::size_t at = kind.find(" whose "); at != std::string_view::npos)
+        return plural(kind.substr(0, at)) + std::string(kind.substr(at));
+    return plural(kind);
+}
+
+} // namespace
+
+std::string extractSummary(const TaskReport& report) {
+    std::size_t written = 0;
+    std::size_t failed = 0;
+    std::size_t skipped = 0;
+    std::vector<std::pair<std::string, std::size_t>> kinds; // in the order first met
+    for (const EntryReport& e : report.entries) {
+        if (e.outcome == EntryOutcome::Written) {
+            ++written;
+        } else if (e.outcome == EntryOutcome::Failed) {
+            ++failed;
+        } else {
+            ++skipped;
+            const std::string kind = e.kind.empty() ? std::string("a book whose output was kept") : e.kind;
+            const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+            if (it == kinds.end())
+                kinds.emplace_back(kind, 1);
+            else
+                ++it->second;
+        }
+    }
+    std::string text = std::to_string(written) + (written == 1 ? " book" : " books") + " written, " +
+                       std::to_string(skipped) + " skipped";
+    if (!kinds.empty()) {
+        std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        text += " (";
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            text +=
+                (i ? ", " : "") + std::to_string(kinds[i].second) + " " + kindCounted(kinds[i].first, kinds[i].second);
+        text += ")";
+    }
+    return text + ", " + std::to_string(failed) + " failed";
+}
+
+namespace {
+
+// What a run has claimed of its output names: an EPUB or page of one run never replaces another.
+class ClaimedNames {
+public:
+    // path, or the first of "STEM-2.EXT", "STEM-3.EXT", ... that no earlier output of the run took.
+    std::string claim(const std::string& path) {
+        std::string name = path;
+        const std::size_t slash = path.rfind(kDirSeparator);
+        const std::size_t dot = path.rfind('.');
+        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+        for (int n = 2; m_names.count(name); ++n)
+            name = hasExtension ? path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot)
+                                : path + "-" + std::to_string(n);
+        m_names.insert(name);
+        return name;
+    }
+
+private:
+    std::set<std::string> m_names;
+};
+
+// One entry of the run: a book, and the folder its output goes into.
+struct ExtractEntry {
+    std::string source;
+    std::string folder;  // the output folder, ending in the separator, or "" (the current directory)
+    bool walked = false; // found by a folder's walk
+    std::string failure; // a folder that could not be walked: the entry fails with this text
+};
+
+// An existing EPUB or page of this program's making, which an export replaces.
+bool madeByExport(const std::string& path, ExportFormat format) {
+    try {
+        const InputFile file(path);
+        if (format == ExportFormat::Epub)
+            return endsOurEpub(file.read(file.size() > 256 ? file.size() - 256 : 0, 256));
+        return startsOurHtml(file.read(0, 512));
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The book's text, bookmarks and annotations as text files.
+void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
+                    BookFormat format, const ExtractOptions& options, const std::string& codePage,
+                    const InputGuard& inputs) {
+    // Every file made from the book is as private as the book.
+    const OutputOptions replacing =
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
+    OutputFile out(output, replacing);
+    HostDecodeYield hook(run.host());
+    if (format == BookFormat::Doc && !options.bookmarks && !options.stripTags &&
+        options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
+        writeDocText(file, out, options.completeLineEnds, &hook);
+        run.written(source, out.commit());
+        return;
+    }
+    // The code conversions take the whole text (a double-byte character may span two records), and
+    // the bookmarks point into the text as written.
+    std::size_t withoutForm = 0;
+    const Book book = extractedBook(file.readAll(), options, codePage, &hook, &withoutForm);
+    std::optional<OutputFile> list;
+    std::optional<OutputFile> notes;
+    if (options.bookmarks) {
+        const std::string listPath = bookmarksFileName(output);
+        inputs.checkOutput(listPath);
+        list.emplace(listPath, replacing);
+        Bytes lines;
+        for (const Bookmark& m : book.bookmarks)
+            lines += std::to_string(m.offset) + "\t" + m.name + "\n";
+        list->write(lines);
+        if (!book.annotations.empty()) {
+            const std::string notesPath = notesFileName(output);
+            inputs.checkOutput(notesPath);
+            notes.emplace(notesPath, replacing);
+            Bytes text;
+            for (const Annotation& a : book.annotations) {
+                text += std::to_string(a.offset) + "\t" + a.name + "\n";
+                // The note's own lines, each after a tab, so that one note's end is plain to see.
+                std::size_t start = 0;
+                while (start < a.text.size()) {
+                    std::size_t end = a.text.find_first_of("\r\n", start);
+                    if (end == std::string::npos)
+                        end = a.text.size();
+                    text += "\t" + a.text.substr(start, end - start) + "\n";
+                    start = end + (a.text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+                }
+            }
+            notes->write(text);
+        }
+    }
+    out.write(book.text);
+    if (list)
+        list->commit();
+    if (notes)
+        notes->commit();
+    run.written(source, out.commit(), false, withoutForm);
+}
+
+// The book as an EPUB or HTML page.
+void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const Bytes& head,
+                 const std::string& output, const ExtractOptions& options, const std::string& codePage) {
+    const ExportFormat format = options.format;
+    OutputFile out(output, OutputOptions(WhenTaken::Replace)
+                               .replacingOnly(run.replaceRule(
+                                   [format](const std::string& existing) { return madeByExport(existing, format); }))
+                               .noWiderThan(outputModeFor({source})));
+    HostDecodeYield hook(run.host());
+    ExtractOptions utf8 = options;
+    utf8.encoding = TextEncoding::Utf8;
+    utf8.completeLineEnds = false;
+    const Bytes bytes = file.readAll();
+    Book book = extractedBook(bytes, utf8, codePage, &hook);
+    ExportHeader header;
+    header.name = docTitle(head);
+    header.codePage = codePageAfter(options.chinese(), codePage);
+    header.creationDate = parseHeader(head).creationDate;
+    if (options.chinese() != ChineseConversion::None)
+        convertChinese(header.name, options.chinese());
+    run.host().yield();
+    const ExportBook shaped = prepareExport(std::move(book), header);
+    run.host().yield();
+    out.write(format == ExportFormat::Epub ? writeEpub(shaped) : writeHtml(shaped));
+    run.written(source, out.commit());
+}
+
+void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const std::string& codePage,
+                const InputGuard& inputs, ClaimedNames& claimed) {
+    const std::string& source = entry.source;
+    if (!entry.failure.empty())
+        throw Error(entry.failure);
     if (!fileExists(source))
         throw Error("Cannot read \"" + source + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
@@ -153,74 +391,94 @@ void extractOne(TaskRun& run, const std::string& source, const std::string& fold
     const InputFile file(source);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
-    const Bytes head = file.read(0, DatabaseHeader::Size);
-    if (databaseKind(head) != DatabaseKind::DocBook) {
-        run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Palm DOC file",
-                    Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)});
+    const Bytes head = file.read(0, kPlausibleHeadSize);
+    const BookFormat format = bookFormat(head);
+    if (format == BookFormat::None) {
+        const bool database = plausibleDatabase(head, file.size());
+        const KnownDatabaseKind* known =
+            database ? knownDatabaseKind(head.substr(HeaderField::Type, 4), head.substr(HeaderField::Creator, 4))
+                     : nullptr;
+        const std::string message = "\"" + source + "\" is " +
+                                    (database ? databaseKindName(head) : std::string("not a Palm database")) +
+                                    "; Folidex reads " + std::string(readableBookKinds());
+        const std::string kind = known      ? std::string(known->name)
+                                 : database ? std::string("an unknown Palm database")
+                                            : std::string("a file that is no Palm database");
+        if (entry.walked)
+            run.skipped(source, SkipReason::NotTaken, message, std::nullopt, kind);
+        else
+            run.skipped(source, SkipReason::WrongKind, message,
+                        Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)}, kind);
         return;
     }
-    const std::string output = folder + extractedFileName(source, head, options.titleAsFileName, codePage);
-    inputs.checkOutput(output);
-
-    // A file of that name is replaced only when the host confirms it.
-    OutputFile out(
-        output,
-        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source})));
-    HostDecodeYield hook(run.host());
-    std::size_t withoutForm = 0;
-    if (options.bookmarks) {
-        // The bookmarks point into the text as written, so the text is made whole first.
-        const Book book = extractedBook(file.readAll(), options, codePage, &hook);
-        const std::string listPath = bookmarksFileName(output);
-        inputs.checkOutput(listPath);
-        OutputFile list(listPath, OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()));
-        Bytes lines;
-        for (const Bookmark& m : book.bookmarks)
-            lines += std::to_string(m.offset) + "\t" + m.name + "\n";
-        list.write(lines);
-        out.write(book.text);
-        list.commit();
-        run.written(source, out.commit(), false, withoutForm);
-        return;
-    }
-    if (options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
-        writeDocText(file, out, options.completeLineEnds, &hook);
-    } else {
-        // The code conversions take the whole text: a double-byte character may span two records.
-        Bytes text = docText(file.readAll(), &hook);
-        convertChinese(text, options.chinese());
-        if (options.completeLineEnds)
-            text = completeLineEnds(text);
-        if (options.encoding != TextEncoding::Device) {
-            ConvertedText converted =
-                convertText(text, codePageAfter(options.chinese(), codePage),
-                            options.encoding == TextEncoding::Utf8 ? std::string_view("UTF-8") : options.encodingName);
-            text = std::move(converted.text);
-            withoutForm = converted.withoutForm;
+    if (entry.walked && !entry.folder.empty())
+        createDirectories(entry.folder);
+    try {
+        if (options.format == ExportFormat::Text) {
+            const std::string output =
+                entry.folder + extractedFileName(source, head, options.titleAsFileName, codePage);
+            inputs.checkOutput(output);
+            writeTextFiles(run, source, file, output, format, options, codePage, inputs);
+            return;
         }
-        out.write(text);
+        const std::string output = claimed.claim(
+            entry.folder + exportFileName(source, head, options.titleAsFileName, codePage, options.format));
+        inputs.checkOutput(output);
+        writeExport(run, source, file, head, output, options, codePage);
+    } catch (const FormatError& e) {
+        throw Error("Cannot read \"" + source + "\": " + e.what());
     }
-    run.written(source, out.commit(), false, withoutForm);
+}
+
+// The entries of the request: its sources in order, each folder among them (when walked) in its place
+// by the databases below it.
+std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const std::string& folder) {
+    std::vector<ExtractEntry> entries;
+    for (const std::string& source : request.sources) {
+        std::string directory;
+        if (request.walkFolders && (isDirectoryEntry(source, &directory) || directoryExists(source))) {
+            if (directory.empty())
+                directory = withTrailingSeparator(source);
+            try {
+                for (const WalkedDatabase& d : databasesBelow(directory)) {
+                    std::string below = d.folder;
+                    if (kDirSeparator != '/')
+                        std::replace(below.begin(), below.end(), '/', kDirSeparator);
+                    entries.push_back({d.path, folder + below, true, {}});
+                }
+            } catch (const Error& e) {
+                entries.push_back({source, folder, true, e.what()});
+            }
+        } else {
+            entries.push_back({source, folder, false, {}});
+        }
+    }
+    return entries;
 }
 
 } // namespace
 
 TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
-    TaskRun run(host, request.setup, request.sources.size());
     host.setProgress(0);
-    const InputGuard inputs(request.sources);
-    const std::string folder = extractFolder(request.options.saveTo);
+    const std::vector<ExtractEntry> entries = extractEntries(request, extractFolder(request.options.saveTo));
+    TaskRun run(host, request.setup, entries.size());
+    std::vector<std::string> sources;
+    sources.reserve(entries.size());
+    for (const ExtractEntry& e : entries)
+        sources.push_back(e.source);
+    const InputGuard inputs(std::move(sources));
     const std::string codePage = deviceCodePage(request.setup.codePage);
-    const int share = request.sources.empty() ? 0 : kProgressMax / static_cast<int>(request.sources.size());
+    const int share = entries.empty() ? 0 : kProgressMax / static_cast<int>(entries.size());
+    ClaimedNames claimed;
     int total = 0;
-    for (const std::string& source : request.sources) {
-        if (!run.entry(source, [&] { extractOne(run, source, folder, request.options, codePage, inputs); }))
+    for (const ExtractEntry& entry : entries) {
+        if (!run.entry(entry.source, [&] { extractOne(run, entry, request.options, codePage, inputs, claimed); }))
             break;
         total += share;
         host.setProgress(std::min(total, kProgressMax));
         host.yield();
     }
-    return run.finish(Prompt{MsgBatchComplete, PromptKind::Question, std::to_string(request.sources.size())});
+    return run.finish(Prompt{MsgBatchComplete, PromptKind::Question, std::to_string(entries.size())});
 }
 
 } // namespace folidex

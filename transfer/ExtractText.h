@@ -1,12 +1,16 @@
 #pragma once
-// E-book to text: DOC e-books (type "TEXt", creator "REAd") back into text files, compressed or
-// plain, with Chinese code conversion and line-end completion when asked.
+// E-book to text: the books the retrieval reads (DOC e-books, type "TEXt", creator "REAd", compressed
+// or plain; TealDoc books, read as DOC; zTXT books) back into text files, with Chinese code
+// conversion and line-end completion when asked, or into EPUB books or HTML pages for today's
+// readers. Whole folder trees of them too, their layout kept.
 #include "core/Book.h"
 #include "core/Bytes.h"
 #include "core/Choice.h"
 #include "core/DocCodec.h"
 #include "core/Task.h"
 #include "ebook/ChineseConvert.h"
+#include "info/DatabaseKind.h"
+#include "transfer/BookExport.h"
 
 #include <string>
 #include <string_view>
@@ -46,6 +50,12 @@ struct ExtractOptions {
     // offset of its place in the text file written (in bytes), a tab, and its name in the text file's
     // encoding.
     bool bookmarks = false;
+    // Text (the default): text files, NAME.pdb.txt. Epub and Html: NAME.epub or NAME.html (the
+    // source's name with its .pdb or .prc replaced), made from the text in UTF-8 (prepareExport);
+    // encoding, completeLineEnds and bookmarks are for text files only.
+    ExportFormat format = ExportFormat::Text;
+    // TealDoc's tags taken out of the text (stripTealDocTags), of any book.
+    bool stripTags = false;
 
     ChineseConversion chinese() const { return convertChinese ? chineseDirection : ChineseConversion::None; }
     bool operator==(const ExtractOptions&) const = default;
@@ -55,15 +65,27 @@ struct ExtractRequest {
     std::vector<std::string> sources;
     ExtractOptions options;
     TaskSetup setup;
+    // A folder among the sources (its path, or a directory entry "/books/*.*") is walked: each .pdb
+    // and .prc below it is an entry, its output written below the output folder in the folder it
+    // lies in below the walked one (made where missing), and a database the retrieval does not read
+    // is passed over (SkipReason::NotTaken, its kind named) rather than refused. Without it a folder
+    // fails like any file that is not there.
+    bool walkFolders = false;
 };
 
-// Converts every e-book of the list, in order (titles and text are bytes of request.setup.codePage):
-// a file that is not there, or is a directory, fails;
-// one that is no DOC e-book is skipped with the "not a Palm DOC file" prompt; an output that would
-// replace one of the list's files fails; any other existing file is replaced only when the host
-// confirms it (never a read-only one). Progress moves by 1000 div (entries) after each entry; the
-// closing question counts every entry.
+// Converts every book of the list, in order (titles and text are bytes of request.setup.codePage):
+// a file that is not there, or is a folder not walked, fails; a database the retrieval does not read
+// is skipped with the "not a Palm DOC file" prompt and a message naming its kind (the table of
+// info/DatabaseKind.h); an output that would replace one of the list's files fails; an existing file
+// is replaced when it is an EPUB or page this task made (for those formats) or the host confirms it
+// (never a read-only one). Outputs of one run never replace each other: a name an earlier entry took
+// gets a number ("NAME-2.epub"; text files keep the rule that the later replaces the earlier).
+// Progress moves by 1000 div (entries) after each entry; the closing question counts every entry.
 TaskReport extractText(const ExtractRequest& request, TaskHost& host);
+
+// The closing line of a collection's retrieval: "200 books written, 20 skipped (5 eReader books, 4
+// Plucker books, ...), 1 failed".
+std::string extractSummary(const TaskReport& report);
 
 // The folder of saveTo: up to and including its last separator; "" (the current directory) when it
 // has none.
@@ -77,6 +99,11 @@ Bytes completeLineEnds(std::string_view text);
 // byte, bytes 0x20 and below trimmed from both ends.
 std::string docTitle(std::string_view file);
 
+// The book in a database of a format the retrieval reads (bookFormat): its text in the bytes the book
+// stores, its bookmarks (the bookmark records of a DOC book, a zTXT book's bookmark record) and
+// annotations (a zTXT book's). Throws FormatError for a zTXT book whose text is damaged.
+Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook = nullptr);
+
 // The text of an e-book. Compression word 2 at record 0: decoded (every record after record 0);
 // any other word: every byte from record 1's offset to the end of the file, unchanged. A file that
 // lists fewer than two records, or cannot hold the offsets it needs, gives what is there (an empty
@@ -88,13 +115,24 @@ Bytes docText(std::string_view file, DecodeYield* hook = nullptr);
 std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle,
                               std::string_view codePage);
 
-// The bookmarks file beside a text file: NAME.txt gives NAME.bookmarks.txt.
-std::string bookmarksFileName(const std::string& textFile);
+// The output name of one book exported as EPUB or HTML (without folder): the title as
+// extractedFileName takes it, or the source's file name with a .pdb or .prc extension (any letter
+// case) replaced; then ".epub" or ".html".
+std::string exportFileName(const std::string& source, std::string_view file, bool useTitle, std::string_view codePage,
+                           ExportFormat format);
 
-// The book's text as extract writes it (Chinese conversion, line ends completed, the encoding asked
-// for) with its bookmarks carried to their places in that text and their names in its encoding.
+// The bookmarks file beside a text file: NAME.txt gives NAME.bookmarks.txt; and the annotations file,
+// NAME.notes.txt.
+std::string bookmarksFileName(const std::string& textFile);
+std::string notesFileName(const std::string& textFile);
+
+// The book's text as extract writes it (TealDoc tags out when asked, Chinese conversion, line ends
+// completed, the encoding asked for) with its bookmarks and annotations carried to their places in
+// that text, their names and texts in its encoding. file is a database of a format the retrieval
+// reads (a DOC book's when it is none).
+// withoutForm, when given, receives the number of the text's characters the encoding has no form for.
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
-                   DecodeYield* hook = nullptr);
+                   DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr);
 
 // The code page text of the device code page is in after the Chinese conversion (none: codePage).
 std::string codePageAfter(ChineseConversion conversion, std::string_view codePage);

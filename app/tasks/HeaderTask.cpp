@@ -114,6 +114,9 @@ HeaderTask::HeaderTask(Prompter& prompter, QWidget* parent) : QStackedWidget(par
     m_type = edit("if2", QRect(96, y, 46, 19), 4, "Database Type");
     field("Lif3", "Creator ID", 150, y, 60);
     m_creator = edit("if3", QRect(210, y, 46, 19), 4, "Creator ID");
+    // What the type and creator say the database is; under the attributes box when that is open.
+    m_kind = makeLabel(page, "ipKind", QString(), QRect(4, 181, 196, 16));
+    m_kind->lower();
     m_save = makeButton(page, "BtnC3", QStringLiteral("Save"), QRect(205, 180, 70, 18));
     setAccessible(m_save, QStringLiteral("Save"), QStringLiteral("Write the header into the database"));
 
@@ -251,6 +254,7 @@ void HeaderTask::ClearInfoP() {
     for (QCheckBox* box : m_attributes) {
         box->setChecked(false);
     }
+    m_kind->clear();
     m_shownPath.clear();
     showNote(kPrompt);
     setEnabled(false);
@@ -291,6 +295,7 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     m_type->setText(fromAnsi(info->type));
     m_creator->setText(fromAnsi(info->creator));
     m_records->setText(QString::number(info->recordCount));
+    m_kind->setText(QStringLiteral("Kind: %1").arg(QString::fromStdString(info->kind)));
 }
 
 bool HeaderTask::SavePDBInfo(const QString& path) {

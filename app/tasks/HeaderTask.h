@@ -67,6 +67,7 @@ private:
     Prompter& m_prompter;
     QString m_shownPath;
     QLabel* m_note;
+    QLabel* m_kind;
     QLineEdit* m_title;
     std::array<QCheckBox*, 16> m_attributes; // [0] is ac1 (bit 0x0001) .. [15] is ac16 (0x8000)
     QFrame* m_attributesBox;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,13 +57,54 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
         {{QStringLiteral("As stored"), QStringLiteral("device")}, {QStringLiteral("UTF-8"), QStringLiteral("utf-8")}},
         names);
     setAccessible(m_encoding, QStringLiteral("Text encoding"), QStringLiteral("The encoding of the text files"));
+
+    page = new QWidget(this);
+    page->setObjectName("p2p2");
+    addWidget(page);
+    makeTitle(page, "p2Title2", QStringLiteral("Save as"));
+    m_format = new QButtonGroup(this);
+    const struct {
+        ExportFormat format;
+        const char* name;
+        const char* text;
+        const char* description;
+    } formats[] = {
+        {ExportFormat::Text, "FormatText", "Text files", "The text as the book holds it, NAME.pdb.txt"},
+        {ExportFormat::Epub, "FormatEpub", "EPUB books",
+         "An EPUB book for today's e-book readers, its chapters from the book's bookmarks, NAME.epub"},
+        {ExportFormat::Html, "FormatHtml", "HTML pages",
+         "One web page in UTF-8 with its contents at the top, NAME.html"},
+    };
+    int y = 28;
+    for (const auto& f : formats) {
+        QRadioButton* button = makeRadio(page, f.name, QString::fromUtf8(f.text), QRect(16, y, 246, 18));
+        setAccessible(button, button->text(), QString::fromUtf8(f.description));
+        m_format->addButton(button, choiceNumber(f.format));
+        y += 20;
+    }
+    selectChoice(m_format, choiceNumber(ExportFormat::Text));
+    m_stripTags = makeCheck(page, "StripTags", QStringLiteral("Remove TealDoc tags from the text"),
+                            QRect(16, 94, 246, 18), false);
+    setAccessible(m_stripTags, m_stripTags->text(),
+                  QStringLiteral("TealDoc's tags, such as <HEADER> and <BOOKMARK>, taken out of the text"));
+    makeLabel(page, "p2Folders",
+              QStringLiteral("A folder in the list is searched with its subfolders; its books are saved in the same "
+                             "layout, and other databases are named and passed over."),
+              QRect(8, 128, 263, 48), true);
+
     m_direction = new QButtonGroup(this);
     m_direction->addButton(m_big5ToGb, choiceNumber(ChineseConversion::Big5ToGb));
     m_direction->addButton(m_gbToBig5, choiceNumber(ChineseConversion::GbToBig5));
     m_big5ToGb->setChecked(true);
     connect(m_chinese, &QCheckBox::toggled, this, &RetrieveTask::chineseRule);
+    connect(m_format, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on) {
+            formatRule();
+        }
+    });
     connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
     chineseRule();
+    formatRule();
 }
 
 int RetrieveTask::skinButton() const {
@@ -86,6 +128,8 @@ ExtractOptions RetrieveTask::options() const {
     const std::optional<TextEncoding> chosen = choiceFromWord<TextEncoding>(encoding);
     o.encoding = chosen && *chosen != TextEncoding::Named ? *chosen : TextEncoding::Named;
     o.encodingName = o.encoding == TextEncoding::Named ? encoding : std::string();
+    o.format = choiceFromNumber<ExportFormat>(std::max(0, choiceOf(m_format)));
+    o.stripTags = m_stripTags->isChecked();
     return o;
 }
 
@@ -101,6 +145,14 @@ void RetrieveTask::setOptions(const ExtractOptions& o) {
     selectEncoding(m_encoding,
                    QString::fromStdString(o.encoding == TextEncoding::Named ? o.encodingName
                                                                             : std::string(choiceWord(o.encoding))));
+    selectChoice(m_format, choiceNumber(o.format));
+    m_stripTags->setChecked(o.stripTags);
+}
+
+void RetrieveTask::formatRule() {
+    const bool text = choiceOf(m_format) == choiceNumber(ExportFormat::Text);
+    m_completeLineEnds->setEnabled(text);
+    m_encoding->setEnabled(text);
 }
 
 void RetrieveTask::chineseRule() {
@@ -120,6 +172,8 @@ void RetrieveTask::storedValues(StoredValues& v) {
     o.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
     v.choice("File_C4", o.encoding);
     v.text("File_C4N", o.encodingName);
+    v.choice("File_C5", o.format);
+    v.flag("File_C6", o.stripTags);
     storeLastFolder(v, "File_Dir2");
     if (v.isLoading()) {
         setOptions(o);
@@ -131,7 +185,9 @@ bool RetrieveTask::readyToRun(const std::vector<std::string>& sources) {
 }
 
 TaskReport RetrieveTask::run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) {
-    return extractText({sources, options(), setup}, host);
+    ExtractRequest request{sources, options(), setup};
+    request.walkFolders = true;
+    return extractText(request, host);
 }
 
 } // namespace folidex::app

@@ -1,6 +1,8 @@
 #pragma once
-// The retrieval task (p2): DOC e-books back to text. Its options as ExtractOptions; the folder field
-// is a folder, typed with or without its final separator.
+// The retrieval task (p2): DOC, TealDoc and zTXT books back to text, or out to EPUB books or HTML
+// pages. Its options as ExtractOptions; the folder field is a folder, typed with or without its final
+// separator. A folder in the list is walked: each book below it is written below the folder field in
+// the same layout, and every other database is named by its kind and passed over.
 #include "app/tasks/WindowTask.h"
 #include "transfer/ExtractText.h"
 
@@ -38,6 +40,8 @@ public:
 private:
     // The two direction buttons are enabled exactly when "Handle Chinese characters" is checked.
     void chineseRule();
+    // Line ends and the text encoding are for text files: EPUB books and HTML pages are UTF-8.
+    void formatRule();
 
     Prompter& m_prompter;
     QLineEdit* m_folder;
@@ -49,6 +53,8 @@ private:
     QRadioButton* m_big5ToGb;
     QRadioButton* m_gbToBig5;
     QComboBox* m_encoding;
+    QButtonGroup* m_format; // ids: ExportFormat
+    QCheckBox* m_stripTags;
 };
 
 } // namespace folidex::app

@@ -57,6 +57,7 @@
     X(zip_int64_t, zip_name_locate, (zip_t * z, const char* name, zip_flags_t flags), (z, name, flags))                \
     X(zip_t*, zip_open, (const char* path, int flags, int* error), (path, flags, error))                               \
     X(zip_t*, zip_open_from_source, (zip_source_t * s, int flags, zip_error_t* error), (s, flags, error))              \
+    X(int, zip_set_archive_comment, (zip_t * z, const char* comment, zip_uint16_t length), (z, comment, length))       \
     X(int, zip_set_file_compression, (zip_t * z, zip_uint64_t index, zip_int32_t method, zip_uint32_t level),          \
       (z, index, method, level))                                                                                       \
     X(zip_source_t*, zip_source_buffer, (zip_t * z, const void* data, zip_uint64_t n, int freeData),                   \

@@ -65,7 +65,8 @@ TEST(InfoCommand, ShowsTheHeader) {
                          "Modification:      42\n"
                          "Database Type:     TEXt\n"
                          "Creator ID:        REAd\n"
-                         "Records:           1\n");
+                         "Records:           1\n"
+                         "Kind:              DOC book\n");
 }
 
 TEST(InfoCommand, EditsExactlyTheFieldsGiven) {

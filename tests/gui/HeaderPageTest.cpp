@@ -92,6 +92,7 @@ private slots:
         QCOMPARE(get<QLineEdit>(*page.w, "if2")->text(), QStringLiteral("TEXt"));
         QCOMPARE(get<QLineEdit>(*page.w, "if3")->text(), QStringLiteral("REAd"));
         QCOMPARE(get<QLineEdit>(*page.w, "nr1")->text(), QStringLiteral("1"));
+        QCOMPARE(get<QLabel>(*page.w, "ipKind")->text(), QStringLiteral("Kind: DOC book"));
 
         // Saving unchanged writes the same bytes back, less the time of day of the modification date.
         get<QPushButton>(*page.w, "BtnC3")->click();
@@ -149,6 +150,7 @@ private slots:
         page.click(1);
         QVERIFY(!page.p5->isEnabled());
         QVERIFY(get<QLineEdit>(*page.w, "NewTitle")->text().isEmpty());
+        QVERIFY(get<QLabel>(*page.w, "ipKind")->text().isEmpty());
     }
 
     void keyboardSelectionFollows() {

@@ -82,8 +82,8 @@ private slots:
                                           << "p1" << 9 << 1 << "+-+";
         QTest::newRow("retrieve start") << "2"
                                         << "p2" << 0 << 2 << "-++";
-        QTest::newRow("retrieve last") << "2NN"
-                                       << "p2" << 1 << 2 << "+-+";
+        QTest::newRow("retrieve last") << "2NNN"
+                                       << "p2" << 2 << 2 << "+-+";
         QTest::newRow("chooser") << "3"
                                  << "p30" << 0 << 30 << "-+-";
         QTest::newRow("chooser previous does nothing") << "3P"
@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("view then another task") << "14"
                                                 << "p5" << 0 << 1 << "-++";
         QTest::newRow("task after view") << "42N"
-                                         << "p2" << 1 << 2 << "+-+";
+                                         << "p2" << 1 << 2 << "+++";
     }
 
     void navigation() {

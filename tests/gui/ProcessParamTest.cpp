@@ -190,6 +190,7 @@ private slots:
         QTest::addColumn<int>("task"); // 0: the header page
         QTest::newRow("two e-books") << QStringList{"TEXtREAd", "TEXtREAd"} << 2;
         QTest::newRow("a stored file") << QStringList{"FileZerk"} << 4;
+        QTest::newRow("a zTXT and a TealDoc book") << QStringList{"zTXTGPlm", "TEXtTlDc"} << 2;
         QTest::newRow("another database") << QStringList{"BOOKMOBI"} << 0;
         QTest::newRow("an e-book and a stored file") << QStringList{"TEXtREAd", "FileZerk"} << 0;
         // A book or document by its name, whatever its bytes: an EPUB is a ZIP, not a database.

@@ -123,6 +123,10 @@ private slots:
         QTest::newRow("Doc_O6 outside its choices") << "Doc_O6" << QVariant(7u) << "SrcEnc.text=Automatic";
         QTest::newRow("Doc_CP") << "Doc_CP" << QVariant("CP1251") << "DevCP.text=CP1251";
         QTest::newRow("File_C4 1 is UTF-8") << "File_C4" << QVariant(1u) << "TxtEnc.text=UTF-8";
+        QTest::newRow("File_C5 1 is EPUB, in UTF-8")
+            << "File_C5" << QVariant(1u) << "FormatEpub.checked=yes;TxtEnc.enabled=no;aad.enabled=no";
+        QTest::newRow("File_C5 outside its choices") << "File_C5" << QVariant(3u) << "FormatText.checked=yes";
+        QTest::newRow("File_C6 removes TealDoc tags") << "File_C6" << QVariant(1u) << "StripTags.checked=yes";
         QTest::newRow("Doc_O7 1 is the best compression")
             << "Doc_O7" << QVariant(1u) << "Compression.text=Best (smallest)";
         QTest::newRow("Doc_O7 outside its choices") << "Doc_O7" << QVariant(5u) << "Compression.text=Standard";
@@ -173,6 +177,8 @@ private slots:
             selectEncoding(get<QComboBox>(*w, "SrcEnc"), "KOI8-R");
             w->task<EbookTask>().setCodePageChoice("CP1253");
             selectEncoding(get<QComboBox>(*w, "TxtEnc"), "utf-8");
+            get<QRadioButton>(*w, "FormatHtml")->setChecked(true);
+            get<QCheckBox>(*w, "StripTags")->setChecked(true);
             get<QComboBox>(*w, "Compression")->setCurrentIndex(1);
             get<QRadioButton>(*w, "BookmarksLines")->setChecked(true);
             get<QLineEdit>(*w, "BookmarkPattern")->setText(QString::fromUtf8("^(Глава|Chapter) "));
@@ -188,7 +194,8 @@ private slots:
             {"Doc_O5", 1},  {"Doc_CO1", 0}, {"Doc_CO2", 0}, {"Doc_CO3", 0}, {"Doc_CO4", 0},  {"Doc_CO5", 1},
             {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
             {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1},  {"Doc_O7", 1},
-            {"Doc_O8", 4},  {"Doc_CO9", 1}, {"Doc_O9", 1},  {"File_D3", 1}, {"File_D5", 1}};
+            {"Doc_O8", 4},  {"Doc_CO9", 1}, {"Doc_O9", 1},  {"File_D3", 1}, {"File_D5", 1},  {"File_C5", 2},
+            {"File_C6", 1}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
             QVERIFY2(read.ok(), name);
@@ -208,16 +215,18 @@ private slots:
 
         Window again;
         LoadINI(*again.window);
-        verifyControls(*again.window, "f1r3.checked=yes;F2r1.checked=yes;F33.checked=yes;"
-                                      "LF31.text=7;LF32.text=30;f4r2.checked=yes;f5r1.checked=yes;"
-                                      "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
-                                      "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
-                                      "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
-                                      "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes;SrcEnc.text=KOI8-R;"
-                                      "DevCP.text=CP1253;TxtEnc.text=UTF-8;Compression.text=Best (smallest);"
-                                      "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes;Reflow.checked=yes;"
-                                      "DateEpoch.text=1904 (Palm OS);StoreDateEpoch.text=1904 (Palm OS);"
-                                      "MergeDateEpoch.text=1904 (Palm OS)");
+        verifyControls(*again.window,
+                       "f1r3.checked=yes;F2r1.checked=yes;F33.checked=yes;"
+                       "LF31.text=7;LF32.text=30;f4r2.checked=yes;f5r1.checked=yes;"
+                       "O1.checked=no;O5.checked=yes;o8.checked=yes;L3.checked=yes;"
+                       "Folder1.text=/books/;ZIPAI.checked=yes;ZIPL2F.text=/store/;"
+                       "ToFileDir.text=/files/;TxtDoc.text=/texts/;udt.checked=yes;aad.checked=yes;"
+                       "C4C2.checked=yes;C4C2R2.checked=yes;C4C2R2.enabled=yes;SrcEnc.text=KOI8-R;"
+                       "DevCP.text=CP1253;TxtEnc.text=UTF-8;FormatHtml.checked=yes;StripTags.checked=yes;"
+                       "Compression.text=Best (smallest);"
+                       "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes;Reflow.checked=yes;"
+                       "DateEpoch.text=1904 (Palm OS);StoreDateEpoch.text=1904 (Palm OS);"
+                       "MergeDateEpoch.text=1904 (Palm OS)");
         QCOMPARE(get<QLineEdit>(*again, "BookmarkPattern")->text(), QString::fromUtf8("^(Глава|Chapter) "));
         QCOMPARE(chosenCodePage(), std::string("CP1253"));
         setChosenCodePage({});

@@ -243,3 +243,50 @@ TEST(HeaderInfo, DatabaseKindOfAFileByTypeAndCreator) {
     EXPECT_EQ(databaseKindOfFile(dir.file("missing.pdb")), DatabaseKind::NotDatabase);
     EXPECT_EQ(databaseKindOfFile(dir.path()), DatabaseKind::NotDatabase);
 }
+
+TEST(HeaderInfo, KindsNamedByTheOneTable) {
+    struct Case {
+        std::string_view type, creator;
+        std::string name;
+        BookFormat format;
+        OpenTask task;
+    };
+    const Case cases[] = {
+        {"TEXt", "REAd", "a DOC book", BookFormat::Doc, OpenTask::Retrieval},
+        {"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc, OpenTask::Retrieval},
+        {"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt, OpenTask::Retrieval},
+        {"PNRd", "PPrs", "an eReader book", BookFormat::None, OpenTask::Header},
+        {"Data", "Plkr", "a Plucker book", BookFormat::None, OpenTask::Header},
+        {"ToGo", "ToGo", "an iSilo book", BookFormat::None, OpenTask::Header},
+        {"SDoc", "SilX", "an iSilo book", BookFormat::None, OpenTask::Header},
+        {"BOOK", "MOBI", "a MOBI book", BookFormat::None, OpenTask::Header},
+        {"File", "Zerk", "a stored file", BookFormat::None, OpenTask::FileRetrieval},
+        {"appl", "memo", "a Palm application", BookFormat::None, OpenTask::Header}, // the type before the creator
+        {"DATA", "memo", "a memo database", BookFormat::None, OpenTask::Header},
+        {"DATA", "addr", "an address book database", BookFormat::None, OpenTask::Header},
+        {"DATA", "PTod", "a to-do database", BookFormat::None, OpenTask::Header},
+        {"LnDb", "lnch", "a launcher database", BookFormat::None, OpenTask::Header},
+        {"sprf", "psys", "a Palm OS system database", BookFormat::None, OpenTask::Header},
+        {"TEXt", "rEAd", "a Palm database of type \"TEXt\", creator \"rEAd\"", BookFormat::None, OpenTask::Header},
+        {std::string_view("a\"\0\x01", 4), "x\\yz",
+         "a Palm database of type \"a\\x22\\x00\\x01\", creator \"x\\x5Cyz\"", BookFormat::None, OpenTask::Header},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        DatabaseHeader h;
+        h.type = DatabaseHeader::code(c.type);
+        h.creator = DatabaseHeader::code(c.creator);
+        Bytes head;
+        appendHeader(head, h);
+        EXPECT_EQ(databaseKindName(head), c.name);
+        EXPECT_EQ(bookFormat(head), c.format) << c.name;
+        EXPECT_EQ(openTask(head), c.task) << c.name;
+        const std::string path = dir.write("db.pdb", head);
+        EXPECT_EQ(openTaskOfFile(path), c.task) << c.name;
+        const std::string label = readHeader(path)->kind;
+        EXPECT_EQ(label, knownDatabaseKind(c.type, c.creator) ? c.name.substr(c.name.find(' ') + 1) : "unknown");
+    }
+    EXPECT_EQ(databaseKindName("TEXtREAd"), "not a Palm database");
+    EXPECT_EQ(openTaskOfFile(dir.file("missing.pdb")), OpenTask::Header);
+    EXPECT_EQ(openTaskOfFile(dir.path()), OpenTask::Header);
+}

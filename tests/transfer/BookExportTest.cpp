@@ -1,0 +1,355 @@
+// Books of every kind the retrieval reads (DOC, TealDoc, zTXT) into the shape today's readers take:
+// the zTXT reader, TealDoc's tags, paragraphs, chapters, titles and languages, the EPUB and HTML
+// writers, and the walk of a collection with what it passes over.
+#include "transfer/BookExport.h"
+
+#include "core/DocLayout.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+#include "support/ZtxtMaker.h"
+#include "transfer/EpubWriter.h"
+#include "transfer/ExtractText.h"
+#include "transfer/HtmlWriter.h"
+#include "transfer/TealDocTags.h"
+#include "transfer/ZtxtBook.h"
+
+#include <gtest/gtest.h>
+
+using namespace folidex;
+using namespace folidex::test;
+
+namespace {
+
+Book bookOf(std::string text, std::vector<Bookmark> marks = {}, std::vector<Annotation> notes = {}) {
+    Book b;
+    b.text = std::move(text);
+    b.bookmarks = std::move(marks);
+    b.annotations = std::move(notes);
+    return b;
+}
+
+ExportHeader headerNamed(std::string name, std::string codePage = "CP1252") {
+    ExportHeader h;
+    h.name = std::move(name);
+    h.codePage = std::move(codePage);
+    return h;
+}
+
+// The chapters as "title@first line" for a compact comparison.
+std::vector<std::string> chaptersOf(const ExportBook& b) {
+    std::vector<std::string> out;
+    for (const ExportChapter& c : b.chapters) {
+        const std::size_t lf = b.text.find('\n', c.begin);
+        out.push_back(c.title + "@" + b.text.substr(c.begin, (lf == std::string::npos ? c.end : lf) - c.begin) +
+                      (c.headed ? "" : "~"));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ZtxtBook, TextBookmarksAndAnnotationsInEitherLayout) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "Line " + std::to_string(i) + " of a zTXT book, long enough to fill several records.\n";
+    const Book made = bookOf(text, {{"Start", 0}, {"Middle", text.size() / 2}},
+                             {{"A note", 10, "What the reader wrote\nover two lines"}, {"Late", 90000, "x"}});
+    for (const bool randomAccess : {true, false}) {
+        const Bytes db = makeZtxtBook("Zed", made, randomAccess);
+        const PalmDatabaseView view(db);
+        ASSERT_GT(view.recordCount(), 5u);
+        const Book read = readZtxtBook(view);
+        EXPECT_EQ(read.text, text);
+        EXPECT_EQ(read.bookmarks, made.bookmarks);
+        EXPECT_EQ(read.annotations, made.annotations);
+    }
+}
+
+TEST(ZtxtBook, DamagedBooksNeverReadOutside) {
+    const Book made = bookOf(std::string(20000, 'z') + "end", {{"M", 5}}, {{"N", 7, "note"}});
+    const Bytes db = makeZtxtBook("Zed", made);
+    const PalmDatabaseView view(db);
+    // Counts that the records cannot hold are cut to what is there.
+    Bytes bigCounts = db;
+    const std::size_t r0 = view.entry(0).offset;
+    putBE(bigCounts, r0 + 10, 500, 2); // bookmarks
+    putBE(bigCounts, r0 + 14, 500, 2); // annotations
+    const Book counted = readZtxtBook(PalmDatabaseView(bigCounts));
+    EXPECT_EQ(counted.bookmarks.size(), 1u);
+    EXPECT_EQ(counted.annotations.size(), 1u);
+    // Records that point past the database, and a bookmark past the text.
+    Bytes pointing = db;
+    putBE(pointing, r0 + 12, 9999, 2);
+    putBE(pointing, r0 + 16, 9999, 2);
+    EXPECT_TRUE(readZtxtBook(PalmDatabaseView(pointing)).bookmarks.empty());
+    // A stream cut short gives what it holds; a damaged one is refused.
+    Bytes cut = db.substr(0, view.entry(1).offset + 40);
+    EXPECT_LT(readZtxtBook(PalmDatabaseView(cut)).text.size(), made.text.size());
+    Bytes damaged = db;
+    for (std::size_t i = view.entry(1).offset + 2; i < view.entry(1).offset + 60; ++i)
+        damaged[i] = static_cast<char>(0xFF);
+    EXPECT_THROW(readZtxtBook(PalmDatabaseView(damaged)), FormatError);
+    EXPECT_THROW(readZtxtBook(PalmDatabaseView(makeDatabase("Z", "zTXTGPlm", {"short"}))), FormatError);
+}
+
+TEST(TealDocTags, TagsOutTheirTextsInBookmarksAtTheirPlaces) {
+    struct Case {
+        std::string in;
+        std::string out;
+        std::vector<Bookmark> marks;
+    };
+    const Case cases[] = {
+        {"<HEADER TEXT=\"Part One\" ALIGN=CENTER>\nText", "Part One\nText", {}},
+        {"See <LINK TEXT=\"there\" TAG=\"t1\">.", "See there.", {}},
+        {"a<BOOKMARK NAME=\"Chapter 2\">b", "ab", {{"Chapter 2", 1}}},
+        {"<LABEL NAME=t1>x<HRULE>y<TEALPAINT SRC=\"pic\" INDEX=2>z", "xyz", {}},
+        {"<header text=\"lower\">", "lower", {}},
+        {"1 < 2 and <b>bold</b>", "1 < 2 and <b>bold</b>", {}},
+        {"<HEADER TEXT=\"open\nline\">", "<HEADER TEXT=\"open\nline\">", {}},
+        {"<LINK TEXT=\"never closed\"", "<LINK TEXT=\"never closed\"", {}},
+        {"<HEADERS>", "<HEADERS>", {}},
+    };
+    for (const Case& c : cases) {
+        Book b = bookOf(c.in);
+        stripTealDocTags(b);
+        EXPECT_EQ(b.text, c.out) << c.in;
+        EXPECT_EQ(b.bookmarks, c.marks) << c.in;
+    }
+    // Bookmarks and annotations of the book keep their places.
+    Book b = bookOf("<HEADER TEXT=\"H\">\nOne <HRULE>two", {{"one", 18}, {"two", 28}}, {{"n", 27, "t"}});
+    stripTealDocTags(b);
+    EXPECT_EQ(b.text, "H\nOne two");
+    EXPECT_EQ(b.bookmarks, (std::vector<Bookmark>{{"one", 2}, {"two", 6}}));
+    EXPECT_EQ(b.annotations[0].offset, 6u);
+}
+
+TEST(BookExport, ChapterLikeLines) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Chapter 1", true},
+        {"CHAPTER XII. The Pool of Tears", true},
+        {"Chapter 3: Loomings", true},
+        {"BOOK ONE", true},
+        {"Part the First", false},
+        {"Book Two - The Return", true},
+        {"Глава 3", true},
+        {"ГЛАВА XII", true},
+        {"第十二章 风雪", true},
+        {"第3回", true},
+        {"Chapter 3 of the report says it all", false},
+        {"Chapters 1 to 3", false},
+        {"The chapter 1", false},
+        {"Chapter", false},
+        {"第一个人", false},
+    };
+    for (const auto& [line, chapter] : cases)
+        EXPECT_EQ(chapterLikeLine(line), chapter) << line;
+}
+
+TEST(BookExport, LanguageTitleAndDate) {
+    const std::pair<const char*, const char*> languages[] = {
+        {"CP1251", "ru"}, {"windows-1251", "ru"}, {"CP936", "zh"},   {"CP950", "zh-Hant"}, {"CP932", "ja"},
+        {"CP1253", "el"}, {"CP1252", "und"},      {"CP1250", "und"}, {"UTF-8", "und"},
+    };
+    for (const auto& [page, language] : languages)
+        EXPECT_EQ(languageOfCodePage(page), language) << page;
+
+    // The header's name, unless it is a file's name: then the first line.
+    EXPECT_EQ(prepareExport(bookOf("First line\nrest"), headerNamed("My Novel")).title, "My Novel");
+    EXPECT_EQ(prepareExport(bookOf("\n  First line  \nrest"), headerNamed("novel.txt")).title, "First line");
+    EXPECT_EQ(prepareExport(bookOf("First line"), headerNamed("")).title, "First line");
+    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("")).title, "Untitled");
+    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("Mr. Smith")).title, "Mr. Smith");
+    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("\xC2\xEE\xE9\xED\xE0", "CP1251")).title,
+              "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
+
+    ExportHeader h = headerNamed("Dated");
+    h.creationDate = static_cast<std::int32_t>(0xE74737F2u); // the 1904 epoch
+    EXPECT_EQ(prepareExport(bookOf("x"), h).modified, "2026-12-15T18:31:14Z");
+    h.creationDate = 86400;
+    const ExportBook dated = prepareExport(bookOf("x"), h);
+    EXPECT_EQ(dated.modified, "1970-01-02T00:00:00Z");
+    EXPECT_EQ(dated.identifier, prepareExport(bookOf("x"), h).identifier);
+    EXPECT_NE(dated.identifier, prepareExport(bookOf("y"), h).identifier);
+    EXPECT_EQ(dated.identifier.size(), 45u);
+}
+
+TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
+    // One line a paragraph: line ends of every kind, blank lines and controls out, tabs kept.
+    const ExportBook lines =
+        prepareExport(bookOf(std::string("One paragraph.\r\n\r\nTwo\tparagraphs.\rThree\f  four  \n\x01\x00 five\x7F"
+                                         "\xFF bad \xEF\xBF\xBE",
+                                         66)),
+                      headerNamed("T"));
+    EXPECT_EQ(lines.text, "One paragraph.\nTwo\tparagraphs.\nThree\nfour\nfive\xEF\xBF\xBD bad\n");
+
+    // Hard-wrapped text: its paragraphs' lines joined, a paragraph a line.
+    std::string wrapped;
+    for (int p = 0; p < 4; ++p) {
+        for (int l = 0; l < 4; ++l)
+            wrapped += "these words of paragraph " + std::to_string(p) + " are wrapped at sixty or so columns\n";
+        wrapped += "\n";
+    }
+    const ExportBook joined = prepareExport(bookOf(wrapped), headerNamed("T"));
+    EXPECT_EQ(std::count(joined.text.begin(), joined.text.end(), '\n'), 4) << joined.text;
+}
+
+TEST(BookExport, ChaptersFromBookmarksOrChapterLines) {
+    const std::string text = "Front matter\nChapter One begins\ntext one\nChapter Two\ntext two\n";
+    // Bookmarks: from their lines' starts, named by the line when the name was cut from it.
+    const ExportBook marked = prepareExport(
+        bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
+    EXPECT_EQ(chaptersOf(marked),
+              (std::vector<std::string>{"Book@Front matter~", "Chapter One begins@Chapter One begins",
+                                        "Second@Chapter Two~"}));
+    EXPECT_EQ(marked.chapters.back().end, marked.text.size());
+    // No bookmarks: the chapter lines.
+    const ExportBook lined = prepareExport(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
+    EXPECT_EQ(chaptersOf(lined), (std::vector<std::string>{"CHAPTER I.@CHAPTER I.", "CHAPTER II.@CHAPTER II."}));
+    // Neither: one chapter of the book's title; none at all for no text but one to hold the title.
+    EXPECT_EQ(chaptersOf(prepareExport(bookOf("plain\ntext"), headerNamed("Book"))),
+              std::vector<std::string>{"Book@plain~"});
+    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("Book")).chapters.size(), 1u);
+}
+
+TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
+    std::string text = "Chapter 1\n";
+    for (int i = 0; i < 20000; ++i) // past one content document
+        text += "Paragraph " + std::to_string(i) + " & <markup> stays text.\n";
+    text += "Chapter 2\nThe end.\n";
+    const ExportBook b =
+        prepareExport(bookOf(text, {}, {{"First note", 3, "Its <text>"}, {"At the end", text.size(), "last"}}),
+                      headerNamed("Tale & Co"));
+    ASSERT_EQ(b.chapters.size(), 2u);
+
+    const Bytes epub = writeEpub(b);
+    EXPECT_EQ(epub.substr(30, 8), "mimetype");
+    EXPECT_EQ(epub.substr(38, 20), "application/epub+zip"); // stored, no extra field
+    EXPECT_TRUE(endsOurEpub(epub.substr(epub.size() - 256)));
+    EXPECT_FALSE(endsOurEpub(epub.substr(0, epub.size() - 1)));
+    EXPECT_EQ(writeEpub(b), epub); // the same book, the same bytes
+
+    const std::string html = writeHtml(b);
+    EXPECT_TRUE(startsOurHtml(html));
+    EXPECT_NE(html.find("<title>Tale &amp; Co</title>"), std::string::npos);
+    EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a></li>"), std::string::npos);
+    EXPECT_NE(html.find("<section id=\"chapter-2\">\n<h2>Chapter 2</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<p>Paragraph 7 &amp; &lt;markup&gt; stays text.</p>"), std::string::npos);
+    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"noteref-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<p id=\"note-2\"><a href=\"#noteref-2\">2.</a> <b>At the end</b></p>"), std::string::npos);
+    EXPECT_NE(html.find("<p>Its &lt;text&gt;</p>"), std::string::npos);
+}
+
+namespace {
+
+// The walk's tree: books in nested folders, other kinds of database among them.
+struct Collection {
+    TempDir dir;
+    std::string root = dir.path() + "books/";
+    std::string out = dir.path() + "out/";
+
+    Collection() {
+        createDirectories(root + "a/b");
+        createDirectories(out);
+        writeAll(root + "top.pdb", BuildDocDatabase("Top book\n", "Top", {true, true, 0}));
+        writeAll(root + "a/mid.PRC", BuildDocDatabase("Mid book\n", "Mid", {false, true, 0}));
+        writeAll(root + "a/b/deep.pdb", makeZtxtBook("Deep", bookOf("Deep book\n")));
+        writeAll(root + "a/b/reader.pdb", makeDatabase("R", "PNRdPPrs", {"x"}));
+        writeAll(root + "a/notes.txt", "not walked");
+        writeAll(root + "a/fake.pdb", "a text file that is named like a database");
+    }
+};
+
+ExtractRequest walkRequest(const Collection& c, ExportFormat format) {
+    ExtractRequest r;
+    r.sources = {c.root};
+    r.options.saveTo = c.out;
+    r.options.format = format;
+    r.setup = commandLineSetup();
+    r.walkFolders = true;
+    return r;
+}
+
+} // namespace
+
+TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
+    Collection c;
+    RecordingHost host;
+    const TaskReport report = extractText(walkRequest(c, ExportFormat::Epub), host);
+    EXPECT_EQ(report.outputs(),
+              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/b/deep.epub"}));
+    std::vector<std::string> passed;
+    for (const EntryReport& e : report.entries)
+        if (e.outcome == EntryOutcome::Skipped) {
+            EXPECT_EQ(e.reason, SkipReason::NotTaken);
+            EXPECT_FALSE(e.prompt);
+            passed.push_back(e.message);
+        }
+    EXPECT_EQ(passed,
+              (std::vector<std::string>{
+                  "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads DOC, TealDoc and zTXT books",
+                  "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
+    EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 eReader book), "
+                                      "0 failed");
+    EXPECT_EQ(host.progress.back(), 1000);
+
+    // Again, with a file of someone else's at one of the names: the own EPUBs are replaced, it is not.
+    writeAll(c.out + "a/mid.epub", "someone's own file");
+    const TaskReport again = extractText(walkRequest(c, ExportFormat::Epub), host);
+    EXPECT_EQ(again.outputs().size(), 2u);
+    EXPECT_EQ(readAll(c.out + "a/mid.epub"), "someone's own file");
+    EXPECT_EQ(extractSummary(again),
+              "2 books written, 3 skipped (1 file that is no Palm database, 1 book whose output was kept, 1 eReader "
+              "book), 0 failed");
+
+    // Without the walk a folder is refused, and an explicit other kind gets the prompt.
+    ExtractRequest unwalked = walkRequest(c, ExportFormat::Html);
+    unwalked.walkFolders = false;
+    unwalked.sources.push_back(c.root + "a/b/reader.pdb");
+    const TaskReport refused = extractText(unwalked, host);
+    EXPECT_EQ(refused.entries[0].outcome, EntryOutcome::Failed);
+    EXPECT_EQ(refused.entries[1].reason, SkipReason::WrongKind);
+    EXPECT_EQ(refused.entries[1].prompt->text(), "File \"reader.pdb\" is not a Palm DOC file");
+}
+
+TEST(ExtractText, ExportNamesNeverMeetInOneRun) {
+    TempDir dir;
+    const std::string a = dir.write("same.pdb", BuildDocDatabase("A\n", "Same", {true, true, 0}));
+    const std::string b = dir.write("same.prc", BuildDocDatabase("B\n", "Same", {true, true, 0}));
+    ExtractRequest r;
+    r.sources = {a, b};
+    r.options.saveTo = dir.path();
+    r.options.format = ExportFormat::Html;
+    r.setup = commandLineSetup();
+    RecordingHost host;
+    EXPECT_EQ(extractText(r, host).outputs(),
+              (std::vector<std::string>{dir.file("same.html"), dir.file("same-2.html")}));
+    r.options.titleAsFileName = true;
+    EXPECT_EQ(extractText(r, host).outputs(),
+              (std::vector<std::string>{dir.file("Same.html"), dir.file("Same-2.html")}));
+}
+
+TEST(ExtractText, ZtxtAndTealDocBooksAsText) {
+    TempDir dir;
+    const std::string z =
+        dir.write("z.pdb", makeZtxtBook("Z", bookOf("zTXT text\nline two\n", {{"Two", 10}}, {{"Note", 3, "a\nb"}})));
+    Bytes teal = BuildDocDatabase("<HEADER TEXT=\"Head\">\nTeal <BOOKMARK NAME=\"here\">text\n", "T", {true, true, 0});
+    teal.replace(HeaderField::Creator, 4, "TlDc");
+    const std::string t = dir.write("t.pdb", teal);
+    ExtractRequest r;
+    r.sources = {z, t};
+    r.options.saveTo = dir.path();
+    r.options.bookmarks = true;
+    r.options.stripTags = true;
+    r.options.completeLineEnds = true;
+    r.setup = commandLineSetup();
+    RecordingHost host;
+    ASSERT_EQ(extractText(r, host).outputs().size(), 2u);
+    EXPECT_EQ(readAll(dir.file("z.pdb.txt")), "zTXT text\r\nline two\r\n");
+    EXPECT_EQ(readAll(dir.file("z.pdb.bookmarks.txt")), "11\tTwo\n");
+    EXPECT_EQ(readAll(dir.file("z.pdb.notes.txt")), "3\tNote\n\ta\n\tb\n");
+    EXPECT_EQ(readAll(dir.file("t.pdb.txt")), "Head\r\nTeal text\r\n");
+    EXPECT_EQ(readAll(dir.file("t.pdb.bookmarks.txt")), "11\there\n");
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The walk of a folder tree for the databases in it, as the retrieval of a whole collection takes it.
+#include <string>
+#include <vector>
+
+namespace folidex {
+
+struct WalkedDatabase {
+    std::string path;   // the full path
+    std::string folder; // the folder it lies in below the walked one: "" or "a/b/" (parts joined by "/")
+};
+
+// Every file below directory whose name ends in ".pdb" or ".prc" (any letter case), in the order of
+// their paths, parents' files before their subfolders'. The walk follows the rules of every folder
+// walk (listTree): links to folders are not followed. Throws Error naming the directory when it
+// cannot be listed.
+std::vector<WalkedDatabase> databasesBelow(const std::string& directory);
+
+} // namespace folidex

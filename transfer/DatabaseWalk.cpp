@@ -6,9 +6,9 @@
 
 namespace folidex {
 
-std::vector<WalkedDatabase> databasesBelow(const std::string& directory) {
+std::vector<WalkedDatabase> databasesBelow(const std::string& directory, std::vector<std::string>* linksOut) {
     std::vector<WalkedDatabase> found;
-    for (const TreeEntry& e : listTree(directory)) {
+    for (const TreeEntry& e : listTree(directory, LinksOut::LeaveOut, linksOut)) {
         if (e.isDirectory)
             continue;
         const std::string ext = lowerExtension(e.relativePath);

@@ -12,8 +12,8 @@ struct WalkedDatabase {
 
 // Every file below directory whose name ends in ".pdb" or ".prc" (any letter case), in the order of
 // their paths, parents' files before their subfolders'. The walk follows the rules of every folder
-// walk (listTree): links to folders are not followed. Throws Error naming the directory when it
-// cannot be listed.
-std::vector<WalkedDatabase> databasesBelow(const std::string& directory);
+// walk (listTree): links to folders are not followed, links to files outside the directory are left
+// out (added to linksOut when given). Throws Error naming the directory when it cannot be listed.
+std::vector<WalkedDatabase> databasesBelow(const std::string& directory, std::vector<std::string>* linksOut = nullptr);
 
 } // namespace folidex

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/TaskRun.h"
+#include "ebook/TaskOutputs.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
@@ -431,8 +432,8 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
 }
 
 // The entries of the request: its sources in order, each folder among them (when walked) in its place
-// by the databases below it.
-std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const std::string& folder) {
+// by the databases below it. A link out of a walked folder is left out, and the host told.
+std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const std::string& folder, TaskHost& host) {
     std::vector<ExtractEntry> entries;
     for (const std::string& source : request.sources) {
         std::string directory;
@@ -440,7 +441,11 @@ std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const st
             if (directory.empty())
                 directory = withTrailingSeparator(source);
             try {
-                for (const WalkedDatabase& d : databasesBelow(directory)) {
+                std::vector<std::string> linksOut;
+                const std::vector<WalkedDatabase> found = databasesBelow(directory, &linksOut);
+                for (const std::string& link : linksOut)
+                    host.warning(leftOutLink(link, directory));
+                for (const WalkedDatabase& d : found) {
                     std::string below = d.folder;
                     if (kDirSeparator != '/')
                         std::replace(below.begin(), below.end(), '/', kDirSeparator);
@@ -460,7 +465,7 @@ std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const st
 
 TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     host.setProgress(0);
-    const std::vector<ExtractEntry> entries = extractEntries(request, extractFolder(request.options.saveTo));
+    const std::vector<ExtractEntry> entries = extractEntries(request, extractFolder(request.options.saveTo), host);
     TaskRun run(host, request.setup, entries.size());
     std::vector<std::string> sources;
     sources.reserve(entries.size());

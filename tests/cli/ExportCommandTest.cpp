@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -246,8 +247,15 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
         test::writeAll(root + "shelf" + std::to_string(i % 5) + "/other" + std::to_string(i) + ".pdb",
                        test::makeDatabase("Other", others[i % 10], {"record"}));
 
+    // A link to a book outside the collection is left out, and named.
+    test::writeAll(dir.path() + "private.pdb", BuildDocDatabase("Private", "Private", {}));
+    std::filesystem::create_symlink(dir.path() + "private.pdb", root + "shelf0/private.pdb");
+
     const CliRun first = run({"extract", "-r", "--format", "epub", "--out-dir", out, root});
     EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("Left out \"" + root + "shelf0/private.pdb\": it is a link to a file outside"),
+              std::string::npos)
+        << first.err;
     std::vector<std::string> written = wordsOf(first.out);
     std::sort(written.begin(), written.end());
     std::sort(expected.begin(), expected.end());

@@ -6,6 +6,7 @@
 #include "core/PalmDatabase.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "support/CliRun.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 
@@ -22,29 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::readAll;
 using test::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-    args.insert(args.begin(), "folidex-cli");
-    std::istringstream in;
-    std::ostringstream out, err;
-    CliStreams streams{in, out, err, false};
-    const int status = runCli(args, streams);
-    return {status, out.str(), err.str()};
-}
-
-bool have(const std::string& program) {
-    return runProcess("sh", {"-c", "command -v " + program}).succeeded();
-}
-
-ProcessResult runTool(const std::string& program, const std::vector<std::string>& arguments) {
-    return runProcess(program, arguments, ProcessOptions{.timeout = 300s, .outputLimit = 1 << 20, .environment = {}});
-}
 
 // The non-blank lines of a text, white space collapsed and list markers ("•", "1.") dropped.
 std::vector<std::string> shownLines(const std::string& text) {

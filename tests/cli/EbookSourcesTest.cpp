@@ -5,6 +5,7 @@
 #include "core/PalmDatabase.h"
 #include "platform/CodePage.h"
 #include "platform/Process.h"
+#include "support/CliRun.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 
@@ -25,21 +26,6 @@ using test::TempDir;
 using test::writeEpub;
 using test::writeZip;
 using test::xhtmlDocument;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-    args.insert(args.begin(), "folidex-cli");
-    std::istringstream in;
-    std::ostringstream out, err;
-    CliStreams streams{in, out, err, false};
-    const int status = runCli(args, streams);
-    return {status, out.str(), err.str()};
-}
 
 // Makes a document of the text with the word processor, in the format its export filter names.
 std::string wordDocument(const TempDir& dir, const std::string& text, const std::string& extension,
@@ -135,14 +121,6 @@ TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
 }
 
 // The words of text, split at white space.
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 // Chapters of a novel in Markdown, with accents and punctuation the tools turn into entities.
 std::string novel() {
     std::string text;

@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "core/PalmDatabase.h"
 #include "platform/Files.h"
+#include "support/CliRun.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
@@ -23,21 +24,6 @@ using test::TempDir;
 using test::toHex;
 
 constexpr const char* kTxt2pdbdoc = "/usr/bin/txt2pdbdoc";
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), "folidex-cli");
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    CliStreams streams{in, out, err, false};
-    const int status = runCli(args, streams);
-    return {status, out.str(), err.str()};
-}
 
 // The locale as the environment gives it, nothing else choosing the code page.
 struct Locale {

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "support/CliRun.h"
 #include "support/TestSupport.h"
 #include "support/ZtxtMaker.h"
 
@@ -25,37 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::readAll;
 using test::TempDir;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(std::vector<std::string> args) {
-    args.insert(args.begin(), "folidex-cli");
-    std::istringstream in;
-    std::ostringstream out, err;
-    CliStreams streams{in, out, err, false};
-    const int status = runCli(args, streams);
-    return {status, out.str(), err.str()};
-}
-
-bool have(const std::string& program) {
-    return runProcess("sh", {"-c", "command -v " + program}).succeeded();
-}
-
-ProcessResult runTool(const std::string& program, const std::vector<std::string>& arguments) {
-    return runProcess(program, arguments, ProcessOptions{.timeout = 600s, .outputLimit = 4 << 20, .environment = {}});
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
-}
 
 // True when every word of part comes in whole, in order, once the note marks that follow words in
 // whole are taken off ("[1]", "^[1]" as w3m shows a superscript).

@@ -6,43 +6,19 @@
 #include "core/DocCodec.h"
 #include "core/DocCodecOracle.h"
 #include "core/DocLayout.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 using namespace folidex;
-
-namespace {
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
+using folidex::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    static const char mixed[8] = {' ', 'a', 'A', '\x80', '\x01', '\0', '\xC0', '~'};
-    for (auto& ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (data[0] % 4) {
-        case 1:
-            ch = "ab"[c & 1];
-            break;
-        case 2:
-            ch = "abcd"[c & 3];
-            break;
-        case 3:
-            ch = mixed[c & 7];
-            break;
-        default:
-            break;
-        }
-    }
+    const std::string text = fuzz::encoderText(data, size);
     for (std::size_t at = 0; at < text.size(); at += kDocRecordSize) {
         const std::string_view record = std::string_view(text).substr(at, kDocRecordSize);
         const Bytes code = EncodeDocRecord(record);

@@ -1,5 +1,5 @@
-// What the fuzz targets of the file tasks share: a private folder made once per process, a host that
-// checks the progress it is given, and a check that aborts.
+// What the fuzz targets share: a check that aborts, the text of an encoder's input, a private folder
+// made once per process, and a host that checks the progress it is given.
 #pragma once
 
 #include "core/Task.h"
@@ -20,6 +20,32 @@ inline void check(bool ok) {
 
 inline std::string_view bytesOf(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
+}
+
+// The text an encoder target takes from an input: its first byte chooses how the rest is read, as it
+// is, over two or four letters, or over the bytes where the token kinds meet.
+inline std::string encoderText(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return {};
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const char mixed[8] = {' ', 'a', 'A', '\x80', '\x01', '\0', '\xC0', '~'};
+    for (auto& ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (data[0] % 4) {
+        case 1:
+            ch = "ab"[c & 1];
+            break;
+        case 2:
+            ch = "abcd"[c & 3];
+            break;
+        case 3:
+            ch = mixed[c & 7];
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 // A folder of the process's own under the system's temporary folder, removed at exit; ends in "/".

@@ -9,6 +9,7 @@
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/MergeTask.h"
 #include "app/tasks/RetrieveTask.h"
+#include "app/tasks/StoreTask.h"
 #include "app/tasks/TransferChooser.h"
 #include "app/tasks/UnstoreTask.h"
 #include "core/DocCodec.h"
@@ -141,12 +142,23 @@ private slots:
         QVERIFY2(!rows[1].text.contains("Kept"), qPrintable(rows[1].text));
     }
 
-    // "Auto install to": a book queued under a name already waiting in the user's Install folder
-    // takes a free name; the one waiting is never replaced.
+    // "Auto install to" of each task that installs: what it queues under a name already waiting in
+    // the user's Install folder takes a free name; the one waiting is never replaced.
+    void theInstallQueueKeepsWhatWaitsInIt_data() {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("waitingName");
+        QTest::newRow("e-book") << int(TaskId::Ebook) << "story_txt.PDB";
+        QTest::newRow("storage") << int(TaskId::Store) << "Archive.zip.pdb";
+        QTest::newRow("merge") << int(TaskId::Merge) << "Package.pdb";
+    }
+
     void theInstallQueueKeepsWhatWaitsInIt() {
+        QFETCH(int, task);
+        QFETCH(QString, waitingName);
         QTemporaryDir dir;
         const QString palm = dir.filePath("Palm");
-        QVERIFY(QDir().mkpath(palm + "/BobF/Install"));
+        const QString install = palm + "/BobF/Install/";
+        QVERIFY(QDir().mkpath(install));
         writeFile(dir, "registry.reg",
                   "Windows Registry Editor Version 5.00\n\n"
                   "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n\"Path\"=\"" +
@@ -160,29 +172,50 @@ private slots:
                       "\x04"
                       "BobF" +
                       QByteArray(1, '\0'));
-        const QString waiting = writeFile(dir, "Palm/BobF/Install/story_txt.PDB", docBookBytes("The first story."));
-        const QString source = writeFile(dir, "story.txt", "The second story.");
+        const QString waiting = writeFile(dir, "Palm/BobF/Install/" + waitingName, docBookBytes("Waiting."));
+        const QString source = TaskId(task) == TaskId::Ebook ? writeFile(dir, "story.txt", "The second story.")
+                                                             : writeFile(dir, "book.pdb", docBookBytes("A book."));
+        const Destination toBob{DestinationKind::PalmDesktopUser, {}, 0};
         const QByteArray registry = qgetenv("FOLIDEX_REGISTRY");
         qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("registry.reg")));
         {
             Window w;
             QCOMPARE(get<QComboBox>(*w, "UList1")->count(), 1);
             w->sourceList().AddF(source);
-            w.press(SkinConvert);
-            EbookOptions o = w->task<EbookTask>().options();
-            o.destination = {DestinationKind::PalmDesktopUser, {}, 0};
-            w->task<EbookTask>().setOptions(o);
+            if (TaskId(task) == TaskId::Ebook) {
+                w.press(SkinConvert);
+                EbookOptions o = w->task<EbookTask>().options();
+                o.destination = toBob;
+                w->task<EbookTask>().setOptions(o);
+            } else if (TaskId(task) == TaskId::Store) {
+                w->task<TransferChooser>().choose(TaskId::Store);
+                w.press(SkinBinary);
+                w->BNextClick();
+                StoreOptions o = w->task<StoreTask>().options();
+                o.destination = toBob;
+                w->task<StoreTask>().setOptions(o);
+            } else {
+                w.press(SkinFile);
+                MergeOptions o = w->task<MergeTask>().options();
+                o.destination = toBob;
+                w->task<MergeTask>().setOptions(o);
+            }
             w->BConvertClick();
             QVERIFY(!w.prompter->shown.empty());
             const std::vector<ResultRow>& rows = w.prompter->shown.back().rows;
-            QCOMPARE(rows.size(), std::size_t(1));
-            QVERIFY2(rows[0].outcome == RowOutcome::Queued, qPrintable(rows[0].text));
+            QVERIFY(!rows.empty());
+            QVERIFY2(rows.back().outcome == RowOutcome::Queued || rows.back().outcome == RowOutcome::Included,
+                     qPrintable(rows.back().text));
         }
         qputenv("FOLIDEX_REGISTRY", registry);
-        QCOMPARE(readFile(waiting), docBookBytes("The first story."));
-        const QByteArray queued = readFile(palm + "/BobF/Install/story_txt1.PDB");
-        QCOMPARE(DecodeDocText(std::string(queued.constData(), std::size_t(queued.size()))),
-                 std::string("The second story."));
+        QCOMPARE(readFile(waiting), docBookBytes("Waiting."));
+        const QStringList queued = QDir(install).entryList(QDir::Files);
+        QCOMPARE(queued.size(), 2);
+        if (TaskId(task) == TaskId::Ebook) {
+            const QByteArray book = readFile(install + "story_txt1.PDB");
+            QCOMPARE(DecodeDocText(std::string(book.constData(), std::size_t(book.size()))),
+                     std::string("The second story."));
+        }
     }
 
     void leavingRemovesWhatATaskWasMaking() {

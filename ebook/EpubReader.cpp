@@ -3,6 +3,7 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "ebook/XmlMarkup.h"
+#include "ebook/ZipReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <set>
-#include <zip.h>
 
 namespace folidex {
 namespace {
@@ -33,79 +33,6 @@ pugi::xml_node firstElementNamed(const pugi::xml_node& root, std::string_view na
         return n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name);
     });
 }
-
-// The ZIP archive, read from memory.
-class Archive {
-public:
-    Archive(std::string_view bytes, const std::string& path) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-        if (source)
-            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!m_zip) {
-            const std::string why = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            if (source)
-                zip_source_free(source);
-            throw Error("Cannot read " + quoted(path) + ": it is damaged or is not a ZIP archive (" + why + ")");
-        }
-        zip_error_fini(&error);
-    }
-    ~Archive() { zip_discard(m_zip); }
-    Archive(const Archive&) = delete;
-    Archive& operator=(const Archive&) = delete;
-
-    bool has(const std::string& name) const { return index(name) >= 0; }
-    // True when both names lead to one file of the archive, as read() finds them.
-    bool sameFile(const std::string& a, const std::string& b) const {
-        const zip_int64_t at = index(a);
-        return a == b || (at >= 0 && at == index(b));
-    }
-
-    // The unpacked bytes of the named file, or nothing with why set.
-    std::optional<std::string> read(const std::string& name, std::string& why) const {
-        const zip_int64_t at = index(name);
-        if (at < 0) {
-            why = "it is missing from the archive";
-            return std::nullopt;
-        }
-        zip_file_t* file = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(at), 0);
-        if (!file) {
-            why = std::string("it cannot be unpacked (") + zip_strerror(m_zip) + ")";
-            return std::nullopt;
-        }
-        std::string data;
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                why = std::string("it cannot be unpacked (") + zip_file_strerror(file) + ")";
-                zip_fclose(file);
-                return std::nullopt;
-            }
-            if (n == 0)
-                break;
-            if (data.size() + static_cast<std::size_t>(n) > kEpubEntryMax) {
-                why = "it unpacks to more than " + std::to_string(kEpubEntryMax >> 20) + " MB";
-                zip_fclose(file);
-                return std::nullopt;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-        }
-        zip_fclose(file);
-        return data;
-    }
-
-private:
-    // Names are matched exactly, then without regard to letter case, as some makers get it wrong.
-    zip_int64_t index(const std::string& name) const {
-        const zip_int64_t exact = zip_name_locate(m_zip, name.c_str(), ZIP_FL_ENC_RAW);
-        return exact >= 0 ? exact : zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-    }
-
-    zip_t* m_zip = nullptr;
-};
 
 // Parses xml into doc; on failure says why in why.
 bool parse(pugi::xml_document& doc, const std::string& xml, std::string& why, unsigned flags = kParseFlags) {
@@ -173,10 +100,10 @@ bool isTextDocument(std::string_view mediaType) {
 }
 
 // The package document named by META-INF/container.xml.
-std::string packagePath(const Archive& archive, const std::string& path) {
+std::string packagePath(const ZipReader& archive, const std::string& path) {
     const std::string name = "META-INF/container.xml";
     std::string why;
-    const std::optional<std::string> xml = archive.read(name, why);
+    const std::optional<std::string> xml = archive.read(name, kEpubEntryMax, why);
     if (!xml)
         throw Error("Cannot read " + quoted(path) + ": it is no EPUB book (" + name + ": " + why + ")");
     pugi::xml_document doc;
@@ -201,12 +128,12 @@ std::string packagePath(const Archive& archive, const std::string& path) {
 }
 
 // The archive paths that META-INF/encryption.xml says are encrypted.
-std::vector<std::string> encryptedPaths(const Archive& archive, const std::string& path) {
+std::vector<std::string> encryptedPaths(const ZipReader& archive, const std::string& path) {
     const std::string name = "META-INF/encryption.xml";
     if (!archive.has(name))
         return {};
     std::string why;
-    std::optional<std::string> xml = archive.read(name, why);
+    std::optional<std::string> xml = archive.read(name, kEpubEntryMax, why);
     pugi::xml_document doc;
     if (!xml || !parse(doc, *xml, why))
         throw Error("Cannot read " + quoted(path) + ": " + name + ", which says what is encrypted: " + why);
@@ -258,7 +185,7 @@ void addContentsEntry(std::vector<ContentsEntry>& entries, const std::string& ba
 
 // The table of contents of the navigation document (EPUB 3: its "toc" nav) or of the NCX (EPUB 2),
 // in reading order; empty when the book has neither or they cannot be read.
-std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::xml_document& opf,
+std::vector<ContentsEntry> tableOfContents(const ZipReader& archive, const pugi::xml_document& opf,
                                            const std::string& base) {
     std::string navPath, ncxPath;
     std::string ncxId;
@@ -282,7 +209,7 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
     std::string why;
     pugi::xml_document doc;
     if (!navPath.empty()) {
-        const std::optional<std::string> xml = archive.read(navPath, why);
+        const std::optional<std::string> xml = archive.read(navPath, kEpubEntryMax, why);
         if (xml && parse(doc, *xml, why)) {
             // The nav whose epub:type names the table of contents, else the first.
             const std::vector<pugi::xml_node> navs = elementsNamed(doc, "nav");
@@ -301,7 +228,7 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
         }
     }
     if (!ncxPath.empty()) {
-        const std::optional<std::string> xml = archive.read(ncxPath, why);
+        const std::optional<std::string> xml = archive.read(ncxPath, kEpubEntryMax, why);
         if (xml && parse(doc, *xml, why)) {
             const std::string ncxBase = folderOf(ncxPath);
             for (const pugi::xml_node& point : elementsNamed(doc, "navPoint")) {
@@ -324,11 +251,11 @@ std::vector<ContentsEntry> tableOfContents(const Archive& archive, const pugi::x
 } // namespace
 
 EpubBook readEpub(std::string_view bytes, const std::string& path) {
-    const Archive archive(bytes, path);
+    const ZipReader archive(bytes, path);
     const std::string package = packagePath(archive, path);
 
     std::string why;
-    const std::optional<std::string> packageXml = archive.read(package, why);
+    const std::optional<std::string> packageXml = archive.read(package, kEpubEntryMax, why);
     if (!packageXml)
         throw Error("Cannot read " + quoted(path) + ": its package document " + quoted(package) + ": " + why);
     pugi::xml_document opf;
@@ -404,7 +331,7 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
             leaveOut("it is not a text document (" + document.mediaType + ")");
             continue;
         }
-        const std::optional<std::string> xml = archive.read(document.path, why);
+        const std::optional<std::string> xml = archive.read(document.path, kEpubEntryMax, why);
         pugi::xml_document doc;
         if (!xml || !parse(doc, *xml, why, kXmlMarkupParse)) {
             leaveOut(why);

@@ -4,11 +4,12 @@
 #include "core/Error.h"
 #include "ebook/EpubReader.h"
 #include "ebook/XmlMarkup.h"
+#include "ebook/ZipReader.h"
 #include "platform/CodePage.h"
 
 #include <optional>
 #include <pugixml.hpp>
-#include <zip.h>
+#include <vector>
 
 namespace folidex {
 namespace {
@@ -21,56 +22,24 @@ bool endsWithNoCase(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && equalsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
-// The .fb2 inside a ZIP archive: the first entry whose name ends in ".fb2", else the first entry.
+// The .fb2 inside a ZIP archive: the first file whose name ends in ".fb2", else the first file.
 std::string unzipped(std::string_view bytes, const std::string& path) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (!zip) {
-        const std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        if (source)
-            zip_source_free(source);
-        throw Error("Cannot read " + quoted(path) + ": it is damaged or is not a ZIP archive (" + why + ")");
-    }
-    zip_error_fini(&error);
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    zip_int64_t chosen = count > 0 ? 0 : -1;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (name && endsWithNoCase(name, ".fb2")) {
+    const ZipReader archive(bytes, path);
+    const std::vector<std::string> names = archive.names();
+    if (names.empty())
+        throw Error("Cannot read " + quoted(path) + ": it is empty");
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (endsWithNoCase(names[i], ".fb2")) {
             chosen = i;
             break;
         }
     }
-    std::string data;
     std::string why;
-    zip_file_t* file = chosen >= 0 ? zip_fopen_index(zip, static_cast<zip_uint64_t>(chosen), 0) : nullptr;
-    if (!file) {
-        why = chosen < 0 ? "it is empty" : std::string("it cannot be unpacked (") + zip_strerror(zip) + ")";
-    } else {
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                why = std::string("it cannot be unpacked (") + zip_file_strerror(file) + ")";
-                break;
-            }
-            if (n == 0)
-                break;
-            if (data.size() + static_cast<std::size_t>(n) > kEpubEntryMax) {
-                why = "it unpacks to more than " + std::to_string(kEpubEntryMax >> 20) + " MB";
-                break;
-            }
-            data.append(buffer, static_cast<std::size_t>(n));
-        }
-        zip_fclose(file);
-    }
-    zip_discard(zip);
-    if (!why.empty())
+    std::optional<std::string> data = archive.readAt(chosen, kEpubEntryMax, why);
+    if (!data)
         throw Error("Cannot read " + quoted(path) + ": " + why);
-    return data;
+    return std::move(*data);
 }
 
 // The encoding the XML declaration names, or "" when it names none.

@@ -512,8 +512,9 @@ void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
 }
 
 void CharacterPass::endHeading() {
-    // The heading's text, its white space made single spaces, names its bookmark.
-    const std::size_t start = *m_headingStart;
+    // The heading's text, its white space made single spaces, names its bookmark. Spaces or an
+    // indentation line the heading began with may have been taken back since: it begins at the end.
+    const std::size_t start = std::min(*m_headingStart, m_len);
     m_headingStart.reset();
     std::string name = collapsedBlanks(std::string_view(m_buf + start, m_len - start), 64);
     if (!name.empty())

@@ -57,20 +57,6 @@ QList<Fit> fitsOf(QWidget* widget) {
     return fits;
 }
 
-// WCAG contrast of two colours.
-double contrast(QColor a, QColor b) {
-    const auto luminance = [](QColor c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    double la = luminance(a);
-    double lb = luminance(b);
-    if (la < lb) {
-        std::swap(la, lb);
-    }
-    return (la + 0.05) / (lb + 0.05);
-}
-
 // The contrast of a control's caption with what lies behind it: the darkest pixel of its picture
 // against its most frequent one.
 double captionContrast(QWidget* widget) {

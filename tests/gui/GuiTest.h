@@ -5,6 +5,7 @@
 #include "app/Prompter.h"
 #include "app/RunResults.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -116,5 +117,8 @@ QList<QWidget*> inputControls(QWidget* scope);
 // Writes a file and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// The WCAG contrast ratio of two colours (1 to 21).
+double contrast(QColor a, QColor b);
 
 } // namespace folidex::app::test

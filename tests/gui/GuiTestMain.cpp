@@ -19,8 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace folidex::app::test {
 
@@ -123,6 +125,19 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    double la = luminance(a);
+    double lb = luminance(b);
+    if (la < lb) {
+        std::swap(la, lb);
+    }
+    return (la + 0.05) / (lb + 0.05);
 }
 
 } // namespace folidex::app::test

@@ -1,7 +1,7 @@
 #pragma once
 // The window's boxes. Every prompt of a MessageList entry, every plain notice and every error
 // report goes through one Prompter, so tests can script the answers and read what was shown.
-#include "core/Messages.h"
+#include "task/Messages.h"
 
 #include <QString>
 #include <memory>

@@ -2,7 +2,7 @@
 // The window's TaskHost: progress on the skin's strip, pending window events processed at most
 // every few milliseconds, and the prompt of an entry (a file of the wrong kind) shown at once. When
 // the window has been closed while the task runs, the next yield stops the task with TaskCancelled.
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <QElapsedTimer>
 #include <QString>

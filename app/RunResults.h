@@ -3,8 +3,8 @@
 // for each entry with its outcome. A complete run (every entry done) keeps the task's closing prompt,
 // counting the entries done; a run with an entry skipped, failed or not reached says what happened
 // instead, and never that it is complete; a run a failure stopped leads with the failure.
-#include "core/Messages.h"
-#include "core/Task.h"
+#include "task/Messages.h"
+#include "task/Task.h"
 
 #include <QString>
 #include <optional>

@@ -3,8 +3,8 @@
 // storage of a 100 MB file, and taking it out again. Bytes per second count the text or the stored
 // file.
 #include "core/DocLayout.h"
-#include "core/Task.h"
 #include "platform/Files.h"
+#include "task/Task.h"
 #include "transfer/BookExport.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"

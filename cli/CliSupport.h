@@ -4,7 +4,7 @@
 #include "cli/Cli.h"
 #include "core/Choice.h"
 #include "core/PalmDate.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <CLI/CLI.hpp>
 #include <functional>

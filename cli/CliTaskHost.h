@@ -3,7 +3,7 @@
 // file written (or queued; see shownPath), and one line on standard error for each entry skipped or failed, which
 // also makes the exit status 1; warnings go to standard error too. A file written with characters its
 // target encoding has no form for gets a warning line that counts them (the status stays 0).
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <ostream>
 #include <string>

@@ -2,10 +2,10 @@
 // The choices of e-book making, and the request of the e-book task.
 #include "core/Choice.h"
 #include "core/DocCompressor.h"
-#include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/SourceText.h"
 #include "platform/Files.h"
+#include "task/Task.h"
 
 #include <string>
 #include <vector>

@@ -2,15 +2,15 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
-#include "core/TaskRun.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/SourceKind.h"
-#include "ebook/TaskOutputs.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "task/TaskOutputs.h"
+#include "task/TaskRun.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,17 +19,6 @@
 #include <vector>
 
 namespace folidex {
-
-std::string outputNameFor(std::string_view path) {
-    if (path.empty())
-        return "Tarvo.PDB";
-    const std::string directory = directoryPart(path);
-    const std::string name = fileNamePart(path);
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    return directory + stem + "_" + ext + ".PDB";
-}
 
 namespace {
 

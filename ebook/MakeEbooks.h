@@ -2,22 +2,17 @@
 // The e-book task: every source of the list (a directory's files joined first), or the
 // quick text of the editor, into a DOC e-book put where the user asked.
 #include "core/Bytes.h"
-#include "core/Task.h"
 #include "ebook/EbookOptions.h"
 #include "ebook/SourceText.h"
 #include "platform/Files.h"
 #include "platform/WordProcessor.h"
+#include "task/Task.h"
+#include "task/TaskOutputs.h"
 
 #include <string>
 #include <string_view>
 
 namespace folidex {
-
-// The database name for a source: directory part + stem + "_" + extension + ".PDB", the extension
-// in its own letter case ("/books/story.txt" gives "/books/story_txt.PDB", "README" gives
-// "README_.PDB"); an empty path gives "Tarvo.PDB". The result never names the source itself: it
-// always ends in ".PDB" after a "_" that the source's extension does not have in that place.
-std::string outputNameFor(std::string_view path);
 
 // The text of a directory entry: the .txt, .htm and .html files and the word-processor documents
 // directly in the entry's directory (extension in any letter case; subdirectories are not entered),

@@ -2,7 +2,7 @@
 // made once per process, and a host that checks the progress it is given.
 #pragma once
 
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <cstdint>
 #include <cstdlib>

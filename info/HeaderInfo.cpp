@@ -4,12 +4,12 @@
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "core/TaskRun.h"
 #include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/LockedFile.h"
+#include "task/TaskRun.h"
 
 #include <algorithm>
 #include <charconv>

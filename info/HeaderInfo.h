@@ -11,7 +11,7 @@
 // saved. The bytes that change are written in one write at their place in the existing file (the file
 // keeps its identity, permissions and links).
 #include "core/PalmDate.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <cstdint>
 #include <optional>

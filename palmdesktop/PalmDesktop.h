@@ -21,8 +21,8 @@
 // users; one that ends before the users its count announces keeps the users read whole before that
 // point (UserCount() is then their number). A name or folder name longer than 31 bytes is cut to its
 // first 31 bytes, as its 32-byte field holds.
-#include "core/Task.h"
 #include "palmdesktop/PalmDesktopKeys.h"
+#include "task/Task.h"
 
 #include <array>
 #include <cstdint>

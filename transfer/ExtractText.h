@@ -7,9 +7,9 @@
 #include "core/Bytes.h"
 #include "core/Choice.h"
 #include "core/DocCodec.h"
-#include "core/Task.h"
 #include "ebook/ChineseConvert.h"
 #include "info/DatabaseKind.h"
+#include "task/Task.h"
 #include "transfer/BookExport.h"
 
 #include <string>

@@ -3,12 +3,12 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "core/TaskRun.h"
-#include "ebook/TaskOutputs.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "task/TaskOutputs.h"
+#include "task/TaskRun.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>

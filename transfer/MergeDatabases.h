@@ -2,7 +2,7 @@
 // Database merge: the records of every ".pdb" and ".prc" entry, in list order, become the records of
 // one new database. Records are copied byte for byte, not interpreted.
 #include "core/Bytes.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <array>
 #include <cstdint>

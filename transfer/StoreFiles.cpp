@@ -2,16 +2,15 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
-#include "core/Messages.h"
 #include "core/PalmDatabase.h"
-#include "core/TaskRun.h"
-#include "ebook/MakeEbooks.h"
-#include "ebook/TaskOutputs.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 #include "platform/PrivateFolder.h"
+#include "task/Messages.h"
+#include "task/TaskOutputs.h"
+#include "task/TaskRun.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // archive first.
 #include "core/Bytes.h"
 #include "core/Choice.h"
-#include "core/Task.h"
 #include "platform/Files.h"
+#include "task/Task.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/PalmDatabase.h"
-#include "core/TaskRun.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "task/TaskRun.h"
 #include "transfer/TransferSupport.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Stored files back out: the file kept in each storage database (type "File", creator "Zerk")
 // written whole into a folder under the name kept in the database.
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <string>
 #include <string_view>

@@ -11,7 +11,7 @@
 // control, a line in options()/setOptions() and, when it is kept, a line in storedValues().
 #include "app/tasks/StoredValues.h"
 #include "core/PalmDate.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // source tree's paths, test databases, and a TaskHost that records what a task reported and showed.
 #include "core/Bytes.h"
 #include "core/PalmDatabase.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // lets its own work run between steps and hears of every entry as it ends; after the task it shows
 // the report's closing prompt, or prints the report, as its user expects.
 #include "core/Choice.h"
-#include "core/Messages.h"
+#include "task/Messages.h"
 
 #include <cstdint>
 #include <optional>

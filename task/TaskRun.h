@@ -9,7 +9,7 @@
 //     }
 //     return run.finish(Prompt{...});
 #include "core/Error.h"
-#include "core/Task.h"
+#include "task/Task.h"
 
 #include <cstddef>
 #include <functional>

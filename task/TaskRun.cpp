@@ -1,4 +1,4 @@
-#include "core/TaskRun.h"
+#include "task/TaskRun.h"
 
 #include <utility>
 

@@ -1,12 +1,24 @@
-#include "ebook/TaskOutputs.h"
+#include "task/TaskOutputs.h"
 
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
+#include "platform/Paths.h"
 
 #include <utility>
 
 namespace folidex {
+
+std::string outputNameFor(std::string_view path) {
+    if (path.empty())
+        return "Tarvo.PDB";
+    const std::string directory = directoryPart(path);
+    const std::string name = fileNamePart(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    return directory + stem + "_" + ext + ".PDB";
+}
 
 bool holdsDatabaseKind(const std::string& path, DatabaseKind kind) {
     try {

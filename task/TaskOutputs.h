@@ -2,15 +2,22 @@
 // What the tasks that make databases share about their outputs: which existing files they may
 // replace, and staging for the Palm Desktop install queue.
 #include "core/PalmDatabase.h"
-#include "core/TaskRun.h"
 #include "platform/OutputFile.h"
 #include "platform/PrivateFolder.h"
+#include "task/TaskRun.h"
 
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace folidex {
+
+// The database name for a source: directory part + stem + "_" + extension + ".PDB", the extension
+// in its own letter case ("/books/story.txt" gives "/books/story_txt.PDB", "README" gives
+// "README_.PDB"); an empty path gives "Tarvo.PDB". The result never names the source itself: it
+// always ends in ".PDB" after a "_" that the source's extension does not have in that place.
+std::string outputNameFor(std::string_view path);
 
 // True when the file at path is a database of that kind by its header; a file that cannot be read
 // is none.

@@ -1,4 +1,4 @@
-#include "core/Messages.h"
+#include "task/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -481,17 +481,16 @@ void MainWindow::BConvertClick() {
     if (!task->readyToRun(sources)) {
         return;
     }
-    const std::vector<std::string> taken = task->usesList() ? sources : std::vector<std::string>{};
     runTask([&](QtTaskHost& host) {
         const TaskReport report = task->run(sources, runSetup(*task), host);
         if (report.entries.empty() && !report.closing) {
             return; // nothing to do, nothing done
         }
-        const RunResults results = runResults(report, taken, task->queuedFor());
+        const RunResults results = runResults(report, task->queuedFor());
         // The strip shows where the task stands while the results are open.
         m_skin->repaint();
         if (m_prompter->results(results) && results.kind == PromptKind::Question) {
-            task->acceptClosing(report, taken, *m_sourceList);
+            task->acceptClosing(report, *m_sourceList);
         }
     });
 }

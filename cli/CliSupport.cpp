@@ -6,6 +6,7 @@
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "task/TaskRun.h"
 
 #include <cstdio>
 #include <exception>
@@ -88,13 +89,33 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
 int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force,
             const std::string& target) {
     CliTaskHost host(streams.out, streams.err, streams.progressBar, force, target);
+    int status = kExitFailed;
     try {
-        task(host);
+        status = exitStatus(task(host).verdict());
     } catch (const std::exception& e) {
-        host.error(e.what());
+        host.warning(e.what());
     }
     host.finishProgress();
-    return host.failed() ? 1 : 0;
+    return status;
+}
+
+int runOne(CliStreams& streams, const std::string& entry, const std::function<void()>& work) {
+    SilentTaskHost host;
+    TaskRun run(host, TaskSetup{}, {entry});
+    run.entry(entry, [&] {
+        try {
+            work();
+        } catch (const Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(e.what());
+        }
+        run.written(entry, {});
+    });
+    const TaskReport report = run.finish();
+    if (const EntryReport* failure = report.failure())
+        streams.err << "folidex-cli: " << failure->message << '\n';
+    return exitStatus(report.verdict());
 }
 
 CLI::Option* addForce(CLI::App* command, bool& force) {

@@ -37,9 +37,13 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
 // Runs one task with the command line's host; an error thrown before or around it is reported the
 // same way. force: existing files the task would keep are replaced (--force). target names the
 // encoding the task writes text in, for the warning about characters it has no form for. Returns the
-// exit status: 0 when every entry went well, 1 otherwise.
+// exit status: the report's verdict, or 1 for an error around the task.
 int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force = false,
             const std::string& target = {});
+
+// A command's own work on one entry (a file shown, the user list) as a run of that one entry: an error
+// it throws is the entry's failure, told on standard error. Returns the exit status of its verdict.
+int runOne(CliStreams& streams, const std::string& entry, const std::function<void()>& work);
 
 // "--force": replace existing files that the command would otherwise keep (never a read-only one).
 CLI::Option* addForce(CLI::App* command, bool& force);

@@ -137,7 +137,8 @@ private:
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+        : m_request(request), m_host(host),
+          m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {

@@ -11,13 +11,6 @@ const EntryReport* TaskReport::failure() const {
     return nullptr;
 }
 
-bool TaskReport::clean() const {
-    for (const EntryReport& e : entries)
-        if (e.outcome == EntryOutcome::Failed || (e.outcome == EntryOutcome::Skipped && !e.message.empty()))
-            return false;
-    return true;
-}
-
 std::vector<std::string> TaskReport::outputs() const {
     std::vector<std::string> paths;
     for (const EntryReport& e : entries)
@@ -26,8 +19,8 @@ std::vector<std::string> TaskReport::outputs() const {
     return paths;
 }
 
-TaskRun::TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize) : m_host(host), m_setup(setup) {
-    m_report.listSize = listSize;
+TaskRun::TaskRun(TaskHost& host, const TaskSetup& setup, std::vector<std::string> list) : m_host(host), m_setup(setup) {
+    m_report.list = std::move(list);
 }
 
 void TaskRun::add(EntryReport entry) {

@@ -165,7 +165,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
         title.resize(characterSafeLength(title, 31, codePage));
         options.title = std::move(title);
     }
-    TaskRun run(host, request.setup, request.sources.size());
+    TaskRun run(host, request.setup, request.sources);
     host.setProgress(0);
     const bool queued = queuesOutputs(options.destination, request.setup);
     const std::string folder = queued || options.destination.folder.empty()

@@ -334,7 +334,7 @@ bool holdsStorage(const std::string& path) {
 class StoreRun {
 public:
     StoreRun(const StoreRequest& request, TaskHost& host)
-        : m_request(request), m_options(request.options), m_run(host, request.setup, request.sources.size()),
+        : m_request(request), m_options(request.options), m_run(host, request.setup, request.sources),
           m_inputs(request.sources), m_queued(queuesOutputs(m_options.destination, request.setup)),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 

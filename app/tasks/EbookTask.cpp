@@ -505,11 +505,11 @@ QString EbookTask::queuedFor() const {
     return m_users->currentText();
 }
 
-void EbookTask::acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list) {
+void EbookTask::acceptClosing(const TaskReport& report, SourceList& list) {
     if (isQuick()) {
         m_editor->MEdit->clear();
     } else {
-        WindowTask::acceptClosing(report, taken, list);
+        WindowTask::acceptClosing(report, list);
     }
 }
 

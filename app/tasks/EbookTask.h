@@ -36,13 +36,12 @@ public:
     void storedValues(StoredValues& values) override;
     void setPalmUsers(const QStringList& names, int lastUser) override;
     bool runs() const override { return true; }
-    bool usesList() const override { return !isQuick(); }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
     DateEpoch dateEpoch() const override;
     void setDateEpoch(DateEpoch epoch);
     QString queuedFor() const override;
-    void acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list) override;
+    void acceptClosing(const TaskReport& report, SourceList& list) override;
 
     // The options as the pages hold them (the destination's user is the user list's selection).
     EbookOptions options() const override;

@@ -11,8 +11,8 @@ OpenFilter WindowTask::openFilter() const {
     return {SetOFile(false, false, false), true};
 }
 
-void WindowTask::acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list) {
-    list.removeEntries(doneEntries(report, taken));
+void WindowTask::acceptClosing(const TaskReport& report, SourceList& list) {
+    list.removeEntries(doneEntries(report));
 }
 
 void WindowTask::storeLastFolder(StoredValues& values, const char* name) {

@@ -82,9 +82,8 @@ public:
         (void)lastUser;
     }
 
-    // Whether Convert runs the task, and whether the run takes the source list (a quick text does not).
+    // Whether Convert runs the task.
     virtual bool runs() const { return false; }
-    virtual bool usesList() const { return true; }
     // Checks the pages before a run; false, after telling the user why, when it must not start.
     virtual bool readyToRun(const std::vector<std::string>& sources) {
         (void)sources;
@@ -100,9 +99,9 @@ public:
     virtual DateEpoch dateEpoch() const { return DateEpoch::Unix1970; }
     // Who outputs are queued for (the chosen Palm Desktop user), for the results.
     virtual QString queuedFor() const { return {}; }
-    // The answer Yes to the run's closing question: by default the entries of taken (the list the run
-    // took) that were done leave the list; after a complete run, all of them.
-    virtual void acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list);
+    // The answer Yes to the run's closing question: by default the entries of the list the run took
+    // that were done leave the list; after a complete run, all of them.
+    virtual void acceptClosing(const TaskReport& report, SourceList& list);
 
 protected:
     // Added to a task's stored values: the folder its dialogs start in.

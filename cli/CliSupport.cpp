@@ -17,12 +17,17 @@ namespace {
 PalmDesktopQueue g_installQueue;
 }
 
-TaskSetup commandLineSetup(const std::string& codePage, DateEpoch epoch) {
-    TaskSetup setup;
-    setup.runDate = runDate(SystemClock(), epoch);
+void completeSetup(TaskSetup& setup) {
+    setup.runDate = runDate(SystemClock());
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
-    setup.codePage = deviceCodePage(codePage);
+    setup.codePage = deviceCodePage(setup.codePage);
+}
+
+TaskSetup commandLineSetup(const std::string& codePage) {
+    TaskSetup setup;
+    setup.codePage = codePage;
+    completeSetup(setup);
     return setup;
 }
 
@@ -124,10 +129,16 @@ CLI::Option* addForce(CLI::App* command, bool& force) {
                              "(a read-only file is never replaced)");
 }
 
-CLI::Option* addFollowLinks(CLI::App* command, bool& follow) {
-    return command->add_flag("--follow-links", follow,
-                             "In a directory, take a link to a file outside it as that file (by default such a "
-                             "link is left out and named)");
+CLI::Option* addFollowLinks(CLI::App* command, LinksOut& links) {
+    return command->add_flag_callback(
+        "--follow-links", [&links] { links = LinksOut::Follow; },
+        "In a directory, take a link to a file outside it as that file (by default such a link is left out and "
+        "named)");
+}
+
+CLI::Option* addOffFlag(CLI::App* command, const std::string& name, bool& value, const std::string& help) {
+    return command->add_flag_callback(
+        name, [&value] { value = false; }, help);
 }
 
 } // namespace folidex::cli

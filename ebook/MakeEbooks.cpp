@@ -248,7 +248,8 @@ private:
         return put(
             besideSource,
             [&](DocDatabaseSink& book) {
-                writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
+                writeEbookDatabase(std::move(source), options, m_titles,
+                                   runDateIn(m_request.setup, m_request.options.dateEpoch), book,
                                    compressionProgress());
             },
             sourceFile, mode);
@@ -272,7 +273,8 @@ private:
             beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                   m_titles, m_request.setup.runDate, book, compressionProgress());
+                                   m_titles, runDateIn(m_request.setup, m_request.options.dateEpoch), book,
+                                   compressionProgress());
             },
             {}, 0644);
         m_run.written("Q", placed.output, placed.queued, text.withoutForm);

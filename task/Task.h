@@ -6,6 +6,7 @@
 // lets its own work run between steps and hears of every entry as it ends; after the task it shows
 // the report's closing prompt, or prints the report, as its user expects.
 #include "core/Choice.h"
+#include "core/PalmDate.h"
 #include "task/Messages.h"
 
 #include <cstdint>
@@ -196,12 +197,17 @@ enum class FailurePolicy {
 
 // What every request carries besides its own choices.
 struct TaskSetup {
-    std::int32_t runDate = 0;             // creation and modification date of every database written
+    // Creation and modification date of every database written, counted from 1970 (runDateIn gives it
+    // in the epoch a task's options choose).
+    std::int32_t runDate = 0;
     InstallQueue* installQueue = nullptr; // for PalmDesktopUser destinations
     FailurePolicy onFailure = FailurePolicy::StopTask;
     // The device code page: text and titles inside the databases are its bytes (platform/CodePage.h).
     // Empty: the one the environment gives (FOLIDEX_CODEPAGE, else the locale's).
     std::string codePage;
 };
+
+// The run date as the date fields store it in epoch (the setup's own for Unix1970).
+std::int32_t runDateIn(const TaskSetup& setup, DateEpoch epoch);
 
 } // namespace folidex

@@ -84,6 +84,12 @@ TaskReport TaskRun::finish(std::optional<Prompt> closing) {
     return std::move(m_report);
 }
 
+std::int32_t runDateIn(const TaskSetup& setup, DateEpoch epoch) {
+    if (epoch == DateEpoch::Unix1970)
+        return setup.runDate;
+    return storeDate(setup.runDate, DateEpoch::Palm1904).value_or(setup.runDate);
+}
+
 bool queuesOutputs(const Destination& destination, const TaskSetup& setup) {
     return destination.kind == DestinationKind::PalmDesktopUser && setup.installQueue &&
            setup.installQueue->userCount() > 0;

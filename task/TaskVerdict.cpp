@@ -1,6 +1,5 @@
-#include "task/Task.h"
-
 #include "platform/Paths.h"
+#include "task/Task.h"
 
 #include <map>
 

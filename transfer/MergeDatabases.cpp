@@ -202,8 +202,8 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
         }
         for (std::size_t i = 0; i < inputs.size(); ++i)
             inputs[i].head = heads[i];
-        const MergeLayout layout =
-            mergeLayout(inputs, options, request.setup.runDate, [&host](std::size_t done, std::size_t total) {
+        const MergeLayout layout = mergeLayout(
+            inputs, options, runDateIn(request.setup, options.dateEpoch), [&host](std::size_t done, std::size_t total) {
                 host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));
                 host.yield();
             });

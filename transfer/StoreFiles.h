@@ -35,6 +35,7 @@ struct StoreOptions {
     // private folder and queued. An existing file is replaced only when it is a storage database, or
     // the host confirms it.
     Destination destination;
+    DateEpoch dateEpoch = DateEpoch::Unix1970; // the epoch the databases' dates count from
     bool operator==(const StoreOptions&) const = default;
 };
 

@@ -59,8 +59,11 @@ struct VerdictCase {
 
 const std::vector<VerdictCase>& cases() {
     static const std::vector<VerdictCase> table = {
-        {"all written", [] { return report({"/b/a", "/b/c"}, {written("/b/a"), written("/b/c")}); }, 0,
-         PromptKind::Question, "2 files (directorys) convert complete.\n Clear the list?"},
+        {"all written",
+         [] {
+             return report({"/b/a", "/b/c"}, {written("/b/a"), written("/b/c")});
+         },
+         0, PromptKind::Question, "2 files (directorys) convert complete.\n Clear the list?"},
         {"queued", [] { return report({"/b/a"}, {written("/b/a", true)}); }, 0, PromptKind::Question,
          "1 files (directorys) convert complete.\n Clear the list?"},
         {"taken into one output",
@@ -70,16 +73,26 @@ const std::vector<VerdictCase>& cases() {
              return r;
          },
          0, PromptKind::Information, "Convert successfully."},
-        {"kept", [] { return report({"/b/a", "/b/c"}, {written("/b/a"), skipped("/b/c", SkipReason::Kept)}); }, 1,
-         PromptKind::Question, "1 of 2 entries converted; 1 skipped.\nRemove the 1 entries converted from the list?"},
+        {"kept",
+         [] {
+             return report({"/b/a", "/b/c"}, {written("/b/a"), skipped("/b/c", SkipReason::Kept)});
+         },
+         1, PromptKind::Question,
+         "1 of 2 entries converted; 1 skipped.\nRemove the 1 entries converted from the list?"},
         {"of the wrong kind", [] { return report({"/b/a"}, {skipped("/b/a", SkipReason::WrongKind)}); }, 1,
          PromptKind::Warning, "None of the 1 entries was converted: 1 skipped."},
-        {"missing", [] { return report({"/b/a", "/b/c"}, {written("/b/a"), skipped("/b/c", SkipReason::Missing)}); },
+        {"missing",
+         [] {
+             return report({"/b/a", "/b/c"}, {written("/b/a"), skipped("/b/c", SkipReason::Missing)});
+         },
          1, PromptKind::Question, "1 of 2 entries converted; 1 failed.\nRemove the 1 entries converted from the list?"},
         {"failed", [] { return report({"/b/a"}, {failed("/b/a")}); }, 1, PromptKind::Warning,
          "None of the 1 entries was converted: 1 failed."},
-        {"not reached", [] { return report({"/b/a", "/b/c"}, {failed("/b/a")}, true); }, 1, PromptKind::Error,
-         "Cannot read \"/b/a\"\nThe run stopped there: 0 of 2 entries converted; 2 failed."},
+        {"not reached",
+         [] {
+             return report({"/b/a", "/b/c"}, {failed("/b/a")}, true);
+         },
+         1, PromptKind::Error, "Cannot read \"/b/a\"\nThe run stopped there: 0 of 2 entries converted; 2 failed."},
         {"a walked folder with books and other kinds",
          [] {
              return report({"/b/*.*"}, {written("/b/x/one.pdb"), skipped("/b/memo.pdb", SkipReason::NotTaken)});
@@ -128,11 +141,10 @@ private slots:
 
     // The counts by outcome, each list entry once.
     void theCountsTellEachOutcome() {
-        const TaskReport r =
-            report({"/b/a", "/b/c", "/b/d", "/b/e", "/w/*.*", "/b/f"},
-                   {written("/b/a", true), skipped("/b/c", SkipReason::Kept), skipped("/b/d", SkipReason::WrongKind),
-                    skipped("/b/e", SkipReason::Missing), skipped("/w/memo.pdb", SkipReason::NotTaken),
-                    failed("/b/f")});
+        const TaskReport r = report({"/b/a", "/b/c", "/b/d", "/b/e", "/w/*.*", "/b/f"},
+                                    {written("/b/a", true), skipped("/b/c", SkipReason::Kept),
+                                     skipped("/b/d", SkipReason::WrongKind), skipped("/b/e", SkipReason::Missing),
+                                     skipped("/w/memo.pdb", SkipReason::NotTaken), failed("/b/f")});
         const TaskCounts c = r.verdict().counts;
         QCOMPARE(c.done, std::size_t(1));
         QCOMPARE(c.queued, std::size_t(1));

@@ -15,6 +15,7 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/tasks/HeaderTask.h"
+#include "app/tasks/SavePage.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
 #include "core/Version.h"
@@ -463,9 +464,9 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
 }
 
-TaskSetup MainWindow::runSetup(const WindowTask& task) const {
+TaskSetup MainWindow::runSetup() const {
     TaskSetup s;
-    s.runDate = folidex::runDate(m_runDay, task.dateEpoch());
+    s.runDate = folidex::runDate(m_runDay);
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
     s.codePage = windowCodePage();
@@ -482,11 +483,12 @@ void MainWindow::BConvertClick() {
         return;
     }
     runTask([&](QtTaskHost& host) {
-        const TaskReport report = task->run(sources, runSetup(*task), host);
+        const TaskReport report = task->run(sources, runSetup(), host);
         if (report.entries.empty() && !report.closing) {
             return; // nothing to do, nothing done
         }
-        const RunResults results = runResults(report, task->queuedFor());
+        const RunResults results =
+            runResults(report, task->savePage() != nullptr ? task->savePage()->queuedFor() : QString());
         // The strip shows where the task stands while the results are open.
         m_skin->repaint();
         if (m_prompter->results(results) && results.kind == PromptKind::Question) {
@@ -517,7 +519,9 @@ void MainWindow::fillUserLists() {
         names << fromAnsi(users.userName(i));
     }
     for (WindowTask* t : m_tasks) {
-        t->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        if (SavePage* save = t->savePage()) {
+            save->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        }
     }
 }
 

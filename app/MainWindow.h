@@ -127,7 +127,7 @@ private:
     WindowTask* taskOfSkinButton(int id) const;
     void clearUsed();
     void openDialogFolderUsed(const QString& folder);
-    TaskSetup runSetup(const WindowTask& task) const;
+    TaskSetup runSetup() const;
 
     std::unique_ptr<Prompter> m_prompter;
     SkinWidget* m_skin;
@@ -144,7 +144,7 @@ private:
     WindowTask* m_shown = nullptr;
     WindowTask* m_active = nullptr;
     std::unique_ptr<InstallQueue> m_install;
-    // Today at the start: every run writes this day, in the epoch its task chooses.
+    // Today at the start: every run writes this day (in the epoch its task's options choose).
     FixedClock m_runDay;
     bool m_cancelled = false;
     bool m_runFinished = false;

@@ -26,6 +26,13 @@ enum class StorageMode {
     EachFile, // one database per file, named like an e-book of it (NAME_EXT.PDB)
     Archive,  // every entry packed into one ZIP archive, stored as "<title>.pdb"
 };
+template <> struct Choice<StorageMode> {
+    static constexpr std::array<ChoiceWord<StorageMode>, 2> words{{
+        {StorageMode::EachFile, "each"},
+        {StorageMode::Archive, "archive"},
+    }};
+};
+static_assert(choiceWordsInOrder<StorageMode>());
 
 struct StoreOptions {
     StorageMode mode = StorageMode::Archive;

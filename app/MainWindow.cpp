@@ -14,7 +14,6 @@
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/tasks/HeaderTask.h"
 #include "app/tasks/SavePage.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
@@ -78,10 +77,6 @@ QString panelStyle() {
 QString longHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-HeaderTask& headerOf(const MainWindow& window) {
-    return window.task<HeaderTask>();
 }
 
 QStringList droppedPaths(const QMimeData* data) {
@@ -526,9 +521,8 @@ void MainWindow::fillUserLists() {
 }
 
 void MainWindow::clearUsed() {
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden()) {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listCleared();
     }
 }
 
@@ -539,33 +533,14 @@ void MainWindow::openDialogFolderUsed(const QString& folder) {
 }
 
 void MainWindow::FListClick() {
-    const int index = m_sourceList->firstSelected();
-    if (index < 0) {
-        return;
-    }
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden() && m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listClicked(*m_sourceList);
     }
 }
 
 void MainWindow::selectionMoved() {
-    // Keeps the header page and the selection together: the page never shows another database
-    // than the selected entry, so Save can only write the one that is shown.
-    HeaderTask& header = headerOf(*this);
-    if (header.isHidden()) {
-        return;
-    }
-    const int index = m_sourceList->firstSelected();
-    if (index < 0 || m_sourceList->caption(index) == header.shownPath()) {
-        return;
-    }
-    if (m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->selectionMoved(*m_sourceList);
     }
 }
 

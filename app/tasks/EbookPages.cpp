@@ -46,7 +46,8 @@ std::vector<std::string> sourceEncodingNames() {
 QLabel* shownCount(QWidget* page, UpDown* upDown, const char* name, QRect place) {
     QLabel* shown = makeLabel(page, name, QString::number(upDown->position()), place);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QObject::connect(upDown, &UpDown::valueChanged, shown, [shown](int value) { shown->setText(QString::number(value)); });
+    QObject::connect(upDown, &UpDown::valueChanged, shown,
+                     [shown](int value) { shown->setText(QString::number(value)); });
     return shown;
 }
 

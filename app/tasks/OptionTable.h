@@ -127,9 +127,7 @@ public:
     OptionTable& folder(QLineEdit* edit, Field<std::string> field, const char* stored = nullptr,
                         const char* word = nullptr, bool folderOnly = false) {
         return add({stored, word, [=](Options& o) { field(o) = optionrow::folder(edit); },
-                    [=](Options o) {
-                        optionrow::setText(edit, field(o), TextForm::Path);
-                    },
+                    [=](Options o) { optionrow::setText(edit, field(o), TextForm::Path); },
                     [=](StoredValues& v, Options& o) {
                         field(o) = optionrow::text(edit, TextForm::Path);
                         v.text(stored, field(o), folderOnly);

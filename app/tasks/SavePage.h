@@ -32,10 +32,10 @@ struct SavePageForm {
     QString intoText;
     const char* folder;
     const char* browse;
-    QString what;        // what is saved, for the checks: "the e-books"
-    QString usersHint;   // what a screen reader says of the user list
-    QString folderHint;  // and of the folder field
-    QString tips;        // empty: none
+    QString what;       // what is saved, for the checks: "the e-books"
+    QString usersHint;  // what a screen reader says of the user list
+    QString folderHint; // and of the folder field
+    QString tips;       // empty: none
 };
 
 class SavePage : public QWidget {
@@ -67,12 +67,16 @@ public:
     template <class Options>
     void bindFolder(OptionTable<Options>& table, typename OptionTable<Options>::template Field<Destination> field,
                     const char* stored, const char* word = nullptr) {
-        table.folder(m_folder, [field](Options& o) -> std::string& { return field(o).folder; }, stored, word);
+        table.folder(
+            m_folder, [field](Options& o) -> std::string& { return field(o).folder; }, stored, word);
     }
     template <class Options>
     void bindUser(OptionTable<Options>& table, typename OptionTable<Options>::template Field<Destination> field) {
-        table.add({nullptr, "--install", [this, field](Options& o) { field(o).palmUser = currentUser(); },
-                   [this, field](Options o) { setCurrentUser(field(o).palmUser); }, {}});
+        table.add({nullptr,
+                   "--install",
+                   [this, field](Options& o) { field(o).palmUser = currentUser(); },
+                   [this, field](Options o) { setCurrentUser(field(o).palmUser); },
+                   {}});
     }
 
     // Runs the rule: called by the task after its options are set.

@@ -73,6 +73,12 @@ public:
     // Called when the group is shown.
     virtual void shown() {}
 
+    // What a selection in the source list means to the task: an entry clicked, the selection moved,
+    // the list cleared (the header page shows the database selected).
+    virtual void listClicked(const SourceList& list) { (void)list; }
+    virtual void selectionMoved(const SourceList& list) { (void)list; }
+    virtual void listCleared() {}
+
     virtual OpenFilter openFilter() const;
     // The folder the task's dialogs start in: the one last used for the task (kept in the settings).
     const QString& lastFolder() const { return m_lastFolder; }

@@ -69,11 +69,10 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("PDB", o->request.sources, "Books (.pdb, .prc), and with -r folders")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
-        const ExtractOptions& options = o->request.options;
-        const std::string target = options.encoding == TextEncoding::Utf8 ? std::string("UTF-8")
-                                   : options.encoding == TextEncoding::Named
-                                       ? options.encodingName
-                                       : deviceCodePage(o->request.setup.codePage);
+        const ExtractOptions& chosen = o->request.options;
+        const std::string target = chosen.encoding == TextEncoding::Utf8    ? std::string("UTF-8")
+                                   : chosen.encoding == TextEncoding::Named ? chosen.encodingName
+                                                                            : deviceCodePage(o->request.setup.codePage);
         TaskReport report;
         status = runTask(
             streams,

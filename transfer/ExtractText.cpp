@@ -390,6 +390,8 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
     const InputFile file(source);
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
     const Bytes head = file.read(0, kPlausibleHeadSize);

@@ -17,8 +17,8 @@ bool failedEntry(const EntryReport& e) {
 
 ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
     ResultRow row;
-    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(shownPath(e.source));
-    row.entry = e.source == "Q" ? row.path : fromNativePath(shownName(e.source));
+    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(shownEntry(e.source));
+    row.entry = e.source == "Q" ? row.path : fromNativePath(shownEntryName(e.source));
     if (row.entry.isEmpty()) {
         row.entry = row.path;
     }
@@ -162,8 +162,8 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
             continue;
         }
         ResultRow row;
-        row.path = fromNativePath(shownPath(entry));
-        row.entry = fromNativePath(shownName(entry));
+        row.path = fromNativePath(shownEntry(entry));
+        row.entry = fromNativePath(shownEntryName(entry));
         if (row.entry.isEmpty()) {
             row.entry = row.path;
         }

@@ -34,11 +34,11 @@ constexpr int kCaptionRole = Qt::UserRole + 1;
 // What the list shows of an entry: its name, a directory's with a separator after it; its path
 // likewise, never the directory entry's "*.*".
 QString shownName(const QString& caption) {
-    return fromNativePath(folidex::shownName(toNativePath(caption)));
+    return fromNativePath(folidex::shownEntryName(toNativePath(caption)));
 }
 
 QString shownPath(const QString& caption) {
-    return fromNativePath(folidex::shownPath(toNativePath(caption)));
+    return fromNativePath(folidex::shownEntry(toNativePath(caption)));
 }
 
 QString trimControls(const QString& path) {

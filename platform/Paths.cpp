@@ -44,13 +44,13 @@ bool isDirectoryEntry(std::string_view entry, std::string* directory) {
     return true;
 }
 
-std::string shownPath(std::string_view entry) {
+std::string shownEntry(std::string_view entry) {
     std::string directory;
     return isDirectoryEntry(entry, &directory) ? directory : std::string(entry);
 }
 
-std::string shownName(std::string_view entry) {
-    std::string shown = shownPath(entry);
+std::string shownEntryName(std::string_view entry) {
+    std::string shown = shownEntry(entry);
     if (shown.size() > 1 && shown.back() == kDirSeparator) {
         shown.pop_back();
         return fileNamePart(shown) + kDirSeparator;

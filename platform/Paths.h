@@ -23,8 +23,8 @@ std::string directoryEntry(std::string_view directory);
 bool isDirectoryEntry(std::string_view entry, std::string* directory = nullptr);
 // An entry as the user knows it: a directory entry as the directory with the separator at its end
 // ("/books/novel/"), any other path as it is. Messages and rows name entries so, never by "*.*".
-std::string shownPath(std::string_view entry);
-// The last part of shownPath: a file's name, a directory's name and the separator ("novel/").
-std::string shownName(std::string_view entry);
+std::string shownEntry(std::string_view entry);
+// The last part of shownEntry: a file's name, a directory's name and the separator ("novel/").
+std::string shownEntryName(std::string_view entry);
 
 } // namespace folidex

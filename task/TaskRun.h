@@ -50,7 +50,7 @@ public:
         } catch (const Error& e) {
             return failed(source, e.what());
         } catch (const std::bad_alloc&) {
-            return failed(source, "Not enough memory to handle \"" + shownPath(source) + "\"");
+            return failed(source, "Not enough memory to handle \"" + shownEntry(source) + "\"");
         }
     }
 

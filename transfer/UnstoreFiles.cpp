@@ -83,7 +83,7 @@ TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
     for (const std::string& source : request.sources) {
         if (lowerExtension(source) != ".pdb" || !fileExists(source)) {
             run.skipped(source, fileExists(source) ? SkipReason::WrongKind : SkipReason::Missing,
-                        "\"" + shownPath(source) + "\" is not a Folidex file: " +
+                        "\"" + shownEntry(source) + "\" is not a Folidex file: " +
                             (fileExists(source)                                    ? "only .pdb files hold stored files"
                              : isDirectoryEntry(source) || directoryExists(source) ? "it is a directory"
                                                                                    : "no such file"));

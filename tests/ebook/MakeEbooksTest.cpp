@@ -58,6 +58,11 @@ TEST(DirectoryEntry, RoundTrip) {
     std::string directory;
     EXPECT_TRUE(isDirectoryEntry("/books/novel/*.*", &directory));
     EXPECT_EQ(directory, "/books/novel/");
+    // The user is shown the folder, never the wildcard.
+    EXPECT_EQ(shownEntry("/books/novel/*.*"), "/books/novel/");
+    EXPECT_EQ(shownEntryName("/books/novel/*.*"), "novel/");
+    EXPECT_EQ(shownEntry("/books/a.txt"), "/books/a.txt");
+    EXPECT_EQ(shownEntryName("/books/a.txt"), "a.txt");
 }
 
 TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {

@@ -70,7 +70,7 @@ bool compressed(std::string_view file) {
 
 Bytes docText(std::string_view file, DecodeYield* hook) {
     if (compressed(file))
-        return DecodeDocText(file, hook);
+        return DecodeDocBook(file, hook);
     return Bytes(plainText(file));
 }
 

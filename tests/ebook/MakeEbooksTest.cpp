@@ -23,7 +23,7 @@ using test::RecordingHost;
 using test::TempDir;
 
 std::string bookText(const std::string& path) {
-    return DecodeDocText(readAll(path));
+    return DecodeDocBook(readAll(path));
 }
 
 TEST(OutputNameFor, Cases) {
@@ -206,7 +206,7 @@ TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
         EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.file});
         const Bytes data = readAll(dir.path() + "out/" + c.file);
         EXPECT_EQ(PalmDatabaseView(data).header().title(), c.title);
-        EXPECT_EQ(DecodeDocText(data), "<p>Typed & pasted</p>\n") << "never HTML";
+        EXPECT_EQ(DecodeDocBook(data), "<p>Typed & pasted</p>\n") << "never HTML";
         ASSERT_TRUE(report.closing);
         EXPECT_EQ(report.closing->id, MsgQuickComplete);
         EXPECT_EQ(host.progress.back(), 1000);

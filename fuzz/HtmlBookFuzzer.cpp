@@ -68,14 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         source.link = [](std::string_view href) { return href.size() % 2 ? "#l" + std::string(href) : std::string(); };
     Checker checker;
     std::size_t chapters = 0;
-    const std::string title =
-        readHtmlChapters(fuzz::bytesOf(data + 1, size - 1), source, [&](RichChapter c) {
-            ++chapters;
-            checker.id(c.id);
-            checker.text(c.title);
-            for (const Block& b : c.blocks)
-                checker.block(b);
-        });
+    const std::string title = readHtmlChapters(fuzz::bytesOf(data + 1, size - 1), source, [&](RichChapter c) {
+        ++chapters;
+        checker.id(c.id);
+        checker.text(c.title);
+        for (const Block& b : c.blocks)
+            checker.block(b);
+    });
     check(chapters >= 1 && isValidUtf8(title));
     return 0;
 }

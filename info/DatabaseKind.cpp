@@ -91,8 +91,9 @@ bool docMobiEncrypted(const ByteReader& r) {
     return r.has(16, 4) && r.bytes(16, 4) == "MOBI" && mobiEncrypted(r);
 }
 // eReader's record 0 starts with its version: 2, 4 and 10 are open books, values above 255 DRM ones.
+// A record 0 shorter than the header's fixed part is no header at all, so it says nothing of DRM.
 bool eReaderEncrypted(const ByteReader& r) {
-    return r.has(0, 2) && r.u16(0) > 255;
+    return r.has(0, 16) && r.u16(0) > 255;
 }
 
 constexpr EncryptedKind kEncryptedKinds[] = {

@@ -12,8 +12,8 @@ namespace {
 
 ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
     ResultRow row;
-    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(e.source);
-    row.entry = e.source == "Q" ? row.path : fromNativePath(fileNamePart(e.source));
+    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(shownEntry(e.source));
+    row.entry = e.source == "Q" ? row.path : fromNativePath(shownEntryName(e.source));
     if (row.entry.isEmpty()) {
         row.entry = row.path;
     }
@@ -92,9 +92,9 @@ RunResults runResults(const TaskReport& report, const QString& queuedFor) {
             continue;
         }
         ResultRow row;
-        row.path = fromNativePath(e.entry);
-        row.entry = fromNativePath(fileNamePart(e.entry));
-        if (row.entry.isEmpty() || row.entry == QLatin1String("*.*")) {
+        row.path = fromNativePath(shownEntry(e.entry));
+        row.entry = fromNativePath(shownEntryName(e.entry));
+        if (row.entry.isEmpty()) {
             row.entry = row.path;
         }
         if (e.outcome == ListOutcome::NotReached) {

@@ -9,6 +9,7 @@
 //     }
 //     return run.finish(Prompt{...});
 #include "core/Error.h"
+#include "platform/Paths.h"
 #include "task/Task.h"
 
 #include <cstddef>
@@ -51,7 +52,7 @@ public:
         } catch (const Error& e) {
             return failed(source, e.what());
         } catch (const std::bad_alloc&) {
-            return failed(source, "Not enough memory to handle \"" + source + "\"");
+            return failed(source, "Not enough memory to handle \"" + shownEntry(source) + "\"");
         }
     }
 

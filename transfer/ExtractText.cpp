@@ -70,7 +70,7 @@ bool compressed(std::string_view file) {
 
 Bytes docText(std::string_view file, DecodeYield* hook) {
     if (compressed(file))
-        return DecodeDocText(file, hook);
+        return DecodeDocBook(file, hook);
     return Bytes(plainText(file));
 }
 
@@ -408,10 +408,12 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
     if (!entry.failure.empty())
         throw Error(entry.failure);
     if (!fileExists(source))
-        throw Error("Cannot read \"" + source + "\": " +
+        throw Error("Cannot read \"" + shownEntry(source) + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
     const InputFile file(source);
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
     const Bytes head = file.read(0, kPlausibleHeadSize);

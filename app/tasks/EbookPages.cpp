@@ -162,25 +162,14 @@ ChinesePage::ChinesePage(QWidget* parent) : TaskPage("p1p6", parent) {
     setAccessible(sourceEncoding, QStringLiteral("Source text"),
                   QStringLiteral("How the sources' text becomes the handheld's code page"));
     makeLabel(this, "DevCPLabel", QStringLiteral("Handheld code page"), QRect(kRadioX, 116, 106, 18));
-    m_codePage = makeEncodingList(
+    codePage = makeEncodingList(
         this, "DevCP", QRect(124, 115, 138, 20),
         {{QStringLiteral("Automatic (%1)").arg(QString::fromStdString(deviceCodePage())), QStringLiteral("auto")}},
         deviceCodePageChoices());
-    setAccessible(m_codePage, QStringLiteral("Handheld code page"),
+    setAccessible(codePage, QStringLiteral("Handheld code page"),
                   QStringLiteral("The code page of the text inside the e-books"));
-    connect(m_codePage, &QComboBox::currentIndexChanged, this, [this] { setChosenCodePage(codePageChoice()); });
     makeTips(this, QStringLiteral("Tips:\nTransfer between two Chinese character coding method"));
     selectChoice(chinese, 0);
-}
-
-std::string ChinesePage::codePageChoice() const {
-    const QString choice = encodingChoice(m_codePage);
-    return choice == QStringLiteral("auto") ? std::string() : choice.toStdString();
-}
-
-void ChinesePage::setCodePageChoice(const std::string& name) {
-    selectEncoding(m_codePage, name.empty() ? QStringLiteral("auto") : QString::fromStdString(name));
-    setChosenCodePage(codePageChoice());
 }
 
 EbookOptionsPage::EbookOptionsPage(QWidget* parent) : TaskPage("p1p7", parent) {

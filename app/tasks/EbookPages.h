@@ -68,14 +68,9 @@ class ChinesePage : public TaskPage {
     Q_OBJECT
 public:
     explicit ChinesePage(QWidget* parent);
-    // The device code page chosen: a code page's name, or empty for the environment's.
-    std::string codePageChoice() const;
-    void setCodePageChoice(const std::string& name);
     QButtonGroup* chinese;
     QComboBox* sourceEncoding;
-
-private:
-    QComboBox* m_codePage;
+    QComboBox* codePage; // "auto", then the device code pages
 };
 
 class EbookOptionsPage : public TaskPage {

@@ -12,6 +12,7 @@ namespace folidex::app {
 
 class BookmarksPage;
 class ChinesePage;
+class DeviceCodePage;
 class EbookModePage;
 class EbookOptionsPage;
 class LineBreaksPage;
@@ -24,7 +25,8 @@ class TrimPage;
 class EbookTask : public QStackedWidget, public TaskWithOptions<EbookOptions> {
     Q_OBJECT
 public:
-    explicit EbookTask(Prompter& prompter, QWidget* parent = nullptr);
+    // The e-book task's pages hold the choice of the window's device code page.
+    EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Ebook; }
     int skinButton() const override;
@@ -46,10 +48,6 @@ public:
     bool isQuick() const;
     void setQuick(bool quick);
     QuickEditPage& editor() { return *m_editor; }
-
-    // The device code page chosen: a code page's name, or empty for the environment's.
-    std::string codePageChoice() const;
-    void setCodePageChoice(const std::string& name);
 
 private:
     Prompter& m_prompter;

@@ -1,7 +1,9 @@
 #pragma once
-// The e-book task (p1): its pages, from the choice between converting the list's files and the
-// quick-convert editor (page 1), through the destination and the conversion options; the options as
-// EbookOptions; the run over the source list or the editor's text.
+// The e-book task (p1): its pages, one class each (app/tasks/ebook/), in the order Next walks them:
+// the choice between the list's files and the editor (EbookModePage), the editor (QuickEditPage),
+// "Save files to" (SavePage), then the conversion's options. Each page makes its controls and keeps
+// the rules between them; the task composes the pages, binds their controls to EbookOptions in one
+// table, and runs over the source list or the editor's text.
 #include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "ebook/EbookOptions.h"

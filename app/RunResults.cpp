@@ -58,7 +58,11 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
 std::map<std::string, const EntryReport*> entriesBySource(const TaskReport& report) {
     std::map<std::string, const EntryReport*> bySource;
     for (const EntryReport& e : report.entries) {
-        bySource.emplace(e.source, &e);
+        // The books of an archive are entries of one source: it is done only when each of them is.
+        const auto [at, added] = bySource.emplace(e.source, &e);
+        if (!added && at->second->outcome == EntryOutcome::Written && e.outcome != EntryOutcome::Written) {
+            at->second = &e;
+        }
     }
     return bySource;
 }

@@ -17,8 +17,8 @@ bool failedEntry(const EntryReport& e) {
 
 ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
     ResultRow row;
-    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(e.source);
-    row.entry = e.source == "Q" ? row.path : fromNativePath(fileNamePart(e.source));
+    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(shownEntry(e.source));
+    row.entry = e.source == "Q" ? row.path : fromNativePath(shownEntryName(e.source));
     if (row.entry.isEmpty()) {
         row.entry = row.path;
     }
@@ -67,7 +67,7 @@ std::map<std::string, const EntryReport*> entriesBySource(const TaskReport& repo
     return bySource;
 }
 
-// A walked folder's list entry ("/books/*.*") that the report does not name stands for the entries
+// A walked folder's list entry (its directory entry) that the report does not name stands for the entries
 // the walk found below it: failed when one of them failed, done when none failed and one was
 // written, else skipped. Nothing when the report holds no entry below it.
 std::optional<EntryReport> folderOutcome(const TaskReport& report, const std::string& listEntry) {
@@ -166,9 +166,9 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
             continue;
         }
         ResultRow row;
-        row.path = fromNativePath(entry);
-        row.entry = fromNativePath(fileNamePart(entry));
-        if (row.entry.isEmpty() || row.entry == QLatin1String("*.*")) {
+        row.path = fromNativePath(shownEntry(entry));
+        row.entry = fromNativePath(shownEntryName(entry));
+        if (row.entry.isEmpty()) {
             row.entry = row.path;
         }
         if (report.stopped || output == nullptr) {

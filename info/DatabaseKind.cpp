@@ -90,12 +90,10 @@ bool mobiEncrypted(const ByteReader& r) {
 bool docMobiEncrypted(const ByteReader& r) {
     return r.has(16, 4) && r.bytes(16, 4) == "MOBI" && mobiEncrypted(r);
 }
-// eReader's record 0 starts with its version: 2, 4 and 10 are open books, 259, 260 and 272 DRM ones.
+// eReader's record 0 starts with its version: 2, 4 and 10 are open books, values above 255 DRM ones.
+// A record 0 shorter than the header's fixed part is no header at all, so it says nothing of DRM.
 bool eReaderEncrypted(const ByteReader& r) {
-    if (!r.has(0, 2))
-        return false;
-    const std::uint16_t version = r.u16(0);
-    return version == 259 || version == 260 || version == 272;
+    return r.has(0, 16) && r.u16(0) > 255;
 }
 
 constexpr EncryptedKind kEncryptedKinds[] = {

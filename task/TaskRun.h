@@ -9,6 +9,7 @@
 //     }
 //     return run.finish(Prompt{...});
 #include "core/Error.h"
+#include "platform/Paths.h"
 #include "task/Task.h"
 
 #include <cstddef>
@@ -49,7 +50,7 @@ public:
         } catch (const Error& e) {
             return failed(source, e.what());
         } catch (const std::bad_alloc&) {
-            return failed(source, "Not enough memory to handle \"" + source + "\"");
+            return failed(source, "Not enough memory to handle \"" + shownEntry(source) + "\"");
         }
     }
 

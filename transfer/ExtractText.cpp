@@ -70,7 +70,7 @@ bool compressed(std::string_view file) {
 
 Bytes docText(std::string_view file, DecodeYield* hook) {
     if (compressed(file))
-        return DecodeDocText(file, hook);
+        return DecodeDocBook(file, hook);
     return Bytes(plainText(file));
 }
 
@@ -386,7 +386,7 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
     if (!entry.failure.empty())
         throw Error(entry.failure);
     if (!fileExists(source))
-        throw Error("Cannot read \"" + source + "\": " +
+        throw Error("Cannot read \"" + shownEntry(source) + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
     const InputFile file(source);

@@ -189,7 +189,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             const std::string ext = lowerExtension(source);
             if (ext != ".pdb" && ext != ".prc") {
                 run.skipped(source, SkipReason::WrongKind,
-                            "\"" + source + "\" is not merged: only .pdb and .prc files take part");
+                            "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
                 continue;
             }
             const InputFile file(source);

@@ -356,7 +356,7 @@ private:
         for (const std::string& entry : m_request.sources) {
             if (!fileExists(entry)) {
                 m_run.skipped(entry, SkipReason::Missing,
-                              "Cannot store \"" + entry + "\": " +
+                              "Cannot store \"" + shownEntry(entry) + "\": " +
                                   (isDirectoryEntry(entry) || directoryExists(entry)
                                        ? "a directory is stored only in an archive"
                                        : "no such file"));

@@ -23,7 +23,7 @@ using test::RecordingHost;
 using test::TempDir;
 
 std::string bookText(const std::string& path) {
-    return DecodeDocText(readAll(path));
+    return DecodeDocBook(readAll(path));
 }
 
 TEST(OutputNameFor, Cases) {
@@ -69,6 +69,11 @@ TEST(DirectoryEntry, RoundTrip) {
     std::string directory;
     EXPECT_TRUE(isDirectoryEntry("/books/novel/*.*", &directory));
     EXPECT_EQ(directory, "/books/novel/");
+    // The user is shown the folder, never the wildcard.
+    EXPECT_EQ(shownEntry("/books/novel/*.*"), "/books/novel/");
+    EXPECT_EQ(shownEntryName("/books/novel/*.*"), "novel/");
+    EXPECT_EQ(shownEntry("/books/a.txt"), "/books/a.txt");
+    EXPECT_EQ(shownEntryName("/books/a.txt"), "a.txt");
 }
 
 TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
@@ -212,7 +217,7 @@ TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
         EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.file});
         const Bytes data = readAll(dir.path() + "out/" + c.file);
         EXPECT_EQ(PalmDatabaseView(data).header().title(), c.title);
-        EXPECT_EQ(DecodeDocText(data), "<p>Typed & pasted</p>\n") << "never HTML";
+        EXPECT_EQ(DecodeDocBook(data), "<p>Typed & pasted</p>\n") << "never HTML";
         ASSERT_TRUE(report.closing);
         EXPECT_EQ(report.closing->id, MsgQuickComplete);
         EXPECT_EQ(host.progress.back(), 1000);

@@ -309,11 +309,12 @@ TEST(HeaderInfo, EncryptedBooksToldByTheirRecordZero) {
         {"BOOKMOBI", mobi.substr(0, 14), "an encrypted MobiPocket book"},
         {"BOOKMOBI", mobi.substr(0, 13), ""},
         {"BOOKMOBI", test::mobiRecord0(0), ""},
-        {"PNRdPPrs", std::string("\x01\x04", 2), "an encrypted eReader book"},
-        {"PNRdPPrs", std::string("\x01\x10", 2), "an encrypted eReader book"},
+        {"PNRdPPrs", std::string("\x01\x04", 2) + std::string(14, '\0'), "an encrypted eReader book"},
+        {"PNRdPPrs", std::string("\x01\x10", 2) + std::string(14, '\0'), "an encrypted eReader book"},
         {"PNRdPPrs", std::string("\x00\x0A", 2), ""},
         {"PNRdPPrs", "record", ""},
         {"PNRdPPrs", std::string("\x01", 1), ""},
+        {"PNRdPPrs", std::string("\x01\x04", 2) + "junk", ""}, // no header: says nothing of DRM
         {"DataPlkr", mobi, ""},
     };
     for (const auto& c : cases) {

@@ -301,13 +301,13 @@ private:
 
     // Record i decoded after the text made so far, whose last bytes the history holds.
     void redecode(const DecodedChunk& done, std::size_t i) {
-        const auto at = static_cast<std::size_t>(m_records.offsets[i] - m_records.offsets[firstRecord((i - 1) / kChunkRecords)]);
+        const auto at =
+            static_cast<std::size_t>(m_records.offsets[i] - m_records.offsets[firstRecord((i - 1) / kChunkRecords)]);
         const auto length = static_cast<std::size_t>(m_records.end(i) - m_records.offsets[i]);
         Bytes text = m_history;
         const std::size_t before = text.size();
         text.resize(before + DocDecodedBound(length) + kDocDecodeSlack);
-        const DocDecoded r =
-            DecodeDocRecord(done.inputView().substr(at), length, text.data(), before, text.size());
+        const DocDecoded r = DecodeDocRecord(done.inputView().substr(at), length, text.data(), before, text.size());
         emit(std::string_view(text).substr(before, r.written));
     }
 

@@ -129,7 +129,8 @@ void parseDeclarations(std::string_view text, Declarations& d) {
             valueText = std::string(trimBlankBytes(std::string_view(valueText).substr(0, important)));
         const std::string_view value = valueText;
         if (property == "font-weight") {
-            if (value == "bold" || value == "bolder" || (value.size() == 3 && value[0] >= '6' && value.substr(1) == "00"))
+            if (value == "bold" || value == "bolder" ||
+                (value.size() == 3 && value[0] >= '6' && value.substr(1) == "00"))
                 d.add(st::Bold);
             else if (value == "normal" || value == "lighter" || (value.size() == 3 && value[0] <= '5'))
                 d.remove(st::Bold);
@@ -336,12 +337,12 @@ bool hasScheme(std::string_view href) {
 }
 
 bool isBlockElement(std::string_view name) {
-    return oneOf(name, {"address", "article", "aside",  "blockquote", "body",   "caption", "center", "dd",
-                        "details", "dir",     "div",    "dl",         "dt",     "fieldset", "figcaption",
-                        "figure",  "footer",  "form",   "h1",         "h2",     "h3",      "h4",     "h5",
-                        "h6",      "header",  "hgroup", "html",       "legend", "li",      "listing", "main",
-                        "menu",    "nav",     "ol",     "p",          "pre",    "section", "summary", "table",
-                        "td",      "th",      "tr",     "ul"});
+    return oneOf(name, {"address", "article", "aside", "blockquote", "body",    "caption",  "center",     "dd",
+                        "details", "dir",     "div",   "dl",         "dt",      "fieldset", "figcaption", "figure",
+                        "footer",  "form",    "h1",    "h2",         "h3",      "h4",       "h5",         "h6",
+                        "header",  "hgroup",  "html",  "legend",     "li",      "listing",  "main",       "menu",
+                        "nav",     "ol",      "p",     "pre",        "section", "summary",  "table",      "td",
+                        "th",      "tr",      "ul"});
 }
 
 bool isVoidElement(std::string_view name) {
@@ -556,8 +557,7 @@ private:
         return tag.end;
     }
 
-    template <typename Value>
-    void structure(const std::string& name, const Context& c, const Value& value) {
+    template <typename Value> void structure(const std::string& name, const Context& c, const Value& value) {
         if (name == "br") {
             addInline(c, {Inline::Kind::LineBreak, {}, 0, {}, {}});
         } else if (name == "img") {
@@ -565,8 +565,9 @@ private:
             const std::string alt = decoded(value("alt").value_or(""));
             std::string picture = m_source.picture && !src.empty() ? m_source.picture(src, alt) : std::string();
             if (!picture.empty())
-                addInline(c, {Inline::Kind::Picture, {}, 0, c.link >= 0 ? m_links[c.link] : std::string(),
-                              std::move(picture)});
+                addInline(
+                    c,
+                    {Inline::Kind::Picture, {}, 0, c.link >= 0 ? m_links[c.link] : std::string(), std::move(picture)});
             else if (!trimBlankBytes(alt).empty())
                 addText(c, alt);
         } else if (name == "hr") {
@@ -921,11 +922,11 @@ private:
         // A picture alone is a block of its own.
         const auto pictures = std::count_if(block.inlines.begin(), block.inlines.end(),
                                             [](const Inline& i) { return i.kind == Inline::Kind::Picture; });
-        const bool onlyPicture =
-            pictures == 1 && block.kind == Block::Kind::Paragraph &&
-            std::all_of(block.inlines.begin(), block.inlines.end(), [](const Inline& i) {
-                return i.kind == Inline::Kind::Picture || (i.kind == Inline::Kind::Text && trimBlankBytes(i.text).empty());
-            });
+        const bool onlyPicture = pictures == 1 && block.kind == Block::Kind::Paragraph &&
+                                 std::all_of(block.inlines.begin(), block.inlines.end(), [](const Inline& i) {
+                                     return i.kind == Inline::Kind::Picture ||
+                                            (i.kind == Inline::Kind::Text && trimBlankBytes(i.text).empty());
+                                 });
         if (onlyPicture) {
             const auto it = std::find_if(block.inlines.begin(), block.inlines.end(),
                                          [](const Inline& i) { return i.kind == Inline::Kind::Picture; });
@@ -966,7 +967,7 @@ private:
     int m_chapters = 0;
     Block m_block;
     bool m_blockOpen = false;
-    bool m_space = false; // white space read since the last text
+    bool m_space = false;               // white space read since the last text
     std::vector<std::string> m_anchors; // waiting for the next block
     std::unordered_set<std::string> m_anchorsSeen;
     std::optional<Block> m_table;

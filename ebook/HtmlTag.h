@@ -33,7 +33,7 @@ std::size_t rawTextEnd(std::string_view in, std::size_t from, std::string_view n
 std::string lowerTagName(std::string_view name, std::size_t limit = 16);
 
 struct HtmlAttribute {
-    std::string name;      // in lower case
+    std::string name;       // in lower case
     std::string_view value; // as written, without its quotes; references not yet decoded
 };
 

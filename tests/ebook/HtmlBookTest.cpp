@@ -33,8 +33,7 @@ TEST(HtmlBook, BlocksAndStyles) {
         {"<h1>Title</h1><h3 align=center>Sub</h3>text", "H1| Title\nH3@c| Sub\nP| text\n"},
         {"<p>a<strong>b<em>c</em></strong><u>d</u><s>e</s><sup>f</sup><sub>g</sub><code>h</code></p>",
          "P| a{b|b}{bi|c}{u|d}{s|e}{^|f}{_|g}{m|h}\n"},
-        {"<p style='text-align: right'>r</p><div style=\"TEXT-ALIGN:justify !important\">j</div>",
-         "P@e| r\nP@j| j\n"},
+        {"<p style='text-align: right'>r</p><div style=\"TEXT-ALIGN:justify !important\">j</div>", "P@e| r\nP@j| j\n"},
         {"<center>c<p>d</p></center>", "P@c| c\nP@c| d\n"},
         {"<span style='font-variant:small-caps;font-weight:bold'>sc</span> <b style='font-weight:normal'>n</b>",
          "P| {bk|sc} n\n"},
@@ -131,7 +130,10 @@ TEST(HtmlBook, CodePagesAndBadBytes) {
     cp1252.codePage = "CP1252";
     EXPECT_EQ(read("<p>caf\xE9 \x93q\x94</p>", cp1252), "P| caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D\n");
     // UTF-8 with a stray byte and control characters: the byte becomes U+FFFD, the controls go.
-    EXPECT_EQ(read("\xEF\xBB\xBF<p>a\xFF\x01" "b&#1;c</p>"), "P| a\xEF\xBF\xBD" "bc\n");
+    EXPECT_EQ(read("\xEF\xBB\xBF<p>a\xFF\x01"
+                   "b&#1;c</p>"),
+              "P| a\xEF\xBF\xBD"
+              "bc\n");
     // Deep nesting and unclosed markup are read in one pass, without a crash.
     std::string deep;
     for (int i = 0; i < 100000; ++i)

@@ -7,9 +7,8 @@ std::string styleLetters(std::uint16_t style) {
     namespace st = inline_style;
     std::string s;
     const std::pair<std::uint16_t, char> letters[] = {
-        {st::Bold, 'b'},        {st::Italic, 'i'},    {st::Underline, 'u'}, {st::Strike, 's'},
-        {st::SmallCaps, 'k'},   {st::Superscript, '^'}, {st::Subscript, '_'}, {st::Monospace, 'm'},
-        {st::Large, 'L'},       {st::Small, 'S'},
+        {st::Bold, 'b'},        {st::Italic, 'i'},    {st::Underline, 'u'}, {st::Strike, 's'}, {st::SmallCaps, 'k'},
+        {st::Superscript, '^'}, {st::Subscript, '_'}, {st::Monospace, 'm'}, {st::Large, 'L'},  {st::Small, 'S'},
     };
     for (const auto& [bit, letter] : letters)
         if (style & bit)

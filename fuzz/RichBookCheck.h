@@ -50,7 +50,8 @@ public:
             check(std::any_of(notes.begin(), notes.end(), [&](const RichNote& n) { return n.id == ref; }));
         for (const NavigationEntry& e : navigation) {
             text(e.title);
-            check(e.level >= 1 && e.target.size() > 1 && e.target[0] == '#' && m_ids.count(e.target.substr(1)));
+            check(!e.title.empty() && e.level >= 1 && e.target.size() > 1 && e.target[0] == '#' &&
+                  m_ids.count(e.target.substr(1)));
         }
     }
 

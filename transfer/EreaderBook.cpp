@@ -1,5 +1,6 @@
 #include "transfer/EreaderBook.h"
 
+#include "core/BlockShaping.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
@@ -206,6 +207,7 @@ public:
         m_carry.erase(0, cut);
         if (last) {
             endBlock();
+            placeAnchors();
             if (m_chapters && (!m_chapter.blocks.empty() || m_emitted == 0))
                 emitChapter();
         }
@@ -213,19 +215,30 @@ public:
 
     std::vector<Block> takeBlocks() { return std::move(m_chapter.blocks); }
 
+    // Anchors still waiting for a block at the text's end get one of their own.
+    void placeAnchors() {
+        if (m_anchors.empty())
+            return;
+        m_chapter.blocks.push_back(anchorBlock(m_anchors));
+        m_anchors.clear();
+    }
+
     // The contents: the chapter index where the book has one (each entry at its place), else the
     // text's own chapter marks.
     std::vector<NavigationEntry> navigation() {
         std::vector<NavigationEntry> nav;
-        if (m_index.empty())
+        if (m_index.empty()) {
+            // Chapter marks with no text to name them are left out of the contents.
+            std::erase_if(m_marks, [](const NavigationEntry& e) { return e.title.empty(); });
             return std::move(m_marks);
+        }
         for (std::size_t i = 0; i < m_index.size(); ++i) {
             const Slot& s = m_slots[i];
             if (s.target.empty())
                 continue; // past the text's end
             std::string title = !s.markTitle.empty() ? s.markTitle : m_index[i].name;
             if (title.empty())
-                title = "Chapter " + std::to_string(nav.size() + 1);
+                continue;
             nav.push_back({std::move(title), s.target, s.markLevel ? s.markLevel : m_index[i].level});
         }
         return nav;
@@ -585,7 +598,7 @@ private:
             for (const Inline& x : b.inlines)
                 if (x.kind == Inline::Kind::Text)
                     title += x.text;
-            title = collapsedBlanks(title, 200);
+            title = collapsedUtf8(title, 200);
             for (const std::size_t k : m_openSlots)
                 m_slots[k].markTitle = title;
             m_openSlots.clear();
@@ -596,10 +609,7 @@ private:
                 m_chapter.title = title;
             m_chapterHeading = false;
         }
-        const bool shown = std::any_of(b.inlines.begin(), b.inlines.end(), [](const Inline& x) {
-            return x.kind != Inline::Kind::Anchor && !(x.kind == Inline::Kind::Text && trimBlankBytes(x.text).empty());
-        });
-        if (!shown) {
+        if (!showsSomething(b.inlines)) {
             if (!b.id.empty())
                 m_anchors.push_back(b.id);
             for (const Inline& x : b.inlines)
@@ -607,19 +617,7 @@ private:
                     m_anchors.push_back(x.id);
             return;
         }
-        if (b.kind == Block::Kind::Paragraph) {
-            const auto isPicture = [](const Inline& x) { return x.kind == Inline::Kind::Picture; };
-            const auto it = std::find_if(b.inlines.begin(), b.inlines.end(), isPicture);
-            if (it != b.inlines.end() && std::count_if(b.inlines.begin(), b.inlines.end(), isPicture) == 1 &&
-                std::all_of(b.inlines.begin(), b.inlines.end(), [&](const Inline& x) {
-                    return isPicture(x) || (x.kind == Inline::Kind::Text && trimBlankBytes(x.text).empty());
-                })) {
-                b.kind = Block::Kind::Picture;
-                b.picture = it->id;
-                b.link = it->link;
-                b.inlines.clear();
-            }
-        }
+        pictureAloneAsBlock(b);
         m_chapter.blocks.push_back(std::move(b));
     }
 
@@ -723,7 +721,7 @@ private:
     void contentsEntry(std::string_view title, int level) {
         const std::string id = "c-" + std::to_string(++m_parts.places);
         anchor(id);
-        const std::string text = collapsedBlanks(m_parts.characters.text(title), 200);
+        const std::string text = collapsedUtf8(m_parts.characters.text(title), 200);
         for (const std::size_t k : m_pendingIndex) {
             m_slots[k].target = "#" + id;
             m_slots[k].markTitle = text;
@@ -876,7 +874,7 @@ void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink) {
             continue;
         const std::string_view raw = untilNul(r.substr(4));
         const std::size_t spaces = std::min(raw.find_first_not_of(' '), raw.size());
-        index.push_back({ByteReader(r).u32(0), collapsedBlanks(characters.text(raw), 200),
+        index.push_back({ByteReader(r).u32(0), collapsedUtf8(characters.text(raw), 200),
                          static_cast<int>(std::min<std::size_t>(spaces / 4, 4)) + 1});
     }
 

@@ -173,12 +173,7 @@ void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("FILE", opts->file, "A Palm database (.pdb, .prc)")->required();
     addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
-        try {
-            dump(opts->file, deviceCodePage(opts->codePage), streams.out);
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
+        status = runOne(streams, opts->file, [&] { dump(opts->file, deviceCodePage(opts->codePage), streams.out); });
     });
 }
 

@@ -142,7 +142,8 @@ private:
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+        : m_request(request), m_host(host),
+          m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
@@ -313,7 +314,8 @@ private:
         return put(
             besideSource,
             [&](DocDatabaseSink& book) {
-                writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
+                writeEbookDatabase(std::move(source), options, m_titles,
+                                   runDateIn(m_request.setup, m_request.options.dateEpoch), book,
                                    compressionProgress());
             },
             sourceFile, mode);
@@ -337,7 +339,8 @@ private:
             beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                   m_titles, m_request.setup.runDate, book, compressionProgress());
+                                   m_titles, runDateIn(m_request.setup, m_request.options.dateEpoch), book,
+                                   compressionProgress());
             },
             {}, 0644);
         m_run.written("Q", placed.output, placed.queued, text.withoutForm);

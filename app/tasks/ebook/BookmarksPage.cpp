@@ -18,12 +18,13 @@ namespace folidex::app {
 
 BookmarksPage::BookmarksPage(Prompter& prompter, QWidget* parent) : TaskPage("p1p8", parent), m_prompter(prompter) {
     makeTitle(this, "p1Title9", QStringLiteral("Bookmarks and dates"));
-    bookmarks = makeGroup(this, {makeRadio(this, "BookmarksAuto", QStringLiteral("Automatic"), pageRow(28)),
-                                 makeRadio(this, "BookmarksNone", QStringLiteral("None"), pageRow(48)),
-                                 makeRadio(this, "BookmarksContents", QStringLiteral("Table of contents"), pageRow(68)),
-                                 makeRadio(this, "BookmarksHeadings", QStringLiteral("Headings (h1 to h3)"), pageRow(88)),
-                                 makeRadio(this, "BookmarksLines", QStringLiteral("Lines matching"),
-                                           QRect(kPageRowX, 108, 106, kPageRowHeight))});
+    bookmarks =
+        makeGroup(this, {makeRadio(this, "BookmarksAuto", QStringLiteral("Automatic"), pageRow(28)),
+                         makeRadio(this, "BookmarksNone", QStringLiteral("None"), pageRow(48)),
+                         makeRadio(this, "BookmarksContents", QStringLiteral("Table of contents"), pageRow(68)),
+                         makeRadio(this, "BookmarksHeadings", QStringLiteral("Headings (h1 to h3)"), pageRow(88)),
+                         makeRadio(this, "BookmarksLines", QStringLiteral("Lines matching"),
+                                   QRect(kPageRowX, 108, 106, kPageRowHeight))});
     const std::pair<BookmarkSource, const char*> described[] = {
         {BookmarkSource::Auto, "The table of contents of EPUB and FictionBook books, no bookmarks for other sources"},
         {BookmarkSource::None, "No bookmarks: the text alone"},

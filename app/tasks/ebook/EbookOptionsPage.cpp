@@ -11,7 +11,8 @@ namespace folidex::app {
 EbookOptionsPage::EbookOptionsPage(QWidget* parent) : TaskPage("p1p7", parent) {
     makeTitle(this, "p1Title8", QStringLiteral("Options"));
     const auto check = [this](const char* name, const char* text, int index, bool on) {
-        return makeCheck(this, name, QString::fromUtf8(text), QRect(kPageRowX, 25 + index * 19, 258, kPageRowHeight), on);
+        return makeCheck(this, name, QString::fromUtf8(text), QRect(kPageRowX, 25 + index * 19, 258, kPageRowHeight),
+                         on);
     };
     compress = check("O1", "Compress", 0, true);
     compress->setFixedWidth(100);

@@ -4,6 +4,7 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "transfer/HandheldBook.h"
 
@@ -46,7 +47,8 @@ Layout readLayout(const PalmDatabaseView& db) {
         // The earlier makers': DOC text XORed with 0xA5; only books of versions 2 and 4 are not encrypted.
         const std::uint16_t version = r.u16(0);
         if (version != 2 && version != 4)
-            throw FormatError("it is an encrypted eReader book");
+            throw FormatError("it is an eReader book of a version Folidex does not know (" + std::to_string(version) +
+                              ")");
         l.earlier = true;
         l.xorText = true;
         l.textEnd = clip(r.u16(8));
@@ -55,8 +57,6 @@ Layout readLayout(const PalmDatabaseView& db) {
         return l;
     }
     l.compression = r.u16(0);
-    if (l.compression == 260 || l.compression == 272)
-        throw FormatError("it is an encrypted eReader book");
     if (l.compression != 2 && l.compression != 10)
         throw FormatError("its text is compressed by a scheme Folidex does not know (" + std::to_string(l.compression) +
                           ")");
@@ -807,6 +807,11 @@ std::vector<std::string> noteNames(std::string_view r) {
 void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink) {
     if (db.recordCount() == 0)
         throw FormatError("it holds no records");
+    // The one test of DRM that every reader makes ("an encrypted eReader book").
+    if (const std::string_view encrypted =
+            encryptedBookKind(db.data().substr(0, DatabaseHeader::Size), db.record(0).substr(0, kRecord0Probe));
+        !encrypted.empty())
+        throw FormatError("it is " + std::string(encrypted));
     const Layout l = readLayout(db);
     if (l.textEnd <= 1)
         throw FormatError("its header names no text records");

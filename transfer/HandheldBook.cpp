@@ -62,22 +62,10 @@ BookDescription describeDatabase(const PalmDatabaseView& db, std::string_view ti
 }
 
 Bytes decodeDocRecord(std::string_view record) {
-    // The codec reads whole databases: this one holds a DOC header and the record alone.
-    Bytes file;
-    DatabaseHeader header;
-    header.recordCount = 2;
-    appendHeader(file, header);
-    const std::size_t first = DatabaseHeader::Size + 2 * RecordEntry::Size;
-    appendRecordEntry(file, {static_cast<std::uint32_t>(first), 0, 0});
-    appendRecordEntry(file, {static_cast<std::uint32_t>(first + DocHeader::Size), 0, 1});
-    DocHeader doc;
-    doc.compression = 2;
-    doc.recordCount = 1;
-    appendDocHeader(file, doc);
-    file += record;
-    Bytes text = DecodeDocText(file);
-    if (text.size() > kHandheldRecordTextMax)
-        text.resize(kHandheldRecordTextMax);
+    // Each record of these books stands alone: no text before it for pairs to reach into.
+    Bytes text(std::min(DocDecodedBound(record.size()), kHandheldRecordTextMax) + kDocDecodeSlack, '\0');
+    const DocDecoded d = DecodeDocRecord(record, record.size(), text.data(), 0, text.size());
+    text.resize(std::min(d.written, kHandheldRecordTextMax));
     return text;
 }
 

@@ -39,8 +39,10 @@ void appendDecoded(std::string& out, std::string_view text) {
         const std::size_t amp = text.find('&', i);
         const std::size_t stop = amp == std::string_view::npos ? text.size() : amp;
         for (; i < stop; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x20 || isSpace(text[i]))
+            if (static_cast<unsigned char>(text[i]) >= 0x20 || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')
                 out += text[i];
+            else if (text[i] == '\f')
+                out += ' '; // white space, but no character of a book's text
         if (i >= text.size())
             break;
         if (const std::optional<CharacterReference> ref = matchCharacterReference(text.substr(i + 1))) {

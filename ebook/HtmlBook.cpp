@@ -823,13 +823,9 @@ private:
     }
 
     void appendRun(std::vector<Inline>& inlines, const Context& c, std::string_view text) {
-        const std::string& link = c.link >= 0 ? m_links[c.link] : kNoLink;
-        if (!inlines.empty() && inlines.back().kind == Inline::Kind::Text && inlines.back().style == c.style &&
-            inlines.back().link == link) {
-            inlines.back().text += text;
-            return;
-        }
-        inlines.push_back({Inline::Kind::Text, std::string(text), c.style, link, {}});
+        appendInline(
+            inlines,
+            {Inline::Kind::Text, std::string(text), c.style, c.link >= 0 ? m_links[c.link] : std::string(), {}});
     }
 
     // Text of the document, its references still to decode.
@@ -934,8 +930,6 @@ private:
         }
         return {};
     }
-
-    static inline const std::string kNoLink;
 
     const HtmlBookSource& m_source;
     const std::function<void(RichChapter)>& m_emit;

@@ -7,6 +7,7 @@
 #include "core/DocLayout.h"
 #include "platform/OutputFile.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Registry.h"
 #include "support/KillHarness.h"
 #include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
@@ -42,6 +43,17 @@ int killsPerCommand() {
 }
 
 // Several megabytes of text that compresses as prose does.
+// A kill inside a registry write (the install's) leaves the registry file's own temporary beside it;
+// the next registry write, which every install makes, removes it. That write, made here.
+int sweptByTheNextRegistryWrite(const std::string& folder) {
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        left += entry.path().filename().string().rfind(".registry.reg.new-", 0) == 0;
+    if (left > 0)
+        Registry::openKey(RegistryRoot::CurrentUser, "Software\\KillTasksTest", true).writeDword("Swept", 1);
+    return left;
+}
+
 std::string prose(std::size_t size, unsigned seed) {
     static const char* words[] = {"the ", "road ",  "long ", "and ",  "winding ", "river ",
                                   "of ",  "time, ", "Palm ", "book ", "reader ",  "night.\r\n"};
@@ -120,7 +132,8 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         // leaves that name behind, and one in the middle a private folder in the temporary folder;
         // the next run into the folder removes them.
         k.sweep = [](const std::string& folder) {
-            return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder);
+            return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder) +
+                   sweptByTheNextRegistryWrite(folder);
         };
         k.otherFolders = {palm.temp, dir.path()};
         k.seed = static_cast<unsigned>(total + 1);

@@ -63,15 +63,16 @@ std::string hex(std::uint32_t v, int digits) {
     return buf;
 }
 
-void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
+// A file that is no whole database (or no whole book of its kind) is said to be so first, as a
+// failure; what it holds follows where it has a header. False for such a file.
+bool dump(const std::string& path, const std::string& codePage, std::ostream& out, std::ostream& err) {
     const Bytes data = readFile(path);
-    std::unique_ptr<PalmDatabaseView> view;
-    try {
-        view = std::make_unique<PalmDatabaseView>(data);
-    } catch (const std::exception&) {
-        throw folidex::Error("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
-                             std::to_string(data.size()) + " bytes)");
-    }
+    const DatabaseFault fault = databaseFault(data, data.size(), bookHeaderSize(bookFormat(data)));
+    if (data.size() < DatabaseHeader::Size)
+        throw folidex::Error(fault.about(path));
+    if (fault)
+        err << "folidex-cli: " << fault.about(path) << '\n';
+    const auto view = std::make_unique<PalmDatabaseView>(data);
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
     // The name decoded from the device code page, and its bytes as well when they are not plain ASCII.
@@ -158,6 +159,7 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
         }
     }
+    return !fault;
 }
 
 } // namespace
@@ -169,7 +171,8 @@ void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
     addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
         try {
-            dump(opts->file, deviceCodePage(opts->codePage), streams.out);
+            if (!dump(opts->file, deviceCodePage(opts->codePage), streams.out, streams.err))
+                status = 1;
         } catch (const std::exception& e) {
             streams.err << "folidex-cli: " << e.what() << '\n';
             status = 1;

@@ -62,10 +62,14 @@ std::uint16_t parseAttributes(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-void showHeader(const std::string& path, const std::string& codePage, std::ostream& out) {
+// The header's fields; a file that is no whole database is said to be so first, as a failure, and
+// its fields (which may be noise) follow. False for such a file.
+bool showHeader(const std::string& path, const std::string& codePage, std::ostream& out, std::ostream& err) {
     const auto info = readHeader(path);
     if (!info)
         throw Error("Cannot open file \"" + path + "\": there is no such file");
+    if (!info->notWhole.empty())
+        err << "folidex-cli: " << info->notWhole << '\n';
     char attr[8];
     std::snprintf(attr, sizeof attr, "0x%04X", info->attributes);
     out << "File:              " << path << '\n';
@@ -87,9 +91,11 @@ void showHeader(const std::string& path, const std::string& codePage, std::ostre
     out << "Creator ID:        " << shownText(info->creator, codePage) << '\n';
     out << "Records:           " << info->recordCount << '\n';
     out << "Kind:              " << info->kind << '\n';
+    return info->notWhole.empty();
 }
 
-void run(const InfoOptions& o, CliStreams& streams) {
+// False when the run failed after saying why.
+bool run(const InfoOptions& o, CliStreams& streams) {
     HeaderEdit edit;
     edit.title = o.title;
     if (o.attributes)
@@ -106,10 +112,8 @@ void run(const InfoOptions& o, CliStreams& streams) {
     const bool editing =
         o.title || o.attributes || o.created || o.modified || o.backup || o.modnum || o.type || o.creator;
     const TaskSetup setup = commandLineSetup(o.codePage);
-    if (!editing) {
-        showHeader(o.file, setup.codePage, streams.out);
-        return;
-    }
+    if (!editing)
+        return showHeader(o.file, setup.codePage, streams.out, streams.err);
     SilentTaskHost host; // the outcome is told below, in the words of this command
     const TaskReport report = writeHeader({o.file, edit, setup}, host);
     if (!report.entries.empty() && report.entries.front().reason == SkipReason::Missing)
@@ -118,6 +122,7 @@ void run(const InfoOptions& o, CliStreams& streams) {
         throw Error(failure->message);
     if (report.closing)
         streams.out << report.closing->text() << '\n';
+    return true;
 }
 
 } // namespace
@@ -137,7 +142,8 @@ void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
     addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
         try {
-            run(*opts, streams);
+            if (!run(*opts, streams))
+                status = 1;
         } catch (const std::exception& e) {
             streams.err << "folidex-cli: " << e.what() << '\n';
             status = 1;

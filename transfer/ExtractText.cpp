@@ -392,16 +392,17 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
     const InputFile file(source);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
-    const Bytes head = file.read(0, kPlausibleHeadSize);
+    const Bytes head = readDatabaseHead(file);
     const BookFormat format = bookFormat(head);
     if (format == BookFormat::None) {
-        const bool database = plausibleDatabase(head, file.size());
+        const DatabaseFault fault = databaseFault(head, file.size());
+        const bool database = fault.database;
         const KnownDatabaseKind* known =
             database ? knownDatabaseKind(head.substr(HeaderField::Type, 4), head.substr(HeaderField::Creator, 4))
                      : nullptr;
-        const std::string message = "\"" + source + "\" is " +
-                                    (database ? databaseKindName(head) : std::string("not a Palm database")) +
-                                    "; Folidex reads " + std::string(readableBookKinds());
+        const std::string message =
+            (database ? "\"" + source + "\" is " + databaseKindName(head) : fault.about(source)) + "; Folidex reads " +
+            std::string(readableBookKinds());
         const std::string kind = known      ? std::string(known->name)
                                  : database ? std::string("an unknown Palm database")
                                             : std::string("a file that is no Palm database");
@@ -412,6 +413,9 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
                         Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)}, kind);
         return;
     }
+    // A book read from a damaged record list would be an empty or a partial text taken for the whole.
+    if (const DatabaseFault fault = databaseFault(head, file.size(), bookHeaderSize(format)))
+        throw FormatError(fault.about(source));
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
     try {

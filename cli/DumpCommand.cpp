@@ -96,7 +96,12 @@ bool dump(const std::string& path, const std::string& codePage, std::ostream& ou
     out << "Sort-info offset:   " << h.sortInfoOffset << '\n';
     out << "Type:               \"" << printable({h.type.data(), 4}) << "\"\n";
     out << "Creator:            \"" << printable({h.creator.data(), 4}) << "\"\n";
-    out << "Kind:               " << databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) << '\n';
+    const std::string_view encrypted = view->recordCount() > 0
+                                           ? encryptedBookKind(data, view->record(0).substr(0, kRecord0Probe))
+                                           : std::string_view();
+    out << "Kind:               "
+        << (encrypted.empty() ? databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) : kindLabel(encrypted))
+        << '\n';
     out << "Unique-ID seed:     " << h.uniqueIdSeed << '\n';
     out << "Next record list:   " << h.nextRecordList << '\n';
     out << "Record count:       " << h.recordCount << '\n';

@@ -137,7 +137,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                    return;
                }
                if (const std::string why = patternError(word); !why.empty())
-                   throw CLI::ValidationError("--bookmarks", "\"" + word + "\" is no regular expression: " + why);
+                   throw CLI::ValidationError("--bookmarks", "the pattern \"" + word + "\" cannot be used: " + why);
                options.bookmarks = BookmarkSource::Pattern;
                options.bookmarkPattern = word;
            },

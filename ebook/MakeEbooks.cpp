@@ -66,9 +66,12 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     for (const std::string& file : kept)
         if (sourceKindOf(file) != SourceKind::WordDocument)
             total += fileSize(file);
-    if (total > kSourceMax)
-        throw Error("Cannot convert \"" + directory + "\": its text files come to " + std::to_string(total >> 20) +
-                    " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    const auto checkTotal = [&directory](std::uint64_t total, const char* what) {
+        if (total > kSourceMax)
+            throw Error("Cannot convert \"" + directory + "\": " + what + std::to_string(total >> 20) +
+                        " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    };
+    checkTotal(total, "its text files come to ");
 
     // The directory's own name: its last component, without the separator at its end.
     std::string_view trimmed(directory);
@@ -99,6 +102,8 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
             } else {
                 appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
             }
+            // What the word processor makes is known only now: the joined text is held to the bound as it grows.
+            checkTotal(merged.text.size() + total, "its files and the text of its documents come to ");
             merged.files.push_back(file);
             continue;
         }

@@ -70,7 +70,7 @@ bool compressed(std::string_view file) {
 
 Bytes docText(std::string_view file, DecodeYield* hook) {
     if (compressed(file))
-        return DecodeDocText(file, hook);
+        return DecodeDocBook(file, hook);
     return Bytes(plainText(file));
 }
 
@@ -390,6 +390,8 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
     const InputFile file(source);
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
     const Bytes head = readDatabaseHead(file);

@@ -468,8 +468,8 @@ bool EbookTask::bookmarkPatternReady() {
         why = QStringLiteral("No bookmark pattern is given: type the regular expression that the lines to mark "
                              "match (e.g. ^Chapter ), or choose other bookmarks.");
     } else if (const std::string error = patternError(toUtf8(pattern)); !error.empty()) {
-        why = QStringLiteral("The bookmark pattern \"%1\" is no regular expression: %2.\nCorrect it, or choose "
-                             "other bookmarks.")
+        why = QStringLiteral("The bookmark pattern \"%1\" cannot be used: %2.\nCorrect it, or choose other "
+                             "bookmarks.")
                   .arg(pattern, QString::fromStdString(error));
     } else {
         return true;

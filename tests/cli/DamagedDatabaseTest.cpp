@@ -35,8 +35,10 @@ std::vector<Damaged> damagedFiles() {
         {"noise.pdb", noise, "is not a Palm database: its record list runs past the end of the file", false},
         {"pastend.pdb", pastEnd, "is not a whole Palm database: record 2 lies outside the file (it starts at 65536",
          true},
-        {"norecords.pdb", test::makeDatabase("None", "TEXtREAd", {}), "is not a whole Palm database: record 0 is missing", true},
-        {"cut0.pdb", test::makeDatabase("Cut", "TEXtREAd", {std::string("\0", 1), "text"}), "is not a whole Palm database: record 0 is cut short", true},
+        {"norecords.pdb", test::makeDatabase("None", "TEXtREAd", {}),
+         "is not a whole Palm database: record 0 is missing", true},
+        {"cut0.pdb", test::makeDatabase("Cut", "TEXtREAd", {std::string("\0", 1), "text"}),
+         "is not a whole Palm database: record 0 is cut short", true},
     };
 }
 
@@ -71,8 +73,7 @@ TEST(DamagedDatabase, EveryReaderFailsNamingTheFileAndWritesNothing) {
         const CliRun walked = run({"extract", "-r", "--out-dir", out, dir.path() + "in"});
         EXPECT_NE(walked.err.find(d.fault), std::string::npos) << walked.err;
         EXPECT_EQ(walked.status, d.claimsBook ? 1 : 0) << walked.err;
-        EXPECT_NE(walked.err.find(d.claimsBook ? "0 skipped, 1 failed" : "1 skipped"), std::string::npos)
-            << walked.err;
+        EXPECT_NE(walked.err.find(d.claimsBook ? "0 skipped, 1 failed" : "1 skipped"), std::string::npos) << walked.err;
         EXPECT_TRUE(std::filesystem::is_empty(out));
     }
 }

@@ -63,15 +63,13 @@ std::string hex(std::uint32_t v, int digits) {
     return buf;
 }
 
-// A file that is no whole database (or no whole book of its kind) is said to be so first, as a
-// failure; what it holds follows where it has a header. False for such a file.
-bool dump(const std::string& path, const std::string& codePage, std::ostream& out, std::ostream& err) {
+// A file that is no whole database (or no whole book of its kind) fails, saying what keeps it from
+// being one, once what it holds is shown where it has a header.
+void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
     const Bytes data = readFile(path);
     const DatabaseFault fault = databaseFault(data, data.size(), bookHeaderSize(bookFormat(data)));
     if (data.size() < DatabaseHeader::Size)
         throw folidex::Error(fault.about(path));
-    if (fault)
-        err << "folidex-cli: " << fault.about(path) << '\n';
     const auto view = std::make_unique<PalmDatabaseView>(data);
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
@@ -164,7 +162,8 @@ bool dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
         }
     }
-    return !fault;
+    if (fault)
+        throw folidex::Error(fault.about(path));
 }
 
 } // namespace
@@ -175,13 +174,7 @@ void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("FILE", opts->file, "A Palm database (.pdb, .prc)")->required();
     addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
-        try {
-            if (!dump(opts->file, deviceCodePage(opts->codePage), streams.out, streams.err))
-                status = 1;
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
+        status = runOne(streams, opts->file, [&] { dump(opts->file, deviceCodePage(opts->codePage), streams.out); });
     });
 }
 

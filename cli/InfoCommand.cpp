@@ -62,14 +62,12 @@ std::uint16_t parseAttributes(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
-// The header's fields; a file that is no whole database is said to be so first, as a failure, and
-// its fields (which may be noise) follow. False for such a file.
-bool showHeader(const std::string& path, const std::string& codePage, std::ostream& out, std::ostream& err) {
+// The header's fields; a file that is no whole database shows them too (they may be noise), and
+// then fails, saying what keeps it from being one.
+void showHeader(const std::string& path, const std::string& codePage, std::ostream& out) {
     const auto info = readHeader(path);
     if (!info)
         throw Error("Cannot open file \"" + path + "\": there is no such file");
-    if (!info->notWhole.empty())
-        err << "folidex-cli: " << info->notWhole << '\n';
     char attr[8];
     std::snprintf(attr, sizeof attr, "0x%04X", info->attributes);
     out << "File:              " << path << '\n';
@@ -91,11 +89,11 @@ bool showHeader(const std::string& path, const std::string& codePage, std::ostre
     out << "Creator ID:        " << shownText(info->creator, codePage) << '\n';
     out << "Records:           " << info->recordCount << '\n';
     out << "Kind:              " << info->kind << '\n';
-    return info->notWhole.empty();
+    if (!info->notWhole.empty())
+        throw Error(info->notWhole);
 }
 
-// False when the run failed after saying why.
-bool run(const InfoOptions& o, CliStreams& streams) {
+void run(const InfoOptions& o, CliStreams& streams) {
     HeaderEdit edit;
     edit.title = o.title;
     if (o.attributes)
@@ -112,8 +110,10 @@ bool run(const InfoOptions& o, CliStreams& streams) {
     const bool editing =
         o.title || o.attributes || o.created || o.modified || o.backup || o.modnum || o.type || o.creator;
     const TaskSetup setup = commandLineSetup(o.codePage);
-    if (!editing)
-        return showHeader(o.file, setup.codePage, streams.out, streams.err);
+    if (!editing) {
+        showHeader(o.file, setup.codePage, streams.out);
+        return;
+    }
     SilentTaskHost host; // the outcome is told below, in the words of this command
     const TaskReport report = writeHeader({o.file, edit, setup}, host);
     if (!report.entries.empty() && report.entries.front().reason == SkipReason::Missing)
@@ -122,7 +122,6 @@ bool run(const InfoOptions& o, CliStreams& streams) {
         throw Error(failure->message);
     if (report.closing)
         streams.out << report.closing->text() << '\n';
-    return true;
 }
 
 } // namespace
@@ -140,15 +139,7 @@ void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--type", opts->type, "Database type, at most four characters");
     cmd->add_option("--creator", opts->creator, "Creator ID, at most four characters");
     addCodePageOption(cmd, opts->codePage);
-    cmd->callback([opts, &streams, &status] {
-        try {
-            if (!run(*opts, streams))
-                status = 1;
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
-    });
+    cmd->callback([opts, &streams, &status] { status = runOne(streams, opts->file, [&] { run(*opts, streams); }); });
 }
 
 } // namespace folidex::cli

@@ -1,5 +1,6 @@
 #include "ebook/HtmlBook.h"
 
+#include "core/BlockShaping.h"
 #include "core/ByteText.h"
 #include "ebook/HtmlEntities.h"
 #include "ebook/HtmlTag.h"
@@ -38,8 +39,10 @@ void appendDecoded(std::string& out, std::string_view text) {
         const std::size_t amp = text.find('&', i);
         const std::size_t stop = amp == std::string_view::npos ? text.size() : amp;
         for (; i < stop; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x20 || isSpace(text[i]))
+            if (static_cast<unsigned char>(text[i]) >= 0x20 || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')
                 out += text[i];
+            else if (text[i] == '\f')
+                out += ' '; // white space, but no character of a book's text
         if (i >= text.size())
             break;
         if (const std::optional<CharacterReference> ref = matchCharacterReference(text.substr(i + 1))) {
@@ -361,7 +364,7 @@ std::string inlineText(const std::vector<Inline>& inlines) {
             text += i.text;
         else if (i.kind == Inline::Kind::LineBreak)
             text += ' ';
-    return collapsedBlanks(text, 200);
+    return collapsedUtf8(text, 200);
 }
 
 class HtmlBookReader {
@@ -402,12 +405,8 @@ public:
         finishTable();
         endBlock();
         if (!m_anchors.empty()) {
-            Block holder;
-            holder.id = m_anchors.front();
-            for (std::size_t i = 1; i < m_anchors.size(); ++i)
-                holder.inlines.push_back({Inline::Kind::Anchor, {}, 0, {}, m_anchors[i]});
+            m_chapter.blocks.push_back(anchorBlock(m_anchors));
             m_anchors.clear();
-            m_chapter.blocks.push_back(std::move(holder));
         }
         if (!m_chapter.blocks.empty() || m_chapters == 0)
             emitChapter();
@@ -824,13 +823,9 @@ private:
     }
 
     void appendRun(std::vector<Inline>& inlines, const Context& c, std::string_view text) {
-        const std::string& link = c.link >= 0 ? m_links[c.link] : kNoLink;
-        if (!inlines.empty() && inlines.back().kind == Inline::Kind::Text && inlines.back().style == c.style &&
-            inlines.back().link == link) {
-            inlines.back().text += text;
-            return;
-        }
-        inlines.push_back({Inline::Kind::Text, std::string(text), c.style, link, {}});
+        appendInline(
+            inlines,
+            {Inline::Kind::Text, std::string(text), c.style, c.link >= 0 ? m_links[c.link] : std::string(), {}});
     }
 
     // Text of the document, its references still to decode.
@@ -907,9 +902,7 @@ private:
                 block.inlines.pop_back();
             trimInlines(block.inlines);
         }
-        const bool shown = std::any_of(block.inlines.begin(), block.inlines.end(),
-                                       [](const Inline& i) { return i.kind != Inline::Kind::Anchor; });
-        if (!shown) {
+        if (!showsSomething(block.inlines)) {
             // Nothing to show: its anchors wait for the next block.
             std::vector<std::string> ids;
             if (!block.id.empty())
@@ -919,22 +912,7 @@ private:
             m_anchors.insert(m_anchors.begin(), ids.begin(), ids.end());
             return;
         }
-        // A picture alone is a block of its own.
-        const auto pictures = std::count_if(block.inlines.begin(), block.inlines.end(),
-                                            [](const Inline& i) { return i.kind == Inline::Kind::Picture; });
-        const bool onlyPicture = pictures == 1 && block.kind == Block::Kind::Paragraph &&
-                                 std::all_of(block.inlines.begin(), block.inlines.end(), [](const Inline& i) {
-                                     return i.kind == Inline::Kind::Picture ||
-                                            (i.kind == Inline::Kind::Text && trimBlankBytes(i.text).empty());
-                                 });
-        if (onlyPicture) {
-            const auto it = std::find_if(block.inlines.begin(), block.inlines.end(),
-                                         [](const Inline& i) { return i.kind == Inline::Kind::Picture; });
-            block.kind = Block::Kind::Picture;
-            block.picture = it->id;
-            block.link = it->link;
-            block.inlines.clear();
-        }
+        pictureAloneAsBlock(block);
         m_chapter.blocks.push_back(std::move(block));
     }
 
@@ -952,8 +930,6 @@ private:
         }
         return {};
     }
-
-    static inline const std::string kNoLink;
 
     const HtmlBookSource& m_source;
     const std::function<void(RichChapter)>& m_emit;

@@ -184,7 +184,7 @@ void saveHeader(const std::string& path, HeaderEdit edit, const std::string& cod
 } // namespace
 
 TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host) {
-    TaskRun run(host, request.setup, 1);
+    TaskRun run(host, request.setup, {request.path});
     if (!fileExists(request.path)) {
         run.skipped(request.path, SkipReason::Missing, {});
         return run.finish();

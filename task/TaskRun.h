@@ -2,7 +2,7 @@
 // The bookkeeping of a running task: each entry's outcome goes into the report and to the host at
 // once, and a failure is handled by the request's policy, so no task writes this twice.
 //
-//     TaskRun run(host, request.setup, request.sources.size());
+//     TaskRun run(host, request.setup, request.sources);
 //     for (const std::string& source : request.sources) {
 //         if (!run.entry(source, [&] { ...; run.written(source, output); }))
 //             break; // a failure under FailurePolicy::StopTask
@@ -19,12 +19,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace folidex {
 
 class TaskRun {
 public:
-    TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize);
+    // list: the request's list as the user gave it (empty for a run over none), for the verdict.
+    TaskRun(TaskHost& host, const TaskSetup& setup, std::vector<std::string> list);
 
     TaskHost& host() { return m_host; }
     const TaskSetup& setup() const { return m_setup; }

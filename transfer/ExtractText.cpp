@@ -472,7 +472,7 @@ std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const st
 TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     host.setProgress(0);
     const std::vector<ExtractEntry> entries = extractEntries(request, extractFolder(request.options.saveTo), host);
-    TaskRun run(host, request.setup, entries.size());
+    TaskRun run(host, request.setup, request.sources);
     std::vector<std::string> sources;
     sources.reserve(entries.size());
     for (const ExtractEntry& e : entries)

@@ -72,7 +72,7 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
 TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
     if (request.sources.empty())
         return {};
-    TaskRun run(host, request.setup, request.sources.size());
+    TaskRun run(host, request.setup, request.sources);
     host.setProgress(0);
     const std::string folder =
         request.options.folder.empty() ? std::string() : withTrailingSeparator(request.options.folder);

@@ -4,6 +4,7 @@
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -48,6 +49,22 @@ TEST(ExtractCommand, OneLinePerFileAndEveryFailureNamed) {
     EXPECT_EQ(out, dir.path() + "a.pdb.txt\n" + dir.path() + "b.pdb.txt\n");
     EXPECT_EQ(err, "");
     EXPECT_NE(runExtract({"--chinese", "latin", a}, out, err), 0);
+}
+
+// A book whose records lie past the end of its file has no text to write: the entry fails, naming the
+// file, and no empty text stands in for it.
+TEST(ExtractCommand, ABookWhoseRecordsLieOutsideItsFileFails) {
+    TempDir dir;
+    const std::string whole = BuildDocDatabase("alpha beta gamma\n", "Cut", {true, true, 0});
+    const std::size_t records = static_cast<unsigned char>(whole[76]) * 256u + static_cast<unsigned char>(whole[77]);
+    for (const std::size_t keep : {78 + 8 * records + 2, 78 + 8 * records + 2 + 16}) { // record 0 whole, or not
+        const std::string cut = dir.write("cut.pdb", whole.substr(0, keep));
+        std::string out, err;
+        EXPECT_EQ(runExtract({"--out-dir", dir.path(), cut}, out, err), 1) << keep;
+        EXPECT_EQ(out, "");
+        EXPECT_NE(err.find("\"" + cut + "\""), std::string::npos) << err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cut.pdb.txt")));
+    }
 }
 
 // An encrypted book is refused by name by every reader, whatever it is asked to write, and nothing is

@@ -1,0 +1,217 @@
+#include "transfer/HandheldBook.h"
+
+#include "core/ByteText.h"
+#include "core/DocCodec.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
+#include "core/PalmDate.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <zlib.h>
+
+namespace folidex {
+namespace {
+
+// FNV-1a over the bytes, twice with different starts: enough to tell books apart, and stable.
+struct ContentHash {
+    std::uint64_t a = 0xcbf29ce484222325ULL;
+    std::uint64_t b = 0x84222325cbf29ce4ULL;
+    void add(std::string_view bytes) {
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            a = (a ^ c) * 0x100000001b3ULL;
+            b = (b ^ c) * 0x100000001b3ULL + (b >> 29);
+        }
+    }
+};
+
+std::string uuidUrn(std::uint64_t hi, std::uint64_t lo) {
+    hi = (hi & ~0xF000ULL) | 0x8000ULL;             // version 8: of this program's own making
+    lo = (lo & ~(0xC0ULL << 56)) | (0x80ULL << 56); // variant 10
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
+    return buf;
+}
+
+} // namespace
+
+BookDescription describeDatabase(const PalmDatabaseView& db, std::string_view title, std::string_view author,
+                                 std::string_view codePage) {
+    BookDescription d;
+    d.title = collapsedBlanks(title);
+    if (d.title.empty())
+        d.title = collapsedBlanks(fromCodePage(db.header().title(), codePage));
+    d.author = collapsedBlanks(author);
+    d.language = "und";
+    const std::int32_t date =
+        db.header().modificationDate != 0 ? db.header().modificationDate : db.header().creationDate;
+    const CalendarDate when = storedDateValue(date);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", when.year, when.month, when.day, when.hour,
+                  when.minute, when.second);
+    d.modified = buf;
+    ContentHash h;
+    h.add(db.data());
+    d.identifier = uuidUrn(h.a, h.b);
+    return d;
+}
+
+Bytes decodeDocRecord(std::string_view record) {
+    // Each record of these books stands alone: no text before it for pairs to reach into.
+    Bytes text(std::min(DocDecodedBound(record.size()), kHandheldRecordTextMax) + kDocDecodeSlack, '\0');
+    const DocDecoded d = DecodeDocRecord(record, record.size(), text.data(), 0, text.size());
+    text.resize(std::min(d.written, kHandheldRecordTextMax));
+    return text;
+}
+
+Bytes inflateRecord(std::string_view record, std::size_t limit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw FormatError("the decompressor cannot start");
+    // zlib takes its input as non-const bytes but never writes them.
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(record.size(), UINT_MAX));
+    Bytes out;
+    char piece[16 * 1024];
+    int status = Z_OK;
+    while (status == Z_OK && out.size() < limit) {
+        z.next_out = reinterpret_cast<Bytef*>(piece);
+        z.avail_out = sizeof piece;
+        status = inflate(&z, Z_NO_FLUSH);
+        const std::size_t made = sizeof piece - z.avail_out;
+        out.append(piece, std::min(made, limit - out.size()));
+        if (status == Z_BUF_ERROR && made > 0)
+            status = Z_OK;
+    }
+    inflateEnd(&z);
+    if (status != Z_OK && status != Z_STREAM_END)
+        throw FormatError("a compressed record is damaged");
+    return out;
+}
+
+namespace {
+
+std::array<std::string, 128> highHalf(std::string_view codePage) {
+    std::array<std::string, 128> high;
+    for (int b = 0x80; b < 0x100; ++b)
+        high[b - 0x80] = fromCodePage(std::string(1, static_cast<char>(b)), codePage);
+    return high;
+}
+
+void appendVisible(std::string& out, std::string_view utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            out += c;
+}
+
+} // namespace
+
+BookCharacters::BookCharacters(std::string codePage) : m_codePage(std::move(codePage)) {
+    m_cp1252 = highHalf("CP1252");
+    if (isUtf8CodePage(m_codePage)) {
+        m_form = Form::Utf8;
+    } else if (characterSafeLength("\x81\x40", 1, m_codePage) == 0) {
+        m_form = Form::Converted; // a lead byte: a double-byte code page
+    } else {
+        m_form = Form::SingleByte;
+        m_high = highHalf(m_codePage);
+    }
+}
+
+void BookCharacters::append(std::string& out, std::string_view bytes) const {
+    switch (m_form) {
+    case Form::Utf8:
+        appendVisible(out, isValidUtf8(bytes) ? bytes : std::string_view(fromCodePage(bytes, "UTF-8")));
+        return;
+    case Form::Converted:
+        appendVisible(out, fromCodePage(bytes, m_codePage));
+        return;
+    case Form::SingleByte:
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c >= 0x80)
+                out += m_high[c - 0x80];
+            else if (c >= 0x20 || c == '\t')
+                out += ch;
+        }
+        return;
+    }
+}
+
+std::string BookCharacters::text(std::string_view bytes) const {
+    std::string out;
+    append(out, bytes);
+    return out;
+}
+
+void BookCharacters::appendCp1252(std::string& out, unsigned c) const {
+    if (c >= 0x80 && c < 0x100)
+        out += m_cp1252[c - 0x80];
+    else if (c >= 0x20 && c < 0x80)
+        out += static_cast<char>(c);
+}
+
+std::string idFromName(std::string_view prefix, std::string_view name) {
+    std::string id(prefix);
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            id += ch;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, ".%02x", c);
+            id += hex;
+        }
+    }
+    return id;
+}
+
+Bytes pictureAsPng(const RgbaImage& image) {
+    Bytes raw;
+    raw.reserve(image.pixels.size() + static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(image.pixels.data() + image.at(0, y)),
+                   static_cast<std::size_t>(image.width) * 4);
+    }
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    Bytes deflated(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 6);
+    deflated.resize(n);
+    Bytes png = "\x89PNG\r\n\x1A\n";
+    const auto chunk = [&png](std::string_view type, std::string_view data) {
+        appendBE(png, static_cast<std::int64_t>(data.size()), 4);
+        const std::size_t start = png.size();
+        png += type;
+        png += data;
+        appendBE(png,
+                 static_cast<std::int64_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + start),
+                                                 static_cast<uInt>(png.size() - start))),
+                 4);
+    };
+    Bytes header;
+    appendBE(header, image.width, 4);
+    appendBE(header, image.height, 4);
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, colour and alpha
+    chunk("IHDR", header);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return png;
+}
+
+bool pngSize(std::string_view png, int& width, int& height) {
+    if (png.size() < 24 || png.substr(0, 8) != "\x89PNG\r\n\x1A\n" || png.substr(12, 4) != "IHDR")
+        return false;
+    const ByteReader r(png);
+    width = static_cast<int>(std::min<std::uint32_t>(r.u32(16), INT_MAX));
+    height = static_cast<int>(std::min<std::uint32_t>(r.u32(20), INT_MAX));
+    return true;
+}
+
+} // namespace folidex

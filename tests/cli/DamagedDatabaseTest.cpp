@@ -78,5 +78,21 @@ TEST(DamagedDatabase, EveryReaderFailsNamingTheFileAndWritesNothing) {
     }
 }
 
+// Whole books at the edge of the rule: an empty text and a text of 4096 bytes end with an empty
+// record that starts at the file's very end, and are read as the texts they are.
+TEST(DamagedDatabase, AnEmptyLastRecordAtTheFilesEndIsWhole) {
+    for (const std::string& text : {std::string(), std::string(4096, 'x')}) {
+        SCOPED_TRACE(text.size());
+        for (const bool compress : {false, true}) {
+            TempDir dir;
+            const std::string path = dir.write("book.pdb", BuildDocDatabase(text, "Edge", {compress, true, 0}));
+            const CliRun r = run({"extract", "--out-dir", dir.path(), path});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(test::readAll(dir.path() + "book.pdb.txt"), text);
+            EXPECT_EQ(run({"info", path}).status, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace folidex::cli

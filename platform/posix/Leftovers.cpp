@@ -111,7 +111,10 @@ int sweepLeftovers(const std::string& folder) noexcept {
     const pid_t self = ::getpid();
     const std::string base = folder.empty() ? std::string() : withTrailingSeparator(folder);
     while (const dirent* e = ::readdir(dir)) {
-        // Only the name's form is looked at first: a folder of thousands of files costs one pass.
+        // Only the name's form is looked at first, its first bytes before all: a folder of thousands of
+        // files costs one quick pass.
+        if (std::strncmp(e->d_name + (e->d_name[0] == '.'), "folidex-", 8) != 0)
+            continue;
         const long fileOwner = posix::temporaryOwner(e->d_name);
         const long folderOwner = fileOwner ? 0 : posix::privateFolderOwner(e->d_name);
         const long owner = fileOwner ? fileOwner : folderOwner;

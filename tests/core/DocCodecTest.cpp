@@ -5,9 +5,11 @@
 #include "core/DocLayout.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using namespace folidex;
 using test::hexBytes;
@@ -442,4 +444,34 @@ TEST(DecodeDocBook, OnSeveralThreadsTheSameTextAndHookCalls) {
             EXPECT_EQ(streamed(db, 5000, threads, &parallelHook), serial) << threads << " threads";
         EXPECT_EQ(parallelHook.total, 2 * serialHook.total);
     }
+}
+
+TEST(DecodeDocBook, AThreadThatIsLateChangesNothing) {
+    // The other threads' reads take long, so the calling thread decodes their chunks itself and
+    // their late copies are dropped; whether it does so or waits, the text is the same.
+    std::string text;
+    while (text.size() < 400 * kDocRecordSize)
+        text += test::proseText();
+    const Bytes book = BuildDocDatabase(text, "t", {true, false, 0});
+    struct SlowElsewhere : DocFileBytes {
+        std::string_view file;
+        std::thread::id caller = std::this_thread::get_id();
+        std::uint64_t size() const override { return file.size(); }
+        std::string_view at(std::uint64_t offset, std::size_t) override {
+            return offset < file.size() ? file.substr(offset) : std::string_view();
+        }
+        void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+            if (std::this_thread::get_id() != caller)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (offset < file.size())
+                file.copy(to, n, offset);
+        }
+    } views;
+    views.file = book;
+    struct Collect : DocTextSink {
+        Bytes text;
+        void write(std::string_view piece) override { text += piece; }
+    } collect;
+    DecodeDocBook(views, collect, nullptr, 1000, 3);
+    EXPECT_EQ(collect.text, text);
 }

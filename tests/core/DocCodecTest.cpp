@@ -475,3 +475,22 @@ TEST(DecodeDocBook, AThreadThatIsLateChangesNothing) {
     DecodeDocBook(views, collect, nullptr, 1000, 3);
     EXPECT_EQ(collect.text, text);
 }
+
+TEST(DocCodec, EncodersIntoBuffersTheCallerSizes) {
+    using Into = std::size_t (*)(std::string_view, char*, std::size_t);
+    using Whole = Bytes (*)(std::string_view);
+    const std::pair<Into, Whole> encoders[] = {{EncodeDocRecord, EncodeDocRecord},
+                                               {EncodeDocRecordSmallest, EncodeDocRecordSmallest}};
+    const std::string texts[] = {"", "abc", test::randomBytes(4096, 8), test::doubleByteText(4096, 9),
+                                 test::proseText().substr(0, 9000)};
+    for (const auto& [into, whole] : encoders) {
+        for (const std::string& t : texts) {
+            std::vector<char> buffer(DocEncodedBound(t.size()));
+            const std::size_t n = into(t, buffer.data(), buffer.size());
+            EXPECT_EQ(Bytes(buffer.data(), n), whole(t)) << t.size() << " bytes";
+            if (!t.empty()) {
+                EXPECT_EQ(into(t, buffer.data(), buffer.size() - 1), 0u) << "a buffer below the bound is refused";
+            }
+        }
+    }
+}

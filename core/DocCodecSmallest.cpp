@@ -144,20 +144,27 @@ void settleCosts(Workspace& ws, int n) {
     best[n] = 0;
     for (int i = n + 1; i <= n + kMaxRun; ++i)
         best[i] = kFar;
+    int nextRunByte = n + kMaxRun; // the nearest byte from i on that only a literal run can carry
     for (int i = n - 1; i >= 0; --i) {
         const std::uint8_t c = s[i];
-        // A literal run of r bytes: 1 + r + best[i + r], the longest of the cheapest.
+        const bool plain = c - 0x09u <= 0x7Fu - 0x09u;
+        if (!plain)
+            nextRunByte = i;
+        // A literal run of r bytes: 1 + r + best[i + r], the longest of the cheapest. Over bytes that
+        // are all plain a run costs one more than the plain bytes would, so it is not tried there.
         int cost = kFar;
         int kind = Run;
         int length = 1;
-        for (int r = 1; r <= kMaxRun; ++r) {
-            const int via = 1 + r + best[i + r];
-            if (via <= cost) {
-                cost = via;
-                length = r;
+        if (!plain || nextRunByte < i + kMaxRun) {
+            for (int r = 1; r <= kMaxRun; ++r) {
+                const int via = 1 + r + best[i + r];
+                if (via <= cost) {
+                    cost = via;
+                    length = r;
+                }
             }
         }
-        if (c - 0x09u <= 0x7Fu - 0x09u && 1 + best[i + 1] <= cost) {
+        if (plain && 1 + best[i + 1] <= cost) {
             cost = 1 + best[i + 1];
             kind = Plain;
             length = 1;

@@ -79,15 +79,7 @@ public:
     MobiReader(const PalmDatabaseView& db, RichBookSink& sink) : m_db(db), m_sink(sink) {}
 
     void read() {
-        // libmobi reads a DOC book as plain DOC, its MOBI header unread: it is handed the same book
-        // named a MobiPocket one.
-        std::string_view data = m_db.data();
-        Bytes renamed;
-        if (m_db.header().typeText() == kDocType && m_db.header().creatorText() == kDocCreator) {
-            renamed = Bytes(data);
-            renamed.replace(HeaderField::Type, 8, "BOOKMOBI");
-            data = renamed;
-        }
+        const Bytes data = forLibmobi();
         const Stream stream = openMemoryStream(data);
         m_mobi.reset(mobi_init());
         if (!m_mobi)
@@ -131,6 +123,33 @@ public:
     }
 
 private:
+    // The database as libmobi is given it: laid out anew from the records as this program reads them
+    // (libmobi trusts every offset of the record list, and sizes its buffers by their differences);
+    // a DOC book named a MobiPocket one, for libmobi reads a DOC book as plain DOC, its MOBI header
+    // unread.
+    Bytes forLibmobi() const {
+        DatabaseHeader header = m_db.header();
+        if (header.typeText() == kDocType && header.creatorText() == kDocCreator) {
+            header.type = DatabaseHeader::code("BOOK");
+            header.creator = DatabaseHeader::code("MOBI");
+        }
+        header.recordCount = static_cast<std::uint16_t>(m_db.recordCount());
+        header.appInfoOffset = header.sortInfoOffset = 0;
+        Bytes out;
+        appendHeader(out, header);
+        std::size_t offset = kRecordListOffset + RecordEntry::Size * m_db.recordCount() + 2;
+        for (std::size_t i = 0; i < m_db.recordCount(); ++i) {
+            RecordEntry e = m_db.entry(i);
+            e.offset = static_cast<std::uint32_t>(offset);
+            appendRecordEntry(out, e);
+            offset += m_db.record(i).size();
+        }
+        appendZeros(out, 2);
+        for (std::size_t i = 0; i < m_db.recordCount(); ++i)
+            out += m_db.record(i);
+        return out;
+    }
+
     static std::string_view bytes(const MOBIPart* p) {
         return p->data ? std::string_view(reinterpret_cast<const char*>(p->data), p->size) : std::string_view();
     }

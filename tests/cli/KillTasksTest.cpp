@@ -8,6 +8,7 @@
 #include "core/DocLayout.h"
 #include "platform/Leftovers.h"
 #include "support/KillHarness.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 #include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
@@ -71,18 +72,9 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
     // in the test's own, so that what a kill leaves there can be counted.
     const PalmDesktopFixture palm(dir);
     // A word processor that takes a moment over each document, as a real one does.
-    const std::string office = dir.write("fake-soffice", R"(#!/bin/sh
-skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in
-    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
-    *) mkdir -p "$out"; sleep 0.05; name=$(basename "$arg"); printf 'text of %s' "$name" > "$out/${name%.*}.folidextemp";;
-  esac
-done
-)");
-    ::chmod(office.c_str(), 0755);
-    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const StandInWordProcessor office(
+        dir, {.atStart = {}, .eachDocument = R"(sleep 0.05; printf 'text of %s' "$name" > "$o")"});
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office.path());
     const std::string letter = dir.write("src/letter.doc", "a document");
     const std::string text = prose(3 << 20, 1);
     const std::string source = dir.write("src/big.txt", text);

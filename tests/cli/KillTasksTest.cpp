@@ -1,19 +1,19 @@
-// SIGKILL at random moments while each command writes over an existing file (or queues a new one):
-// every kill leaves the old file whole or the new one whole, and nothing behind, beside the output or
-// in the temporary folder (an archive being made, a word processor's working files, a staging
-// folder), that the next run does not sweep. FOLIDEX_KILLS sets the kills per command (default 34,
-// so that the commands take 200 or more between them).
+// SIGKILL at the named points of each command's work (every step that changes what is on disk) while
+// it writes over an existing file (or queues a new one): every kill leaves the old file whole or the
+// new one whole, and nothing behind, beside the output, in the temporary folder (an archive being
+// made, a word processor's working files, a staging folder) or beside the settings file, that the
+// next run does not sweep. The same kills on every machine, however busy. FOLIDEX_KILLS sets the
+// most kills per command (default 34; a command that passes fewer points is killed at each).
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
-#include "platform/OutputFile.h"
-#include "platform/PrivateFolder.h"
-#include "platform/Registry.h"
+#include "platform/Leftovers.h"
 #include "support/KillHarness.h"
 #include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 #include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,17 +43,6 @@ int killsPerCommand() {
 }
 
 // Several megabytes of text that compresses as prose does.
-// A kill inside a registry write (the install's) leaves the registry file's own temporary beside it;
-// the next registry write, which every install makes, removes it. That write, made here.
-int sweptByTheNextRegistryWrite(const std::string& folder) {
-    int left = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        left += entry.path().filename().string().rfind(".registry.reg.new-", 0) == 0;
-    if (left > 0)
-        Registry::openKey(RegistryRoot::CurrentUser, "Software\\KillTasksTest", true).writeDword("Swept", 1);
-    return left;
-}
-
 std::string prose(std::size_t size, unsigned seed) {
     static const char* words[] = {"the ", "road ",  "long ", "and ",  "winding ", "river ",
                                   "of ",  "time, ", "Palm ", "book ", "reader ",  "night.\r\n"};
@@ -131,16 +120,12 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
         // A kill in the instant between naming the finished file and renaming it over the old one
         // leaves that name behind, and one in the middle a private folder in the temporary folder;
         // the next run into the folder removes them.
-        k.sweep = [](const std::string& folder) {
-            return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder) +
-                   sweptByTheNextRegistryWrite(folder);
-        };
+        k.sweep = [](const std::string& folder) { return sweepLeftovers(folder); };
         k.otherFolders = {palm.temp, dir.path()};
-        k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);
         std::cout << c.what << ": " << r.summary() << '\n';
         EXPECT_TRUE(r.failures.empty()) << r.summary();
-        EXPECT_EQ(r.runs, k.kills);
+        EXPECT_EQ(r.runs, std::min(r.points, k.kills));
         total += r.runs;
         if (c.oldBytes)
             writeAll(c.target, *c.oldBytes); // the header save's target is the next command's input

@@ -21,6 +21,7 @@
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/Cleanup.h"
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,6 +95,9 @@ QStringList droppedPaths(const QMimeData* data) {
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)),
       m_install(std::make_unique<PalmDesktopQueue>()), m_runDay(SystemClock().today()) {
+    // What a killed run of this user left (private folders, staging, the settings file's working
+    // files) goes before this one makes any.
+    sweepLeftoversAtStart();
     if (!m_prompter) {
         m_prompter = std::make_unique<Prompter>();
     }

@@ -178,6 +178,18 @@ BookFormat bookFormat(std::string_view head) {
     return kind ? kind->format : BookFormat::None;
 }
 
+std::size_t bookHeaderSize(BookFormat format) {
+    switch (format) {
+    case BookFormat::Doc:
+        return kDocHeaderNeeded;
+    case BookFormat::Ztxt:
+        return kZtxtHeaderFields;
+    case BookFormat::None:
+        break;
+    }
+    return 0;
+}
+
 std::string_view readableBookKinds() {
     return "DOC, TealDoc and zTXT books";
 }

@@ -75,6 +75,17 @@ std::string kindLabel(std::string_view kindName);
 // The book format the retrieval reads the database in, by its header's first bytes.
 BookFormat bookFormat(std::string_view head);
 
+// The fields of a zTXT header that a book must hold in its record 0.
+constexpr std::size_t kZtxtHeaderFields = 20;
+// What a DOC book's reader takes from its record 0: the DocHeader's compression word (the rest of
+// the DocHeader, when there, only helps).
+constexpr std::size_t kDocHeaderNeeded = 2;
+
+// What a book of the format needs in its record 0 (DOC: kDocHeaderNeeded, zTXT: kZtxtHeaderFields):
+// what databaseFault asks of record 0 before the book is read or its header taken for a book's; 0
+// for BookFormat::None.
+std::size_t bookHeaderSize(BookFormat format);
+
 // What the retrieval reads, for its refusal of every other database: "DOC, TealDoc and zTXT books".
 std::string_view readableBookKinds();
 

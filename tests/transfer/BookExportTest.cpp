@@ -289,7 +289,9 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
         }
     EXPECT_EQ(passed,
               (std::vector<std::string>{
-                  "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads DOC, TealDoc and zTXT books",
+                  "\"" + c.root +
+                      "a/fake.pdb\" is not a Palm database: it is too short (41 bytes; a database header takes 78); "
+                      "Folidex reads DOC, TealDoc and zTXT books",
                   "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
     EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 eReader book), "
                                       "0 failed");

@@ -112,9 +112,12 @@ public:
             m_resources[numbered("resource", p->uid, std::string(".") + meta.extension)] = p;
         }
 
-        BookDescription d = describeDatabase(m_db, taken(mobi_meta_get_title(m_mobi.get())),
-                                             taken(mobi_meta_get_author(m_mobi.get())), "CP1252");
-        if (std::string language = collapsedUtf8(taken(mobi_meta_get_language(m_mobi.get())), 35); !language.empty())
+        // libmobi gives its metadata as UTF-8, or as the bytes a damaged book holds.
+        const BookCharacters utf8("UTF-8");
+        BookDescription d = describeDatabase(m_db, utf8.text(taken(mobi_meta_get_title(m_mobi.get()))),
+                                             utf8.text(taken(mobi_meta_get_author(m_mobi.get()))), "CP1252");
+        if (std::string language = collapsedUtf8(utf8.text(taken(mobi_meta_get_language(m_mobi.get()))), 35);
+            !language.empty())
             d.language = std::move(language);
         m_sink.describe(d);
         for (const auto& [uid, part] : m_parts)

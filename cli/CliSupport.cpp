@@ -22,6 +22,7 @@ TaskSetup commandLineSetup(const std::string& codePage, DateEpoch epoch) {
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
     setup.codePage = deviceCodePage(codePage);
+    setup.codePageChosen = codePageChosen(codePage);
     return setup;
 }
 

@@ -151,6 +151,9 @@ struct TaskSetup {
     // The device code page: text and titles inside the databases are its bytes (platform/CodePage.h).
     // Empty: the one the environment gives (FOLIDEX_CODEPAGE, else the locale's).
     std::string codePage;
+    // The user named the code page (a setting, --codepage, FOLIDEX_CODEPAGE) rather than taking the
+    // locale's: a reader then never takes a book's text for UTF-8 on its own.
+    bool codePageChosen = false;
 };
 
 } // namespace folidex

@@ -81,18 +81,6 @@ std::string extractedFileName(const std::string& source, std::string_view file, 
     return fileNamePart(source) + ".txt";
 }
 
-std::string codePageAfter(ChineseConversion conversion, std::string_view codePage) {
-    switch (conversion) {
-    case ChineseConversion::Big5ToGb:
-        return "CP936";
-    case ChineseConversion::GbToBig5:
-        return "CP950";
-    case ChineseConversion::None:
-        break;
-    }
-    return std::string(codePage);
-}
-
 std::string bookmarksFileName(const std::string& textFile) {
     const std::string stem = textFile.ends_with(".txt") ? textFile.substr(0, textFile.size() - 4) : textFile;
     return stem + ".bookmarks.txt";
@@ -353,35 +341,22 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
     run.written(source, out.commit(), false, withoutForm);
 }
 
-// The book as an EPUB or HTML page.
-void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const Bytes& head,
-                 const std::string& output, const ExtractOptions& options, const std::string& codePage) {
+// The book as an EPUB or HTML page, written as it is read.
+void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                 const std::string& output, const ExtractOptions& options, const BookReading& reading) {
     const ExportFormat format = options.format;
     OutputFile out(output, OutputOptions(WhenTaken::Replace)
                                .replacingOnly(run.replaceRule(
                                    [format](const std::string& existing) { return madeByExport(existing, format); }))
                                .noWiderThan(outputModeFor({source})));
-    HostDecodeYield hook(run.host());
-    ExtractOptions utf8 = options;
-    utf8.encoding = TextEncoding::Utf8;
-    utf8.completeLineEnds = false;
-    const Bytes bytes = file.readAll();
-    Book book = extractedBook(bytes, utf8, codePage, &hook);
-    ExportHeader header;
-    header.name = docTitle(head);
-    header.codePage = codePageAfter(options.chinese(), codePage);
-    header.creationDate = parseHeader(head).creationDate;
-    if (options.chinese() != ChineseConversion::None)
-        convertChinese(header.name, options.chinese());
-    run.host().yield();
-    const ExportBook shaped = prepareExport(std::move(book), header);
-    run.host().yield();
-    out.write(format == ExportFormat::Epub ? writeEpub(shaped) : writeHtml(shaped));
+    const auto write = [&](std::string_view bytes) { out.write(bytes); };
+    const std::unique_ptr<RichBookSink> writer = format == ExportFormat::Epub ? epubWriter(write) : htmlWriter(write);
+    reader.read(file, reading, *writer);
     run.written(source, out.commit());
 }
 
-void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const std::string& codePage,
-                const InputGuard& inputs, ClaimedNames& claimed) {
+void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const TaskSetup& setup,
+                const std::string& codePage, const InputGuard& inputs, ClaimedNames& claimed) {
     const std::string& source = entry.source;
     if (!entry.failure.empty())
         throw Error(entry.failure);
@@ -425,7 +400,14 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
         const std::string output = claimed.claim(
             entry.folder + exportFileName(source, head, options.titleAsFileName, codePage, options.format));
         inputs.checkOutput(output);
-        writeExport(run, source, file, head, output, options, codePage);
+        HostDecodeYield hook(run.host());
+        BookReading reading;
+        reading.codePage = codePage;
+        reading.codePageChosen = setup.codePageChosen;
+        reading.chinese = options.chinese();
+        reading.tealDocTags = options.stripTags;
+        reading.hook = &hook;
+        writeExport(run, source, file, *bookKindReader(format), output, options, reading);
     } catch (const FormatError& e) {
         throw Error("Cannot read \"" + source + "\": " + e.what());
     }
@@ -477,7 +459,8 @@ TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     ClaimedNames claimed;
     int total = 0;
     for (const ExtractEntry& entry : entries) {
-        if (!run.entry(entry.source, [&] { extractOne(run, entry, request.options, codePage, inputs, claimed); }))
+        if (!run.entry(entry.source,
+                       [&] { extractOne(run, entry, request.options, request.setup, codePage, inputs, claimed); }))
             break;
         total += share;
         host.setProgress(std::min(total, kProgressMax));

@@ -11,6 +11,7 @@
 #include "info/DatabaseKind.h"
 #include "task/Task.h"
 #include "transfer/BookExport.h"
+#include "transfer/BookReaders.h"
 
 #include <string>
 #include <string_view>
@@ -133,8 +134,5 @@ std::string notesFileName(const std::string& textFile);
 // withoutForm, when given, receives the number of the text's characters the encoding has no form for.
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
                    DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr);
-
-// The code page text of the device code page is in after the Chinese conversion (none: codePage).
-std::string codePageAfter(ChineseConversion conversion, std::string_view codePage);
 
 } // namespace folidex

@@ -86,6 +86,7 @@ struct TableBook {
     std::string codePage; // the book's code page, when not the default
     bool notes = false;   // annotations: their words come in the EPUB besides the text
     std::string language = "und";
+    bool tags = false; // TealDoc's tags: drawn, so their words are those of the text without them
 };
 
 } // namespace
@@ -120,7 +121,7 @@ TEST(ExportCommand, BooksOfEveryMakerPassEpubcheckAndReadBackWordForWord) {
         Bytes teal = BuildDocDatabase("<HEADER TEXT=\"Teal\">\n" + toCodePage(novelText(), "CP1252"), "Teal Book",
                                       {true, true, 0});
         teal.replace(HeaderField::Creator, 4, "TlDc");
-        books.push_back({"TealDoc", dir.write("teal.pdb", teal), "", false});
+        books.push_back({"TealDoc", dir.write("teal.pdb", teal), "", false, "und", true});
     }
     // The other makers take the text in the handheld's code page.
     const std::string novel1252 = dir.write("novel1252.txt", toCodePage(novelText(), "CP1252"));
@@ -157,7 +158,10 @@ TEST(ExportCommand, BooksOfEveryMakerPassEpubcheckAndReadBackWordForWord) {
         const std::string html = extract({"--format", "html"});
         // The words of the text; the control characters that windows-1252's undefined bytes come out as
         // are no part of a reader's text.
-        std::string plain = readAll(extract({"--encoding", "utf-8"}));
+        std::vector<std::string> textArgs{"--encoding", "utf-8"};
+        if (b.tags)
+            textArgs.push_back("--strip-tags");
+        std::string plain = readAll(extract(textArgs));
         for (std::size_t c1 = plain.find('\xC2'); c1 != std::string::npos; c1 = plain.find('\xC2', c1 + 1))
             if (c1 + 1 < plain.size() && static_cast<unsigned char>(plain[c1 + 1]) < 0xA0)
                 plain.erase(c1, 2);

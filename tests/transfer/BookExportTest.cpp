@@ -37,13 +37,38 @@ ExportHeader headerNamed(std::string name, std::string codePage = "CP1252") {
     return h;
 }
 
-// The chapters as "title@first line" for a compact comparison.
-std::vector<std::string> chaptersOf(const ExportBook& b) {
+RichBook shaped(Book book, const ExportHeader& header, bool tealDocTags = false) {
+    RichBook out;
+    shapePlainBook(std::move(book), header, tealDocTags, out);
+    return out;
+}
+
+std::string textOf(const std::vector<Inline>& inlines) {
+    std::string text;
+    for (const Inline& in : inlines)
+        text += in.text;
+    return text;
+}
+
+// Every block's text, a line each.
+std::string linesOf(const RichBook& b) {
+    std::string out;
+    for (const RichChapter& c : b.chapters)
+        for (const Block& block : c.blocks)
+            out += textOf(block.inlines) + "\n";
+    return out;
+}
+
+// The chapters as "title@first line" for a compact comparison, "~" after a first line that is no
+// heading.
+std::vector<std::string> chaptersOf(const RichBook& b) {
     std::vector<std::string> out;
-    for (const ExportChapter& c : b.chapters) {
-        const std::size_t lf = b.text.find('\n', c.begin);
-        out.push_back(c.title + "@" + b.text.substr(c.begin, (lf == std::string::npos ? c.end : lf) - c.begin) +
-                      (c.headed ? "" : "~"));
+    for (const RichChapter& c : b.chapters) {
+        if (c.title.empty())
+            continue;
+        const Block* first = c.blocks.empty() ? nullptr : &c.blocks.front();
+        out.push_back(c.title + "@" + (first ? textOf(first->inlines) : "") +
+                      (first && first->kind == Block::Kind::Heading ? "" : "~"));
     }
     return out;
 }
@@ -156,33 +181,36 @@ TEST(BookExport, LanguageTitleAndDate) {
         EXPECT_EQ(languageOfCodePage(page), language) << page;
 
     // The header's name, unless it is a file's name: then the first line.
-    EXPECT_EQ(prepareExport(bookOf("First line\nrest"), headerNamed("My Novel")).title, "My Novel");
-    EXPECT_EQ(prepareExport(bookOf("\n  First line  \nrest"), headerNamed("novel.txt")).title, "First line");
-    EXPECT_EQ(prepareExport(bookOf("First line"), headerNamed("")).title, "First line");
-    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("")).title, "Untitled");
-    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("Mr. Smith")).title, "Mr. Smith");
-    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("\xC2\xEE\xE9\xED\xE0", "CP1251")).title,
-              "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
+    const auto title = [](std::string text, std::string name, std::string codePage = "CP1252") {
+        return shaped(bookOf(std::move(text)), headerNamed(std::move(name), std::move(codePage))).description.title;
+    };
+    EXPECT_EQ(title("First line\nrest", "My Novel"), "My Novel");
+    EXPECT_EQ(title("\n  First line  \nrest", "novel.txt"), "First line");
+    EXPECT_EQ(title("First line", ""), "First line");
+    EXPECT_EQ(title("", ""), "Untitled");
+    EXPECT_EQ(title("x", "Mr. Smith"), "Mr. Smith");
+    EXPECT_EQ(title("x", "\xC2\xEE\xE9\xED\xE0", "CP1251"), "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
 
     ExportHeader h = headerNamed("Dated");
     h.creationDate = static_cast<std::int32_t>(0xE74737F2u); // the 1904 epoch
-    EXPECT_EQ(prepareExport(bookOf("x"), h).modified, "2026-12-15T18:31:14Z");
+    EXPECT_EQ(shaped(bookOf("x"), h).description.modified, "2026-12-15T18:31:14Z");
     h.creationDate = 86400;
-    const ExportBook dated = prepareExport(bookOf("x"), h);
+    const BookDescription dated = shaped(bookOf("x"), h).description;
     EXPECT_EQ(dated.modified, "1970-01-02T00:00:00Z");
-    EXPECT_EQ(dated.identifier, prepareExport(bookOf("x"), h).identifier);
-    EXPECT_NE(dated.identifier, prepareExport(bookOf("y"), h).identifier);
+    EXPECT_EQ(dated.identifier, shaped(bookOf("x"), h).description.identifier);
+    EXPECT_NE(dated.identifier, shaped(bookOf("y"), h).description.identifier);
     EXPECT_EQ(dated.identifier.size(), 45u);
+    EXPECT_EQ(shaped(bookOf("x"), headerNamed("T", "CP1251")).description.language, "ru");
 }
 
 TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
     // One line a paragraph: line ends of every kind, blank lines and controls out, tabs kept.
-    const ExportBook lines =
-        prepareExport(bookOf(std::string("One paragraph.\r\n\r\nTwo\tparagraphs.\rThree\f  four  \n\x01\x00 five\x7F"
-                                         "\xFF bad \xEF\xBF\xBE",
-                                         66)),
-                      headerNamed("T"));
-    EXPECT_EQ(lines.text, "One paragraph.\nTwo\tparagraphs.\nThree\nfour\nfive\xEF\xBF\xBD bad\n");
+    const RichBook lines =
+        shaped(bookOf(std::string("One paragraph.\r\n\r\nTwo\tparagraphs.\rThree\f  four  \n\x01\x00 five\x7F"
+                                  "\xFF bad \xEF\xBF\xBE",
+                                  66)),
+               headerNamed("T"));
+    EXPECT_EQ(linesOf(lines), "One paragraph.\nTwo\tparagraphs.\nThree\nfour\nfive\xEF\xBF\xBD bad\n");
 
     // Hard-wrapped text: its paragraphs' lines joined, a paragraph a line.
     std::string wrapped;
@@ -191,26 +219,46 @@ TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
             wrapped += "these words of paragraph " + std::to_string(p) + " are wrapped at sixty or so columns\n";
         wrapped += "\n";
     }
-    const ExportBook joined = prepareExport(bookOf(wrapped), headerNamed("T"));
-    EXPECT_EQ(std::count(joined.text.begin(), joined.text.end(), '\n'), 4) << joined.text;
+    const std::string joined = linesOf(shaped(bookOf(wrapped), headerNamed("T")));
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 4) << joined;
+
+    // A chapter longer than a part goes on in untitled chapters, cut at a paragraph's start.
+    std::string text = "Chapter 1\n";
+    while (text.size() < 3 * kShapedChapterText)
+        text += "A paragraph of a long chapter, " + std::to_string(text.size()) + ".\n\n";
+    const RichBook parts = shaped(bookOf(text), headerNamed("Long"));
+    ASSERT_GE(parts.chapters.size(), 3u);
+    EXPECT_EQ(parts.chapters[0].title, "Chapter 1");
+    for (std::size_t i = 1; i < parts.chapters.size(); ++i) {
+        EXPECT_TRUE(parts.chapters[i].title.empty() && parts.chapters[i].id.empty());
+        EXPECT_TRUE(textOf(parts.chapters[i].blocks.front().inlines).starts_with("A paragraph"));
+    }
+    std::string joinedParts = linesOf(parts);
+    EXPECT_EQ(std::count(joinedParts.begin(), joinedParts.end(), '\n'),
+              std::count(text.begin(), text.end(), '\n') / 2 + 1);
 }
 
 TEST(BookExport, ChaptersFromBookmarksOrChapterLines) {
     const std::string text = "Front matter\nChapter One begins\ntext one\nChapter Two\ntext two\n";
-    // Bookmarks: from their lines' starts, named by the line when the name was cut from it.
-    const ExportBook marked = prepareExport(
-        bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
+    // Bookmarks: from their lines' starts, named by the line when the name was cut from it; every
+    // bookmark one entry of the contents.
+    const RichBook marked =
+        shaped(bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
     EXPECT_EQ(chaptersOf(marked),
               (std::vector<std::string>{"Book@Front matter~", "Chapter One begins@Chapter One begins",
                                         "Second@Chapter Two~"}));
-    EXPECT_EQ(marked.chapters.back().end, marked.text.size());
-    // No bookmarks: the chapter lines.
-    const ExportBook lined = prepareExport(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
+    std::vector<std::string> entries;
+    for (const NavigationEntry& e : marked.navigation)
+        entries.push_back(e.title + ">" + e.target);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Chapter One>#chapter-2", "Second>#chapter-3", "dup>#chapter-3",
+                                                 "past>#chapter-3"}));
+    // No bookmarks: the chapter lines, the chapters' titles the contents.
+    const RichBook lined = shaped(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
     EXPECT_EQ(chaptersOf(lined), (std::vector<std::string>{"CHAPTER I.@CHAPTER I.", "CHAPTER II.@CHAPTER II."}));
-    // Neither: one chapter of the book's title; none at all for no text but one to hold the title.
-    EXPECT_EQ(chaptersOf(prepareExport(bookOf("plain\ntext"), headerNamed("Book"))),
-              std::vector<std::string>{"Book@plain~"});
-    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("Book")).chapters.size(), 1u);
+    EXPECT_TRUE(lined.navigation.empty());
+    // Neither: one chapter of the book's title; one to hold the title for no text at all.
+    EXPECT_EQ(chaptersOf(shaped(bookOf("plain\ntext"), headerNamed("Book"))), std::vector<std::string>{"Book@plain~"});
+    EXPECT_EQ(shaped(bookOf(""), headerNamed("Book")).chapters.size(), 1u);
 }
 
 TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
@@ -218,10 +266,9 @@ TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
     for (int i = 0; i < 20000; ++i) // past one content document
         text += "Paragraph " + std::to_string(i) + " & <markup> stays text.\n";
     text += "Chapter 2\nThe end.\n";
-    const ExportBook b =
-        prepareExport(bookOf(text, {}, {{"First note", 3, "Its <text>"}, {"At the end", text.size(), "last"}}),
-                      headerNamed("Tale & Co"));
-    ASSERT_EQ(b.chapters.size(), 2u);
+    const RichBook b = shaped(bookOf(text, {}, {{"First note", 3, "Its <text>"}, {"At the end", text.size(), "last"}}),
+                              headerNamed("Tale & Co"));
+    ASSERT_EQ(chaptersOf(b).size(), 2u);
 
     const Bytes epub = writeEpub(b);
     EXPECT_EQ(epub.substr(30, 8), "mimetype");
@@ -233,12 +280,13 @@ TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
     const std::string html = writeHtml(b);
     EXPECT_TRUE(startsOurHtml(html));
     EXPECT_NE(html.find("<title>Tale &amp; Co</title>"), std::string::npos);
-    EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a></li>"), std::string::npos);
+    EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a>"), std::string::npos);
     EXPECT_NE(html.find("<section id=\"chapter-2\">\n<h2>Chapter 2</h2>"), std::string::npos);
     EXPECT_NE(html.find("<p>Paragraph 7 &amp; &lt;markup&gt; stays text.</p>"), std::string::npos);
-    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"noteref-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
+    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"ref-note-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
               std::string::npos);
-    EXPECT_NE(html.find("<p id=\"note-2\"><a href=\"#noteref-2\">2.</a> <b>At the end</b></p>"), std::string::npos);
+    EXPECT_NE(html.find("<div id=\"note-2\">\n<p><a href=\"#ref-note-2\">&#8617;</a></p>\n<p><b>At the end</b></p>"),
+              std::string::npos);
     EXPECT_NE(html.find("<p>Its &lt;text&gt;</p>"), std::string::npos);
 }
 

@@ -212,21 +212,23 @@ Book readPlainBookUtf8(const InputFile& file, BookFormat format, const BookReadi
         for (Annotation& a : book.annotations)
             a.offset = std::min(a.offset, book.text.size());
         carryBookMarks(book, [](std::vector<Bookmark>&) {}); // in the order of their offsets
-    } else carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
-        book.text.reserve(raw.empty() ? lengthHint : raw.size());
-        Utf8Text text(book.text, from, utf8 ? ChineseConversion::None : reading.chinese, marks);
-        if (!raw.empty() || format == BookFormat::Ztxt) {
-            text.write(raw);
-            Bytes().swap(raw);
-        } else {
-            readDocText(file, text, reading.hook);
-        }
-        text.finish();
-    });
+    } else
+        carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
+            book.text.reserve(raw.empty() ? lengthHint : raw.size());
+            Utf8Text text(book.text, from, utf8 ? ChineseConversion::None : reading.chinese, marks);
+            if (!raw.empty() || format == BookFormat::Ztxt) {
+                text.write(raw);
+                Bytes().swap(raw);
+            } else {
+                readDocText(file, text, reading.hook);
+            }
+            text.finish();
+        });
     for (Bookmark& m : book.bookmarks) {
         if (!utf8)
             convertChinese(m.name, reading.chinese);
-        m.name = utf8 && isValidUtf8(m.name) ? m.name : fromCodePage(m.name, codePageAfter(reading.chinese, reading.codePage));
+        m.name = utf8 && isValidUtf8(m.name) ? m.name
+                                             : fromCodePage(m.name, codePageAfter(reading.chinese, reading.codePage));
     }
     for (Annotation& a : book.annotations) {
         if (!utf8) {

@@ -5,7 +5,7 @@
 // book first, which the shaping of BookExport.h turns into a rich one; its text output keeps the
 // bytes it stores (readPalmBook). A new kind is one reader and one row here.
 #include "core/Book.h"
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "core/RichBook.h"
 #include "ebook/ChineseConvert.h"
 #include "info/DatabaseKind.h"

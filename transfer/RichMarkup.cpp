@@ -209,8 +209,8 @@ class ListStack {
 public:
     void item(std::string& out, const Block& b, MarkupNames& names, MarkupFlavour flavour) {
         // A level deeper than the one below it by more than one nests by one.
-        const std::size_t level = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(b.level, 1)), 1,
-                                                          m_ordered.size() + 1);
+        const std::size_t level =
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(b.level, 1)), 1, m_ordered.size() + 1);
         while (m_ordered.size() > level)
             closeOne(out);
         if (m_ordered.size() == level && m_ordered.back() != b.ordered)
@@ -346,9 +346,7 @@ void appendPlainInlines(std::string& out, std::span<const Inline> inlines) {
 void appendXmlText(std::string& out, std::string_view text, bool quotes) {
     std::size_t from = 0;
     std::size_t i = 0;
-    const auto flush = [&] {
-        out.append(text.substr(from, i - from));
-    };
+    const auto flush = [&] { out.append(text.substr(from, i - from)); };
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
@@ -465,8 +463,8 @@ std::string externalHref(std::string_view link) {
     std::string out;
     for (std::size_t i = 0; i < link.size(); ++i) {
         const auto c = static_cast<unsigned char>(link[i]);
-        const bool escape = c == '%' && i + 2 < link.size() && hexDigitValue(link[i + 1]) >= 0 &&
-                            hexDigitValue(link[i + 2]) >= 0;
+        const bool escape =
+            c == '%' && i + 2 < link.size() && hexDigitValue(link[i + 1]) >= 0 && hexDigitValue(link[i + 2]) >= 0;
         if (std::isalnum(c) || kKept.find(static_cast<char>(c)) != std::string_view::npos || escape) {
             out.push_back(static_cast<char>(c));
         } else {
@@ -500,8 +498,10 @@ std::string languageTag(std::string_view tag) {
         if (end == std::string_view::npos)
             end = tag.size();
         const std::string_view part = tag.substr(start, end - start);
-        const bool letters = std::all_of(part.begin(), part.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
-        const bool alnum = std::all_of(part.begin(), part.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        const bool letters =
+            std::all_of(part.begin(), part.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        const bool alnum =
+            std::all_of(part.begin(), part.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
         if (part.empty() || part.size() > 8 || (first ? !letters || part.size() < 2 : !alnum))
             return "und";
         start = end + 1;

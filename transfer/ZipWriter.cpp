@@ -75,9 +75,9 @@ ZipWriter::ZipWriter(std::function<void(std::string_view)> write, const ZipDate&
     const int day = early ? 1 : std::clamp(when.day, 1, 31);
     m_dosDate = static_cast<std::uint16_t>(year << 9 | month << 5 | day);
     if (!early)
-        m_dosTime = static_cast<std::uint16_t>(std::clamp(when.hour, 0, 23) << 11 |
-                                               std::clamp(when.minute, 0, 59) << 5 |
-                                               std::clamp(when.second, 0, 59) / 2);
+        m_dosTime =
+            static_cast<std::uint16_t>(std::clamp(when.hour, 0, 23) << 11 | std::clamp(when.minute, 0, 59) << 5 |
+                                       std::clamp(when.second, 0, 59) / 2);
 }
 
 // The fields the local header and the central directory share, from the version needed to the name's
@@ -100,9 +100,9 @@ void ZipWriter::put(std::string_view bytes) {
 }
 
 void ZipWriter::add(std::string_view name, const ZipData& entry) {
-    if (entry.size > kZip32Max || entry.data.size() > kZip32Max || m_written + 30 + name.size() + entry.data.size() >
-                                                                        kZip32Max ||
-        m_entries.size() >= 0xFFFF || name.size() > 0xFFFF)
+    if (entry.size > kZip32Max || entry.data.size() > kZip32Max ||
+        m_written + 30 + name.size() + entry.data.size() > kZip32Max || m_entries.size() >= 0xFFFF ||
+        name.size() > 0xFFFF)
         throw Error("The archive would be larger than a ZIP file without 64-bit fields holds (4 GiB)");
     Entry e;
     e.name.assign(name);
@@ -128,10 +128,10 @@ void ZipWriter::finish(std::string_view comment) {
         putLE(directory, 0x02014B50, 4);
         putLE(directory, 0x0314, 2); // made by: Unix, 2.0
         appendCommonFields(directory, e);
-        putLE(directory, 0, 2);             // extra field
-        putLE(directory, 0, 2);             // comment
-        putLE(directory, 0, 2);             // disk
-        putLE(directory, 0, 2);             // internal attributes
+        putLE(directory, 0, 2);              // extra field
+        putLE(directory, 0, 2);              // comment
+        putLE(directory, 0, 2);              // disk
+        putLE(directory, 0, 2);              // internal attributes
         putLE(directory, 0100644u << 16, 4); // external: a regular file, rw-r--r--
         putLE(directory, e.offset, 4);
         directory += e.name;

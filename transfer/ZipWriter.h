@@ -16,9 +16,9 @@ namespace folidex {
 
 // An entry's data made ready for the archive.
 struct ZipData {
-    std::string data;         // as the archive holds it
-    std::uint64_t size = 0;   // the entry's own length
-    std::uint32_t crc = 0;    // of the entry's own bytes
+    std::string data;       // as the archive holds it
+    std::uint64_t size = 0; // the entry's own length
+    std::uint32_t crc = 0;  // of the entry's own bytes
     bool deflated = false;
 };
 

@@ -45,8 +45,8 @@ std::uint64_t ScratchFile::append(std::string_view bytes) {
     const std::uint64_t at = m_size;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_impl->fd.get(), bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(m_size + done));
+        const ssize_t n =
+            ::pwrite(m_impl->fd.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(m_size + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -3,6 +3,7 @@
 #include "core/ByteText.h"
 #include "core/PalmDate.h"
 #include "ebook/BookStructure.h"
+#include "ebook/HtmlBook.h"
 #include "platform/CodePage.h"
 #include "transfer/TealDocTags.h"
 
@@ -322,6 +323,27 @@ bool chapterLikeLine(std::string_view line) {
     return headingOf(line).has_value();
 }
 
+bool textIsHtml(std::string_view text) {
+    std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+        ++i;
+    if (i >= text.size() || text[i] != '<')
+        return false;
+    const std::string head = asciiLower(text.substr(i, 64 * 1024));
+    for (const std::string_view tag : {"<html", "<body", "<!doctype html"})
+        if (head.find(tag) != std::string::npos)
+            return true;
+    std::size_t tags = 0;
+    for (std::size_t at = head.find('<'); at != std::string::npos && tags < 12; at = head.find('<', at + 1)) {
+        const std::string_view tag = std::string_view(head).substr(at + 1, 4);
+        const bool known = tag.starts_with("p>") || tag.starts_with("p ") || tag.starts_with("/p>") ||
+                           tag.starts_with("br") || tag.starts_with("div") ||
+                           (tag.size() >= 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6');
+        tags += known;
+    }
+    return tags >= 12;
+}
+
 bool looksLikeFileName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
@@ -510,8 +532,8 @@ struct Heading {
 
 // How many of the first headings make a contents list at the top of the text: from the first heading
 // to where the text takes it up again, nothing but short lines (at most two besides each entry), and
-// four in five of the entries come again after the list in the same order (named: which heading each
-// names). 0 when there is none.
+// its entries come again after it in the same order (named: which heading each names). 0 when there is
+// none.
 std::size_t contentsList(const std::vector<Heading>& h, std::string_view text, std::vector<std::size_t>& named) {
     if (h.size() < 4)
         return 0;
@@ -549,7 +571,9 @@ std::size_t contentsList(const std::vector<Heading>& h, std::string_view text, s
             ++matched;
         }
     }
-    return matched * 5 >= j * 4 ? j : 0;
+    // Of a book cut short, the list names more than the text holds: four in five of the headings the
+    // text has (or of the list's entries, when fewer) are enough.
+    return matched >= 2 && matched * 5 >= std::min(j, h.size() - j) * 4 ? j : 0;
 }
 
 // A part of a chapter after the passes: its text (a paragraph a line, each ended by LF) and where its
@@ -750,8 +774,17 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
     description.language = languageOfCodePage(header.codePage);
     description.modified = isoDate(header.creationDate);
     description.identifier = bookIdentifier(description.title, text);
-    sink.describe(description);
 
+    if (textIsHtml(text)) {
+        HtmlBookSource source;
+        source.chaptersAtPageBreaks = true;
+        BookDescription html = description;
+        if (name.empty() || looksLikeFileName(name))
+            html.title.clear(); // the page's own title
+        readHtmlBook(text, source, html, sink);
+        return;
+    }
+    sink.describe(description);
     const TextShape shape = textShapeOf(text);
     std::vector<Event> events;
     std::vector<std::size_t> breaks;

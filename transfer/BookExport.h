@@ -64,10 +64,17 @@ constexpr std::size_t kShapedChapterText = 224 * 1024;
 // - Annotations: notes, each referred to at its place (one placed inside a word at the word's end).
 // - TealDoc's tags, with tealDocTags (takeTealDocTags): a header is a heading, a rule a rule, a label
 //   an anchor that links with its name as their TAG lead to, a bookmark tag a bookmark.
+// - HTML (textIsHtml): the book is read as HTML (readHtmlBook, a chapter at each page break), its title
+//   the header's name or, when that is a file's name, the page's title.
 // - Title: the header's name, or the first line when the name is a file's name (or empty).
 // - Language: from the code page where it tells one (CP1251 "ru", CP936 "zh", CP950 "zh-Hant",
 //   CP932 "ja", ...), else "und". Date: the header's creation date.
 void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, RichBookSink& sink);
+
+// True for a plain book's text that is HTML (an old MobiPocket book stored as a DOC book): after
+// blanks it opens with a tag, and its first 64 KB hold an html, body or doctype tag, or a dozen tags
+// of HTML's text (p, br, div, h1 to h6).
+bool textIsHtml(std::string_view text);
 
 // The language tag a code page tells, "und" where it tells none (Western and Central European, UTF-8).
 std::string languageOfCodePage(std::string_view codePage);

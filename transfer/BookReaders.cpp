@@ -9,6 +9,7 @@
 #include "platform/MappedFile.h"
 #include "transfer/BookExport.h"
 #include "transfer/DocTextStream.h"
+#include "transfer/EreaderBook.h"
 #include "transfer/ZtxtBook.h"
 
 #include <algorithm>
@@ -153,9 +154,16 @@ void readPlainRich(const InputFile& file, const BookReading& reading, RichBookSi
     shapePlainBook(std::move(book), header, tealDoc || reading.tealDocTags, sink);
 }
 
+// The rich kinds' readers take the whole database, bounded by the file's size.
+void readEreader(const InputFile& file, const BookReading&, RichBookSink& sink) {
+    const Bytes bytes = file.readAll();
+    readEreaderBook(PalmDatabaseView(bytes), sink);
+}
+
 constexpr std::array kReaders{
     BookKindReader{BookFormat::Doc, true, &readPlainRich},
     BookKindReader{BookFormat::Ztxt, true, &readPlainRich},
+    BookKindReader{BookFormat::Ereader, false, &readEreader},
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "transfer/DocTextStream.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/HtmlWriter.h"
+#include "transfer/RichText.h"
 #include "transfer/TealDocTags.h"
 #include "transfer/TransferSupport.h"
 #include "transfer/ZtxtBook.h"
@@ -103,7 +104,7 @@ Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook) {
 }
 
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook,
-                   std::size_t* withoutForm) {
+                   std::size_t* withoutForm, bool recogniseUtf8) {
     const BookFormat format = bookFormat(file);
     Book book = readPalmBook(file, format == BookFormat::None ? BookFormat::Doc : format, hook);
     if (options.stripTags)
@@ -136,7 +137,8 @@ Book extractedBook(std::string_view file, const ExtractOptions& options, std::st
             a.text = completeLineEnds(a.text);
     }
     if (options.encoding != TextEncoding::Device) {
-        const std::string from = codePageAfter(options.chinese(), codePage);
+        const bool utf8 = recogniseUtf8 && hasNonAscii(book.text) && isValidUtf8(book.text);
+        const std::string from = utf8 ? std::string("UTF-8") : codePageAfter(options.chinese(), codePage);
         const std::string to =
             options.encoding == TextEncoding::Utf8 ? std::string("UTF-8") : std::string(options.encodingName);
         std::size_t lacking = 0;
@@ -284,9 +286,47 @@ bool madeByExport(const std::string& path, ExportFormat format) {
     }
 }
 
+// Beside the text file output, its book's bookmarks: a line each, the offset, a tab, the name. Not
+// committed yet.
+OutputFile bookmarksFile(const std::string& output, const OutputOptions& replacing, const std::vector<Bookmark>& marks,
+                         const InputGuard& inputs) {
+    const std::string path = bookmarksFileName(output);
+    inputs.checkOutput(path);
+    OutputFile list(path, replacing);
+    Bytes lines;
+    for (const Bookmark& m : marks)
+        lines += std::to_string(m.offset) + "\t" + m.name + "\n";
+    list.write(lines);
+    return list;
+}
+
+// A rich book's text as it is read, and its contents as its bookmarks.
+void writeRichText(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                   const BookReading& reading, const std::string& output, const ExtractOptions& options,
+                   const InputGuard& inputs) {
+    const OutputOptions replacing =
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
+    OutputFile out(output, replacing);
+    TextTarget target;
+    target.deviceCodePage = reading.codePage;
+    target.encoding = options.encoding == TextEncoding::Utf8    ? std::string("UTF-8")
+                      : options.encoding == TextEncoding::Named ? options.encodingName
+                                                                : std::string();
+    target.chinese = options.chinese();
+    target.completeLineEnds = options.completeLineEnds;
+    RichTextWriter writer([&](std::string_view bytes) { out.write(bytes); }, target);
+    reader.read(file, reading, writer);
+    std::optional<OutputFile> list;
+    if (options.bookmarks)
+        list.emplace(bookmarksFile(output, replacing, writer.bookmarks(), inputs));
+    if (list)
+        list->commit();
+    run.written(source, out.commit(), false, writer.withoutForm());
+}
+
 // The book's text, bookmarks and annotations as text files.
 void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
-                    BookFormat format, const ExtractOptions& options, const std::string& codePage,
+                    BookFormat format, const ExtractOptions& options, const BookReading& reading,
                     const InputGuard& inputs) {
     // Every file made from the book is as private as the book.
     const OutputOptions replacing =
@@ -302,17 +342,12 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
     // The code conversions take the whole text (a double-byte character may span two records), and
     // the bookmarks point into the text as written.
     std::size_t withoutForm = 0;
-    const Book book = extractedBook(file.readAll(), options, codePage, &hook, &withoutForm);
+    const Book book =
+        extractedBook(file.readAll(), options, reading.codePage, &hook, &withoutForm, !reading.codePageChosen);
     std::optional<OutputFile> list;
     std::optional<OutputFile> notes;
     if (options.bookmarks) {
-        const std::string listPath = bookmarksFileName(output);
-        inputs.checkOutput(listPath);
-        list.emplace(listPath, replacing);
-        Bytes lines;
-        for (const Bookmark& m : book.bookmarks)
-            lines += std::to_string(m.offset) + "\t" + m.name + "\n";
-        list->write(lines);
+        list.emplace(bookmarksFile(output, replacing, book.bookmarks, inputs));
         if (!book.annotations.empty()) {
             const std::string notesPath = notesFileName(output);
             inputs.checkOutput(notesPath);
@@ -415,25 +450,29 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
         checkDocRecordsInside(file, source);
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
+    const BookKindReader& reader = *bookKindReader(format);
+    HostDecodeYield hook(run.host());
+    BookReading reading;
+    reading.codePage = codePage;
+    reading.codePageChosen = setup.codePageChosen;
+    reading.chinese = options.chinese();
+    reading.tealDocTags = options.stripTags;
+    reading.hook = &hook;
     try {
         if (options.format == ExportFormat::Text) {
             const std::string output =
                 entry.folder + extractedFileName(source, head, options.titleAsFileName, codePage);
             inputs.checkOutput(output);
-            writeTextFiles(run, source, file, output, format, options, codePage, inputs);
+            if (reader.plainText)
+                writeTextFiles(run, source, file, output, format, options, reading, inputs);
+            else
+                writeRichText(run, source, file, reader, reading, output, options, inputs);
             return;
         }
         const std::string output = claimed.claim(
             entry.folder + exportFileName(source, head, options.titleAsFileName, codePage, options.format));
         inputs.checkOutput(output);
-        HostDecodeYield hook(run.host());
-        BookReading reading;
-        reading.codePage = codePage;
-        reading.codePageChosen = setup.codePageChosen;
-        reading.chinese = options.chinese();
-        reading.tealDocTags = options.stripTags;
-        reading.hook = &hook;
-        writeExport(run, source, file, *bookKindReader(format), output, options, reading);
+        writeExport(run, source, file, reader, output, options, reading);
     } catch (const FormatError& e) {
         throw Error("Cannot read \"" + source + "\": " + e.what());
     }

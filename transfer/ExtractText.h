@@ -132,7 +132,9 @@ std::string notesFileName(const std::string& textFile);
 // that text, their names and texts in its encoding. file is a database of a format the retrieval
 // reads (a DOC book's when it is none).
 // withoutForm, when given, receives the number of the text's characters the encoding has no form for.
+// With recogniseUtf8, a text that is valid UTF-8 holding characters outside ASCII is converted from
+// UTF-8, not from the code page.
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
-                   DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr);
+                   DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr, bool recogniseUtf8 = false);
 
 } // namespace folidex

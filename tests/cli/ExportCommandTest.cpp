@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -215,7 +216,7 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
                        BuildDocDatabase(text, "Book " + std::to_string(i), {i % 3 != 0, true, 0}));
         expected.push_back(out + folder + "b" + std::to_string(i) + ".epub");
     }
-    const char* others[] = {"PNRdPPrs", "DataPlkr", "ToGoToGo", "BOOKMOBI", "applabcd",
+    const char* others[] = {"ToGoToGo", "SDocSilX", "BDOCWrdS", "FileZerk", "applabcd",
                             "DATAaddr", "DATAdate", "DATAmemo", "DATAtodo", "junkjunk"};
     for (int i = 0; i < 20; ++i)
         test::writeAll(root + "shelf" + std::to_string(i % 5) + "/other" + std::to_string(i) + ".pdb",
@@ -237,15 +238,15 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     std::istringstream lines(first.err);
     std::vector<std::string> passed;
     for (std::string line; std::getline(lines, line);)
-        if (line.find("; Folidex reads DOC, TealDoc and zTXT books") != std::string::npos)
+        if (line.find("; Folidex reads " + readableBookKinds()) != std::string::npos)
             passed.push_back(line);
     EXPECT_EQ(passed.size(), 20u) << first.err;
-    EXPECT_NE(first.err.find("\"" + root + "shelf0/other0.pdb\" is an eReader book"), std::string::npos);
+    EXPECT_NE(first.err.find("\"" + root + "shelf0/other0.pdb\" is an iSilo book"), std::string::npos);
     EXPECT_NE(first.err.find("\"" + root + "shelf4/other9.pdb\" is a Palm database of type \"junk\""),
               std::string::npos);
-    EXPECT_NE(first.err.find("200 books written, 20 skipped (2 eReader books, "), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("200 books written, 20 skipped (4 iSilo books, "), std::string::npos) << first.err;
     for (const char* kind :
-         {"2 Plucker books", "2 iSilo books", "2 MOBI books", "2 Palm applications", "2 address book databases",
+         {"2 WordSmith documents", "2 stored files", "2 Palm applications", "2 address book databases",
           "2 date book databases", "2 memo databases", "2 to-do databases", "2 unknown Palm databases), 0 failed"})
         EXPECT_NE(first.err.find(kind), std::string::npos) << kind;
 

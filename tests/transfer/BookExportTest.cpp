@@ -6,9 +6,12 @@
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 #include "support/TestSupport.h"
 #include "support/ZtxtMaker.h"
+#include "transfer/BookReaders.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"
 #include "transfer/HtmlWriter.h"
@@ -304,7 +307,7 @@ struct Collection {
         writeAll(root + "top.pdb", BuildDocDatabase("Top book\n", "Top", {true, true, 0}));
         writeAll(root + "a/mid.PRC", BuildDocDatabase("Mid book\n", "Mid", {false, true, 0}));
         writeAll(root + "a/b/deep.pdb", makeZtxtBook("Deep", bookOf("Deep book\n")));
-        writeAll(root + "a/b/reader.pdb", makeDatabase("R", "PNRdPPrs", {"x"}));
+        writeAll(root + "a/b/reader.pdb", makeDatabase("R", "ToGoToGo", {"x"}));
         writeAll(root + "a/notes.txt", "not walked");
         writeAll(root + "a/fake.pdb", "a text file that is named like a database");
     }
@@ -335,11 +338,10 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
             EXPECT_FALSE(e.prompt);
             passed.push_back(e.message);
         }
-    EXPECT_EQ(passed,
-              (std::vector<std::string>{
-                  "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads DOC, TealDoc and zTXT books",
-                  "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
-    EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 eReader book), "
+    EXPECT_EQ(passed, (std::vector<std::string>{
+                          "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads " + readableBookKinds(),
+                          "\"" + c.root + "a/b/reader.pdb\" is an iSilo book; Folidex reads " + readableBookKinds()}));
+    EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 iSilo book), "
                                       "0 failed");
     EXPECT_EQ(host.progress.back(), 1000);
 
@@ -349,7 +351,7 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
     EXPECT_EQ(again.outputs().size(), 2u);
     EXPECT_EQ(readAll(c.out + "a/mid.epub"), "someone's own file");
     EXPECT_EQ(extractSummary(again),
-              "2 books written, 3 skipped (1 file that is no Palm database, 1 book whose output was kept, 1 eReader "
+              "2 books written, 3 skipped (1 file that is no Palm database, 1 book whose output was kept, 1 iSilo "
               "book), 0 failed");
 
     // Without the walk a folder is refused, and an explicit other kind gets the prompt.
@@ -400,4 +402,140 @@ TEST(ExtractText, ZtxtAndTealDocBooksAsText) {
     EXPECT_EQ(readAll(dir.file("z.pdb.notes.txt")), "3\tNote\n\ta\n\tb\n");
     EXPECT_EQ(readAll(dir.file("t.pdb.txt")), "Head\r\nTeal text\r\n");
     EXPECT_EQ(readAll(dir.file("t.pdb.bookmarks.txt")), "11\there\n");
+}
+
+namespace {
+
+// A DOC book of text (bytes as stored) with bookmark records, or a TealDoc book.
+Bytes docBook(const std::string& text, std::vector<Bookmark> marks = {}, bool tealDoc = false) {
+    DocBookOptions options;
+    options.bookmarks = std::move(marks);
+    Bytes db = BuildDocDatabase(text, "Fault", options);
+    if (tealDoc)
+        db.replace(HeaderField::Creator, 4, "TlDc");
+    return db;
+}
+
+// The book as the export reads it, through the reader of its kind.
+RichBook readForExport(const Bytes& db, bool codePageChosen = false) {
+    const TempDir dir;
+    const std::string path = dir.write("book.pdb", db);
+    BookReading reading;
+    reading.codePage = "CP1252";
+    reading.codePageChosen = codePageChosen;
+    RichBook book;
+    bookKindReader(bookFormat(db))->read(InputFile(path), reading, book);
+    return book;
+}
+
+std::vector<const Block*> blocksOf(const RichBook& b) {
+    std::vector<const Block*> out;
+    for (const RichChapter& c : b.chapters)
+        for (const Block& block : c.blocks)
+            out.push_back(&block);
+    return out;
+}
+
+const Inline* inlineWith(const RichBook& b, const std::function<bool(const Inline&)>& test) {
+    for (const Block* block : blocksOf(b))
+        for (const Inline& in : block->inlines)
+            if (test(in))
+                return &in;
+    return nullptr;
+}
+
+// Lines of about sixty characters wrapped by their maker, paragraphs between blank lines.
+std::string wrappedParagraph(const std::string& words, int lines) {
+    std::string out;
+    for (int i = 0; i < lines; ++i)
+        out += words + " wraps at sixty columns, line " + std::to_string(i) + "\n";
+    return out + "\n";
+}
+
+} // namespace
+
+// Each fault of the DOC family's export today, on the smallest book that shows it.
+TEST(BookExport, TheDocFamilysFaultsMended) {
+    struct Case {
+        const char* name;
+        Bytes db;
+        bool codePageChosen;
+        std::function<void(const RichBook&)> check;
+    };
+    // Bookmarks on lines inside one hard-wrapped block, with no blank line before them.
+    std::string manual = wrappedParagraph("The opening paragraph of the manual", 4);
+    const std::size_t first = manual.size();
+    manual += "install: how the package is put in place on a machine\n";
+    const std::size_t second = manual.size();
+    manual += "remove: how it is taken off again, on the next line\n";
+    const std::size_t third = manual.size();
+    manual += "upgrade: the third entry of the same block, bookmarked\n\n";
+    manual += wrappedParagraph("A closing paragraph", 4);
+    // A contents list at the top whose entries come again as the chapters' headings.
+    std::string listed = "Contents\n\nCHAPTER I\nCHAPTER II\nCHAPTER III\n\n";
+    for (const char* n : {"I", "II", "III"})
+        listed += std::string("CHAPTER ") + n + "\n\nThe text of chapter " + n + ".\n\n";
+    const std::string teal = "<HEADER TEXT=\"Manual\" ALIGN=CENTER>\n<LABEL NAME=\"top\">Start here; see "
+                             "<LINK TEXT=\"the end\" TAG=\"end\">.\n<HRULE>\n<BOOKMARK NAME=\"Part two\">Part two "
+                             "text.\n<LABEL NAME=\"end\">The end.<TEALPAINT SRC=\"pic\" INDEX=1>\n";
+    const std::string html = "<html><head><title>Old Mobi</title></head><body><h1>First</h1><p>Some <b>bold</b> "
+                             "text.</p><mbp:pagebreak/><h2>Second</h2><p>More.</p></body></html>";
+    const Case cases[] = {
+        {"bookmarked lines of one block", docBook(manual, {{"install", first}, {"remove", second}, {"upgrade", third}}),
+         false,
+         [&](const RichBook& b) {
+             ASSERT_EQ(b.navigation.size(), 3u);
+             for (const auto& [entry, line] : {std::pair{0, "install:"}, {1, "remove:"}, {2, "upgrade:"}}) {
+                 const NavigationEntry& e = b.navigation[entry];
+                 const auto c = std::find_if(b.chapters.begin(), b.chapters.end(),
+                                             [&](const RichChapter& ch) { return "#" + ch.id == e.target; });
+                 ASSERT_NE(c, b.chapters.end()) << e.title;
+                 EXPECT_TRUE(textOf(c->blocks.front().inlines).starts_with(line)) << e.title;
+             }
+         }},
+        {"a contents list at the top", docBook(listed), false,
+         [](const RichBook& b) {
+             EXPECT_EQ(chaptersOf(b), (std::vector<std::string>{"Fault@Contents~", "CHAPTER I@CHAPTER I",
+                                                                "CHAPTER II@CHAPTER II", "CHAPTER III@CHAPTER III"}));
+             const std::vector<Block>& list = b.chapters.front().blocks;
+             ASSERT_EQ(list.size(), 4u);
+             EXPECT_EQ(list[1].inlines.front().link, "#" + b.chapters[1].id);
+             EXPECT_EQ(list[3].inlines.front().link, "#" + b.chapters[3].id);
+         }},
+        {"a TealDoc page with each tag", docBook(teal, {}, true), false,
+         [](const RichBook& b) {
+             const std::vector<const Block*> blocks = blocksOf(b);
+             ASSERT_FALSE(blocks.empty());
+             EXPECT_EQ(blocks.front()->kind, Block::Kind::Heading);
+             EXPECT_EQ(blocks.front()->alignment, Alignment::Centre);
+             EXPECT_EQ(textOf(blocks.front()->inlines), "Manual");
+             EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                                     [](const Block* x) { return x->kind == Block::Kind::Rule; }));
+             const Inline* link = inlineWith(b, [](const Inline& in) { return !in.link.empty(); });
+             ASSERT_TRUE(link);
+             EXPECT_EQ(link->text, "the end");
+             EXPECT_TRUE(inlineWith(
+                 b, [&](const Inline& in) { return in.kind == Inline::Kind::Anchor && "#" + in.id == link->link; }));
+             ASSERT_EQ(b.navigation.size(), 1u);
+             EXPECT_EQ(b.navigation[0].title, "Part two");
+             EXPECT_FALSE(inlineWith(b, [](const Inline& in) { return in.text.find('<') != std::string::npos; }));
+         }},
+        {"a DOC book whose text is HTML", docBook(html), false,
+         [](const RichBook& b) {
+             EXPECT_EQ(b.description.title, "Fault");
+             ASSERT_EQ(b.chapters.size(), 2u); // one at the page break
+             EXPECT_EQ(b.chapters[0].blocks.front().kind, Block::Kind::Heading);
+             EXPECT_TRUE(
+                 inlineWith(b, [](const Inline& in) { return in.text == "bold" && (in.style & inline_style::Bold); }));
+             EXPECT_FALSE(inlineWith(b, [](const Inline& in) { return in.text.find('<') != std::string::npos; }));
+         }},
+        {"a UTF-8 book, no code page named", docBook("Caf\xC3\xA9 na\xC3\xAFve\n"), false,
+         [](const RichBook& b) { EXPECT_EQ(linesOf(b), "Caf\xC3\xA9 na\xC3\xAFve\n"); }},
+        {"the same book, its code page named", docBook("Caf\xC3\xA9 na\xC3\xAFve\n"), true,
+         [](const RichBook& b) { EXPECT_EQ(linesOf(b), "Caf\xC3\x83\xC2\xA9 na\xC3\x83\xC2\xAFve\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(readForExport(c.db, c.codePageChosen));
+    }
 }

@@ -176,7 +176,7 @@ std::string exportFileName(const std::string& source, std::string_view file, boo
         return safeFileName(fromCodePage(docTitle(file), codePage) + extension);
     std::string name = fileNamePart(source);
     const std::string old = lowerExtension(name);
-    if ((old == ".pdb" || old == ".prc") && name.size() > old.size())
+    if ((old == ".pdb" || old == ".prc" || old == ".mobi") && name.size() > old.size())
         name.resize(name.size() - old.size());
     return name + extension;
 }
@@ -215,33 +215,42 @@ std::string extractSummary(const TaskReport& report) {
     std::size_t written = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;
-    std::vector<std::pair<std::string, std::size_t>> kinds; // in the order first met
+    using Counts = std::vector<std::pair<std::string, std::size_t>>; // in the order first met
+    Counts read;
+    Counts kinds;
+    const auto count = [](Counts& counts, const std::string& kind) {
+        const auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& k) { return k.first == kind; });
+        if (it == counts.end())
+            counts.emplace_back(kind, 1);
+        else
+            ++it->second;
+    };
+    // " (5 eReader books, 4 Plucker books)", the most first.
+    const auto listed = [](Counts counts) {
+        if (counts.empty())
+            return std::string();
+        std::stable_sort(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::string text = " (";
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(counts[i].second) + " " +
+                    kindCounted(counts[i].first, counts[i].second);
+        return text + ")";
+    };
     for (const EntryReport& e : report.entries) {
         if (e.outcome == EntryOutcome::Written) {
             ++written;
+            if (!e.kind.empty())
+                count(read, e.kind);
         } else if (e.outcome == EntryOutcome::Failed) {
             ++failed;
         } else {
             ++skipped;
-            const std::string kind = e.kind.empty() ? std::string("a book whose output was kept") : e.kind;
-            const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
-            if (it == kinds.end())
-                kinds.emplace_back(kind, 1);
-            else
-                ++it->second;
+            count(kinds, e.kind.empty() ? std::string("a book whose output was kept") : e.kind);
         }
     }
-    std::string text = std::to_string(written) + (written == 1 ? " book" : " books") + " written, " +
-                       std::to_string(skipped) + " skipped";
-    if (!kinds.empty()) {
-        std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        text += " (";
-        for (std::size_t i = 0; i < kinds.size(); ++i)
-            text +=
-                (i ? ", " : "") + std::to_string(kinds[i].second) + " " + kindCounted(kinds[i].first, kinds[i].second);
-        text += ")";
-    }
-    return text + ", " + std::to_string(failed) + " failed";
+    return std::to_string(written) + (written == 1 ? " book" : " books") + " written" + listed(read) + ", " +
+           std::to_string(skipped) + " skipped" + listed(kinds) + ", " + std::to_string(failed) + " failed";
 }
 
 namespace {
@@ -301,9 +310,15 @@ OutputFile bookmarksFile(const std::string& output, const OutputOptions& replaci
 }
 
 // A rich book's text as it is read, and its contents as its bookmarks.
-void writeRichText(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
-                   const BookReading& reading, const std::string& output, const ExtractOptions& options,
-                   const InputGuard& inputs) {
+// What an entry wrote: its output's path, and the characters its encoding had no form for.
+struct Written {
+    std::string path;
+    std::size_t withoutForm = 0;
+};
+
+Written writeRichText(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                      const BookReading& reading, const std::string& output, const ExtractOptions& options,
+                      const InputGuard& inputs) {
     const OutputOptions replacing =
         OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
     OutputFile out(output, replacing);
@@ -321,13 +336,13 @@ void writeRichText(TaskRun& run, const std::string& source, const InputFile& fil
         list.emplace(bookmarksFile(output, replacing, writer.bookmarks(), inputs));
     if (list)
         list->commit();
-    run.written(source, out.commit(), false, writer.withoutForm());
+    return {out.commit(), writer.withoutForm()};
 }
 
 // The book's text, bookmarks and annotations as text files.
-void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
-                    BookFormat format, const ExtractOptions& options, const BookReading& reading,
-                    const InputGuard& inputs) {
+Written writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
+                       BookFormat format, const ExtractOptions& options, const BookReading& reading,
+                       const InputGuard& inputs) {
     // Every file made from the book is as private as the book.
     const OutputOptions replacing =
         OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
@@ -336,8 +351,7 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
     if (format == BookFormat::Doc && !options.bookmarks && !options.stripTags &&
         options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
         writeDocText(file, out, options.completeLineEnds, &hook);
-        run.written(source, out.commit());
-        return;
+        return {out.commit()};
     }
     // The code conversions take the whole text (a double-byte character may span two records), and
     // the bookmarks point into the text as written.
@@ -373,12 +387,12 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
         list->commit();
     if (notes)
         notes->commit();
-    run.written(source, out.commit(), false, withoutForm);
+    return {out.commit(), withoutForm};
 }
 
 // The book as an EPUB or HTML page, written as it is read.
-void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
-                 const std::string& output, const ExtractOptions& options, const BookReading& reading) {
+Written writeExport(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                    const std::string& output, const ExtractOptions& options, const BookReading& reading) {
     const ExportFormat format = options.format;
     OutputFile out(output, OutputOptions(WhenTaken::Replace)
                                .replacingOnly(run.replaceRule(
@@ -387,7 +401,7 @@ void writeExport(TaskRun& run, const std::string& source, const InputFile& file,
     const auto write = [&](std::string_view bytes) { out.write(bytes); };
     const std::unique_ptr<RichBookSink> writer = format == ExportFormat::Epub ? epubWriter(write) : htmlWriter(write);
     reader.read(file, reading, *writer);
-    run.written(source, out.commit());
+    return {out.commit()};
 }
 
 // A DOC book whose record 0 or text records lie at or past the end of its file holds no text to
@@ -451,6 +465,8 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
     const BookKindReader& reader = *bookKindReader(format);
+    const std::string kind(
+        knownDatabaseKind(head.substr(HeaderField::Type, 4), head.substr(HeaderField::Creator, 4))->name);
     HostDecodeYield hook(run.host());
     BookReading reading;
     reading.codePage = codePage;
@@ -463,16 +479,16 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
             const std::string output =
                 entry.folder + extractedFileName(source, head, options.titleAsFileName, codePage);
             inputs.checkOutput(output);
-            if (reader.plainText)
-                writeTextFiles(run, source, file, output, format, options, reading, inputs);
-            else
-                writeRichText(run, source, file, reader, reading, output, options, inputs);
+            const Written w = reader.plainText
+                                  ? writeTextFiles(run, source, file, output, format, options, reading, inputs)
+                                  : writeRichText(run, source, file, reader, reading, output, options, inputs);
+            run.written(source, w.path, false, w.withoutForm, {}, kind);
             return;
         }
         const std::string output = claimed.claim(
             entry.folder + exportFileName(source, head, options.titleAsFileName, codePage, options.format));
         inputs.checkOutput(output);
-        writeExport(run, source, file, reader, output, options, reading);
+        run.written(source, writeExport(run, source, file, reader, output, options, reading).path, false, 0, {}, kind);
     } catch (const FormatError& e) {
         throw Error("Cannot read \"" + source + "\": " + e.what());
     }

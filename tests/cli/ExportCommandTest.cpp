@@ -244,7 +244,8 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     EXPECT_NE(first.err.find("\"" + root + "shelf0/other0.pdb\" is an iSilo book"), std::string::npos);
     EXPECT_NE(first.err.find("\"" + root + "shelf4/other9.pdb\" is a Palm database of type \"junk\""),
               std::string::npos);
-    EXPECT_NE(first.err.find("200 books written, 20 skipped (4 iSilo books, "), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("200 books written (200 DOC books), 20 skipped (4 iSilo books, "), std::string::npos)
+        << first.err;
     for (const char* kind :
          {"2 WordSmith documents", "2 stored files", "2 Palm applications", "2 address book databases",
           "2 date book databases", "2 memo databases", "2 to-do databases", "2 unknown Palm databases), 0 failed"})
@@ -260,7 +261,7 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(readAll(theirs), "not an EPUB of ours");
     EXPECT_NE(second.err.find(theirs), std::string::npos) << second.err;
-    EXPECT_NE(second.err.find("199 books written, 21 skipped"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("199 books written (199 DOC books), 21 skipped"), std::string::npos) << second.err;
     struct stat after {};
     ASSERT_EQ(::stat(expected[5].c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);

@@ -309,6 +309,9 @@ struct Collection {
         writeAll(root + "a/b/deep.pdb", makeZtxtBook("Deep", bookOf("Deep book\n")));
         writeAll(root + "a/b/reader.pdb", makeDatabase("R", "ToGoToGo", {"x"}));
         writeAll(root + "a/notes.txt", "not walked");
+        // Databases by their bytes, whatever their names.
+        writeAll(root + "a/old.mobi", BuildDocDatabase("Named as another kind\n", "Old", {true, true, 0}));
+        writeAll(root + "a/b/noname", BuildDocDatabase("No extension\n", "None", {true, true, 0}));
         writeAll(root + "a/fake.pdb", "a text file that is named like a database");
     }
 };
@@ -330,7 +333,8 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
     RecordingHost host;
     const TaskReport report = extractText(walkRequest(c, ExportFormat::Epub), host);
     EXPECT_EQ(report.outputs(),
-              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/b/deep.epub"}));
+              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/old.epub",
+                                        c.out + "a/b/deep.epub", c.out + "a/b/noname.epub"}));
     std::vector<std::string> passed;
     for (const EntryReport& e : report.entries)
         if (e.outcome == EntryOutcome::Skipped) {
@@ -341,18 +345,18 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
     EXPECT_EQ(passed, (std::vector<std::string>{
                           "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads " + readableBookKinds(),
                           "\"" + c.root + "a/b/reader.pdb\" is an iSilo book; Folidex reads " + readableBookKinds()}));
-    EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 iSilo book), "
-                                      "0 failed");
-    EXPECT_EQ(host.progress.back(), 1000);
+    EXPECT_EQ(extractSummary(report), "5 books written (4 DOC books, 1 zTXT book), 2 skipped (1 file that is no Palm "
+                                      "database, 1 iSilo book), 0 failed");
+    EXPECT_EQ(host.progress.back(), 1000 / 7 * 7); // 1000 div the entries, after each
 
     // Again, with a file of someone else's at one of the names: the own EPUBs are replaced, it is not.
     writeAll(c.out + "a/mid.epub", "someone's own file");
     const TaskReport again = extractText(walkRequest(c, ExportFormat::Epub), host);
-    EXPECT_EQ(again.outputs().size(), 2u);
+    EXPECT_EQ(again.outputs().size(), 4u);
     EXPECT_EQ(readAll(c.out + "a/mid.epub"), "someone's own file");
     EXPECT_EQ(extractSummary(again),
-              "2 books written, 3 skipped (1 file that is no Palm database, 1 book whose output was kept, 1 iSilo "
-              "book), 0 failed");
+              "4 books written (3 DOC books, 1 zTXT book), 3 skipped (1 file that is no Palm database, 1 book whose "
+              "output was kept, 1 iSilo book), 0 failed");
 
     // Without the walk a folder is refused, and an explicit other kind gets the prompt.
     ExtractRequest unwalked = walkRequest(c, ExportFormat::Html);

@@ -266,6 +266,7 @@ public:
         stem.insert(0, stem.size() < 4 ? 4 - stem.size() : 0, '0');
         stem = "c" + stem;
         const std::string title = c.title.empty() ? m_description.title : c.title;
+        numberNoteReferences(c.blocks, m_noteMarks);
         // The chapter's documents, cut at block starts.
         std::vector<std::vector<Block>> parts(1);
         std::size_t size = 0;
@@ -316,6 +317,8 @@ public:
             if (!n.id.empty() && !m_places.count(n.id))
                 m_places.emplace(n.id, Place{kNotesDocument, uniqueXmlId(n.id)});
         m_notes = std::move(notes);
+        for (RichNote& n : m_notes)
+            numberNoteReferences(n.blocks, m_noteMarks);
         m_finished = true;
         writeWhatIsReady(true);
         if (m_documents.empty()) {
@@ -361,7 +364,6 @@ public:
         if (it == m_places.end() && !m_finished && !id.empty())
             // The note comes with the book's end: its place is known already.
             it = m_places.emplace(std::string(id), Place{kNotesDocument, uniqueXmlId(id)}).first;
-        n.mark = "[" + std::to_string(++m_noteMarks) + "]";
         if (it == m_places.end())
             return n;
         n.href = hrefTo(it->second);

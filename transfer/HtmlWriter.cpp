@@ -84,6 +84,7 @@ public:
         if (!c.title.empty())
             m_contents.push_back({c.title, "#" + id, c.level});
         m_part = id.empty() ? std::string("<section>\n") : "<section id=\"" + id + "\">\n";
+        numberNoteReferences(c.blocks, m_noteMarks);
         appendBlocks(m_part, c.blocks, *this, MarkupFlavour::Page);
         m_part += "</section>\n";
         const std::uint64_t at = m_body.append(m_part);
@@ -141,6 +142,8 @@ public:
         copyBody(m_body.size());
 
         m_finishing = true;
+        for (RichNote& n : notes)
+            numberNoteReferences(n.blocks, m_noteMarks);
         std::string end;
         if (!notes.empty()) {
             end += "<aside id=\"notes\">\n<h2>Notes</h2>\n";
@@ -187,7 +190,6 @@ public:
     }
     NoteMarkup note(std::string_view id) override {
         NoteMarkup n;
-        n.mark = "[" + std::to_string(++m_noteMarks) + "]";
         if (id.empty())
             return n;
         n.href = "#" + idFor(id);

@@ -143,7 +143,7 @@ void appendInline(std::string& out, const Inline& in, MarkupNames& names, Markup
     }
     case Inline::Kind::NoteRef: {
         const NoteMarkup n = names.note(in.id);
-        const std::string& mark = in.text.empty() ? n.mark : in.text;
+        const std::string& mark = in.text; // numberNoteReferences gave one to every reference
         out += "<sup>";
         if (n.href.empty()) {
             appendXmlText(out, mark);
@@ -430,6 +430,20 @@ void forEachReference(std::span<const Block> blocks, const std::function<void(Re
         for (const TableRow& row : b.rows)
             for (const TableCell& cell : row.cells)
                 visitInlines(cell.inlines, what);
+    }
+}
+
+void numberNoteReferences(std::vector<Block>& blocks, std::size_t& count) {
+    const auto number = [&](std::vector<Inline>& inlines) {
+        for (Inline& in : inlines)
+            if (in.kind == Inline::Kind::NoteRef && in.text.empty())
+                in.text = "[" + std::to_string(++count) + "]";
+    };
+    for (Block& b : blocks) {
+        number(b.inlines);
+        for (TableRow& row : b.rows)
+            for (TableCell& cell : row.cells)
+                number(cell.inlines);
     }
 }
 

@@ -30,7 +30,6 @@ struct PictureMarkup {
 struct NoteMarkup {
     std::string href; // empty: the note is not there, its mark is shown bare
     std::string id;   // the reference's own id (where the note links back to); empty: none
-    std::string mark; // shown when the reference has none of its own
 };
 
 class MarkupNames {
@@ -62,6 +61,10 @@ std::size_t blockTextSize(const Block& block);
 // again): links "#id" of text, pictures and blocks (what), pictures by id (picture).
 enum class Reference { Link, Picture, Note };
 void forEachReference(std::span<const Block> blocks, const std::function<void(Reference, std::string_view)>& what);
+// Gives each note reference without a mark of its own the next number, "[1]", "[2]", ..., in the
+// order of the text (writers number before they lay out, as a chapter may wait for what comes later).
+void numberNoteReferences(std::vector<Block>& blocks, std::size_t& count);
+
 // The anchors the blocks hold: block ids and anchor inlines, in order.
 void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::string_view)>& what);
 

@@ -21,6 +21,7 @@
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/Cleanup.h"
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,6 +95,9 @@ QStringList droppedPaths(const QMimeData* data) {
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)),
       m_install(std::make_unique<PalmDesktopQueue>()), m_runDay(SystemClock().today()) {
+    // What a killed run of this user left (private folders, staging, the settings file's working
+    // files) goes before this one makes any.
+    sweepLeftoversAtStart();
     if (!m_prompter) {
         m_prompter = std::make_unique<Prompter>();
     }
@@ -188,7 +192,7 @@ void MainWindow::buildPanel() {
     // Next and Convert.
     m_sourceList = new SourceList(m_panel, *m_prompter);
 
-    m_tasks = makeTaskTable(*m_prompter, m_panel);
+    m_tasks = makeTaskTable(*m_prompter, m_codePage, m_panel);
     for (WindowTask* task : m_tasks) {
         QStackedWidget* pages = task->pages();
         pages->setGeometry(QRect(kPageArea, QSize(279, task->navigates() ? 180 : 199)));
@@ -464,7 +468,7 @@ TaskSetup MainWindow::runSetup() const {
     s.runDate = folidex::runDate(m_runDay);
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
-    s.codePage = windowCodePage();
+    s.codePage = m_codePage.name();
     return s;
 }
 
@@ -511,7 +515,7 @@ void MainWindow::fillUserLists() {
     const PalmDesktop users;
     QStringList names;
     for (int i = 0; i < users.userCount(); ++i) {
-        names << fromAnsi(users.userName(i));
+        names << m_codePage.fromAnsi(users.userName(i));
     }
     for (WindowTask* t : m_tasks) {
         if (SavePage* save = t->savePage()) {

@@ -106,15 +106,14 @@ void dumpBook(const std::string& path, const BookKindReader& reader, const std::
     out << "  Notes:            " << book.notes << '\n';
 }
 
+// A file that is no whole database (or no whole book of its kind) fails, saying what keeps it from
+// being one, once what it holds is shown where it has a header.
 void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
     const Bytes data = readFile(path);
-    std::unique_ptr<PalmDatabaseView> view;
-    try {
-        view = std::make_unique<PalmDatabaseView>(data);
-    } catch (const std::exception&) {
-        throw folidex::Error("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
-                             std::to_string(data.size()) + " bytes)");
-    }
+    const DatabaseFault fault = databaseFault(data, data.size(), bookHeaderSize(bookFormat(data)));
+    if (data.size() < DatabaseHeader::Size)
+        throw folidex::Error(fault.about(path));
+    const auto view = std::make_unique<PalmDatabaseView>(data);
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
     // The name decoded from the device code page, and its bytes as well when they are not plain ASCII.
@@ -206,6 +205,8 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
         }
     }
+    if (fault)
+        throw folidex::Error(fault.about(path));
     if (const BookKindReader* reader = bookKindReader(format); reader && encrypted.empty())
         dumpBook(path, *reader, codePage, out);
 }

@@ -47,10 +47,19 @@ constexpr std::size_t kDocRecordSize = 4096;
 // never starts at index 0 or 1).
 std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p);
 
+// The most bytes either encoder makes of n bytes: no token takes more than two bytes for one byte of
+// text. Like a compressor's output bound, for sizing buffers.
+constexpr std::size_t DocEncodedBound(std::size_t n) {
+    return 2 * n;
+}
+
 // Appends the compressed form of record (normally at most 4096 bytes; longer input is encoded by
 // the same rules, only slowly) to out.
 void EncodeDocRecord(std::string_view record, Bytes& out);
 Bytes EncodeDocRecord(std::string_view record);
+// The same into a buffer the caller sizes: writes the code at out and returns its size, or writes
+// nothing and returns 0 when capacity is less than DocEncodedBound(record.size()).
+std::size_t EncodeDocRecord(std::string_view record, char* out, std::size_t capacity);
 
 // Appends the shortest token stream that decodes to record (0..4096 bytes; longer input is encoded
 // 4096 bytes at a time) to out: the fewest bytes any tokens give, each back-reference within the
@@ -60,13 +69,14 @@ Bytes EncodeDocRecord(std::string_view record);
 // by the record alone.
 void EncodeDocRecordSmallest(std::string_view record, Bytes& out);
 Bytes EncodeDocRecordSmallest(std::string_view record);
+std::size_t EncodeDocRecordSmallest(std::string_view record, char* out, std::size_t capacity);
 
 // What DecodeDocRecord did.
 struct DocDecoded {
     std::size_t read = 0;    // bytes of `in` its tokens took: where the next token starts (may lie past end)
     std::size_t written = 0; // bytes of text it made, at text + produced
     std::size_t tokens = 0;  // tokens it decoded, when asked to count them
-    std::size_t reach = 0;   // how many bytes before text + produced the furthest pair reached; 0: none
+    std::size_t reach = 0;   // with findReach: how far before text + produced the furthest pair reached
     bool cut = false;        // the last token was cut short by the end of `in`: the text ends with it
 };
 
@@ -85,8 +95,8 @@ constexpr std::size_t kDocDecodeSlack = 32;
 // text + produced, where text[0, produced) is the text made before. capacity is the size of the
 // buffer at text: with at least produced + DocDecodedBound(end) + kDocDecodeSlack every token is
 // decoded; with less, only as many as the room is sure to hold (read then tells where to go on).
-// countTokens fills DocDecoded::tokens, at a small cost.
+// countTokens fills DocDecoded::tokens and findReach DocDecoded::reach, each at a small cost.
 DocDecoded DecodeDocRecord(std::string_view in, std::size_t end, char* text, std::size_t produced, std::size_t capacity,
-                           bool countTokens = false);
+                           bool countTokens = false, bool findReach = false);
 
 } // namespace folidex

@@ -180,6 +180,21 @@ BookFormat bookFormat(std::string_view head) {
     return kind ? kind->format : BookFormat::None;
 }
 
+std::size_t bookHeaderSize(BookFormat format) {
+    switch (format) {
+    case BookFormat::Doc:
+        return kDocHeaderNeeded;
+    case BookFormat::Ztxt:
+        return kZtxtHeaderFields;
+    case BookFormat::Ereader: // their readers say what their record 0 lacks
+    case BookFormat::Plucker:
+    case BookFormat::Mobi:
+    case BookFormat::None:
+        break;
+    }
+    return 0;
+}
+
 std::string readableBookKinds() {
     // Each kind read once, by its label without " book": "DOC", "TealDoc", ...
     std::vector<std::string> names;

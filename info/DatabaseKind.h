@@ -56,7 +56,8 @@ std::string databaseKindLabel(std::string_view type, std::string_view creator);
 // Books whose text is encrypted, told by the first bytes of their record 0 (kRecord0Probe of them):
 // a DOC book that is MobiPocket's (its record 0 goes on past the DOC header with "MOBI" at offset 16)
 // and a MOBI book whose encryption type (offset 12) is not 0, an eReader book whose version (offset
-// 0) is above 255, as DRM-protected books have. No reader takes them: each refuses them by name.
+// 0, in a record 0 of at least the header's 16 fixed bytes) is above 255, as DRM-protected books
+// have. No reader takes them: each refuses them by name.
 constexpr std::size_t kRecord0Probe = 20;
 
 // The encrypted kind a book is ("an encrypted MobiPocket book", "an encrypted eReader book"), by its
@@ -76,6 +77,17 @@ std::string kindLabel(std::string_view kindName);
 
 // The book format the retrieval reads the database in, by its header's first bytes.
 BookFormat bookFormat(std::string_view head);
+
+// The fields of a zTXT header that a book must hold in its record 0.
+constexpr std::size_t kZtxtHeaderFields = 20;
+// What a DOC book's reader takes from its record 0: the DocHeader's compression word (the rest of
+// the DocHeader, when there, only helps).
+constexpr std::size_t kDocHeaderNeeded = 2;
+
+// What a book of the format needs in its record 0 (DOC: kDocHeaderNeeded, zTXT: kZtxtHeaderFields):
+// what databaseFault asks of record 0 before the book is read or its header taken for a book's; 0
+// for BookFormat::None.
+std::size_t bookHeaderSize(BookFormat format);
 
 // What the retrieval reads, for its refusal of every other database: "DOC, TealDoc, zTXT and eReader
 // books", from the table.

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -19,11 +20,30 @@ namespace folidex {
 // always ends in ".PDB" after a "_" that the source's extension does not have in that place.
 std::string outputNameFor(std::string_view path);
 
+// The database names for the books of an archive that holds several (a .fb2.zip of many
+// FictionBooks, an EPUB of several renditions), one for each of its entries in turn: outputNameFor's
+// name for the archive with "-" and the entry before ".PDB" ("/books/stories.fb2.zip" and
+// "second.fb2" give "/books/stories.fb2_zip-second.PDB"). The entry is its path in the archive
+// without its extension, its folders joined by "_" ("OEBPS/large/book.opf" gives "OEBPS_large_book"),
+// every byte a file name cannot hold (control bytes and \ / : * ? " < > |) made "_", cut to 64 bytes
+// on a UTF-8 character's boundary; an entry whose name an earlier one took (in any letter case) gets
+// a number after it ("second2"), so that no two books of one archive share a name.
+std::vector<std::string> archiveBookNames(std::string_view archive, const std::vector<std::string>& entries);
+
 // True when the file at path is a database of that kind by its header; a file that cannot be read
 // is none.
 bool holdsDatabaseKind(const std::string& path, DatabaseKind kind);
 // True when the file at path starts like a Palm database (plausibleDatabase).
 bool holdsPalmDatabase(const std::string& path);
+
+// The first bytes of a database file that databaseFault looks at (its header and whole record list;
+// all of a shorter file), read within the file's real size. File: InputFile or LockedFile.
+template <class File> Bytes readDatabaseHead(const File& file) {
+    Bytes head = file.read(0, DatabaseHeader::Size);
+    if (head.size() == DatabaseHeader::Size)
+        head += file.read(DatabaseHeader::Size, databaseHeadSize(head) - DatabaseHeader::Size);
+    return head;
+}
 
 // The warning for a link that a walk of folder left out (listFiles, listTree), naming both.
 std::string leftOutLink(const std::string& link, const std::string& folder);

@@ -141,7 +141,7 @@ void readPlainText(const InputFile& file, const TextExtent& extent, DocTextSink&
 void readDocText(const InputFile& file, DocTextSink& sink, DecodeYield* hook) {
     if (compressedDocText(file)) {
         DatabaseFileViews views(file);
-        DecodeDocBook(views, sink, hook, kDocTextPiece, usableProcessors());
+        DecodeDocBook(views, sink, hook, kDocTextPiece / 2, usableProcessors());
         return;
     }
     if (const std::optional<TextExtent> extent = plainTextExtentOf(file); extent && extent->start < extent->end)

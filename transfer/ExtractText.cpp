@@ -404,28 +404,6 @@ Written writeExport(TaskRun& run, const std::string& source, const InputFile& fi
     return {out.commit()};
 }
 
-// A DOC book whose record 0 or text records lie at or past the end of its file holds no text to
-// write: an empty text file would say it was read. Throws Error naming the file.
-void checkDocRecordsInside(const InputFile& file, const std::string& source) {
-    const Bytes head = file.read(0, kRecordListOffset);
-    if (head.size() < kRecordListOffset)
-        return;
-    const std::size_t count = ByteReader(head).u16(HeaderField::RecordCount);
-    const Bytes list = file.read(kRecordListOffset, RecordEntry::Size * count);
-    const ByteReader entries(list);
-    if (count == 0 || !entries.has(0, 4))
-        return;
-    const Bytes field = file.read(entries.u32(0) + std::uint64_t{8}, 2);
-    const std::size_t headerCount = field.size() == 2 ? ByteReader(field).u16(0) : 0;
-    const std::size_t last = std::min(count - 1, docTextRecords(count, headerCount));
-    for (std::size_t i = 0; i <= last && entries.has(RecordEntry::Size * i, 4); ++i) {
-        if (const std::uint32_t offset = entries.u32(RecordEntry::Size * i); offset >= file.size())
-            throw Error("Cannot read \"" + source + "\": its record " + std::to_string(i) + " lies at offset " +
-                        std::to_string(offset) + ", past the end of the file (" + std::to_string(file.size()) +
-                        " bytes)");
-    }
-}
-
 void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const TaskSetup& setup,
                 const std::string& codePage, const InputGuard& inputs, ClaimedNames& claimed) {
     const std::string& source = entry.source;
@@ -440,16 +418,17 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
     refuseEncryptedBook(file);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
-    const Bytes head = file.read(0, kPlausibleHeadSize);
+    const Bytes head = readDatabaseHead(file);
     const BookFormat format = bookFormat(head);
     if (format == BookFormat::None) {
-        const bool database = plausibleDatabase(head, file.size());
+        const DatabaseFault fault = databaseFault(head, file.size());
+        const bool database = fault.database;
         const KnownDatabaseKind* known =
             database ? knownDatabaseKind(head.substr(HeaderField::Type, 4), head.substr(HeaderField::Creator, 4))
                      : nullptr;
-        const std::string message = "\"" + source + "\" is " +
-                                    (database ? databaseKindName(head) : std::string("not a Palm database")) +
-                                    "; Folidex reads " + std::string(readableBookKinds());
+        const std::string message =
+            (database ? "\"" + source + "\" is " + databaseKindName(head) : fault.about(source)) + "; Folidex reads " +
+            std::string(readableBookKinds());
         const std::string kind = known      ? std::string(known->name)
                                  : database ? std::string("an unknown Palm database")
                                             : std::string("a file that is no Palm database");
@@ -460,8 +439,9 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
                         Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)}, kind);
         return;
     }
-    if (format == BookFormat::Doc)
-        checkDocRecordsInside(file, source);
+    // A book read from a damaged record list would be an empty or a partial text taken for the whole.
+    if (const DatabaseFault fault = databaseFault(head, file.size(), bookHeaderSize(format)))
+        throw FormatError(fault.about(source));
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
     const BookKindReader& reader = *bookKindReader(format);

@@ -66,7 +66,8 @@ void setDate(QLineEdit* edit, std::int32_t palmDate, void (*setDay)(QLineEdit*, 
 
 } // namespace
 
-HeaderTask::HeaderTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+HeaderTask::HeaderTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent)
+    : QStackedWidget(parent), m_prompter(prompter), m_codePage(codePage) {
     setObjectName("p5");
     auto* page = new QWidget(this);
     page->setObjectName("ip1");
@@ -275,17 +276,16 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     if (!info) {
         return;
     }
-    if (!info->plausible) {
+    if (!info->notWhole.empty()) {
         // Its fields would be noise, and Save would write into a file that is no database.
         ClearInfoP();
-        showNote(QStringLiteral("\"%1\" is not a Palm database: its header and record list do not fit the file.")
-                     .arg(QFileInfo(path).fileName()));
+        showNote(fromNativePath(info->notWhole));
         return;
     }
     setEnabled(true);
     showNote(kPrompt);
     m_shownPath = path;
-    m_title->setText(fromAnsi(info->title));
+    m_title->setText(m_codePage.fromAnsi(info->title));
     for (int bit = 0; bit < 16; ++bit) {
         m_attributes[static_cast<std::size_t>(bit)]->setChecked((info->attributes >> bit) & 1U);
     }
@@ -293,8 +293,8 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     setDate(m_modified, info->modificationDate, &HeaderTask::setDay);
     setDate(m_backedUp, info->backupDate, &HeaderTask::setDay);
     m_modificationNumber->setText(QString::number(info->modificationNumber));
-    m_type->setText(fromAnsi(info->type));
-    m_creator->setText(fromAnsi(info->creator));
+    m_type->setText(m_codePage.fromAnsi(info->type));
+    m_creator->setText(m_codePage.fromAnsi(info->creator));
     m_records->setText(QString::number(info->recordCount));
     m_kind->setText(QStringLiteral("Kind: %1").arg(QString::fromStdString(info->kind)));
 }
@@ -318,7 +318,7 @@ bool HeaderTask::SavePDBInfo(const QString& path) {
     edit.creator = toUtf8(m_creator->text());
     SilentTaskHost host;
     TaskSetup setup;
-    setup.codePage = windowCodePage();
+    setup.codePage = m_codePage.name();
     const TaskReport report = writeHeader({toNativePath(path), edit, setup}, host);
     if (const EntryReport* failure = report.failure()) {
         m_prompter.error(fromNativePath(failure->message));

@@ -15,13 +15,14 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
 class SavePage;
 
 class MergeTask : public QStackedWidget, public TaskWithOptions<MergeOptions> {
     Q_OBJECT
 public:
-    explicit MergeTask(Prompter& prompter, QWidget* parent = nullptr);
+    MergeTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Merge; }
     int skinButton() const override;
@@ -32,9 +33,6 @@ public:
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
-
-    MergeOptions options() const override { return m_options.options(); }
-    void setOptions(const MergeOptions& options) override { m_options.setOptions(options); }
 
 private:
     void titleRule();
@@ -49,7 +47,6 @@ private:
     QLineEdit* m_creator;
     QLineEdit* m_type;
     SavePage* m_save;
-    OptionTable<MergeOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -3,6 +3,7 @@
 // a book waiting in the install queue is never replaced, and what a task was making goes when the
 // window does.
 #include "GuiTest.h"
+#include "app/PageKit.h"
 #include "app/RunResults.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
@@ -16,6 +17,8 @@
 #include "core/DocLayout.h"
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
+#include "platform/PrivateFolder.h"
+#include "platform/Registry.h"
 #include "transfer/StoreFiles.h"
 
 #include <QComboBox>
@@ -25,6 +28,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -125,7 +130,7 @@ private slots:
         w->sourceList().AddF(russian);
         w->sourceList().AddF(english);
         w.press(SkinConvert);
-        w->task<EbookTask>().setCodePageChoice("CP1252");
+        selectEncoding(get<QComboBox>(*w, "DevCP"), "CP1252");
         EbookOptions o = w->task<EbookTask>().options();
         o.conversion.deleteOriginal = true;
         w->task<EbookTask>().setOptions(o);
@@ -228,6 +233,38 @@ private slots:
         Window w;
         w->endRunNow();
         QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    }
+
+    // The window, as it starts, removes what a killed run left: its private folder in the temporary
+    // folder, and the working file of a settings change beside the settings file.
+    void startingRemovesWhatAKilledRunLeft() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("tmp");
+        QDir(dir.path()).mkdir("settings");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const QByteArray oldRegistry = qgetenv("FOLIDEX_REGISTRY");
+        qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("settings/registry.reg")));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const PrivateFolder staging;
+            testing::killAtPoint(2); // the settings change's working file is made and written
+            Registry::openKey(RegistryRoot::CurrentUser, "Software\\Test", true).writeString("a", "b");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(
+            QDir(dir.filePath("settings")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+        {
+            Window w;
+            QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+            QCOMPARE(QDir(dir.filePath("settings")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({"registry.reg.lock"}));
+        }
+        qputenv("TMPDIR", oldTmp);
+        qputenv("FOLIDEX_REGISTRY", oldRegistry);
     }
 };
 

@@ -207,9 +207,12 @@ private slots:
         for (const QString& kind : kinds) {
             // A named book or document carries an e-book's type and creator: its name decides.
             const bool named = kind.contains(QLatin1Char('.'));
-            QByteArray header(78, '\0');
+            // A header, one record entry and a record 0 of a DocHeader's 16 bytes.
+            QByteArray header(78 + 8 + 16, '\0');
             header.replace(0, 5, "Title");
             header.replace(60, 8, named ? QByteArray("TEXtREAd") : kind.toLatin1());
+            header[77] = 1;
+            header[81] = 78 + 8;
             paths.append(writeFile(m_files, named ? kind : QStringLiteral("db%1.prc").arg(paths.size()), header));
             if (!named && firstDatabase.isEmpty()) {
                 firstDatabase = paths.last();

@@ -134,6 +134,28 @@ private slots:
         QCOMPARE(w->sourceList().count(), 1);
         QVERIFY(w->sourceList().caption(0).startsWith(c.dir.filePath("others")));
     }
+
+    // A book whose record list points past its end is no empty text: the run fails at it, naming the
+    // file and what is wrong, and writes nothing for it.
+    void aDamagedBookFailsNamingWhatIsWrong() {
+        const Collection c;
+        QByteArray damaged = docBook(std::string(9000, 'x'));
+        damaged[78 + 8 * 2] = 0x7F; // record 2 far past the end
+        const QString path = writeFile(c.dir, "damaged.pdb", damaged);
+        Window w;
+        w->sourceList().AddF(path);
+        w.press(SkinExtract);
+        get<QLineEdit>(*w, "TxtDoc")->setText(c.out);
+        get<QRadioButton>(*w, "FormatText")->click();
+        w->BConvertClick();
+        const ShownBox& results = w.prompter->shown.back();
+        QCOMPARE(results.kind, PromptKind::Error);
+        QCOMPARE(results.rows.size(), std::size_t(1));
+        QCOMPARE(results.rows[0].outcome, RowOutcome::Failed);
+        QVERIFY2(results.rows[0].text.contains("\"" + path + "\" is not a whole Palm database: record 2 lies outside"),
+                 qPrintable(results.rows[0].text));
+        QVERIFY(QDir(c.out).isEmpty());
+    }
 };
 
 FOLIDEX_GUI_TEST(RetrieveTaskTest);

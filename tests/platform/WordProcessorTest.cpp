@@ -1,6 +1,7 @@
 #include "platform/WordProcessor.h"
 
 #include "platform/Process.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -43,13 +44,6 @@ std::set<std::string> deadOfficePipes() {
         ::close(fd);
     }
     return dead;
-}
-
-// A script standing in for the converter.
-std::string fakeConverter(const TempDir& dir, const std::string& body) {
-    const std::string path = dir.write("fake-soffice", "#!/bin/sh\n" + body);
-    ::chmod(path.c_str(), 0755);
-    return path;
 }
 
 // The real converter, on documents it makes itself: a .doc from UTF-8 text, a hand-written .rtf
@@ -135,7 +129,8 @@ TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
     std::filesystem::create_directory(tmp);
     ScopedEnv tmpdir("TMPDIR", tmp);
 
-    WordProcessorOptions hang{fakeConverter(dir, "sleep 30\n"), 300ms, 0ms};
+    const test::StandInWordProcessor hanging(dir, {.atStart = "sleep 30", .eachDocument = {}});
+    WordProcessorOptions hang{hanging.path(), 300ms, 0ms};
     const auto start = std::chrono::steady_clock::now();
     const std::vector<WordText> hung = convertWordDocuments({a, b}, hang);
     // Well under the 30 s the converter would sleep, with room for a machine that is busy.
@@ -149,15 +144,9 @@ TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
 
     // Crashes when given two documents, converts one at a time: writes each input's text, as the
     // real one does, named after the input with the extension it was asked for.
-    const std::string script = R"(n=0; skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in --outdir) skip=out;; --convert-to) skip=yes;; -*) ;; *) n=$((n+1)); last="$arg";; esac
-done
-[ $n -gt 1 ] && kill -SEGV $$
-mkdir -p "$out"; name=$(basename "$last"); printf '\357\273\277one\ntwo \303\251' > "$out/${name%.*}.folidextemp"
-)";
-    WordProcessorOptions picky{fakeConverter(dir, script), 20s, 20s};
+    const test::StandInWordProcessor alone(dir, {.atStart = "[ $n -gt 1 ] && kill -SEGV $$",
+                                                 .eachDocument = R"(printf '\357\273\277one\ntwo \303\251' > "$o")"});
+    WordProcessorOptions picky{alone.path(), 20s, 20s};
     const std::vector<WordText> r = convertWordDocuments({a, b}, picky);
     for (const WordText& t : r) {
         ASSERT_TRUE(t.converted) << t.error;

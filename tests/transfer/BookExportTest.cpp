@@ -343,7 +343,10 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
             passed.push_back(e.message);
         }
     EXPECT_EQ(passed, (std::vector<std::string>{
-                          "\"" + c.root + "a/fake.pdb\" is not a Palm database; Folidex reads " + readableBookKinds(),
+                          "\"" + c.root +
+                              "a/fake.pdb\" is not a Palm database: it is too short (41 bytes; a database header "
+                              "takes 78); Folidex reads " +
+                              readableBookKinds(),
                           "\"" + c.root + "a/b/reader.pdb\" is an iSilo book; Folidex reads " + readableBookKinds()}));
     EXPECT_EQ(extractSummary(report), "5 books written (4 DOC books, 1 zTXT book), 2 skipped (1 file that is no Palm "
                                       "database, 1 iSilo book), 0 failed");

@@ -20,11 +20,12 @@ using namespace folidex::test;
 namespace {
 
 // A 2 by 2 PNG.
-const std::string kPng("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02"
-                       "\x08\x02\x00\x00\x00\xFD\xD4\x9A\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0"
-                       "\xC0\x00\xC2\x20\xE2\x3F\x00\x1A\xF3\x03\xFD\x42\x27\x4B\xB0\x00\x00\x00\x00\x49\x45\x4E\x44"
-                       "\xAE\x42\x60\x82",
-                       74);
+const std::string
+    kPng("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02"
+         "\x08\x02\x00\x00\x00\xFD\xD4\x9A\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9C\x63\xF8\xCF\xC0"
+         "\xC0\x00\xC2\x20\xE2\x3F\x00\x1A\xF3\x03\xFD\x42\x27\x4B\xB0\x00\x00\x00\x00\x49\x45\x4E\x44"
+         "\xAE\x42\x60\x82",
+         74);
 
 Inline text(std::string t, std::uint16_t style = 0, std::string link = {}) {
     Inline in;
@@ -58,11 +59,11 @@ RichBook everyPart() {
     one.title = "One";
     one.id = "one";
     one.blocks.push_back(block(Block::Kind::Heading, {text("One")}, 1));
-    one.blocks.push_back(block(Block::Kind::Paragraph,
-                               {text("Go "), text("forward", inline_style::Italic, "#far anchor"), text(", "),
-                                text("nowhere", 0, "#missing"), text(", "),
-                                text("out", inline_style::Bold, "http://example.com/a b?c=\xC3\xA9"),
-                                mark(Inline::Kind::NoteRef, "n1"), mark(Inline::Kind::NoteRef, "gone")}));
+    one.blocks.push_back(
+        block(Block::Kind::Paragraph, {text("Go "), text("forward", inline_style::Italic, "#far anchor"), text(", "),
+                                       text("nowhere", 0, "#missing"), text(", "),
+                                       text("out", inline_style::Bold, "http://example.com/a b?c=\xC3\xA9"),
+                                       mark(Inline::Kind::NoteRef, "n1"), mark(Inline::Kind::NoteRef, "gone")}));
     Block nested = block(Block::Kind::ListItem, {text("nested")}, 3); // deeper by two
     one.blocks.push_back(block(Block::Kind::ListItem, {text("first")}, 1));
     one.blocks.push_back(nested);
@@ -94,8 +95,8 @@ RichBook everyPart() {
     table.rows = {{{head}}, {{a, c}}};
     two.blocks.push_back(table);
     two.blocks.push_back(block(Block::Kind::PageBreak));
-    two.blocks.push_back(block(Block::Kind::Preformatted,
-                               {text("line 1"), mark(Inline::Kind::LineBreak, {}), text("line <2> & \x01")}));
+    two.blocks.push_back(
+        block(Block::Kind::Preformatted, {text("line 1"), mark(Inline::Kind::LineBreak, {}), text("line <2> & \x01")}));
     b.chapters.push_back(two);
 
     RichChapter three; // after the picture the chapter before it shows

@@ -1,6 +1,7 @@
 #include "transfer/UnstoreFiles.h"
 
 #include "core/DocLayout.h"
+#include "platform/Leftovers.h"
 #include "platform/OutputFile.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
@@ -138,7 +139,7 @@ TEST(UnstoreFiles, AStoredNameNeverTakesTheFormOfOurTemporaries) {
         unstoreFiles(unstoreTo(out, {db}), host);
         const std::string safe = out + "_" + storedName(name); // the name field holds 32 bytes of it
         ASSERT_EQ(host.written, std::vector<std::string>{safe});
-        EXPECT_EQ(removeStaleTemporaries(out), 0); // the next run writing there
+        EXPECT_EQ(sweepLeftovers(out), 0); // the next run writing there
         EXPECT_EQ(readAll(safe), "kept");
     }
 }

@@ -258,7 +258,7 @@ TEST(HeaderInfo, KindsNamedByTheOneTable) {
         {"TEXt", "REAd", "a DOC book", BookFormat::Doc, OpenTask::Retrieval},
         {"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc, OpenTask::Retrieval},
         {"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt, OpenTask::Retrieval},
-        {"PNRd", "PPrs", "an eReader book", BookFormat::None, OpenTask::Header},
+        {"PNRd", "PPrs", "an eReader book", BookFormat::Ereader, OpenTask::Retrieval},
         {"Data", "Plkr", "a Plucker book", BookFormat::None, OpenTask::Header},
         {"ToGo", "ToGo", "an iSilo book", BookFormat::None, OpenTask::Header},
         {"SDoc", "SilX", "an iSilo book", BookFormat::None, OpenTask::Header},

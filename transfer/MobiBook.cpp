@@ -295,7 +295,8 @@ private:
                 continue;
             for (const pugi::xpath_node& r : doc.select_nodes("//*[local-name()='reference']")) {
                 const std::string target = placed(resolve(0, r.node().attribute("href").value()));
-                const std::string title = collapsedUtf8(r.node().attribute("title").value(), 200);
+                const std::string title =
+                    collapsedUtf8(BookCharacters("UTF-8").text(r.node().attribute("title").value()), 200);
                 if (!target.empty() && !title.empty())
                     nav.push_back({title, target, 1});
             }
@@ -311,9 +312,9 @@ private:
             if (!content && equalsIgnoringCase(localName(child.name()), "content"))
                 content = child;
         }
-        std::string title = collapsedUtf8(elementText(label), 200);
+        std::string title = collapsedUtf8(BookCharacters("UTF-8").text(elementText(label)), 200);
         const std::string target = placed(resolve(0, content.attribute("src").value()));
-        if (!title.empty() && !target.empty() && isValidUtf8(title))
+        if (!title.empty() && !target.empty())
             nav.push_back({std::move(title), target, std::min(level, 6)});
     }
 

@@ -10,6 +10,8 @@
 #include "transfer/BookExport.h"
 #include "transfer/DocTextStream.h"
 #include "transfer/EreaderBook.h"
+#include "transfer/MobiBook.h"
+#include "transfer/PluckerBook.h"
 #include "transfer/ZtxtBook.h"
 
 #include <algorithm>
@@ -155,15 +157,33 @@ void readPlainRich(const InputFile& file, const BookReading& reading, RichBookSi
 }
 
 // The rich kinds' readers take the whole database, bounded by the file's size.
-void readEreader(const InputFile& file, const BookReading&, RichBookSink& sink) {
+template <void (*read)(const PalmDatabaseView&, RichBookSink&)>
+void readWhole(const InputFile& file, const BookReading&, RichBookSink& sink) {
     const Bytes bytes = file.readAll();
-    readEreaderBook(PalmDatabaseView(bytes), sink);
+    read(PalmDatabaseView(bytes), sink);
+}
+
+// A MobiPocket book stored as a DOC book: record 0 is a DocHeader with a MOBI header after it.
+bool mobiInDoc(const InputFile& file) {
+    const Bytes list = file.read(kRecordListOffset, 4);
+    if (list.size() < 4)
+        return false;
+    return file.read(ByteReader(list).u32(0) + std::uint64_t{16}, 4) == "MOBI";
+}
+
+void readDoc(const InputFile& file, const BookReading& reading, RichBookSink& sink) {
+    if (mobiInDoc(file))
+        readWhole<&readMobiBook>(file, reading, sink);
+    else
+        readPlainRich(file, reading, sink);
 }
 
 constexpr std::array kReaders{
-    BookKindReader{BookFormat::Doc, true, &readPlainRich},
+    BookKindReader{BookFormat::Doc, true, &readDoc},
     BookKindReader{BookFormat::Ztxt, true, &readPlainRich},
-    BookKindReader{BookFormat::Ereader, false, &readEreader},
+    BookKindReader{BookFormat::Ereader, false, &readWhole<&readEreaderBook>},
+    BookKindReader{BookFormat::Plucker, false, &readWhole<&readPluckerBook>},
+    BookKindReader{BookFormat::Mobi, false, &readWhole<&readMobiBook>},
 };
 
 } // namespace

@@ -259,10 +259,10 @@ TEST(HeaderInfo, KindsNamedByTheOneTable) {
         {"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc, OpenTask::Retrieval},
         {"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt, OpenTask::Retrieval},
         {"PNRd", "PPrs", "an eReader book", BookFormat::Ereader, OpenTask::Retrieval},
-        {"Data", "Plkr", "a Plucker book", BookFormat::None, OpenTask::Header},
+        {"Data", "Plkr", "a Plucker book", BookFormat::Plucker, OpenTask::Retrieval},
         {"ToGo", "ToGo", "an iSilo book", BookFormat::None, OpenTask::Header},
         {"SDoc", "SilX", "an iSilo book", BookFormat::None, OpenTask::Header},
-        {"BOOK", "MOBI", "a MOBI book", BookFormat::None, OpenTask::Header},
+        {"BOOK", "MOBI", "a MOBI book", BookFormat::Mobi, OpenTask::Retrieval},
         {"File", "Zerk", "a stored file", BookFormat::None, OpenTask::FileRetrieval},
         {"appl", "memo", "a Palm application", BookFormat::None, OpenTask::Header}, // the type before the creator
         {"DATA", "memo", "a memo database", BookFormat::None, OpenTask::Header},

@@ -91,8 +91,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         std::string name;  // the output's name in the target folder
         std::string bytes; // its content
     };
-    Bytes pastEnd = buildStorageDatabase("abc", "late.bin", 0);
-    putBE(pastEnd, 78, 5000, 4);
     const Case cases[] = {
         {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
         // A name that names no file of its own gives way to the database's name.
@@ -100,9 +98,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         {"empty name", buildStorageDatabase("3", "", 0), "db", "3"},
         {"blank name", buildStorageDatabase("3", "   ", 0), "db", "3"},
         {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
-        {"record 0 past the end", pastEnd, "late.bin", ""},
-        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
-         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

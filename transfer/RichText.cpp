@@ -68,7 +68,7 @@ void RichTextWriter::chapter(RichChapter c) {
     if (!c.title.empty())
         m_titles.push_back({c.title, "#" + id, c.level});
     for (const Block& b : c.blocks) {
-        forEachAnchor(std::span<const Block>(&b, 1), [&](std::string_view id) { place(std::string(id)); });
+        forEachAnchor(std::span<const Block>(&b, 1), [&](std::string_view anchor) { place(std::string(anchor)); });
         appendPlainText(text, std::span<const Block>(&b, 1));
     }
     put(text);

@@ -109,17 +109,23 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is laid out for these faces. libzip is loaded on first use (platform/), so no link shows
-# it either: its package is the one that holds the library the build would have linked.
-set(libzip_package libzip4)
-if(FOLIDEX_LIBZIP_FILE)
-    get_filename_component(libzip_real ${FOLIDEX_LIBZIP_FILE} REALPATH)
-    execute_process(COMMAND dpkg-query -S ${libzip_real} OUTPUT_VARIABLE libzip_owner ERROR_QUIET)
-    if(libzip_owner MATCHES "^([^:, ]+)")
-        set(libzip_package ${CMAKE_MATCH_1})
+# The window is laid out for these faces. The libraries loaded on first use (platform/: libzip, the
+# picture libraries) show in no link either: their packages are those that hold the libraries the
+# build would have linked.
+set(on_demand_packages)
+get_property(on_demand_files GLOBAL PROPERTY FOLIDEX_ON_DEMAND_FILES)
+foreach(file ${on_demand_files})
+    get_filename_component(real ${file} REALPATH)
+    execute_process(COMMAND dpkg-query -S ${real} OUTPUT_VARIABLE owner ERROR_QUIET)
+    if(owner MATCHES "^([^:, ]+)")
+        list(APPEND on_demand_packages ${CMAKE_MATCH_1})
     endif()
+endforeach()
+if(NOT on_demand_packages)
+    set(on_demand_packages libzip4)
 endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
+list(JOIN on_demand_packages ", " on_demand_depends)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${on_demand_depends}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 # The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
 # desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.

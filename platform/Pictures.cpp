@@ -93,8 +93,8 @@ std::optional<JpegHeader> jpegHeader(TurboJpeg& jpeg, std::string_view bytes) {
     JpegHeader h;
     int subsampling = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (!jpeg.handle || tjDecompressHeader3(jpeg.handle, data, bytes.size(), &h.width, &h.height, &subsampling,
-                                            &h.colourSpace) != 0)
+    if (!jpeg.handle ||
+        tjDecompressHeader3(jpeg.handle, data, bytes.size(), &h.width, &h.height, &subsampling, &h.colourSpace) != 0)
         return std::nullopt;
     return h;
 }
@@ -158,7 +158,8 @@ struct GifInput {
 
 int readGifBytes(GifFileType* gif, GifByteType* out, int n) {
     auto* in = static_cast<GifInput*>(gif->UserData);
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), in->bytes.size() - in->position);
+    const std::size_t take =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), in->bytes.size() - in->position);
     std::memcpy(out, in->bytes.data() + in->position, take);
     in->position += take;
     return static_cast<int>(take);
@@ -347,8 +348,8 @@ std::optional<PictureSize> readPictureSize(std::string_view bytes) {
         if (bytes.size() < 10)
             return std::nullopt;
         const auto u16 = [&](std::size_t at) {
-            return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+            return static_cast<int>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                << 8);
         };
         return PictureSize{u16(6), u16(8)};
     }
@@ -397,8 +398,8 @@ RgbaImage scalePicture(const RgbaImage& image, int width, int height) {
         return image;
     std::vector<std::uint32_t> source = premultiplied(image);
     std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
-    PixmanImage from(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width, image.height, source.data(),
-                                              image.width * 4));
+    PixmanImage from(
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width, image.height, source.data(), image.width * 4));
     PixmanImage to(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, target.data(), width * 4));
     if (!from.image || !to.image)
         throw Error("a picture cannot be scaled: out of memory");

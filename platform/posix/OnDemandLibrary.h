@@ -25,8 +25,8 @@ void* libraryFunction(void* library, const char* soname, const char* name, const
 // The list is an X-macro: X(return type, name, parameters, arguments), one line per function.
 #define FOLIDEX_ON_DEMAND_MEMBER(result, name, parameters, arguments) decltype(&::name) name = nullptr;
 #define FOLIDEX_ON_DEMAND_RESOLVE(result, name, parameters, arguments)                                                 \
-    functions.name = reinterpret_cast<decltype(functions.name)>(                                                       \
-        ::folidex::posix::libraryFunction(library, soname, #name, what));
+    functions.name =                                                                                                   \
+        reinterpret_cast<decltype(functions.name)>(::folidex::posix::libraryFunction(library, soname, #name, what));
 #define FOLIDEX_ON_DEMAND_FORWARD(result, name, parameters, arguments)                                                 \
     result name parameters {                                                                                           \
         return onDemandFunctions().name arguments;                                                                     \

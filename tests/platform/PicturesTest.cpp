@@ -88,7 +88,9 @@ TEST(Pictures, GifFirstFrameOnItsScreenWithItsTransparencyAndInterlacedRowsInPla
 }
 
 TEST(Pictures, RefusedBeyondThePixelLimitAndWhenDamaged) {
-    const Bytes png = encodePng(filled(40, 30, [](int x, int) { return std::array<std::uint8_t, 4>{uint8_t(x), 0, 0, 255}; }));
+    const Bytes png = encodePng(filled(40, 30, [](int x, int) {
+        return std::array<std::uint8_t, 4>{uint8_t(x), 0, 0, 255};
+    }));
     PictureLimits tight;
     tight.maxPixels = 100;
     for (const std::string& bytes : {png, picture("halves.jpg"), picture("framed.gif")}) {
@@ -114,9 +116,9 @@ TEST(Pictures, FittedSizeKeepsTheAspectAndNeverEnlarges) {
         int w, h, boxW, boxH;
         PictureSize fitted;
     };
-    for (const Case& c : {Case{640, 480, 160, 160, {160, 120}}, Case{480, 640, 160, 160, {120, 160}},
-                          Case{100, 50, 160, 160, {100, 50}}, Case{5000, 10, 160, 160, {160, 1}},
-                          Case{333, 1000, 160, 150, {50, 150}}})
+    for (const Case& c :
+         {Case{640, 480, 160, 160, {160, 120}}, Case{480, 640, 160, 160, {120, 160}},
+          Case{100, 50, 160, 160, {100, 50}}, Case{5000, 10, 160, 160, {160, 1}}, Case{333, 1000, 160, 150, {50, 150}}})
         EXPECT_EQ(fittedSize(c.w, c.h, c.boxW, c.boxH), c.fitted) << c.w << "x" << c.h;
 }
 

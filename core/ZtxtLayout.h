@@ -16,8 +16,8 @@
 namespace folidex {
 
 constexpr std::size_t kZtxtBlockSize = 8192;
-constexpr std::uint16_t kZtxtVersion = 0x012C; // 1.44
-constexpr std::size_t kZtxtNameMax = 19;       // a bookmark's or annotation's title, before its zero byte
+constexpr std::uint16_t kZtxtVersion = 0x012C;   // 1.44
+constexpr std::size_t kZtxtNameMax = 19;         // a bookmark's or annotation's title, before its zero byte
 constexpr std::size_t kZtxtAnnotationMax = 4095; // an annotation's text, before its zero byte
 
 // Deflates one block of the text into out, as raw deflate data (no zlib header or checksum): ending

@@ -53,8 +53,7 @@ std::vector<int> overWhite(const RgbaImage& image) {
 
 // Floyd and Steinberg's error diffusion, rows in alternate directions. channels: 1 (grey) or 3;
 // pick(values) chooses the output for a pixel's values (clamped) and returns what it shows.
-template <int Channels, class Pick>
-void diffuse(std::vector<int>& v, int width, int height, Pick pick) {
+template <int Channels, class Pick> void diffuse(std::vector<int>& v, int width, int height, Pick pick) {
     const auto at = [width](int x, int y) { return (static_cast<std::size_t>(y) * width + x) * Channels; };
     for (int y = 0; y < height; ++y) {
         const bool forward = y % 2 == 0;
@@ -139,8 +138,7 @@ std::uint8_t nearestPaletteIndex(const std::vector<PalmColour>& palette, PalmCol
 Bytes encodePalmBitmap(const RgbaImage& image, int depth) {
     const int w = image.width;
     const int h = image.height;
-    if (w < 1 || h < 1 || w > 0xFFFF || h > 0xFFFF ||
-        image.pixels.size() != static_cast<std::size_t>(w) * h * 4)
+    if (w < 1 || h < 1 || w > 0xFFFF || h > 0xFFFF || image.pixels.size() != static_cast<std::size_t>(w) * h * 4)
         throw Error("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
                     " pixels cannot be a Palm bitmap");
     if (std::find(kPalmBitmapDepths.begin(), kPalmBitmapDepths.end(), depth) == kPalmBitmapDepths.end())
@@ -185,8 +183,9 @@ Bytes encodePalmBitmap(const RgbaImage& image, int depth) {
                 appendBE(out, v, 1);
         }
         diffuse<3>(values, w, h, [&](int x, int y, std::array<int, 3> c) {
-            const std::uint8_t i = nearestPaletteIndex(
-                palette, {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]), static_cast<std::uint8_t>(c[2])});
+            const std::uint8_t i =
+                nearestPaletteIndex(palette, {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                                              static_cast<std::uint8_t>(c[2])});
             indexes[static_cast<std::size_t>(y) * w + x] = i;
             return std::array<int, 3>{palette[i][0], palette[i][1], palette[i][2]};
         });
@@ -212,7 +211,8 @@ Bytes encodePalmBitmap(const RgbaImage& image, int depth) {
         for (int x = 0; x < w; ++x) {
             const int shift = 8 - depth * (x % perByte + 1);
             char& b = out[start + rowBytes * y + x / perByte];
-            b = static_cast<char>(static_cast<unsigned char>(b) | indexes[static_cast<std::size_t>(y) * w + x] << shift);
+            b = static_cast<char>(static_cast<unsigned char>(b) | indexes[static_cast<std::size_t>(y) * w + x]
+                                                                      << shift);
         }
     return out;
 }

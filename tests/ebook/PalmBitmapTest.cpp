@@ -1,6 +1,5 @@
-#include "core/PalmBitmapEncoder.h"
-
 #include "core/Bytes.h"
+#include "core/PalmBitmapEncoder.h"
 #include "platform/Pictures.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
@@ -25,9 +24,10 @@ RgbaImage sample() {
         for (int x = 0; x < 96; ++x) {
             const bool disc = (x - 70) * (x - 70) + (y - 32) * (y - 32) < 200;
             const auto v = static_cast<std::uint8_t>(x * 255 / 95);
-            const PalmColour c = disc ? PalmColour{250, 200, 20}
-                                 : y < 32 ? PalmColour{v, static_cast<std::uint8_t>(y * 8), static_cast<std::uint8_t>(255 - v)}
-                                          : PalmColour{v, v, v};
+            const PalmColour c =
+                disc     ? PalmColour{250, 200, 20}
+                : y < 32 ? PalmColour{v, static_cast<std::uint8_t>(y * 8), static_cast<std::uint8_t>(255 - v)}
+                         : PalmColour{v, v, v};
             image.pixels.insert(image.pixels.end(), {c[0], c[1], c[2], 255});
         }
     return image;
@@ -116,8 +116,9 @@ TEST(PalmBitmap, EveryDepthReadBackByPalmtopnmShowsThePicture) {
                                             114 * source.pixels[p + 2]) /
                                                1000.0
                                          : source.pixels[p + k];
-                            got += static_cast<unsigned char>(ppm[at + (static_cast<std::size_t>(y) * 96 + x) * 3 + k]) *
-                                   255 / maxval;
+                            got +=
+                                static_cast<unsigned char>(ppm[at + (static_cast<std::size_t>(y) * 96 + x) * 3 + k]) *
+                                255 / maxval;
                         }
                     total += std::abs(want - got) / 16;
                 }

@@ -2,10 +2,12 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
+#include "core/ZtxtLayout.h"
 #include "ebook/BookStructure.h"
 #include "ebook/CharacterPass.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/EntityTable.h"
+#include "ebook/PluckerWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -59,6 +61,55 @@ std::string finalTitle(std::string_view title, TitleList& titles, bool utf8) {
 }
 
 namespace {
+
+// The longest name of a chapter in a Plucker book's contents.
+constexpr std::size_t kContentsNameMax = 63;
+
+// Counts what reaches the sink: an error before anything did is the source's, and names it.
+class WatchedSink final : public DocDatabaseSink {
+public:
+    explicit WatchedSink(DocDatabaseSink& sink) : m_sink(sink) {}
+    void write(std::string_view bytes) override {
+        m_written = true;
+        m_sink.write(bytes);
+    }
+    void overwrite(std::size_t offset, std::string_view bytes) override { m_sink.overwrite(offset, bytes); }
+    bool written() const { return m_written; }
+
+private:
+    DocDatabaseSink& m_sink;
+    bool m_written = false;
+};
+
+// A zTXT or Plucker book of the finished text and its bookmarks.
+void writeHandheldBook(std::string_view text, const std::string& title, std::vector<Bookmark> marks,
+                       const ConversionOptions& options, const std::string& codePage, std::int32_t runDate,
+                       const std::string& sourcePath, DocDatabaseSink& sink, const RecordProgress& progress) {
+    WatchedSink watched(sink);
+    try {
+        if (options.format == EbookFormat::Ztxt) {
+            ZtxtBookOptions layout;
+            layout.backup = options.backup;
+            layout.runDate = runDate;
+            layout.bookmarks = std::move(marks);
+            writeZtxtDatabase(text, title, layout, watched, progress);
+            return;
+        }
+        Book plain;
+        plain.text = Bytes(text);
+        plain.bookmarks = std::move(marks);
+        PluckerBookOptions layout;
+        layout.device = options.device;
+        layout.backup = options.backup;
+        layout.runDate = runDate;
+        layout.codePage = codePage;
+        writePluckerDatabase(plainRichBook(plain, title, codePage), pluckerName(title), layout, watched, progress);
+    } catch (const Error& e) {
+        if (watched.written())
+            throw;
+        throw Error("Cannot convert \"" + sourcePath + "\": " + e.what());
+    }
+}
 
 // The book into one buffer, or into sink when one is given.
 Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
@@ -138,7 +189,11 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
             throw Error("Cannot convert \"" + source.path + "\": " + e.what());
         }
     }
-    finishBookmarks(marks, text, codePage);
+    // A zTXT bookmark's title takes 19 bytes; a Plucker book's contents show its chapters' names.
+    finishBookmarks(marks, text, codePage,
+                    options.format == EbookFormat::Ztxt      ? kZtxtNameMax
+                    : options.format == EbookFormat::Plucker ? kContentsNameMax
+                                                             : kDocBookmarkNameMax);
 
     if (options.chinese != ChineseConversion::None) {
         convertChinese(text, options.chinese);
@@ -146,6 +201,13 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
         title.resize(doubleByteSafeLength(title, kTitleMax));
         for (Bookmark& m : marks)
             convertChinese(m.name, options.chinese);
+    }
+
+    if (options.format != EbookFormat::Doc) {
+        MemoryDatabaseSink whole;
+        writeHandheldBook(text, title, std::move(marks), options, codePage, runDate, source.path, sink ? *sink : whole,
+                          progress);
+        return std::move(whole.db);
     }
 
     DocBookOptions layout;

@@ -306,8 +306,11 @@ private:
         BookOutput book([&] {
             if (!source.empty() && sameFile(source, besideSource))
                 throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
+            // A book of any of the kinds the task makes is replaced: the same source made again in
+            // another kind replaces its book.
             return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
-                                                return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                                                const std::string kind = typeAndCreatorOf(p);
+                                                return kind == "TEXtREAd" || kind == "zTXTGPlm" || kind == "DataPlkr";
                                             }).noWiderThan(mode));
         });
         make(book);

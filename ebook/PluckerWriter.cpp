@@ -22,8 +22,8 @@ namespace folidex {
 namespace {
 
 // Record types.
-constexpr std::uint8_t kText = 0, kTextCompressed = 1, kImage = 2, kImageCompressed = 3, kCategory = 9,
-                       kMetadata = 10, kTable = 13, kTableCompressed = 14, kComposite = 15;
+constexpr std::uint8_t kText = 0, kTextCompressed = 1, kImage = 2, kImageCompressed = 3, kCategory = 9, kMetadata = 10,
+                       kTable = 13, kTableCompressed = 14, kComposite = 15;
 constexpr std::uint8_t kContinued = 0x01;
 // A page's text per record: well below the viewer's 32 KB; DOC compression works on 4 KB at a time.
 constexpr std::size_t kZlibPageText = 30000;
@@ -116,7 +116,7 @@ struct Page {
 };
 
 struct TableRecord {
-    Bytes data; // after the table header's fixed part: rows and cells
+    Bytes data;             // after the table header's fixed part: rows and cells
     std::vector<Fix> fixes; // paragraph 0: offsets into data
     int columns = 0;
     int rows = 0;
@@ -217,17 +217,56 @@ public:
 private:
     // Text -------------------------------------------------------------------------------------------
 
+    // UTF-8 text as the viewer's: ASCII as it is, any other character as the Unicode function and its
+    // bytes in the code page. (FBReader reads the bytes of a Plucker book for UTF-8 and calibre for
+    // Latin-1, whatever its character set; both show the function's character.)
     Bytes device(std::string_view text) {
-        std::string clean;
-        clean.reserve(text.size());
-        for (const char c : text)
-            if (c != '\0')
-                clean += c;
-        if (m_options.textCodePage == m_options.codePage)
-            return clean;
-        DeviceText d = unicodeToDevice(clean, m_options.codePage);
-        m_result.withoutForm += d.withoutForm;
-        return std::move(d.text);
+        Bytes out;
+        out.reserve(text.size());
+        for (std::size_t at = 0; at < text.size();) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c < 0x80) {
+                if (c != 0)
+                    out += static_cast<char>(c);
+                ++at;
+                continue;
+            }
+            const std::size_t n = std::max<std::size_t>(1, utf8SequenceLength(text.substr(at)));
+            const std::string_view character = text.substr(at, n);
+            at += n;
+            auto known = m_characters.find(std::string(character));
+            if (known == m_characters.end()) {
+                const DeviceText d = unicodeToDevice(character, m_options.codePage);
+                known = m_characters.emplace(std::string(character), std::pair{d.text, d.withoutForm}).first;
+            }
+            const auto& [bytes, withoutForm] = known->second;
+            m_result.withoutForm += withoutForm;
+            const char32_t code = decodeUtf8(character);
+            const int alternate = static_cast<int>(std::min<std::size_t>(bytes.size(), 255));
+            if (code <= 0xFFFF)
+                function(out, 0x83, {alternate, static_cast<int>(code >> 8), static_cast<int>(code)});
+            else
+                function(out, 0x85,
+                         {alternate, static_cast<int>(code >> 24), static_cast<int>(code >> 16),
+                          static_cast<int>(code >> 8), static_cast<int>(code)});
+            out += bytes.substr(0, static_cast<std::size_t>(alternate));
+        }
+        return out;
+    }
+
+    // The code point of one UTF-8 character; U+FFFD for bytes that are none.
+    static char32_t decodeUtf8(std::string_view c) {
+        const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(c[i])); };
+        switch (c.size()) {
+        case 2:
+            return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+        case 3:
+            return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        case 4:
+            return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+        default:
+            return 0xFFFD;
+        }
     }
 
     static int fontOf(std::uint16_t style, int base) {
@@ -328,8 +367,7 @@ private:
                 while (rest.size() > kParagraphMax && !w.linked && !m_inCell) {
                     std::size_t cut = rest.rfind(' ', kParagraphMax);
                     cut = cut == std::string_view::npos || cut == 0 ? kParagraphMax : cut;
-                    while (cut < rest.size() && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80 &&
-                           m_options.textCodePage != m_options.codePage)
+                    while (cut < rest.size() && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80)
                         ++cut; // never inside a UTF-8 character
                     w.out += device(rest.substr(0, cut));
                     rest.remove_prefix(cut);
@@ -539,8 +577,8 @@ private:
         heading.kind = Block::Kind::Heading;
         heading.level = 1;
         heading.alignment = Alignment::Centre;
-        heading.inlines.push_back(
-            textRun(m_book.description.title.empty() ? std::string(title) : m_book.description.title));
+        heading.inlines.push_back(textRun(m_book.description.title.empty() ? fromCodePage(title, m_options.codePage)
+                                                                           : m_book.description.title));
         block(page, heading);
         if (!m_book.description.author.empty()) {
             Block author;
@@ -635,7 +673,8 @@ private:
             const Bytes bitmap = encodePalmBitmap(part, m_screen.depth);
             const Bytes packed = compressed(bitmap, m_options.zlib);
             const bool smaller = packed.size() < bitmap.size();
-            return recordHeader(id, 0, bitmap.size(), smaller ? kImageCompressed : kImage) + (smaller ? packed : bitmap);
+            return recordHeader(id, 0, bitmap.size(), smaller ? kImageCompressed : kImage) +
+                   (smaller ? packed : bitmap);
         };
         if (tiling.parts() == 1) {
             records.push_back(bitmapRecord(image, uid));
@@ -773,6 +812,7 @@ private:
     std::map<std::string, PicturePlan> m_plans;
     std::vector<std::string> m_planOrder;
     std::map<int, int> m_listNumber;
+    std::map<std::string, std::pair<Bytes, std::size_t>> m_characters; // UTF-8 to the code page, as met
     bool m_inCell = false;
     std::vector<Page> m_pages;
     std::vector<TableRecord> m_tables;
@@ -862,8 +902,8 @@ PluckerResult Builder::write(std::string_view title, DocDatabaseSink& sink, cons
     appendBE(index, 1, 2);
     appendBE(index, m_options.zlib ? 2 : 1, 2);
     appendBE(index, 3, 2);
-    for (const auto& [name, id] : {std::pair{0, std::size_t{m_pages.front().firstUid}}, std::pair{3, categoryUid},
-                                   std::pair{4, metadataUid}}) {
+    for (const auto& [name, id] :
+         {std::pair{0, std::size_t{m_pages.front().firstUid}}, std::pair{3, categoryUid}, std::pair{4, metadataUid}}) {
         appendBE(index, name, 2);
         appendBE(index, static_cast<std::int64_t>(id), 2);
     }
@@ -949,11 +989,20 @@ PluckerResult writePluckerDatabase(const RichBook& book, std::string_view title,
     return Builder(book, options).write(title, sink, progress);
 }
 
-RichBook plainRichBook(const Book& book, std::string_view title) {
+std::string pluckerName(std::string_view title) {
+    std::string name(title.substr(0, 31));
+    for (char& c : name)
+        if (c < 0x20 || c > 0x7E)
+            c = '_';
+    return name;
+}
+
+RichBook plainRichBook(const Book& book, std::string_view title, std::string_view codePage) {
     RichBook rich;
-    rich.description.title = std::string(title);
+    rich.description.title = fromCodePage(title, codePage);
     std::vector<Bookmark> marks = book.bookmarks;
-    std::stable_sort(marks.begin(), marks.end(), [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
     const std::string_view text(book.text);
     const auto chapter = [&](std::size_t from, std::size_t to, std::string name) {
         RichChapter c;
@@ -966,7 +1015,7 @@ RichBook plainRichBook(const Book& book, std::string_view title) {
             const std::string_view line = trimBlankBytes(text.substr(at, end - at));
             if (!line.empty()) {
                 Block p;
-                p.inlines.push_back(textRun(std::string(line)));
+                p.inlines.push_back(textRun(fromCodePage(line, codePage)));
                 c.blocks.push_back(std::move(p));
             }
             at = end + 1;
@@ -983,7 +1032,7 @@ RichBook plainRichBook(const Book& book, std::string_view title) {
             chapter(from, at, name);
         started = true;
         from = at;
-        name = m.name;
+        name = fromCodePage(m.name, codePage);
     }
     chapter(from, text.size(), name);
     return rich;

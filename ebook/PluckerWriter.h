@@ -53,9 +53,10 @@ struct PluckerBookOptions {
     bool backup = true;
     std::int32_t runDate = 0;
     unsigned threads = 0; // threads making the records, the calling one included; 0: one per processor
-    // The code page of the book's text (UTF-8 for a rich book read from a source; the device code
-    // page for a plain book's text), and the device code page the book is written in.
-    std::string textCodePage = "UTF-8";
+    // The device code page the book is written in (the metadata's character set). Every character
+    // beyond ASCII is written as the viewer's Unicode function followed by its bytes in the code
+    // page, which a viewer that shows no Unicode shows instead: readers that take the bytes for
+    // Latin-1 or UTF-8 still show the right character.
     std::string codePage = "CP1252";
     std::string category = "Books";
     // Tables as the viewer's table records; otherwise as rows of text, which every reader shows
@@ -64,7 +65,7 @@ struct PluckerBookOptions {
 };
 
 struct PluckerResult {
-    std::size_t withoutForm = 0;    // characters the device code page has no form for ("?" instead)
+    std::size_t withoutForm = 0;     // characters the device code page has no form for ("?" instead)
     std::size_t picturesLeftOut = 0; // pictures that could not be read (their alt text instead)
 };
 
@@ -74,8 +75,13 @@ struct PluckerResult {
 PluckerResult writePluckerDatabase(const RichBook& book, std::string_view title, const PluckerBookOptions& options,
                                    DocDatabaseSink& sink, const RecordProgress& progress = {});
 
-// A plain book's text (bytes of its code page) as a rich book: a chapter from each bookmark (and one
-// before the first for the text before it), each line a paragraph, blank lines left out.
-RichBook plainRichBook(const Book& book, std::string_view title);
+// The database name of a Plucker book for a title: the viewer takes only printable ASCII there, so
+// any other byte becomes "_" (the metadata record holds the title as it is).
+std::string pluckerName(std::string_view title);
+
+// A plain book's text (bytes of codePage, as its title and bookmarks' names) as a rich book: a
+// chapter from each bookmark (and one before the first for the text before it), each line a
+// paragraph, blank lines left out.
+RichBook plainRichBook(const Book& book, std::string_view title, std::string_view codePage);
 
 } // namespace folidex

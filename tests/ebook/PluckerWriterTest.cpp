@@ -48,9 +48,9 @@ RichBook sampleBook() {
     one.title = "First chapter";
     one.id = "one";
     one.blocks.push_back(paragraph({run("First chapter")}, Block::Kind::Heading, 1));
-    one.blocks.push_back(paragraph({run("Plain, "), run("bold", inline_style::Bold), run(" and "),
-                                    run("italic", inline_style::Italic), run(" words; "),
-                                    run("a link onward", 0, "#there"), run(".")}));
+    one.blocks.push_back(
+        paragraph({run("Plain, "), run("bold", inline_style::Bold), run(" and "), run("italic", inline_style::Italic),
+                   run(" words; "), run("a link onward", 0, "#there"), run(".")}));
     Block picture;
     picture.kind = Block::Kind::Picture;
     picture.picture = "big";
@@ -113,8 +113,12 @@ std::map<int, Record> records(const PalmDatabaseView& db) {
     for (std::size_t i = 1; i < db.recordCount(); ++i) {
         const std::string_view r = db.record(i);
         const ByteReader h(r);
-        Record rec{static_cast<std::uint16_t>(h.u16(0)), static_cast<std::uint16_t>(h.u16(2)),
-                   static_cast<std::uint16_t>(h.u16(4)), h.u8(6), h.u8(7), std::string(r.substr(8))};
+        Record rec{static_cast<std::uint16_t>(h.u16(0)),
+                   static_cast<std::uint16_t>(h.u16(2)),
+                   static_cast<std::uint16_t>(h.u16(4)),
+                   h.u8(6),
+                   h.u8(7),
+                   std::string(r.substr(8))};
         EXPECT_EQ(rec.uid, db.entry(i).uniqueId);
         EXPECT_EQ(rec.uid, i + 1);
         if (rec.type == 0 || rec.type == 1) { // the paragraph headers are not compressed
@@ -166,9 +170,15 @@ TEST(PluckerWriter, PagesLinksTablesPicturesAndMetadataAsTheViewerReadsThem) {
     // Chapter one: bold as font 7, italic, the link to chapter two's fifth paragraph, the picture
     // reduced for the screen behind a link to its full size, the table.
     const Record& one = all.at(3);
-    EXPECT_NE(one.body.find(std::string("\0\x11\x07" "bold\0\x11\0", 10)), std::string::npos);
+    EXPECT_NE(one.body.find(std::string("\0\x11\x07"
+                                        "bold\0\x11\0",
+                                        10)),
+              std::string::npos);
     EXPECT_NE(one.body.find(std::string("\0\x40italic\0\x48", 10)), std::string::npos);
-    EXPECT_NE(one.body.find(std::string("\0\x0C\0\x04\0\x04" "a link onward\0\x08", 21)), std::string::npos);
+    EXPECT_NE(one.body.find(std::string("\0\x0C\0\x04\0\x04"
+                                        "a link onward\0\x08",
+                                        21)),
+              std::string::npos);
     const std::size_t pictureLink = one.body.find(std::string("\0\x0A", 2));
     ASSERT_NE(pictureLink, std::string::npos);
     const int fullUid = ByteReader(one.body).u16(pictureLink + 2);
@@ -214,12 +224,11 @@ TEST(PluckerWriter, LongPagesGoOnInContinuedRecordsWithinTheViewersSizes) {
     Book plain;
     plain.text = test::proseText().substr(0, 200'000);
     plain.bookmarks = {{"Middle", 150'000}};
-    const RichBook book = plainRichBook(plain, "War");
+    const RichBook book = plainRichBook(plain, "War", "UTF-8");
     ASSERT_EQ(book.chapters.size(), 2u);
     for (const bool zlib : {true, false}) {
         PluckerBookOptions options;
         options.zlib = zlib;
-        options.textCodePage = options.codePage;
         MemoryDatabaseSink sink;
         writePluckerDatabase(book, "War", options, sink);
         const PalmDatabaseView db(sink.db);

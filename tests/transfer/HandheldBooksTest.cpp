@@ -1,0 +1,132 @@
+// E-books made as zTXT and Plucker books by the e-book task, read back by our readers and by
+// calibre's.
+#include "core/DocCodec.h"
+#include "core/DocLayout.h"
+#include "core/PalmDatabase.h"
+#include "ebook/MakeEbooks.h"
+#include "support/CliRun.h"
+#include "support/TestSupport.h"
+#include "platform/CodePage.h"
+#include "transfer/ZtxtBook.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace folidex {
+namespace {
+
+using test::readAll;
+
+// The words of calibre's text, its HTML pipeline's one change undone: "..." it makes an ellipsis.
+std::vector<std::string> calibreWords(std::string text) {
+    for (std::size_t at; (at = text.find("\u2026")) != std::string::npos;)
+        text.replace(at, 3, "...");
+    return cli::wordsOf(text);
+}
+
+class HandheldBooks : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    test::RecordingHost host;
+    EbookRequest request;
+    std::string source;
+
+    void SetUp() override {
+        request.setup = test::windowSetup();
+        request.setup.codePage = "CP1252";
+        // A text whose chapters the pattern finds.
+        std::string text;
+        for (int c = 1; c <= 3; ++c) {
+            text += "CHAPTER " + std::to_string(c) + ". The part of the story told " + std::to_string(c) + "\r\n\r\n";
+            text += test::proseText().substr(static_cast<std::size_t>(c) * 20'000, 20'000) + "\r\n\r\n";
+        }
+        source = dir.write("story.txt", text);
+        request.sources = {source};
+        request.options.conversion.bookmarks = BookmarkSource::Pattern;
+        request.options.conversion.bookmarkPattern = "^CHAPTER [0-9]+";
+    }
+
+    Bytes make(EbookFormat format) {
+        request.options.conversion.format = format;
+        const TaskReport report = makeEbooks(request, host);
+        EXPECT_TRUE(test::problems(report).empty());
+        Bytes book = readAll(dir.file("story_txt.PDB"));
+        // Kept for a look in the outside readers (FBReader) where asked.
+        if (const char* keep = std::getenv("FOLIDEX_KEEP_BOOKS"))
+            test::writeAll(std::string(keep) + "/story." + std::string(choiceWord(format)) + ".pdb", book);
+        return book;
+    }
+};
+
+TEST_F(HandheldBooks, ZtxtHoldsTheDocBooksTextAndLongerBookmarksAndCalibreReadsIt) {
+    const Bytes doc = make(EbookFormat::Doc);
+    const PalmDatabaseView docView(doc);
+    const Bytes ztxt = make(EbookFormat::Ztxt);
+    const PalmDatabaseView view(ztxt);
+    EXPECT_EQ(view.header().typeText() + view.header().creatorText(), "zTXTGPlm");
+    EXPECT_EQ(view.header().title(), docView.header().title());
+    const Book book = readZtxtBook(view);
+    EXPECT_EQ(book.text, DecodeDocText(doc));
+    // The same places as the DOC book's bookmarks, their names up to 19 bytes instead of 15.
+    const std::vector<Bookmark> docMarks = readDocBookmarks(docView);
+    ASSERT_EQ(book.bookmarks.size(), 3u);
+    ASSERT_EQ(docMarks.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(book.bookmarks[i].offset, docMarks[i].offset);
+        EXPECT_EQ(book.bookmarks[i].name, "CHAPTER " + std::to_string(i + 1) + ". The part");
+    }
+    EXPECT_LT(ztxt.size(), doc.size() * 8 / 10);
+
+    if (!cli::have("ebook-convert"))
+        GTEST_SKIP() << "calibre's ebook-convert is not installed";
+    // calibre guesses a zTXT book's code page (CP1250 for this one) unless told.
+    const ProcessResult read = cli::runTool(
+        "ebook-convert", {dir.file("story_txt.PDB"), dir.file("calibre.txt"), "--input-encoding=cp1252"});
+    ASSERT_TRUE(read.succeeded()) << read.output;
+    EXPECT_EQ(calibreWords(readAll(dir.file("calibre.txt"))), cli::wordsOf(fromCodePage(book.text, "CP1252")));
+}
+
+TEST_F(HandheldBooks, PluckerOfATextHasItsChaptersAsPagesAndCalibreReadsTheWords) {
+    const Bytes plucker = make(EbookFormat::Plucker);
+    const PalmDatabaseView view(plucker);
+    EXPECT_EQ(view.header().typeText() + view.header().creatorText(), "DataPlkr");
+    EXPECT_EQ(ByteReader(view.record(1)).u16(0), 2); // the home page
+
+    if (!cli::have("ebook-convert"))
+        GTEST_SKIP() << "calibre's ebook-convert is not installed";
+    const ProcessResult read = cli::runTool("ebook-convert", {dir.file("story_txt.PDB"), dir.file("calibre.txt")});
+    ASSERT_TRUE(read.succeeded()) << read.output;
+    // calibre shows the bytes after the viewer's Unicode functions as Latin-1, whatever the book's
+    // character set: CP1252's quotes come out as C1 controls, which say which bytes it read.
+    const std::vector<std::string> words =
+        calibreWords(fromCodePage(toCodePage(readAll(dir.file("calibre.txt")), "ISO-8859-1"), "CP1252"));
+    const std::vector<std::string> docWords = cli::wordsOf(fromCodePage(DecodeDocText(make(EbookFormat::Doc)), "CP1252"));
+    // The home page first: the title and the chapters' names; then every word of the text.
+    ASSERT_GE(words.size(), docWords.size());
+    EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<std::ptrdiff_t>(docWords.size()), words.end()),
+              docWords);
+    std::string home;
+    for (auto w = words.begin(); w != words.end() - static_cast<std::ptrdiff_t>(docWords.size()); ++w)
+        home += *w + " ";
+    // (The title is the first line's, without its spaces, cut to 28 bytes.)
+    EXPECT_EQ(home, "CHAPTER1.Thepartofthestoryto CHAPTER 1. The part of the story told 1 CHAPTER 2. The part of the "
+                    "story told 2 CHAPTER 3. The part of the story told 3 ");
+}
+
+TEST_F(HandheldBooks, ABookOfAnyKindTheTaskMakesIsReplacedAndOnlyThat) {
+    make(EbookFormat::Doc);
+    make(EbookFormat::Ztxt);
+    EXPECT_EQ(readAll(dir.file("story_txt.PDB")).substr(60, 8), "zTXTGPlm");
+    make(EbookFormat::Plucker);
+    EXPECT_EQ(readAll(dir.file("story_txt.PDB")).substr(60, 8), "DataPlkr");
+    // Into a folder: a numbered name beside the book already there, as for DOC.
+    const std::string folder = dir.path() + "out/";
+    dir.write("out/story_txt.PDB", "not a book");
+    request.options.destination = {DestinationKind::IntoFolder, folder};
+    make(EbookFormat::Ztxt);
+    EXPECT_EQ(readAll(folder + "story_txt1.PDB").substr(60, 8), "zTXTGPlm");
+    EXPECT_EQ(readAll(folder + "story_txt.PDB"), "not a book");
+}
+
+} // namespace
+} // namespace folidex

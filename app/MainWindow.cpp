@@ -14,7 +14,7 @@
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/tasks/HeaderTask.h"
+#include "app/tasks/SavePage.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
 #include "core/Version.h"
@@ -77,10 +77,6 @@ QString panelStyle() {
 QString longHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-HeaderTask& headerOf(const MainWindow& window) {
-    return window.task<HeaderTask>();
 }
 
 QStringList droppedPaths(const QMimeData* data) {
@@ -463,9 +459,9 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
 }
 
-TaskSetup MainWindow::runSetup(const WindowTask& task) const {
+TaskSetup MainWindow::runSetup() const {
     TaskSetup s;
-    s.runDate = folidex::runDate(m_runDay, task.dateEpoch());
+    s.runDate = folidex::runDate(m_runDay);
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
     s.codePage = windowCodePage();
@@ -481,17 +477,17 @@ void MainWindow::BConvertClick() {
     if (!task->readyToRun(sources)) {
         return;
     }
-    const std::vector<std::string> taken = task->usesList() ? sources : std::vector<std::string>{};
     runTask([&](QtTaskHost& host) {
-        const TaskReport report = task->run(sources, runSetup(*task), host);
+        const TaskReport report = task->run(sources, runSetup(), host);
         if (report.entries.empty() && !report.closing) {
             return; // nothing to do, nothing done
         }
-        const RunResults results = runResults(report, taken, task->queuedFor());
+        const RunResults results =
+            runResults(report, task->savePage() != nullptr ? task->savePage()->queuedFor() : QString());
         // The strip shows where the task stands while the results are open.
         m_skin->repaint();
         if (m_prompter->results(results) && results.kind == PromptKind::Question) {
-            task->acceptClosing(report, taken, *m_sourceList);
+            task->acceptClosing(report, *m_sourceList);
         }
     });
 }
@@ -518,14 +514,15 @@ void MainWindow::fillUserLists() {
         names << fromAnsi(users.userName(i));
     }
     for (WindowTask* t : m_tasks) {
-        t->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        if (SavePage* save = t->savePage()) {
+            save->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        }
     }
 }
 
 void MainWindow::clearUsed() {
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden()) {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listCleared();
     }
 }
 
@@ -536,33 +533,14 @@ void MainWindow::openDialogFolderUsed(const QString& folder) {
 }
 
 void MainWindow::FListClick() {
-    const int index = m_sourceList->firstSelected();
-    if (index < 0) {
-        return;
-    }
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden() && m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listClicked(*m_sourceList);
     }
 }
 
 void MainWindow::selectionMoved() {
-    // Keeps the header page and the selection together: the page never shows another database
-    // than the selected entry, so Save can only write the one that is shown.
-    HeaderTask& header = headerOf(*this);
-    if (header.isHidden()) {
-        return;
-    }
-    const int index = m_sourceList->firstSelected();
-    if (index < 0 || m_sourceList->caption(index) == header.shownPath()) {
-        return;
-    }
-    if (m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->selectionMoved(*m_sourceList);
     }
 }
 

@@ -55,7 +55,6 @@ public:
 
     // The task whose pages are navigated: None at start; the header page leaves it as it is.
     TaskId activeTask() const { return m_active != nullptr ? m_active->id() : TaskId::None; }
-    int ActiveTask() const { return static_cast<int>(activeTask()); }
     // The task whose pages are shown, or null on the welcome text.
     WindowTask* shownTask() const { return m_shown; }
 
@@ -87,7 +86,7 @@ public:
     // Runs work in the busy state; an error it throws is shown in one box and the busy state is left.
     void runTask(const std::function<void(QtTaskHost&)>& work);
 
-    // The source list's click and selection rule for the header page.
+    // A click and a move of the source list's selection, told to every task (WindowTask::listClicked).
     void FListClick();
     void selectionMoved();
 
@@ -127,7 +126,7 @@ private:
     WindowTask* taskOfSkinButton(int id) const;
     void clearUsed();
     void openDialogFolderUsed(const QString& folder);
-    TaskSetup runSetup(const WindowTask& task) const;
+    TaskSetup runSetup() const;
 
     std::unique_ptr<Prompter> m_prompter;
     SkinWidget* m_skin;
@@ -144,7 +143,7 @@ private:
     WindowTask* m_shown = nullptr;
     WindowTask* m_active = nullptr;
     std::unique_ptr<InstallQueue> m_install;
-    // Today at the start: every run writes this day, in the epoch its task chooses.
+    // Today at the start: every run writes this day (in the epoch its task's options choose).
     FixedClock m_runDay;
     bool m_cancelled = false;
     bool m_runFinished = false;

@@ -4,6 +4,7 @@
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fstream>
@@ -106,6 +107,32 @@ void book(benchmark::State& state, const std::string& (*corpus)()) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// The decoder alone: each record's code decoded into a buffer sized once, as a reader that keeps
+// its own buffers calls it.
+void decodeRecords(benchmark::State& state, const std::string& (*corpus)()) {
+    const std::string& text = corpus();
+    if (text.empty()) {
+        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+        return;
+    }
+    std::vector<Bytes> codes;
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < text.size(); at += kDocRecordSize) {
+        codes.push_back(EncodeDocRecord(std::string_view(text).substr(at, kDocRecordSize)));
+        longest = std::max(longest, codes.back().size());
+    }
+    std::vector<char> buffer(DocDecodedBound(longest) + kDocDecodeSlack);
+    for (auto _ : state) {
+        std::size_t made = 0;
+        for (const Bytes& code : codes)
+            made += DecodeDocRecord(code, code.size(), buffer.data(), 0, buffer.size()).written;
+        benchmark::DoNotOptimize(buffer.data());
+        if (made != text.size())
+            state.SkipWithError("decoded text differs");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 struct CountingHook : DecodeYield {
     std::size_t total = 0;
     void yield(std::size_t n) override { total += n; }
@@ -120,7 +147,7 @@ void decode(benchmark::State& state, const std::string& (*corpus)(), bool withHo
     const Bytes book = BuildDocDatabase(text, "bench", {true, false, 0});
     CountingHook hook;
     for (auto _ : state) {
-        Bytes back = DecodeDocText(book, withHook ? &hook : nullptr);
+        Bytes back = DecodeDocBook(book, withHook ? &hook : nullptr);
         benchmark::DoNotOptimize(back.data());
         if (back.size() != text.size())
             state.SkipWithError("decoded text differs");
@@ -143,6 +170,10 @@ void decodeStreamed(benchmark::State& state, const std::string& (*corpus)()) {
         std::string_view at(std::uint64_t offset, std::size_t) override {
             return offset < file.size() ? file.substr(static_cast<std::size_t>(offset)) : std::string_view();
         }
+        void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+            if (offset < file.size())
+                file.copy(to, n, static_cast<std::size_t>(offset));
+        }
     } views;
     views.file = book;
     struct Count : DocTextSink {
@@ -151,7 +182,7 @@ void decodeStreamed(benchmark::State& state, const std::string& (*corpus)()) {
     };
     for (auto _ : state) {
         Count count;
-        DecodeDocText(views, count);
+        DecodeDocBook(views, count);
         if (count.total != text.size())
             state.SkipWithError("decoded text differs");
     }
@@ -164,6 +195,9 @@ BENCHMARK_CAPTURE(encode, novel, novel)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encode, double_byte, doubleByte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encode, random, randomBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(book, novel, novel)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeRecords, novel, novel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeRecords, double_byte, doubleByte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeRecords, random, randomBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, novel, novel, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, double_byte, doubleByte, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode, random, randomBytes, false)->Unit(benchmark::kMillisecond);

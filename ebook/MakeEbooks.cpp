@@ -66,9 +66,12 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     for (const std::string& file : kept)
         if (sourceKindOf(file) != SourceKind::WordDocument)
             total += fileSize(file);
-    if (total > kSourceMax)
-        throw Error("Cannot convert \"" + directory + "\": its text files come to " + std::to_string(total >> 20) +
-                    " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    const auto checkTotal = [&directory](std::uint64_t total, const char* what) {
+        if (total > kSourceMax)
+            throw Error("Cannot convert \"" + directory + "\": " + what + std::to_string(total >> 20) +
+                        " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    };
+    checkTotal(total, "its text files come to ");
 
     // The directory's own name: its last component, without the separator at its end.
     std::string_view trimmed(directory);
@@ -99,6 +102,8 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
             } else {
                 appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
             }
+            // What the word processor makes is known only now: the joined text is held to the bound as it grows.
+            checkTotal(merged.text.size() + total, "its files and the text of its documents come to ");
             merged.files.push_back(file);
             continue;
         }
@@ -137,7 +142,8 @@ private:
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+        : m_request(request), m_host(host),
+          m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
@@ -247,7 +253,8 @@ private:
         return put(
             besideSource,
             [&](DocDatabaseSink& book) {
-                writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
+                writeEbookDatabase(std::move(source), options, m_titles,
+                                   runDateIn(m_request.setup, m_request.options.dateEpoch), book,
                                    compressionProgress());
             },
             sourceFile, mode);
@@ -271,7 +278,8 @@ private:
             beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                   m_titles, m_request.setup.runDate, book, compressionProgress());
+                                   m_titles, runDateIn(m_request.setup, m_request.options.dateEpoch), book,
+                                   compressionProgress());
             },
             {}, 0644);
         m_run.written("Q", placed.output, placed.queued, text.withoutForm);

@@ -131,14 +131,27 @@ std::string binaryFormatOf(std::string_view head) {
     return {};
 }
 
-void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
-    const bool filtered = options.runsCharacterPass();
+namespace {
+
+// Throws Error naming path when a source of size bytes, which measured says, is larger than any book
+// can be made of.
+void checkSize(const std::string& path, const std::string& measured, std::uint64_t size, bool filtered) {
     const std::uint64_t most = filtered ? kSourceMax : kDocMaxTextLength;
     if (size > most)
-        throw Error("Cannot convert \"" + path + "\": it is " + std::to_string(size >> 20) + " MB; " +
+        throw Error("Cannot convert \"" + path + "\": " + measured + std::to_string(size >> 20) + " MB; " +
                     (filtered ? "" : "taken unfiltered, ") + "a source of more than " + std::to_string(most >> 20) +
                     " MB cannot make one e-book, which holds at most " + std::to_string(kDocMaxTextLength) +
                     " bytes of text");
+}
+
+} // namespace
+
+void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
+    checkSize(path, "it is ", size, options.runsCharacterPass());
+}
+
+void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool filtered) {
+    checkSize(path, "the word processor made a text of ", size, filtered);
 }
 
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
@@ -153,7 +166,7 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     case SourceKind::WordDocument: {
         // As an HTML page when the book asks for its headings, so that the HTML pass finds them.
         const WordForm form = documentFormFor(options);
-        text = importWordDocumentToDevice(path, form, codePage);
+        text = importWordDocumentToDevice(path, form, codePage, options.runsCharacterPass());
         loaded.isHtml = form == WordForm::Html;
         break;
     }

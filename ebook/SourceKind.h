@@ -40,6 +40,9 @@ constexpr std::uint64_t kSourceReadWhole = kDocMaxTextLength;
 // Throws Error naming the file, and why, when a source of that size cannot make one e-book with these
 // options: checked before the source is read.
 void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options);
+// The same rule for the text a word processor made of the document at path (size bytes), checked
+// before that text is read; filtered: the book runs the character pass (options.runsCharacterPass()).
+void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool filtered);
 
 struct LoadedSource {
     EbookSource source;

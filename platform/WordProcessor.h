@@ -12,6 +12,8 @@
 #include "core/Bytes.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,13 +36,20 @@ struct WordProcessorOptions {
     std::chrono::milliseconds startTime = std::chrono::seconds(180);
     std::chrono::milliseconds timePerDocument = std::chrono::seconds(60);
     WordForm form = WordForm::Text;
+    // The largest output a caller takes (WordText::size): one larger is never read.
+    std::uint64_t outputMax = UINT64_MAX;
 };
 
 // One document's result.
 struct WordText {
     bool converted = false;
-    // The document in the form asked for (WordForm).
-    Bytes text;
+    // How many bytes the converter wrote, known before any is read: a caller bounds the document by
+    // it before it asks for the text.
+    std::uint64_t size = 0;
+    // The document in the form asked for (WordForm). Elsewhere than on Windows the converter's output
+    // is mapped, not read, until this is called, and let go of as it is read, so results that wait in
+    // a batch cost no memory. An output larger than WordProcessorOptions::outputMax gives nothing.
+    std::function<Bytes()> text;
     // When not converted: why, in a text that names the document.
     std::string error;
 };

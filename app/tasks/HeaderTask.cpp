@@ -6,6 +6,7 @@
 #include "app/PageKit.h"
 #include "app/Prompter.h"
 #include "app/SkinObject.h"
+#include "app/SourceList.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
 #include "info/HeaderInfo.h"
@@ -334,6 +335,41 @@ void HeaderTask::saveClicked() {
         return;
     }
     if (SavePDBInfo(m_shownPath)) {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::listClicked(const SourceList& list) {
+    const int index = list.firstSelected();
+    if (index < 0) {
+        return;
+    }
+    if (!isHidden() && list.iconNumber(index) == 1) {
+        GetPDBInfo(list.caption(index));
+    } else {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::selectionMoved(const SourceList& list) {
+    // Keeps the page and the selection together: the page never shows another database than the
+    // selected entry, so Save can only write the one that is shown.
+    if (isHidden()) {
+        return;
+    }
+    const int index = list.firstSelected();
+    if (index < 0 || list.caption(index) == shownPath()) {
+        return;
+    }
+    if (list.iconNumber(index) == 1) {
+        GetPDBInfo(list.caption(index));
+    } else {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::listCleared() {
+    if (!isHidden()) {
         ClearInfoP();
     }
 }

@@ -32,6 +32,10 @@ public:
     QStackedWidget* pages() override { return this; }
     bool navigates() const override { return false; }
     OpenFilter openFilter() const override;
+    // While shown, the page shows the database selected in the list, and nothing else.
+    void listClicked(const SourceList& list) override;
+    void selectionMoved(const SourceList& list) override;
+    void listCleared() override;
     void storedValues(StoredValues& values) override;
 
     // Fills the page from the file's header and enables it; a missing file leaves the page as it is;

@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(queued.size(), 2);
         if (TaskId(task) == TaskId::Ebook) {
             const QByteArray book = readFile(install + "story_txt1.PDB");
-            QCOMPARE(DecodeDocText(std::string(book.constData(), std::size_t(book.size()))),
+            QCOMPARE(DecodeDocBook(std::string(book.constData(), std::size_t(book.size()))),
                      std::string("The second story."));
         }
     }

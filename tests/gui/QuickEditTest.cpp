@@ -204,7 +204,7 @@ private slots:
         QApplication::clipboard()->setText("from the clipboard");
         w->ProcessParam("Q");
         QCOMPARE(w->task<EbookTask>().editor().MEdit->toPlainText(), QStringLiteral("from the clipboard"));
-        QCOMPARE(w->ActiveTask(), 1);
+        QCOMPARE(int(w->activeTask()), 1);
         QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 1);
     }
 };

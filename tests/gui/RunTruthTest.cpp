@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -286,6 +287,45 @@ private slots:
         QCOMPARE(box.rows[1].outcome, RowOutcome::NotDone);
         QCOMPARE(w->sourceList().count(), 2);
         QVERIFY(!QFileInfo::exists(dir.filePath("b_txt.PDB")));
+    }
+
+    // A folder in the list is "books/" to the user wherever it is named: in the list's tooltip, and
+    // in the results and messages of a task that passes it over.
+    void aFolderIsNamedAsTheUserSeesIt_data() {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("store each file") << int(TaskId::Store) << "File2PDB";
+        QTest::newRow("file retrieval") << int(TaskId::Unstore) << "";
+        QTest::newRow("merge") << int(TaskId::Merge) << "";
+    }
+    void aFolderIsNamedAsTheUserSeesIt() {
+        QFETCH(int, task);
+        QFETCH(QString, choice);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("books");
+        const QString shown = dir.filePath("books") + "/";
+        Window w;
+        w->sourceList().AddF(dir.filePath("books"));
+        QCOMPARE(w->sourceList().FList->item(0)->toolTip(), shown);
+        showTask(w, TaskId(task));
+        if (!choice.isEmpty()) {
+            get<QRadioButton>(*w, qPrintable(choice))->click();
+        }
+        w->BConvertClick();
+        QVERIFY(!w.prompter->shown.empty());
+        int folderRows = 0;
+        for (const ShownBox& box : w.prompter->shown) {
+            QVERIFY2(!(box.text + box.detail).contains("*.*"), qPrintable(box.text + box.detail));
+            for (const ResultRow& row : box.rows) {
+                QVERIFY2(!(row.entry + row.path + row.text).contains("*.*"), qPrintable(row.text));
+                if (row.entry == QLatin1String("books/")) {
+                    ++folderRows;
+                    QCOMPARE(row.path, shown);
+                    QVERIFY2(row.text.contains(shown), qPrintable(row.text));
+                }
+            }
+        }
+        QCOMPARE(folderRows, 1);
     }
 };
 

@@ -4,9 +4,9 @@
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 #include "ebook/MakeEbooks.h"
+#include "platform/CodePage.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
-#include "platform/CodePage.h"
 #include "transfer/ZtxtBook.h"
 
 #include <cstdlib>
@@ -66,7 +66,7 @@ TEST_F(HandheldBooks, ZtxtHoldsTheDocBooksTextAndLongerBookmarksAndCalibreReadsI
     EXPECT_EQ(view.header().typeText() + view.header().creatorText(), "zTXTGPlm");
     EXPECT_EQ(view.header().title(), docView.header().title());
     const Book book = readZtxtBook(view);
-    EXPECT_EQ(book.text, DecodeDocText(doc));
+    EXPECT_EQ(book.text, DecodeDocBook(doc));
     // The same places as the DOC book's bookmarks, their names up to 19 bytes instead of 15.
     const std::vector<Bookmark> docMarks = readDocBookmarks(docView);
     ASSERT_EQ(book.bookmarks.size(), 3u);
@@ -80,8 +80,8 @@ TEST_F(HandheldBooks, ZtxtHoldsTheDocBooksTextAndLongerBookmarksAndCalibreReadsI
     if (!cli::have("ebook-convert"))
         GTEST_SKIP() << "calibre's ebook-convert is not installed";
     // calibre guesses a zTXT book's code page (CP1250 for this one) unless told.
-    const ProcessResult read = cli::runTool(
-        "ebook-convert", {dir.file("story_txt.PDB"), dir.file("calibre.txt"), "--input-encoding=cp1252"});
+    const ProcessResult read =
+        cli::runTool("ebook-convert", {dir.file("story_txt.PDB"), dir.file("calibre.txt"), "--input-encoding=cp1252"});
     ASSERT_TRUE(read.succeeded()) << read.output;
     EXPECT_EQ(calibreWords(readAll(dir.file("calibre.txt"))), cli::wordsOf(fromCodePage(book.text, "CP1252")));
 }
@@ -100,7 +100,8 @@ TEST_F(HandheldBooks, PluckerOfATextHasItsChaptersAsPagesAndCalibreReadsTheWords
     // character set: CP1252's quotes come out as C1 controls, which say which bytes it read.
     const std::vector<std::string> words =
         calibreWords(fromCodePage(toCodePage(readAll(dir.file("calibre.txt")), "ISO-8859-1"), "CP1252"));
-    const std::vector<std::string> docWords = cli::wordsOf(fromCodePage(DecodeDocText(make(EbookFormat::Doc)), "CP1252"));
+    const std::vector<std::string> docWords =
+        cli::wordsOf(fromCodePage(DecodeDocBook(make(EbookFormat::Doc)), "CP1252"));
     // The home page first: the title and the chapters' names; then every word of the text.
     ASSERT_GE(words.size(), docWords.size());
     EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<std::ptrdiff_t>(docWords.size()), words.end()),

@@ -1,6 +1,7 @@
 #include "core/PalmBitmapEncoder.h"
 
 #include "core/Error.h"
+#include "core/PalmBitmap.h"
 
 #include <algorithm>
 #include <string>
@@ -13,30 +14,11 @@ constexpr std::uint16_t kHasColourTable = 0x4000;
 constexpr std::uint16_t kDirectColour = 0x0400;
 constexpr std::uint8_t kNoCompression = 0xFF;
 
-std::vector<PalmColour> greys(int levels) {
+// The table the decoder shows a bitmap without its own in.
+std::vector<PalmColour> systemTable(int depth) {
     std::vector<PalmColour> p;
-    for (int i = 0; i < levels; ++i) {
-        const auto v = static_cast<std::uint8_t>(255 - (255 * i) / (levels - 1));
-        p.push_back({v, v, v});
-    }
-    return p;
-}
-
-// The system palette: the 216 colours of six levels of each primary (red slowest, then blue, then
-// green), ten greys between them, the four darker primaries' mixes and silver, black to the end.
-std::vector<PalmColour> systemPalette() {
-    static constexpr std::uint8_t levels[] = {0xFF, 0xCC, 0x99, 0x66, 0x33, 0x00};
-    std::vector<PalmColour> p;
-    for (const std::uint8_t r : levels)
-        for (const std::uint8_t b : levels)
-            for (const std::uint8_t g : levels)
-                p.push_back({r, g, b});
-    for (const std::uint8_t v : {0x11, 0x22, 0x44, 0x55, 0x77, 0x88, 0xAA, 0xBB, 0xDD, 0xEE})
-        p.push_back({v, v, v});
-    for (const PalmColour c : {PalmColour{0xC0, 0xC0, 0xC0}, PalmColour{0x80, 0x00, 0x00}, PalmColour{0x80, 0x00, 0x80},
-                               PalmColour{0x00, 0x80, 0x00}, PalmColour{0x00, 0x80, 0x80}})
-        p.push_back(c);
-    p.resize(256, PalmColour{0, 0, 0});
+    for (int i = 0; i < 1 << depth; ++i)
+        p.push_back(palmSystemColour(depth, i));
     return p;
 }
 
@@ -98,10 +80,10 @@ void appendHeader(Bytes& out, int width, int height, std::size_t rowBytes, std::
 } // namespace
 
 const std::vector<PalmColour>& palmPalette(int depth) {
-    static const std::vector<PalmColour> one = greys(2);
-    static const std::vector<PalmColour> two = greys(4);
-    static const std::vector<PalmColour> four = greys(16);
-    static const std::vector<PalmColour> eight = systemPalette();
+    static const std::vector<PalmColour> one = systemTable(1);
+    static const std::vector<PalmColour> two = systemTable(2);
+    static const std::vector<PalmColour> four = systemTable(4);
+    static const std::vector<PalmColour> eight = systemTable(8);
     switch (depth) {
     case 1:
         return one;

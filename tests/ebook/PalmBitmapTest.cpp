@@ -1,3 +1,5 @@
+#include "core/PalmBitmap.h"
+
 #include "core/Bytes.h"
 #include "core/PalmBitmapEncoder.h"
 #include "platform/Pictures.h"
@@ -75,57 +77,76 @@ TEST(PalmBitmap, FlatAreasComeOutInTheNearestColoursOfThePalette) {
             EXPECT_LE(std::abs(int{system[static_cast<std::size_t>(i)][k]} - orange[k]), 0x33) << i;
 }
 
-// Each depth decoded back by netpbm's palmtopnm and compared with the source by the mean of 4 x 4
-// blocks (dithering trades each pixel's colour for the right shade of its neighbourhood).
-TEST(PalmBitmap, EveryDepthReadBackByPalmtopnmShowsThePicture) {
-    if (!cli::have("palmtopnm") || !cli::have("ppmtoppm"))
-        GTEST_SKIP() << "netpbm is not installed";
-    test::TempDir dir;
+// How far the picture a reader decoded is from the source: the mean difference of the shades of
+// 4 x 4 blocks (dithering trades each pixel's colour for the right shade of its neighbourhood), of
+// 255; grey depths against the source's grey.
+double blockError(const RgbaImage& source, const RgbaImage& decoded, bool grey) {
+    double total = 0;
+    int blocks = 0;
+    for (int by = 0; by + 4 <= source.height; by += 4)
+        for (int bx = 0; bx + 4 <= source.width; bx += 4) {
+            for (int k = 0; k < 3; ++k) {
+                double want = 0, got = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const std::size_t p = source.at(x, y);
+                        want +=
+                            grey ? (299 * source.pixels[p] + 587 * source.pixels[p + 1] + 114 * source.pixels[p + 2]) /
+                                       1000.0
+                                 : source.pixels[p + k];
+                        got += decoded.pixels[decoded.at(x, y) + k];
+                    }
+                total += std::abs(want - got) / 16;
+            }
+            ++blocks;
+        }
+    return total / (3 * blocks);
+}
+
+// The picture in a PPM file ("P6\nW H\nMAXVAL\n" and the pixels), its values brought to 0..255.
+RgbaImage fromPpm(const std::string& ppm) {
+    std::size_t at = 1; // past the "P"
+    int fields[4] = {};
+    for (int& f : fields) {
+        const std::size_t end = ppm.find_first_of(" \n", at);
+        f = std::stoi(ppm.substr(at, end - at));
+        at = end + 1;
+    }
+    RgbaImage image{fields[1], fields[2], {}};
+    for (std::size_t i = at; i + 2 < ppm.size(); i += 3) {
+        for (int k = 0; k < 3; ++k)
+            image.pixels.push_back(static_cast<std::uint8_t>(
+                static_cast<unsigned char>(ppm[i + static_cast<std::size_t>(k)]) * 255 / fields[3]));
+        image.pixels.push_back(255);
+    }
+    return image;
+}
+
+// Each depth decoded back by our decoder and by netpbm's palmtopnm and compared with the source.
+TEST(PalmBitmap, EveryDepthReadBackByBothDecodersShowsThePicture) {
     const RgbaImage source = sample();
+    const bool netpbm = cli::have("palmtopnm") && cli::have("ppmtoppm");
+    test::TempDir dir;
     struct Case {
         int depth;
-        double bound; // mean difference of the blocks' shades, of 255
+        double bound; // measured: 7.3, 3.3, 0.63, 1.4 and 0.67
     };
     for (const Case c : {Case{1, 10}, Case{2, 5}, Case{4, 1.5}, Case{8, 3}, Case{16, 1.5}}) {
         SCOPED_TRACE(c.depth);
-        const std::string file = dir.write("p" + std::to_string(c.depth), encodePalmBitmap(source, c.depth));
+        const Bytes bitmap = encodePalmBitmap(source, c.depth);
+        EXPECT_LE(blockError(source, decodePalmBitmap(bitmap), c.depth <= 4), c.bound);
+        if (!netpbm)
+            continue;
+        const std::string file = dir.write("p" + std::to_string(c.depth), bitmap);
         const ProcessResult decoded = runProcess("sh", {"-c", "palmtopnm < " + file + " | ppmtoppm"});
         ASSERT_TRUE(decoded.succeeded()) << decoded.output;
-        // "P6\n96 64\nMAXVAL\n" and the pixels (grey depths keep their own number of levels).
-        const std::string& ppm = decoded.output;
-        std::size_t at = 0;
-        double maxval = 0;
-        for (int fields = 0; fields < 4; ++fields) {
-            const std::size_t end = ppm.find_first_of(" \n", at);
-            if (fields == 3)
-                maxval = std::stod(ppm.substr(at, end - at));
-            at = end + 1;
-        }
-        ASSERT_EQ(ppm.size() - at, std::size_t{96} * 64 * 3);
-        const bool grey = c.depth <= 4;
-        double total = 0;
-        int blocks = 0;
-        for (int by = 0; by < 64; by += 4)
-            for (int bx = 0; bx < 96; bx += 4) {
-                for (int k = 0; k < 3; ++k) {
-                    double want = 0, got = 0;
-                    for (int y = by; y < by + 4; ++y)
-                        for (int x = bx; x < bx + 4; ++x) {
-                            const std::size_t p = source.at(x, y);
-                            want += grey ? (299 * source.pixels[p] + 587 * source.pixels[p + 1] +
-                                            114 * source.pixels[p + 2]) /
-                                               1000.0
-                                         : source.pixels[p + k];
-                            got +=
-                                static_cast<unsigned char>(ppm[at + (static_cast<std::size_t>(y) * 96 + x) * 3 + k]) *
-                                255 / maxval;
-                        }
-                    total += std::abs(want - got) / 16;
-                }
-                ++blocks;
-            }
-        EXPECT_LE(total / (3 * blocks), c.bound);
+        const RgbaImage shown = fromPpm(decoded.output);
+        ASSERT_EQ(shown.width, source.width);
+        ASSERT_EQ(shown.pixels.size(), source.pixels.size());
+        EXPECT_LE(blockError(source, shown, c.depth <= 4), c.bound);
     }
+    if (!netpbm)
+        GTEST_SKIP() << "netpbm is not installed: our decoder alone read the bitmaps";
 }
 
 } // namespace

@@ -111,11 +111,41 @@ void writeHandheldBook(std::string_view text, const std::string& title, std::vec
     }
 }
 
+// A rich source as a Plucker book: titled by its own title or its file name, as any book.
+void writeRichPlucker(const EbookSource& source, const ConversionOptions& options, TitleList& titles,
+                      std::int32_t runDate, const std::string& codePage, DocDatabaseSink& sink,
+                      const RecordProgress& progress) {
+    const bool utf8 = isUtf8CodePage(codePage);
+    std::string title =
+        hostToDevice(trimBlankBytes(source.title ? *source.title : titleFromFileName(source.path)), codePage).text;
+    title = finalTitle(title, titles, utf8);
+    PluckerBookOptions layout;
+    layout.device = options.device;
+    layout.backup = options.backup;
+    layout.runDate = runDate;
+    layout.codePage = codePage;
+    WatchedSink watched(sink);
+    try {
+        const PluckerResult result = writePluckerDatabase(*source.rich, pluckerName(title), layout, watched, progress);
+        if (source.withoutForm)
+            *source.withoutForm += result.withoutForm;
+    } catch (const Error& e) {
+        if (watched.written())
+            throw;
+        throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+    }
+}
+
 // The book into one buffer, or into sink when one is given.
 Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
                     const RecordProgress& progress, DocDatabaseSink* sink) {
     const std::string codePage = source.codePage.empty() ? deviceCodePage() : source.codePage;
     const bool utf8 = isUtf8CodePage(codePage);
+    if (source.rich && options.format == EbookFormat::Plucker) {
+        MemoryDatabaseSink whole;
+        writeRichPlucker(source, options, titles, runDate, codePage, sink ? *sink : whole, progress);
+        return std::move(whole.db);
+    }
     Bytes& text = source.text;
     std::string title;
 

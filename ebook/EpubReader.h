@@ -10,6 +10,7 @@
 // book is read. What an archive may unpack to is bounded (see kEpubEntryMax, kEpubTextMax); the text
 // is held to its bound as it grows.
 #include "core/Book.h"
+#include "core/RichBook.h"
 
 #include <cstddef>
 #include <string>
@@ -42,5 +43,12 @@ struct EpubBook {
 
 // Reads the book held in archive. path names it in errors and notes. Throws Error.
 EpubBook readEpub(std::string_view archive, const std::string& path);
+
+// The same book as a rich book, handed to sink: its title, author and language; each spine document
+// read by the HTML reader as a chapter (ids "d1", "d2", ..., an anchor id of document N as "dN.id"),
+// the book's style sheets applied; its pictures from the archive, each handed over once before the
+// end; links between its documents and to their anchors kept; its table of contents as the
+// navigation. Returns the notes of documents left out, as readEpub. Throws Error as readEpub does.
+std::vector<std::string> readEpubRichBook(std::string_view archive, const std::string& path, RichBookSink& sink);
 
 } // namespace folidex

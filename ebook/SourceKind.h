@@ -63,4 +63,12 @@ struct LoadedSource {
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText = false);
 
+// The most a picture file beside an HTML page may hold to be taken into its book.
+constexpr std::uint64_t kPictureFileMax = std::uint64_t{64} << 20;
+
+// An HTML page or EPUB book at loaded.source.path as a rich book (loaded.source.rich), for the books
+// that take one (options.format): an HTML page's pictures from the files beside it. Its own title
+// becomes the title when options.titleFromText is set. Throws Error naming the file.
+void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options);
+
 } // namespace folidex

@@ -5,7 +5,9 @@
 #include "core/PalmDatabase.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/CodePage.h"
+#include "platform/Pictures.h"
 #include "support/CliRun.h"
+#include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 #include "transfer/ZtxtBook.h"
 
@@ -127,6 +129,72 @@ TEST_F(HandheldBooks, ABookOfAnyKindTheTaskMakesIsReplacedAndOnlyThat) {
     make(EbookFormat::Ztxt);
     EXPECT_EQ(readAll(folder + "story_txt1.PDB").substr(60, 8), "zTXTGPlm");
     EXPECT_EQ(readAll(folder + "story_txt.PDB"), "not a book");
+}
+
+} // namespace
+} // namespace folidex
+
+namespace folidex {
+namespace {
+
+// An EPUB book of two chapters: emphasis, a link from the first to an anchor of the second, a table,
+// a picture larger than the handheld's screen and a small one.
+std::string writeSampleEpub(const test::TempDir& dir) {
+    const std::string path = dir.file("sample.epub");
+    RgbaImage big{480, 360, {}};
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 480; ++x)
+            big.pixels.insert(big.pixels.end(),
+                              {static_cast<std::uint8_t>(x / 2), static_cast<std::uint8_t>(y / 2), 90, 255});
+    RgbaImage small{48, 32, std::vector<std::uint8_t>(48 * 32 * 4, 200)};
+    test::writeEpub(
+        path, "The Sample",
+        {{"one.xhtml", "<h1>The first chapter</h1><p>Some <em>emphasised</em> and <strong>strong</strong> words, "
+                       "and <a href=\"two.xhtml#later\">a link to the second</a>.</p>"
+                       "<p><img src=\"images/big.png\" alt=\"a big picture\"/></p>"
+                       "<table><tr><th>Name</th><th>Count</th></tr><tr><td>apples</td><td>three</td></tr></table>"},
+         {"two.xhtml", "<h1>The second chapter</h1><p>Words before.</p><p id=\"later\">The place the link "
+                       "leads to, beside <img src=\"images/small.png\" alt=\"small\"/> a small picture.</p>"}},
+        {{"OEBPS/images/big.png", encodePng(big)}, {"OEBPS/images/small.png", encodePng(small)}});
+    return path;
+}
+
+TEST(HandheldBooksFromEpub, PluckerKeepsChaptersStylesLinksTablesAndPicturesForCalibre) {
+    test::TempDir dir;
+    test::RecordingHost host;
+    EbookRequest request;
+    request.setup = test::windowSetup();
+    request.setup.codePage = "CP1252";
+    request.sources = {writeSampleEpub(dir)};
+    request.options.conversion.format = EbookFormat::Plucker;
+    const TaskReport report = makeEbooks(request, host);
+    ASSERT_TRUE(test::problems(report).empty()) << test::problems(report).front();
+    const std::string book = dir.file("sample_epub.PDB");
+    if (const char* keep = std::getenv("FOLIDEX_KEEP_BOOKS"))
+        test::writeAll(std::string(keep) + "/sample-epub.plucker.pdb", readAll(book));
+    const PalmDatabaseView view(readAll(book));
+    EXPECT_EQ(view.header().typeText() + view.header().creatorText(), "DataPlkr");
+    EXPECT_EQ(view.header().title(), "The Sample");
+
+    if (!cli::have("ebook-convert"))
+        GTEST_SKIP() << "calibre's ebook-convert is not installed";
+    const ProcessResult read = cli::runTool("ebook-convert", {book, dir.file("calibre.txt")});
+    ASSERT_TRUE(read.succeeded()) << read.output;
+    const std::string text = readAll(dir.file("calibre.txt"));
+    for (const char* words : {"The first chapter", "Some emphasised and strong words, and a link to the second.",
+                              "Name | Count", "apples | three", "The second chapter", "Words before.",
+                              "The place the link leads to, beside", "a small picture."})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+    // The two pictures the pages show, each an image of calibre's book (the big one's full size is
+    // behind a link, no image of a page). calibre writes every Plucker picture as an empty file ("Image
+    // is empty"), its makers' too: their places are what it shows.
+    const ProcessResult html = cli::runTool("ebook-convert", {book, dir.file("calibre.htmlz")});
+    ASSERT_TRUE(html.succeeded()) << html.output;
+    const ProcessResult listed = cli::runTool("unzip", {"-l", dir.file("calibre.htmlz")});
+    std::size_t pictures = 0;
+    for (std::size_t at = 0; (at = listed.output.find("images/0", at)) != std::string::npos; ++at)
+        ++pictures;
+    EXPECT_EQ(pictures, 2u) << listed.output;
 }
 
 } // namespace

@@ -188,7 +188,7 @@ void MainWindow::buildPanel() {
     // Next and Convert.
     m_sourceList = new SourceList(m_panel, *m_prompter);
 
-    m_tasks = makeTaskTable(*m_prompter, m_panel);
+    m_tasks = makeTaskTable(*m_prompter, m_codePage, m_panel);
     for (WindowTask* task : m_tasks) {
         QStackedWidget* pages = task->pages();
         pages->setGeometry(QRect(kPageArea, QSize(279, task->navigates() ? 180 : 199)));
@@ -464,7 +464,7 @@ TaskSetup MainWindow::runSetup() const {
     s.runDate = folidex::runDate(m_runDay);
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
-    s.codePage = windowCodePage();
+    s.codePage = m_codePage.name();
     return s;
 }
 
@@ -511,7 +511,7 @@ void MainWindow::fillUserLists() {
     const PalmDesktop users;
     QStringList names;
     for (int i = 0; i < users.userCount(); ++i) {
-        names << fromAnsi(users.userName(i));
+        names << m_codePage.fromAnsi(users.userName(i));
     }
     for (WindowTask* t : m_tasks) {
         if (SavePage* save = t->savePage()) {

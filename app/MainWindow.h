@@ -4,6 +4,7 @@
 // and Next walk the task's pages as the task says, Convert runs the task shown and ends in the results
 // view of its report. It keeps the busy state, shows hints on the hint line, serves the skin's
 // commands and takes files dropped anywhere on it into the list. It never asks which task it holds.
+#include "app/AnsiText.h"
 #include "app/Prompter.h"
 #include "app/tasks/WindowTask.h"
 
@@ -40,6 +41,8 @@ public:
     SkinWidget& skin() { return *m_skin; }
     SourceList& sourceList() { return *m_sourceList; }
     Prompter& prompter() { return *m_prompter; }
+    // The device code page the window and its tasks work in.
+    const DeviceCodePage& codePage() const { return m_codePage; }
 
     // The table of tasks, in the order their pages were made.
     const std::vector<WindowTask*>& tasks() const { return m_tasks; }
@@ -129,6 +132,7 @@ private:
     TaskSetup runSetup() const;
 
     std::unique_ptr<Prompter> m_prompter;
+    DeviceCodePage m_codePage;
     SkinWidget* m_skin;
     QFrame* m_panel;
     SourceList* m_sourceList;

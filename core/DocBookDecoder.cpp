@@ -2,13 +2,17 @@
 // once, each record decoded by DecodeDocRecord in stretches, the text whole or handed over in pieces,
 // and records decoded on several threads where the book lets them be.
 #include "core/DocLayout.h"
-#include "core/OrderedChunks.h"
 #include "core/PalmDatabase.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace folidex {
@@ -167,10 +171,9 @@ private:
 
 // A chunk of records is what one thread decodes in one go, and the text of one is handed over at
 // once: long enough that handing it over costs nothing next to decoding it.
-constexpr std::size_t kChunkRecords = 32;
+constexpr std::size_t kChunkRecords = 16;
 // Fewer records are decoded on the calling thread alone.
 constexpr std::size_t kParallelFrom = 2 * kChunkRecords;
-constexpr std::size_t kSlotsPerThread = 2;
 // Past this, writing the text takes longer than decoding it.
 constexpr unsigned kMaxThreads = 8;
 
@@ -218,19 +221,34 @@ bool decodableInParallel(const TextRecords& r) {
     return 5 * bytes + 5 * r.last < r.limit;
 }
 
+// Each thread decodes a chunk into a buffer of its own and, when the chunks before it are out,
+// hands it over itself: the text is written from the cache of the core that made it (handed over
+// by the calling thread, every chunk's lines would move between cores twice, which costs more than
+// a third of the decoding). Chunks are taken in order, so the thread whose turn it is never waits
+// for a thread that waits for it. The hook is called on the calling thread only, with the records
+// and tokens of the chunks handed over since its last call.
 class ParallelDecoder {
 public:
     ParallelDecoder(DocFileBytes& file, const TextRecords& records, DocTextSink& sink, DecodeYield* hook,
                     std::size_t piece)
-        : m_file(file), m_records(records), m_sink(sink), m_hook(hook), m_piece(std::max<std::size_t>(piece, 1)) {}
+        : m_file(file), m_records(records), m_sink(sink), m_hook(hook), m_piece(std::max<std::size_t>(piece, 1)),
+          m_chunks((records.last + kChunkRecords - 1) / kChunkRecords) {}
 
     void run(unsigned threads) {
-        const std::size_t chunks = (m_records.last + kChunkRecords - 1) / kChunkRecords;
-        OrderedChunks<DecodedChunk> pool(chunks, threads, kSlotsPerThread,
-                                         [this](std::size_t i, DecodedChunk& into) { decodeChunk(i, into); });
-        pool.run([this](std::size_t i, DecodedChunk& done) { handOver(i, done); });
-        if (m_hook && m_tokens)
-            m_hook->yield(m_tokens);
+        std::vector<std::thread> workers;
+        try {
+            for (unsigned i = 1; i < threads && i < m_chunks; ++i)
+                workers.emplace_back([this] { work(false); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started and the calling thread do the work.
+        }
+        work(true);
+        for (std::thread& t : workers)
+            t.join();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (m_hook && m_yields)
+            m_hook->yield(m_yields);
         if (!m_pending.empty())
             m_sink.write(m_pending);
     }
@@ -239,6 +257,65 @@ private:
     std::size_t firstRecord(std::size_t chunk) const { return 1 + chunk * kChunkRecords; }
     std::size_t lastRecord(std::size_t chunk) const {
         return std::min(firstRecord(chunk) + kChunkRecords - 1, m_records.last);
+    }
+
+    // Takes chunks in order until there are none or the work stops; the calling thread also calls
+    // the hook. An error stops every thread; the first one is kept for run().
+    void work(bool calling) {
+        DecodedChunk chunk;
+        std::unique_lock lock(m_mutex);
+        try {
+            while (!m_stopped && m_claimed < m_chunks) {
+                const std::size_t k = m_claimed++;
+                lock.unlock();
+                decodeChunk(k, chunk);
+                lock.lock();
+                while (m_turn != k && !m_stopped) {
+                    if (calling)
+                        yieldUnlocked(lock);
+                    if (m_turn != k && !m_stopped)
+                        m_turnPassed.wait(lock);
+                }
+                if (m_stopped)
+                    break;
+                lock.unlock();
+                handOver(k, chunk);
+                lock.lock();
+                ++m_turn;
+                m_turnPassed.notify_all();
+                if (calling)
+                    yieldUnlocked(lock);
+            }
+            // The calling thread stays until every chunk is out, for the hook.
+            while (calling && m_turn < m_chunks && !m_stopped) {
+                yieldUnlocked(lock);
+                if (m_turn < m_chunks && !m_stopped)
+                    m_turnPassed.wait(lock);
+            }
+        } catch (...) {
+            if (!lock.owns_lock())
+                lock.lock();
+            if (!m_error)
+                m_error = std::current_exception();
+            m_stopped = true;
+            m_turnPassed.notify_all();
+        }
+    }
+
+    // The hook's nominal yields of the chunks handed over since its last call, with the lock
+    // released around the call.
+    void yieldUnlocked(std::unique_lock<std::mutex>& lock) {
+        if (!m_hook || m_yields == 0)
+            return;
+        const std::size_t n = std::exchange(m_yields, 0);
+        lock.unlock();
+        try {
+            m_hook->yield(n);
+        } catch (...) {
+            lock.lock();
+            throw;
+        }
+        lock.lock();
     }
 
     void decodeChunk(std::size_t chunk, DecodedChunk& into) const {
@@ -259,7 +336,7 @@ private:
             const auto at = static_cast<std::size_t>(m_records.offsets[i] - start);
             const auto length = static_cast<std::size_t>(m_records.end(i) - m_records.offsets[i]);
             const DocDecoded r = DecodeDocRecord(into.inputView().substr(at), length, into.text.bytes.get(), made,
-                                                 into.text.size, m_hook != nullptr);
+                                                 into.text.size, m_hook != nullptr, true);
             made += r.written;
             into.records.push_back({made, r.tokens, r.reach, r.cut});
             if (r.cut)
@@ -267,8 +344,8 @@ private:
         }
     }
 
-    // The chunk's records in order: those whose pairs reached into text their decode did not have
-    // are decoded again after the text before them.
+    // The chunk's records in order, on the thread whose turn it is: those whose pairs reached into
+    // text their decode did not have are decoded again after the text before them.
     void handOver(std::size_t chunk, const DecodedChunk& done) {
         if (m_ended)
             return;
@@ -276,16 +353,13 @@ private:
         // text before it, which is none.
         std::size_t right = chunk == 0 ? SIZE_MAX : 0;
         std::size_t from = 0;
+        std::size_t yields = 0;
         const std::size_t first = firstRecord(chunk);
         for (std::size_t k = 0; k < done.records.size(); ++k) {
             const DecodedChunk::Record& record = done.records[k];
-            if (m_hook) {
-                m_hook->yield(1 + m_tokens);
-                m_tokens = 0;
-            }
-            m_tokens += record.tokens;
+            yields += 1 + record.tokens;
             if (record.reach > right) {
-                redecode(done, first + k);
+                redecode(done, first, first + k);
                 right = 0;
             } else {
                 emit(done.textView().substr(from, record.end - from));
@@ -294,15 +368,17 @@ private:
             from = record.end;
             if (record.cut) {
                 m_ended = true;
-                return;
+                break;
             }
         }
+        const std::lock_guard lock(m_mutex);
+        m_yields += yields;
     }
 
-    // Record i decoded after the text made so far, whose last bytes the history holds.
-    void redecode(const DecodedChunk& done, std::size_t i) {
-        const auto at =
-            static_cast<std::size_t>(m_records.offsets[i] - m_records.offsets[firstRecord((i - 1) / kChunkRecords)]);
+    // Record i of the chunk that starts with record first, decoded after the text made so far,
+    // whose last bytes the history holds.
+    void redecode(const DecodedChunk& done, std::size_t first, std::size_t i) {
+        const auto at = static_cast<std::size_t>(m_records.offsets[i] - m_records.offsets[first]);
         const auto length = static_cast<std::size_t>(m_records.end(i) - m_records.offsets[i]);
         Bytes text = m_history;
         const std::size_t before = text.size();
@@ -337,10 +413,20 @@ private:
     const TextRecords& m_records;
     DocTextSink& m_sink;
     DecodeYield* m_hook;
-    std::size_t m_piece;
+    const std::size_t m_piece;
+    const std::size_t m_chunks;
+
+    std::mutex m_mutex;
+    std::condition_variable m_turnPassed;
+    std::size_t m_claimed = 0; // chunks taken
+    std::size_t m_turn = 0;    // the chunk to hand over next
+    std::size_t m_yields = 0;  // for the hook, from the chunks handed over
+    bool m_stopped = false;
+    std::exception_ptr m_error;
+
+    // Only the thread whose turn it is touches these.
     Bytes m_pending;
     Bytes m_history;
-    std::size_t m_tokens = 0;
     bool m_ended = false;
 };
 

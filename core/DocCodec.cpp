@@ -74,11 +74,13 @@ struct Decoding {
 }
 
 // The copy of a pair (c, c1): 16 bytes moved at once where it neither overlaps what it makes nor
-// reaches before the new text. Needs 16 bytes of room at out.
-inline std::uint8_t* appendPair(Decoding& s, std::uint8_t* out, std::uint32_t c, std::uint32_t c1) {
+// reaches before the new text. Needs 16 bytes of room at out. Far from the new text's start (Far:
+// 2047 bytes of it before out) no pair reaches before it, and a distance of 10 or more never
+// overlaps: one compare, and the rare distances below 10 take the careful way.
+template <bool Far> inline std::uint8_t* appendPair(Decoding& s, std::uint8_t* out, std::uint32_t c, std::uint32_t c1) {
     const std::size_t d = (c & 0x3F) << 5 | c1 >> 3;
     const std::size_t n = (c1 & 7) + 3;
-    if (d < n || d > static_cast<std::size_t>(out - s.mark)) [[unlikely]]
+    if (Far ? d < 10 : (d < n || d > static_cast<std::size_t>(out - s.mark))) [[unlikely]]
         return copyCareful(s, out, d, n);
     copy16(out, out - d);
     return out + n;
@@ -109,7 +111,7 @@ inline std::uint64_t secondBytes(std::uint64_t pairs) {
 // Decodes the tokens that start among the first `avail` (up to 64) bytes at in. Needs 80 readable
 // bytes at in. Returns where the next token starts. A literal run hides what its bytes are, so the
 // masks are read again from after each run.
-template <bool CountTokens>
+template <bool CountTokens, bool Far>
 [[gnu::always_inline]] inline const std::uint8_t* decodeBlock(Decoding& s, const std::uint8_t* in, std::size_t avail,
                                                               std::uint8_t*& outRef) {
     std::uint8_t* out = outRef;
@@ -141,7 +143,7 @@ template <bool CountTokens>
                 cur = t + 1;
                 continue;
             }
-            out = appendPair(s, out, c, t[1]);
+            out = appendPair<Far>(s, out, c, t[1]);
             cur = t + 2;
         }
         if (base + limit > cur) {
@@ -160,7 +162,7 @@ template <bool CountTokens>
                 out += c;
                 cur += 1 + c;
             } else {
-                out = appendPair(s, out, c, cur[1]);
+                out = appendPair<Far>(s, out, c, cur[1]);
                 cur += 2;
             }
             if constexpr (CountTokens)
@@ -199,8 +201,8 @@ inline const std::uint8_t* decodeToken(Decoding& s, const std::uint8_t* in, cons
 
 template <bool CountTokens>
 [[gnu::always_inline]] inline DocDecoded decode(const std::uint8_t* in, std::size_t end, std::size_t size,
-                                                std::uint8_t* text, std::size_t produced) {
-    Decoding s{text, text + produced};
+                                                std::uint8_t* text, std::size_t produced, std::size_t mark) {
+    Decoding s{text, text + mark};
     std::uint8_t* out = text + produced;
     const std::uint8_t* const first = in;
     const std::uint8_t* const stop = in + end;
@@ -208,8 +210,10 @@ template <bool CountTokens>
     // Blocks start only where kInSlack bytes follow.
     const std::uint8_t* const blockStop = std::min(stop, size > kInSlack ? inEnd - kInSlack : in);
     bool cut = false;
+    while (in < blockStop && out - s.mark < 2047)
+        in = decodeBlock<CountTokens, false>(s, in, static_cast<std::size_t>(blockStop - in), out);
     while (in < blockStop)
-        in = decodeBlock<CountTokens>(s, in, static_cast<std::size_t>(blockStop - in), out);
+        in = decodeBlock<CountTokens, true>(s, in, static_cast<std::size_t>(blockStop - in), out);
     while (in < stop) {
         const std::uint8_t* next = decodeToken(s, in, inEnd, out);
         if (!next) {
@@ -230,28 +234,34 @@ template <bool CountTokens>
 
 // Built for the baseline processor and again for one with POPCNT, BMI and AVX2, which the loader
 // chooses between when the program starts.
+// mark: where in the text the pairs that reach before it are noted (the start of the text when no
+// one asks), and the start of the stretch where pairs are checked against it.
 FOLIDEX_CODEC_CLONES DocDecoded decodeCounting(const std::uint8_t* in, std::size_t end, std::size_t size,
-                                               std::uint8_t* text, std::size_t produced) {
-    return decode<true>(in, end, size, text, produced);
+                                               std::uint8_t* text, std::size_t produced, std::size_t mark) {
+    return decode<true>(in, end, size, text, produced, mark);
 }
 
 FOLIDEX_CODEC_CLONES DocDecoded decodeQuiet(const std::uint8_t* in, std::size_t end, std::size_t size,
-                                            std::uint8_t* text, std::size_t produced) {
-    return decode<false>(in, end, size, text, produced);
+                                            std::uint8_t* text, std::size_t produced, std::size_t mark) {
+    return decode<false>(in, end, size, text, produced, mark);
 }
 
 } // namespace
 
 DocDecoded DecodeDocRecord(std::string_view in, std::size_t end, char* text, std::size_t produced, std::size_t capacity,
-                           bool countTokens) {
+                           bool countTokens, bool findReach) {
     end = std::min(end, in.size());
     // Only as many input bytes as the room is sure to hold the text of.
     const std::size_t room = capacity > produced + kDocDecodeSlack + 5 ? capacity - produced - kDocDecodeSlack - 5 : 0;
     end = std::min(end, room / 5);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
     auto* buffer = reinterpret_cast<std::uint8_t*>(text);
-    return countTokens ? decodeCounting(bytes, end, in.size(), buffer, produced)
-                       : decodeQuiet(bytes, end, in.size(), buffer, produced);
+    const std::size_t mark = findReach ? produced : 0;
+    DocDecoded r = countTokens ? decodeCounting(bytes, end, in.size(), buffer, produced, mark)
+                               : decodeQuiet(bytes, end, in.size(), buffer, produced, mark);
+    if (!findReach)
+        r.reach = 0;
+    return r;
 }
 
 } // namespace folidex

@@ -66,7 +66,7 @@ struct DocDecoded {
     std::size_t read = 0;    // bytes of `in` its tokens took: where the next token starts (may lie past end)
     std::size_t written = 0; // bytes of text it made, at text + produced
     std::size_t tokens = 0;  // tokens it decoded, when asked to count them
-    std::size_t reach = 0;   // how many bytes before text + produced the furthest pair reached; 0: none
+    std::size_t reach = 0;   // with findReach: how far before text + produced the furthest pair reached
     bool cut = false;        // the last token was cut short by the end of `in`: the text ends with it
 };
 
@@ -85,8 +85,8 @@ constexpr std::size_t kDocDecodeSlack = 32;
 // text + produced, where text[0, produced) is the text made before. capacity is the size of the
 // buffer at text: with at least produced + DocDecodedBound(end) + kDocDecodeSlack every token is
 // decoded; with less, only as many as the room is sure to hold (read then tells where to go on).
-// countTokens fills DocDecoded::tokens, at a small cost.
+// countTokens fills DocDecoded::tokens and findReach DocDecoded::reach, each at a small cost.
 DocDecoded DecodeDocRecord(std::string_view in, std::size_t end, char* text, std::size_t produced, std::size_t capacity,
-                           bool countTokens = false);
+                           bool countTokens = false, bool findReach = false);
 
 } // namespace folidex

@@ -257,6 +257,7 @@ std::unique_ptr<RE2> compiledPattern(const std::string& pattern, std::string& wh
     options.set_posix_syntax(true); // POSIX extended syntax, with GNU's \w, \s and \b
     options.set_perl_classes(true);
     options.set_word_boundary(true);
+    options.set_one_line(true); // each line is matched alone: ^ and $ are its ends
     options.set_log_errors(false);
     options.set_max_mem(kPatternMemory);
     auto compiled = std::make_unique<RE2>(inRe2Syntax(pattern), options);

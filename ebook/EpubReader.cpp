@@ -102,8 +102,31 @@ bool isTextDocument(std::string_view mediaType) {
            mediaType == "application/xml" || mediaType == "text/xml";
 }
 
-// The package document named by META-INF/container.xml.
-std::string packagePath(const ZipReader& archive, const std::string& path) {
+// Every element of that (local) name inside root, in document order, found without recursion.
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
+    struct Walker : pugi::xml_tree_walker {
+        std::string_view name;
+        std::vector<pugi::xml_node> found;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
+                found.push_back(n);
+            return true;
+        }
+    } walker;
+    walker.name = name;
+    pugi::xml_node start = root;
+    start.traverse(walker);
+    return std::move(walker.found);
+}
+
+// The renditions META-INF/container.xml names: every rootfile of the package's media type (or when
+// none has it the first rootfile named), and the rootfiles of other media types, which are not read.
+struct Renditions {
+    std::vector<std::string> packages;
+    std::vector<std::pair<std::string, std::string>> others; // path, media type
+};
+
+Renditions renditionsOf(const ZipReader& archive, const std::string& path) {
     const std::string name = "META-INF/container.xml";
     std::string why;
     const std::optional<std::string> xml = archive.read(name, kEpubEntryMax, why);
@@ -112,20 +135,26 @@ std::string packagePath(const ZipReader& archive, const std::string& path) {
     pugi::xml_document doc;
     if (!parse(doc, *xml, why))
         throw Error("Cannot read " + quoted(path) + ": " + name + ": " + why);
-    std::string found;
-    for (pugi::xml_node n = firstElementNamed(doc, "rootfile"); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element || !equalsIgnoringCase(localName(n.name()), "rootfile"))
-            continue;
+    Renditions found;
+    for (const pugi::xml_node& n : elementsNamed(doc, "rootfile")) {
         const std::string fullPath = n.attribute("full-path").value();
-        const std::string type = n.attribute("media-type").value();
         if (fullPath.empty())
             continue;
-        if (type == "application/oebps-package+xml")
-            return resolveReference("", fullPath);
-        if (found.empty())
-            found = resolveReference("", fullPath);
+        const std::string package = resolveReference("", fullPath);
+        const std::string type = n.attribute("media-type").value();
+        if (type == "application/oebps-package+xml") {
+            if (std::none_of(found.packages.begin(), found.packages.end(),
+                             [&](const std::string& p) { return archive.sameFile(p, package); }))
+                found.packages.push_back(package);
+        } else {
+            found.others.emplace_back(package, type);
+        }
     }
-    if (found.empty())
+    if (found.packages.empty() && !found.others.empty()) {
+        found.packages.push_back(found.others.front().first);
+        found.others.erase(found.others.begin());
+    }
+    if (found.packages.empty())
         throw Error("Cannot read " + quoted(path) + ": " + name + " names no package document");
     return found;
 }
@@ -150,23 +179,6 @@ std::vector<std::string> encryptedPaths(const ZipReader& archive, const std::str
     } references;
     doc.traverse(references); // without recursion, however deep the file nests
     return std::move(references.paths);
-}
-
-// Every element of that (local) name inside root, in document order, found without recursion.
-std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
-    struct Walker : pugi::xml_tree_walker {
-        std::string_view name;
-        std::vector<pugi::xml_node> found;
-        bool for_each(pugi::xml_node& n) override {
-            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
-                found.push_back(n);
-            return true;
-        }
-    } walker;
-    walker.name = name;
-    pugi::xml_node start = root;
-    start.traverse(walker);
-    return std::move(walker.found);
 }
 
 // One entry of the book's table of contents: the document and the place in it that it points at.
@@ -257,7 +269,6 @@ struct EpubPackage {
     std::string title;
     std::string author;
     std::string language;
-    std::string base;                                                    // the package document's folder
     std::map<std::string, std::pair<std::string, std::string>> manifest; // id -> path, media type
     std::vector<SpineDocument> spine;
     std::vector<ContentsEntry> contents;
@@ -281,9 +292,9 @@ std::optional<std::string> spineDocumentText(const ZipReader& archive, const Spi
     return text;
 }
 
-EpubPackage readPackage(const ZipReader& archive, const std::string& path) {
-    const std::string package = packagePath(archive, path);
-
+// The package document at package, and the notes of the renditions not read into notes.
+EpubPackage readPackage(const ZipReader& archive, const std::string& path, const Renditions& renditions,
+                        const std::string& package, std::vector<std::string>& notes) {
     std::string why;
     const std::optional<std::string> packageXml = archive.read(package, kEpubEntryMax, why);
     if (!packageXml)
@@ -293,6 +304,11 @@ EpubPackage readPackage(const ZipReader& archive, const std::string& path) {
         throw Error("Cannot read " + quoted(path) + ": its package document " + quoted(package) + ": " + why);
 
     EpubPackage book;
+    // What the container names that no book is made of goes into the notes of its first book.
+    if (package == renditions.packages.front())
+        for (const auto& [other, type] : renditions.others)
+            notes.push_back("Left out " + quoted(other) + " of " + quoted(path) +
+                            ": the container names it as a rendition of type " + quoted(type) + ", which is not read");
     if (const pugi::xml_node metadata = firstElementNamed(opf, "metadata")) {
         book.title = collapsedWhiteSpace(firstElementNamed(metadata, "title").child_value());
         book.author = collapsedWhiteSpace(firstElementNamed(metadata, "creator").child_value());
@@ -300,7 +316,6 @@ EpubPackage readPackage(const ZipReader& archive, const std::string& path) {
     }
 
     const std::string base = folderOf(package);
-    book.base = base;
     auto& manifest = book.manifest;
     if (const pugi::xml_node items = firstElementNamed(opf, "manifest")) {
         for (const pugi::xml_node& item : items.children()) {
@@ -341,16 +356,22 @@ EpubPackage readPackage(const ZipReader& archive, const std::string& path) {
 
 } // namespace
 
-EpubBook readEpub(std::string_view bytes, const std::string& path) {
+std::vector<std::string> epubRenditions(std::string_view bytes, const std::string& path) {
+    return renditionsOf(ZipReader(bytes, path), path).packages;
+}
+
+EpubBook readEpub(std::string_view bytes, const std::string& path, const std::string& rendition) {
     const ZipReader archive(bytes, path);
-    const EpubPackage package = readPackage(archive, path);
-    const std::vector<SpineDocument>& spine = package.spine;
-    std::string why;
+    const Renditions renditions = renditionsOf(archive, path);
+    const std::string package = rendition.empty() ? renditions.packages.front() : rendition;
     EpubBook book;
-    book.title = package.title;
+    const EpubPackage opened = readPackage(archive, path, renditions, package, book.notes);
+    book.title = opened.title;
+    const std::vector<SpineDocument>& spine = opened.spine;
+    std::string why;
 
     // Where each document and each element the table of contents points at starts in the text.
-    const std::vector<ContentsEntry>& contents = package.contents;
+    const std::vector<ContentsEntry>& contents = opened.contents;
     std::map<std::string, std::set<std::string>> wanted; // document -> fragments
     for (const ContentsEntry& entry : contents)
         if (!entry.fragment.empty())
@@ -421,10 +442,13 @@ constexpr std::size_t kStyleSheetsMax = std::size_t{1} << 20;
 
 } // namespace
 
-std::vector<std::string> readEpubRichBook(std::string_view bytes, const std::string& path, RichBookSink& sink) {
+std::vector<std::string> readEpubRichBook(std::string_view bytes, const std::string& path, RichBookSink& sink,
+                                          const std::string& rendition) {
     const ZipReader archive(bytes, path);
-    const EpubPackage package = readPackage(archive, path);
+    const Renditions renditions = renditionsOf(archive, path);
     std::vector<std::string> notes;
+    const EpubPackage package =
+        readPackage(archive, path, renditions, rendition.empty() ? renditions.packages.front() : rendition, notes);
     std::string why;
 
     BookDescription description;

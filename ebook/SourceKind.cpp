@@ -184,12 +184,12 @@ std::optional<RichPicture> pictureBeside(const std::string& page, std::string_vi
 
 } // namespace
 
-void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options) {
+void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options, const std::string& book) {
     const std::string& path = loaded.source.path;
-    auto book = std::make_shared<RichBook>();
+    auto rich = std::make_shared<RichBook>();
     if (kind == SourceKind::Epub) {
         const MappedFile archive(path);
-        loaded.notes = readEpubRichBook(archive.bytes(), path, *book);
+        loaded.notes = readEpubRichBook(archive.bytes(), path, *rich, book);
         archive.checkWhole();
     } else {
         const std::uint64_t size = fileSize(path);
@@ -209,27 +209,40 @@ void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptio
             const std::string id = picture ? picture->id : std::string();
             pictures.emplace(std::string(src), id);
             if (picture)
-                book->pictures.push_back(std::move(*picture));
+                rich->pictures.push_back(std::move(*picture));
             return id;
         };
         BookDescription description;
-        readHtmlBook(page.text, source, description, *book);
+        readHtmlBook(page.text, source, description, *rich);
     }
-    if (options.titleFromText && !book->description.title.empty())
-        loaded.source.title = book->description.title;
+    if (options.titleFromText && !rich->description.title.empty())
+        loaded.source.title = rich->description.title;
     loaded.isHtml = true;
-    loaded.source.rich = std::move(book);
+    loaded.source.rich = std::move(rich);
+}
+
+std::vector<std::string> sourceBooks(const std::string& path, bool asText) {
+    const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
+    std::vector<std::string> books;
+    if (kind == SourceKind::Epub || kind == SourceKind::FictionBook) {
+        const MappedFile file(path);
+        books = kind == SourceKind::Epub ? epubRenditions(file.bytes(), path) : fb2Entries(file.bytes(), path);
+        file.checkWhole();
+    }
+    if (books.size() < 2)
+        return {std::string()};
+    return books;
 }
 
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
-                             bool asText) {
+                             bool asText, const std::string& book) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
     LoadedSource loaded;
     loaded.source.path = path;
     loaded.source.codePage = std::string(codePage);
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
     if (options.format == EbookFormat::Plucker && (kind == SourceKind::Epub || kind == SourceKind::Html)) {
-        loadRichSource(loaded, kind, options);
+        loadRichSource(loaded, kind, options, book);
         return loaded;
     }
     DeviceText text;
@@ -244,25 +257,30 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     case SourceKind::Epub: {
         // The archive is read where it lies: only its directory and the files of the book are touched.
         const MappedFile archive(path);
-        EpubBook book = readEpub(archive.bytes(), path);
+        EpubBook epub = readEpub(archive.bytes(), path, book);
         archive.checkWhole();
-        text = unicodeToDevice(book.text, codePage, &book.contents);
+        text = unicodeToDevice(epub.text, codePage, &epub.contents);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
-        if (options.titleFromText && !book.title.empty())
-            loaded.source.title = std::move(book.title);
+        if (options.titleFromText && !epub.title.empty())
+            loaded.source.title = std::move(epub.title);
         loaded.isHtml = true;
-        loaded.notes = std::move(book.notes);
-        loaded.source.contents = std::move(book.contents);
+        loaded.notes = std::move(epub.notes);
+        loaded.source.contents = std::move(epub.contents);
         loaded.source.hasContents = true;
         break;
     }
     case SourceKind::FictionBook: {
-        Fb2Book book = readFb2(readFile(path), path);
-        text = unicodeToDevice(book.text, codePage, &book.contents);
-        if (options.titleFromText && !book.title.empty())
-            loaded.source.title = std::move(book.title);
+        // Read where it lies: of an archive only its directory and the book's own file are touched.
+        const MappedFile file(path);
+        if (!file.bytes().starts_with(std::string_view("PK\x03\x04", 4)))
+            checkSourceSize(path, file.size(), options);
+        Fb2Book fb2 = readFb2(file.bytes(), path, book);
+        file.checkWhole();
+        text = unicodeToDevice(fb2.text, codePage, &fb2.contents);
+        if (options.titleFromText && !fb2.title.empty())
+            loaded.source.title = std::move(fb2.title);
         loaded.isHtml = true;
-        loaded.source.contents = std::move(book.contents);
+        loaded.source.contents = std::move(fb2.contents);
         loaded.source.hasContents = true;
         break;
     }

@@ -53,22 +53,31 @@ struct LoadedSource {
     std::size_t withoutForm = 0;
 };
 
+// The books a source holds, each by its name inside it: one for each FictionBook of a .fb2.zip that
+// holds several and for each rendition of an EPUB that has several (epubRenditions, fb2Entries), and
+// for any other source one book, named "". Reads only what names them. Throws Error naming the file
+// when it cannot be read.
+std::vector<std::string> sourceBooks(const std::string& path, bool asText = false);
+
 // The text of a source file, as makeEbookDatabase takes it: bytes of the device code page codePage,
 // text files by the source-encoding rule of options (SourceText.h; an HTML page's own declaration of
 // its encoding counts for auto), a document's, EPUB book's or FictionBook's Unicode text converted
 // with its table of contents. Such a book's own title becomes the title when options.titleFromText
 // is set. asText takes every file as text, whatever its kind.
 // Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
-// book, a document the word processor cannot read.
+// book, a document the word processor cannot read. book: which of its books (sourceBooks), "" for its
+// only or first one.
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
-                             bool asText = false);
+                             bool asText = false, const std::string& book = {});
 
 // The most a picture file beside an HTML page may hold to be taken into its book.
 constexpr std::uint64_t kPictureFileMax = std::uint64_t{64} << 20;
 
-// An HTML page or EPUB book at loaded.source.path as a rich book (loaded.source.rich), for the books
-// that take one (options.format): an HTML page's pictures from the files beside it. Its own title
-// becomes the title when options.titleFromText is set. Throws Error naming the file.
-void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options);
+// An HTML page or EPUB book at loaded.source.path (of an EPUB book, the rendition book names, as
+// sourceBooks gives them) as a rich book (loaded.source.rich), for the books that take one
+// (options.format): an HTML page's pictures from the files beside it. Its own title becomes the
+// title when options.titleFromText is set. Throws Error naming the file.
+void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options,
+                    const std::string& book = {});
 
 } // namespace folidex

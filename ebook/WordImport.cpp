@@ -11,11 +11,12 @@ namespace {
 
 thread_local WordImportBatch* t_batch = nullptr;
 
-Bytes textOrThrow(const WordText& result, const std::string& path, bool filtered) {
+// The result, once it is known to be a document whose text a book may be made of.
+const WordText& checked(const WordText& result, const std::string& path, bool filtered) {
     if (!result.converted)
         throw Error(result.error);
     checkDocumentTextSize(path, result.size, filtered);
-    return result.text();
+    return result;
 }
 
 // What the converter writes is bounded like any source: never read past the largest one.
@@ -36,21 +37,35 @@ WordForm documentFormFor(const ConversionOptions& options) {
     return structure && options.runsCharacterPass() && options.removeHtmlTags ? WordForm::Html : WordForm::Text;
 }
 
-Bytes importWordDocument(const std::string& path, WordForm form, bool filtered) {
+// The word processor's result for the document: the batch's in force, or one start of its own.
+WordText wordResult(const std::string& path, WordForm form) {
     for (WordImportBatch* batch = t_batch; batch; batch = batch->m_outer)
         if (batch->holds(path, form))
-            return textOrThrow(batch->take(path), path, filtered);
+            return batch->take(path);
     WordProcessorOptions options;
     options.form = form;
-    const std::vector<WordText> results = convertWordDocuments({path}, bounded(options));
-    return textOrThrow(results.front(), path, filtered);
+    return std::move(convertWordDocuments({path}, bounded(options)).front());
+}
+
+Bytes importWordDocument(const std::string& path, WordForm form, bool filtered) {
+    return checked(wordResult(path, form), path, filtered).text();
 }
 
 DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage,
                                       bool filtered) {
+    const WordText result = wordResult(path, form);
+    checked(result, path, filtered);
     if (form == WordForm::Html)
-        return htmlSourceToDevice(importWordDocument(path, form, filtered), SourceEncoding::Auto, {}, codePage);
-    return unicodeToDevice(importWordDocument(path, form, filtered), codePage);
+        return htmlSourceToDevice(result.text(), SourceEncoding::Auto, {}, codePage);
+    // Converted piece by piece as it is read: the document's text is never held twice.
+    DeviceText text;
+    text.text.reserve(result.size + result.size / 32);
+    result.pieces([&](std::string_view piece) {
+        DeviceText converted = unicodeToDevice(piece, codePage);
+        text.text += converted.text;
+        text.withoutForm += converted.withoutForm;
+    });
+    return text;
 }
 
 WordImportBatch::WordImportBatch(const std::vector<std::string>& sources, std::size_t documentsPerRun,

@@ -60,7 +60,7 @@ public:
     int converterRuns() const { return m_runs; }
 
 private:
-    friend Bytes importWordDocument(const std::string& path, WordForm form, bool filtered);
+    friend WordText wordResult(const std::string& path, WordForm form);
     bool holds(const std::string& path, WordForm form) const;
     WordText take(const std::string& path);
 

@@ -53,7 +53,8 @@ std::string databaseKindLabel(std::string_view type, std::string_view creator);
 // Books whose text is encrypted, told by the first bytes of their record 0 (kRecord0Probe of them):
 // a DOC book that is MobiPocket's (its record 0 goes on past the DOC header with "MOBI" at offset 16)
 // and a MOBI book whose encryption type (offset 12) is not 0, an eReader book whose version (offset
-// 0) is above 255, as DRM-protected books have. No reader takes them: each refuses them by name.
+// 0, in a record 0 of at least the header's 16 fixed bytes) is above 255, as DRM-protected books
+// have. No reader takes them: each refuses them by name.
 constexpr std::size_t kRecord0Probe = 20;
 
 // The encrypted kind a book is ("an encrypted MobiPocket book", "an encrypted eReader book"), by its

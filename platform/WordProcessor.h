@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folidex {
@@ -46,10 +47,14 @@ struct WordText {
     // How many bytes the converter wrote, known before any is read: a caller bounds the document by
     // it before it asks for the text.
     std::uint64_t size = 0;
-    // The document in the form asked for (WordForm). Elsewhere than on Windows the converter's output
-    // is mapped, not read, until this is called, and let go of as it is read, so results that wait in
-    // a batch cost no memory. An output larger than WordProcessorOptions::outputMax gives nothing.
-    std::function<Bytes()> text;
+    // The document in the form asked for (WordForm), handed to sink in pieces as it is read, each
+    // ending on a UTF-8 character's boundary, so that a caller converts it without holding it twice.
+    // Elsewhere than on Windows the converter's output is mapped, not read, until this is called, and
+    // let go of as it is read, so results that wait in a batch cost no memory. An output larger than
+    // WordProcessorOptions::outputMax gives nothing.
+    std::function<void(const std::function<void(std::string_view piece)>& sink)> pieces;
+    // The same whole.
+    Bytes text() const;
     // When not converted: why, in a text that names the document.
     std::string error;
 };

@@ -98,9 +98,15 @@ TaskVerdict TaskReport::verdict() const {
         for (std::size_t i = 0; i < entries.size(); ++i)
             v.entries.push_back({entries[i].source, outcomeOf(entries[i]), i});
     } else {
-        std::map<std::string, std::size_t> bySource; // the first entry of each source
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            bySource.emplace(entries[i].source, i);
+        // The first entry of each source; of an archive's books, which are entries of one source, the
+        // first that was not written, so that the source is done only when each of them is.
+        std::map<std::string, std::size_t> bySource;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto [at, added] = bySource.emplace(entries[i].source, i);
+            if (!added && entries[at->second].outcome == EntryOutcome::Written &&
+                entries[i].outcome != EntryOutcome::Written)
+                at->second = i;
+        }
         // An entry the report does not name was taken into the run's one output, if there is one.
         const bool oneOutput = !stopped && !outputs().empty();
         for (const std::string& entry : list) {

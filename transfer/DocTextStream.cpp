@@ -124,7 +124,7 @@ void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, De
     OutputTextSink sink(out, completeLines);
     if (compression.size() == 2 && ByteReader(compression).u16(0) == 2) {
         DatabaseFileViews views(file);
-        DecodeDocBook(views, sink, hook, kDocTextPiece, usableProcessors());
+        DecodeDocBook(views, sink, hook, kDocTextPiece / 2, usableProcessors());
         return;
     }
     const std::optional<TextExtent> extent =

@@ -8,12 +8,20 @@
 #include "app/QuickEditPage.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
-#include "app/tasks/EbookPages.h"
 #include "app/tasks/SavePage.h"
+#include "app/tasks/ebook/BookmarksPage.h"
+#include "app/tasks/ebook/ChinesePage.h"
+#include "app/tasks/ebook/EbookModePage.h"
+#include "app/tasks/ebook/EbookOptionsPage.h"
+#include "app/tasks/ebook/LineBreaksPage.h"
+#include "app/tasks/ebook/TabsPage.h"
+#include "app/tasks/ebook/TranslationPage.h"
+#include "app/tasks/ebook/TrimPage.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/Paths.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -48,11 +56,12 @@ template <class T> Field<T> conversionField(T ConversionOptions::*member) {
 
 } // namespace
 
-EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+EbookTask::EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* parent)
+    : QStackedWidget(parent), m_prompter(prompter) {
     setObjectName("p1");
     m_mode = new EbookModePage(this);
     addWidget(m_mode);
-    m_editor = new QuickEditPage(prompter, this);
+    m_editor = new QuickEditPage(prompter, codePage, this);
     addWidget(m_editor);
     m_save = new SavePage(
         prompter,
@@ -87,14 +96,7 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     t.encoding<SourceEncoding>(m_chinese->sourceEncoding, conversionField(&ConversionOptions::sourceEncoding),
                                conversionField(&ConversionOptions::sourceEncodingName), "Doc_O6", "Doc_O6N",
                                "--source-encoding");
-    // The device code page is the window's, for every task; the e-book page holds its choice.
-    t.add({"Doc_CP", "--codepage", {}, {}, [this](StoredValues& v, Options&) {
-               std::string codePage = codePageChoice();
-               v.text("Doc_CP", codePage);
-               if (v.isLoading()) {
-                   setCodePageChoice(codePage);
-               }
-           }});
+    t.codePage(m_chinese->codePage, codePage, "Doc_CP", "--codepage");
     t.check(m_flags->compress, conversionField(&ConversionOptions::compress), "Doc_CO1", "--no-compress");
     t.check(m_flags->removeTags, conversionField(&ConversionOptions::removeHtmlTags), "Doc_CO2", "--keep-tags");
     t.check(m_flags->ignoreSingleBreaks, conversionField(&ConversionOptions::ignoreSingleLineBreaks), "Doc_CO3",
@@ -123,6 +125,10 @@ EbookTask::EbookTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
         m_save->rule();
     });
 
+    // A choice of code page is in force at once, for every task.
+    connect(m_chinese->codePage, &QComboBox::currentIndexChanged, this,
+            [list = m_chinese->codePage, &codePage] { optionrow::chooseCodePage(list, codePage); });
+
     // The editor takes the title field's font.
     m_editor->MEdit->setFont(m_editor->MEditTitle->font());
 }
@@ -141,14 +147,6 @@ void EbookTask::setQuick(bool quick) {
 
 OpenFilter EbookTask::openFilter() const {
     return {SetOFile(true, false, false), true};
-}
-
-std::string EbookTask::codePageChoice() const {
-    return m_chinese->codePageChoice();
-}
-
-void EbookTask::setCodePageChoice(const std::string& name) {
-    m_chinese->setCodePageChoice(name);
 }
 
 void EbookTask::storedValues(StoredValues& v) {

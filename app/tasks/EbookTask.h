@@ -1,7 +1,9 @@
 #pragma once
-// The e-book task (p1): its pages, from the choice between converting the list's files and the
-// quick-convert editor (page 1), through the destination and the conversion options; the options as
-// EbookOptions; the run over the source list or the editor's text.
+// The e-book task (p1): its pages, one class each (app/tasks/ebook/), in the order Next walks them:
+// the choice between the list's files and the editor (EbookModePage), the editor (QuickEditPage),
+// "Save files to" (SavePage), then the conversion's options. Each page makes its controls and keeps
+// the rules between them; the task composes the pages, binds their controls to EbookOptions in one
+// table, and runs over the source list or the editor's text.
 #include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "ebook/EbookOptions.h"
@@ -12,6 +14,7 @@ namespace folidex::app {
 
 class BookmarksPage;
 class ChinesePage;
+class DeviceCodePage;
 class EbookModePage;
 class EbookOptionsPage;
 class LineBreaksPage;
@@ -24,7 +27,8 @@ class TrimPage;
 class EbookTask : public QStackedWidget, public TaskWithOptions<EbookOptions> {
     Q_OBJECT
 public:
-    explicit EbookTask(Prompter& prompter, QWidget* parent = nullptr);
+    // The e-book task's pages hold the choice of the window's device code page.
+    EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Ebook; }
     int skinButton() const override;
@@ -46,10 +50,6 @@ public:
     bool isQuick() const;
     void setQuick(bool quick);
     QuickEditPage& editor() { return *m_editor; }
-
-    // The device code page chosen: a code page's name, or empty for the environment's.
-    std::string codePageChoice() const;
-    void setCodePageChoice(const std::string& name);
 
 private:
     Prompter& m_prompter;

@@ -20,12 +20,13 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
 
 class HeaderTask : public QStackedWidget, public WindowTask {
     Q_OBJECT
 public:
-    explicit HeaderTask(Prompter& prompter, QWidget* parent = nullptr);
+    HeaderTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Header; }
     int skinButton() const override;
@@ -69,6 +70,7 @@ private:
     void showNote(const QString& note);
 
     Prompter& m_prompter;
+    const DeviceCodePage& m_codePage;
     QString m_shownPath;
     QLabel* m_note;
     QLabel* m_kind;

@@ -16,7 +16,7 @@
 
 namespace folidex::app {
 
-MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent) {
+MergeTask::MergeTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent) : QStackedWidget(parent) {
     setObjectName("p6");
 
     auto* page = new QWidget(this);
@@ -85,10 +85,10 @@ MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
          [this](MergeOptions& o) { o.newType = o.newCreator = m_newCodes->isChecked(); },
          [this](MergeOptions o) { (o.newType || o.newCreator ? m_newCodes : m_firstCodes)->setChecked(true); },
          {}});
-    m_options.text(
-        m_creator, [](MergeOptions& o) -> std::string& { return o.creator; }, TextForm::Device, nullptr, "--creator");
-    m_options.text(
-        m_type, [](MergeOptions& o) -> std::string& { return o.type; }, TextForm::Device);
+    m_options.deviceText(
+        m_creator, [](MergeOptions& o) -> std::string& { return o.creator; }, codePage, nullptr, "--creator");
+    m_options.deviceText(
+        m_type, [](MergeOptions& o) -> std::string& { return o.type; }, codePage);
     m_save->bindKind(m_options, destination, nullptr, DestinationKind::IntoFolder);
     m_save->bindFolder(m_options, destination, nullptr, "--out-dir");
     m_save->bindUser(m_options, destination);

@@ -15,13 +15,14 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
 class SavePage;
 
 class MergeTask : public QStackedWidget, public TaskWithOptions<MergeOptions> {
     Q_OBJECT
 public:
-    explicit MergeTask(Prompter& prompter, QWidget* parent = nullptr);
+    MergeTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Merge; }
     int skinButton() const override;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <utility>
 
 namespace folidex::app::optionrow {
 
@@ -54,8 +55,6 @@ std::string text(const QLineEdit* edit, TextForm form) {
     switch (form) {
     case TextForm::Path:
         return toNativePath(edit->text());
-    case TextForm::Device:
-        return toAnsi(edit->text());
     case TextForm::Utf8:
         break;
     }
@@ -67,13 +66,34 @@ void setText(QLineEdit* edit, const std::string& text, TextForm form) {
     case TextForm::Path:
         edit->setText(fromNativePath(text));
         return;
-    case TextForm::Device:
-        edit->setText(fromAnsi(text));
-        return;
     case TextForm::Utf8:
         break;
     }
     edit->setText(QString::fromStdString(text));
+}
+
+std::string deviceText(const QLineEdit* edit, const DeviceCodePage& codePage) {
+    return codePage.toAnsi(edit->text());
+}
+
+void setDeviceText(QLineEdit* edit, const std::string& bytes, const DeviceCodePage& codePage) {
+    edit->setText(codePage.fromAnsi(bytes));
+}
+
+void chooseCodePage(const QComboBox* list, DeviceCodePage& codePage) {
+    const QString choice = encodingChoice(list);
+    codePage.choose(choice == QStringLiteral("auto") ? std::string() : choice.toStdString());
+}
+
+void showCodePage(QComboBox* list, const DeviceCodePage& codePage) {
+    const std::string& name = codePage.chosen();
+    selectEncoding(list, name.empty() ? QStringLiteral("auto") : QString::fromStdString(name));
+}
+
+void storeCodePage(StoredValues& values, const char* name, DeviceCodePage& codePage) {
+    std::string chosen = codePage.chosen();
+    values.text(name, chosen);
+    codePage.choose(std::move(chosen));
 }
 
 std::string folder(const QLineEdit* edit) {

@@ -24,9 +24,11 @@ namespace folidex::app {
 
 class UpDown;
 
-// How a line edit's text becomes the engine's: desktop text (UTF-8), a path's bytes, or bytes of the
-// device code page (codes inside a database).
-enum class TextForm { Utf8, Path, Device };
+class DeviceCodePage;
+
+// How a line edit's text becomes the engine's: desktop text (UTF-8) or a path's bytes. Codes inside a
+// database (bytes of the device code page) have rows of their own.
+enum class TextForm { Utf8, Path };
 
 // The control sides of the rows, apart from the options they bind (PageKit's helpers).
 namespace optionrow {
@@ -42,6 +44,12 @@ int position(const UpDown* upDown);
 void setPosition(UpDown* upDown, int position);
 std::string text(const QLineEdit* edit, TextForm form);
 void setText(QLineEdit* edit, const std::string& text, TextForm form);
+std::string deviceText(const QLineEdit* edit, const DeviceCodePage& codePage);
+void setDeviceText(QLineEdit* edit, const std::string& bytes, const DeviceCodePage& codePage);
+// A list of code pages whose first item is the environment's (the empty name), and the window's choice.
+void chooseCodePage(const QComboBox* list, DeviceCodePage& codePage);
+void showCodePage(QComboBox* list, const DeviceCodePage& codePage);
+void storeCodePage(StoredValues& values, const char* name, DeviceCodePage& codePage);
 std::string folder(const QLineEdit* edit); // with its final separator
 } // namespace optionrow
 
@@ -120,6 +128,24 @@ public:
         return add({stored, word, [=](Options& o) { field(o) = optionrow::text(edit, form); },
                     [=](Options o) { optionrow::setText(edit, field(o), form); },
                     [=](StoredValues& v, Options& o) { v.text(stored, field(o)); }});
+    }
+
+    // Bytes of the device code page, as a database holds its codes.
+    OptionTable& deviceText(QLineEdit* edit, Field<std::string> field, const DeviceCodePage& codePage,
+                            const char* stored = nullptr, const char* word = nullptr) {
+        const DeviceCodePage* in = &codePage;
+        return add({stored, word, [=](Options& o) { field(o) = optionrow::deviceText(edit, *in); },
+                    [=](Options o) { optionrow::setDeviceText(edit, field(o), *in); },
+                    [=](StoredValues& v, Options& o) { v.text(stored, field(o)); }});
+    }
+
+    // The list of the window's device code page. The code page is the window's rather than a field of
+    // the options: every task works in it, and the run's setup carries it to the engine.
+    OptionTable& codePage(QComboBox* list, DeviceCodePage& codePage, const char* stored, const char* word = nullptr) {
+        DeviceCodePage* in = &codePage;
+        return add({stored, word, [=](Options&) { optionrow::chooseCodePage(list, *in); },
+                    [=](Options) { optionrow::showCodePage(list, *in); },
+                    [=](StoredValues& v, Options&) { optionrow::storeCodePage(v, stored, *in); }});
     }
 
     // A folder field: the engine takes it with its final separator; it is stored as typed (folderOnly:

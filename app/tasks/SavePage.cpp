@@ -15,10 +15,6 @@ namespace {
 constexpr int kInstall = choiceNumber(DestinationKind::PalmDesktopUser);
 constexpr int kBeside = choiceNumber(DestinationKind::BesideSource);
 constexpr int kInto = choiceNumber(DestinationKind::IntoFolder);
-
-QRect row(int y) {
-    return QRect(16, y, 250, 18);
-}
 } // namespace
 
 SavePage::SavePage(Prompter& prompter, const SavePageForm& form, QWidget* parent)
@@ -27,7 +23,7 @@ SavePage::SavePage(Prompter& prompter, const SavePageForm& form, QWidget* parent
     if (form.title != nullptr) {
         makeTitle(this, form.title, QStringLiteral("Save files to"));
     }
-    QRadioButton* install = makeRadio(this, form.install, QStringLiteral("Auto install to"), row(26));
+    QRadioButton* install = makeRadio(this, form.install, QStringLiteral("Auto install to"), pageRow(26));
     m_users = makeUserList(this, form.users, QRect(34, 45, 228, 20));
     setAccessible(m_users, QStringLiteral("Palm Desktop user"), form.usersHint);
     m_kind = new QButtonGroup(this);
@@ -35,9 +31,9 @@ SavePage::SavePage(Prompter& prompter, const SavePageForm& form, QWidget* parent
     // Without the place beside the source, the folder's rows take its place.
     const int intoY = form.beside != nullptr ? 90 : 70;
     if (form.beside != nullptr) {
-        m_kind->addButton(makeRadio(this, form.beside, form.besideText, row(70)), kBeside);
+        m_kind->addButton(makeRadio(this, form.beside, form.besideText, pageRow(70)), kBeside);
     }
-    QRadioButton* into = makeRadio(this, form.into, form.intoText, row(intoY));
+    QRadioButton* into = makeRadio(this, form.into, form.intoText, pageRow(intoY));
     m_kind->addButton(into, kInto);
     m_folder = makeEdit(this, form.folder, defaultFolder(), QRect(34, intoY + 19, 204, 20));
     setAccessible(m_folder, QStringLiteral("Folder"), form.folderHint);

@@ -84,25 +84,31 @@ std::optional<std::string> unreadable(const std::string& path) {
     return std::nullopt;
 }
 
-// CR LF for every line end, also for a line break inside a paragraph that came out as a lone LF. The
-// text is read in pieces that are let go of once read, so the output costs no more than its copy.
-Bytes crlfLineEnds(const MappedFile& file, std::size_t from) {
+// The text with CR LF for every line end, also for a line break inside a paragraph that came out as a
+// lone LF, handed on in pieces read from the file and let go of once read.
+void crlfPieces(const MappedFile& file, std::size_t from, const std::function<void(std::string_view)>& sink) {
     constexpr std::size_t kPiece = std::size_t{16} << 20;
     const std::string_view text = file.bytes();
-    Bytes out;
-    out.reserve(text.size() - from + (text.size() - from) / 32);
+    Bytes piece;
+    bool afterCr = false;
     for (std::size_t at = from; at < text.size();) {
-        const std::size_t end = std::min(text.size(), at + kPiece);
+        std::size_t end = std::min(text.size(), at + kPiece);
+        // Each piece ends before a character's first byte.
+        for (int back = 0; back < 3 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        piece.clear();
         for (std::size_t i = at; i < end; ++i) {
             const char c = text[i];
-            if (c == '\n' && (i == from || text[i - 1] != '\r'))
-                out += '\r';
-            out += c;
+            if (c == '\n' && !afterCr)
+                piece += '\r';
+            piece += c;
+            afterCr = c == '\r';
         }
+        sink(piece);
         file.release(end);
         at = end;
     }
-    return out;
 }
 
 // The page without the pages' headers and footers (page numbers, running titles), which the office
@@ -143,16 +149,14 @@ Bytes withoutHeadersAndFooters(std::string_view page) {
 }
 
 // The document in its form, from the converter's output.
-Bytes documentText(const MappedFile& output, WordForm form) {
-    Bytes text;
+void documentPieces(const MappedFile& output, WordForm form, const std::function<void(std::string_view)>& sink) {
     if (form == WordForm::Text) {
         const bool marked = output.bytes().starts_with("\xEF\xBB\xBF"); // the byte-order mark the export writes
-        text = crlfLineEnds(output, marked ? 3 : 0);
+        crlfPieces(output, marked ? 3 : 0, sink);
     } else {
-        text = withoutHeadersAndFooters(output.bytes());
+        sink(withoutHeadersAndFooters(output.bytes()));
     }
     output.checkWhole();
-    return text;
 }
 
 // The office's single-instance pipes: sockets that it always puts in /tmp, whatever TMPDIR
@@ -265,8 +269,9 @@ void collect(const std::vector<std::string>& paths, const Job& job, const WordPr
         auto output = std::make_shared<const MappedFile>(job.output);
         removeFile(job.output);
         r.size = output->size();
-        r.text = [output, form, most = options.outputMax] {
-            return output->size() > most ? Bytes() : documentText(*output, form);
+        r.pieces = [output, form, most = options.outputMax](const std::function<void(std::string_view)>& sink) {
+            if (output->size() <= most)
+                documentPieces(*output, form, sink);
         };
         r.converted = true;
         r.error.clear();

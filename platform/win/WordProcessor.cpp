@@ -231,7 +231,9 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
             if (size <= options.outputMax)
                 text = html ? readFile(first) : fromCodePage(readFile(first), systemCodePage());
             results[i].size = size;
-            results[i].text = [text = std::move(text)]() mutable { return std::move(text); };
+            results[i].pieces = [text = std::move(text)](const std::function<void(std::string_view)>& sink) {
+                sink(text);
+            };
             results[i].converted = true;
         } catch (const AutomationError& e) {
             results[i].error = failure(paths[i], e.text);

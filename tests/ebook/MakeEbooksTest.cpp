@@ -48,6 +48,17 @@ TEST(OutputNameFor, Cases) {
     }
 }
 
+TEST(ArchiveBookNames, EntriesMadeFileNamesAndKeptApart) {
+    EXPECT_EQ(archiveBookNames("/b/stories.fb2.zip", {"first.fb2", "more/second.fb2", "First.FB2", "first.fb2"}),
+              (std::vector<std::string>{"/b/stories.fb2_zip-first.PDB", "/b/stories.fb2_zip-more_second.PDB",
+                                        "/b/stories.fb2_zip-First2.PDB", "/b/stories.fb2_zip-first3.PDB"}));
+    EXPECT_EQ(archiveBookNames("x.epub", {"OEBPS/a.b/book", "a:b?\x01.opf", "../up.opf"}),
+              (std::vector<std::string>{"x_epub-OEBPS_a.b_book.PDB", "x_epub-a_b__.PDB", "x_epub-.._up.PDB"}));
+    // Cut to 64 bytes, never inside a character.
+    const std::string long_ = archiveBookNames("a.zip", {std::string(63, 'x') + "\xC3\xA9.fb2"}).front();
+    EXPECT_EQ(long_, "a_zip-" + std::string(63, 'x') + ".PDB");
+}
+
 TEST(DirectoryEntry, RoundTrip) {
     EXPECT_EQ(directoryEntry("/books/novel"), "/books/novel/*.*");
     EXPECT_EQ(directoryEntry("/books/novel/"), "/books/novel/*.*");

@@ -163,7 +163,6 @@ private slots:
         QTemporaryDir guiDir;
         QTemporaryDir cliDir;
         Window w;
-        setChosenCodePage({});
         w->sourceList().AddF(writeFile(guiDir, "listed.txt", "x"));
         w.press(SkinConvert);
         get<QRadioButton>(*w, "p1r2")->setChecked(true);

@@ -147,7 +147,6 @@ private slots:
         QTemporaryDir dir;
         Window w;
         QuickEditPage& page = w->task<EbookTask>().editor();
-        setChosenCodePage({});
         QVERIFY(page.loadFile(writeFile(dir, "in.txt", file)));
         QCOMPARE(page.MEdit->toPlainText(), text);
         const QString target = dir.filePath("out.txt");

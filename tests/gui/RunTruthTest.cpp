@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -265,6 +266,30 @@ private slots:
     }
 
     // A failure stops the run: the results lead with it, and the entries after it are not done.
+    // An archive of several books: one e-book each, and one book that fails keeps the archive in the
+    // list, its failure stopping the run as any does.
+    void anArchiveIsDoneOnlyWhenEveryBookOfItIs() {
+        QTemporaryDir dir;
+        const QByteArray book = "<?xml version=\"1.0\"?><FictionBook><body><p>One.</p></body></FictionBook>";
+        const QString first = writeFile(dir, "first.fb2", book);
+        const QString second = writeFile(dir, "second.fb2", "<FictionBook><body><p>x</body>");
+        const QString archive = dir.filePath("stories.fb2.zip");
+        QCOMPARE(QProcess::execute("zip", {"-q", "-j", archive, first, second}), 0);
+        Window w;
+        w->sourceList().AddF(archive);
+        w.press(SkinConvert);
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        const ShownBox& box = w.prompter->shown[0];
+        QCOMPARE(box.kind, PromptKind::Error);
+        QVERIFY2(box.text.contains("its book \"second.fb2\""), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith("The run stopped there: 0 of 1 entries converted; 1 failed."), qPrintable(box.text));
+        QCOMPARE(box.rows.size(), std::size_t(2));
+        QCOMPARE(box.rows[0].text, "Written to " + dir.filePath("stories.fb2_zip-first.PDB"));
+        QCOMPARE(box.rows[1].outcome, RowOutcome::Failed);
+        QCOMPARE(w->sourceList().captions(), QStringList({archive}));
+    }
+
     void aFailureStopsTheRunAndSaysSo() {
         QTemporaryDir dir;
         const QString a = writeFile(dir, "a.txt", "text");

@@ -312,6 +312,7 @@ TEST(HeaderInfo, EncryptedBooksToldByTheirRecordZero) {
         {"PNRdPPrs", std::string("\x01\x04", 2) + std::string(14, '\0'), "an encrypted eReader book"},
         {"PNRdPPrs", std::string("\x01\x10", 2) + std::string(14, '\0'), "an encrypted eReader book"},
         {"PNRdPPrs", std::string("\x00\x0A", 2), ""},
+        {"PNRdPPrs", "record", ""},
         {"PNRdPPrs", std::string("\x01", 1), ""},
         {"PNRdPPrs", std::string("\x01\x04", 2) + "junk", ""}, // no header: says nothing of DRM
         {"DataPlkr", mobi, ""},

@@ -9,10 +9,13 @@
 #include "support/CliRun.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
+#include "transfer/PluckerBook.h"
 #include "transfer/ZtxtBook.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace folidex {
 namespace {
@@ -159,7 +162,7 @@ std::string writeSampleEpub(const test::TempDir& dir) {
     return path;
 }
 
-TEST(HandheldBooksFromEpub, PluckerKeepsChaptersStylesLinksTablesAndPicturesForCalibre) {
+TEST(HandheldBooksFromEpub, PluckerKeepsChaptersStylesLinksTablesAndPicturesForBothReaders) {
     test::TempDir dir;
     test::RecordingHost host;
     EbookRequest request;
@@ -172,9 +175,49 @@ TEST(HandheldBooksFromEpub, PluckerKeepsChaptersStylesLinksTablesAndPicturesForC
     const std::string book = dir.file("sample_epub.PDB");
     if (const char* keep = std::getenv("FOLIDEX_KEEP_BOOKS"))
         test::writeAll(std::string(keep) + "/sample-epub.plucker.pdb", readAll(book));
-    const PalmDatabaseView view(readAll(book));
+    const Bytes bytes = readAll(book);
+    const PalmDatabaseView view(bytes);
     EXPECT_EQ(view.header().typeText() + view.header().creatorText(), "DataPlkr");
     EXPECT_EQ(view.header().title(), "The Sample");
+
+    // Our Plucker reader: the home page, the two chapters with their styles, the link to the
+    // anchor's paragraph, the table's rows, the pictures at the screen's size and the big one's full
+    // size.
+    RichBook ours;
+    readPluckerBook(view, ours);
+    ASSERT_GE(ours.chapters.size(), 3u);
+    std::string all;
+    std::map<std::string, std::uint16_t> styled;
+    std::vector<std::string> links;
+    for (const RichChapter& c : ours.chapters)
+        for (const Block& b : c.blocks)
+            for (const Inline& i : b.inlines) {
+                all += i.text;
+                if (i.style)
+                    styled[i.text] = i.style;
+                if (!i.link.empty())
+                    links.push_back(i.text + " " + i.link);
+            }
+    for (const char* words : {"Some emphasised and strong words, and a link to the second.", "Name | Count",
+                              "apples | three", "The place the link leads to, beside  a small picture."})
+        EXPECT_NE(all.find(words), std::string::npos) << words << "\n" << all;
+    EXPECT_EQ(styled["emphasised"], inline_style::Italic);
+    EXPECT_EQ(styled["strong"], inline_style::Bold);
+    ASSERT_EQ(ours.pictures.size(), 3u);
+    EXPECT_EQ(std::make_pair(ours.pictures[0].width, ours.pictures[0].height), std::make_pair(160, 120));
+    EXPECT_EQ(std::make_pair(ours.pictures[1].width, ours.pictures[1].height), std::make_pair(48, 32));
+    EXPECT_EQ(std::make_pair(ours.pictures[2].width, ours.pictures[2].height), std::make_pair(320, 240));
+    // The link leads to the paragraph the anchor is in.
+    const auto link = std::find_if(links.begin(), links.end(),
+                                   [](const std::string& l) { return l.starts_with("a link to the second #"); });
+    ASSERT_NE(link, links.end());
+    const std::string target = link->substr(link->find('#') + 1);
+    bool found = false;
+    for (const RichChapter& c : ours.chapters)
+        for (const Block& b : c.blocks)
+            if (b.id == target)
+                found = !b.inlines.empty() && b.inlines.front().text.starts_with("The place the link leads to");
+    EXPECT_TRUE(found) << target;
 
     if (!cli::have("ebook-convert"))
         GTEST_SKIP() << "calibre's ebook-convert is not installed";

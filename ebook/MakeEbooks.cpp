@@ -144,7 +144,19 @@ public:
     EbookRun(const EbookRequest& request, TaskHost& host)
         : m_request(request), m_host(host),
           m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
-          m_codePage(deviceCodePage(request.setup.codePage)) {}
+          m_codePage(deviceCodePage(request.setup.codePage)) {
+        // A DOC e-book, the task's first kind, is named by no result of its own.
+        switch (request.options.conversion.format) {
+        case EbookFormat::Ztxt:
+            m_run.setOutputKind("a zTXT book");
+            break;
+        case EbookFormat::Plucker:
+            m_run.setOutputKind("a Plucker book");
+            break;
+        case EbookFormat::Doc:
+            break;
+        }
+    }
 
     TaskReport run() {
         m_host.setProgress(0);

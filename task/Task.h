@@ -53,6 +53,7 @@ struct EntryReport {
     std::string sourceKept;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
     // Skipped for its kind (WrongKind, NotTaken): what the file is ("an eReader book"), for a summary.
+    // Written: what the output is where the task makes more than one kind ("a zTXT book"), else empty.
     std::string kind;
 };
 

@@ -37,6 +37,7 @@ void TaskRun::written(const std::string& source, const std::string& output, bool
     e.queued = queued;
     e.charactersWithoutForm = charactersWithoutForm;
     e.sourceKept = std::move(sourceKept);
+    e.kind = m_outputKind;
     add(std::move(e));
 }
 

@@ -25,6 +25,8 @@ constexpr std::size_t kZtxtAnnotationMax = 4095; // an annotation's text, before
 using ZtxtDeflater = void (*)(std::string_view block, bool last, Bytes& out);
 // zlib at its best level.
 void deflateZtxtBlock(std::string_view block, bool last, Bytes& out);
+// Zopfli: about 3.5 per cent smaller than zlib's best on prose, some 150 times slower.
+void deflateZtxtBlockSmallest(std::string_view block, bool last, Bytes& out);
 
 struct ZtxtBookOptions {
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"

@@ -92,6 +92,8 @@ void writeHandheldBook(std::string_view text, const std::string& title, std::vec
             layout.backup = options.backup;
             layout.runDate = runDate;
             layout.bookmarks = std::move(marks);
+            if (options.compression == DocCompression::Smallest)
+                layout.deflate = deflateZtxtBlockSmallest;
             writeZtxtDatabase(text, title, layout, watched, progress);
             return;
         }

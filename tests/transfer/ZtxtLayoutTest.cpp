@@ -83,5 +83,19 @@ TEST(ZtxtLayout, BlockBoundariesAndEveryThreadCountGiveTheSameBook) {
     }
 }
 
+TEST(ZtxtLayout, ZopflisBlocksReadLikeZlibsAndAreSmaller) {
+    // Blocks enough that their deflate data end at every bit of a byte, where the flush's mark starts.
+    const std::string_view text = std::string_view(test::proseText()).substr(0, 16 * kZtxtBlockSize + 500);
+    ZtxtBookOptions options;
+    const Bytes zlib = buildZtxtDatabase(text, "T", options);
+    options.deflate = deflateZtxtBlockSmallest;
+    const Bytes zopfli = buildZtxtDatabase(text, "T", options);
+    const PalmDatabaseView view(zopfli);
+    EXPECT_EQ(readZtxtBook(view).text, text);
+    for (std::size_t k = 1; k <= 17; ++k)
+        EXPECT_EQ(inflateAlone(view.record(k), k == 1), text.substr(kZtxtBlockSize * (k - 1), kZtxtBlockSize)) << k;
+    EXPECT_LT(zopfli.size(), zlib.size() * 98 / 100);
+}
+
 } // namespace
 } // namespace folidex

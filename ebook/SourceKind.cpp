@@ -192,14 +192,19 @@ void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptio
         loaded.notes = readEpubRichBook(archive.bytes(), path, *rich, book);
         archive.checkWhole();
     } else {
-        const std::uint64_t size = fileSize(path);
-        checkSourceSize(path, size, options);
-        Bytes bytes = readFile(path);
-        if (const std::string format = binaryFormatOf(bytes); !format.empty())
-            throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
-        // Read as UTF-8 by the source-encoding rule; the writer turns it into the code page.
-        const DeviceText page =
-            htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, "UTF-8");
+        DeviceText page;
+        if (kind == SourceKind::WordDocument) {
+            // The word processor's HTML page of the document, in UTF-8 (its pictures are not kept).
+            page = importWordDocumentToDevice(path, WordForm::Html, "UTF-8");
+        } else {
+            const std::uint64_t size = fileSize(path);
+            checkSourceSize(path, size, options);
+            Bytes bytes = readFile(path);
+            if (const std::string format = binaryFormatOf(bytes); !format.empty())
+                throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+            // Read as UTF-8 by the source-encoding rule; the writer turns it into the code page.
+            page = htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, "UTF-8");
+        }
         HtmlBookSource source;
         std::map<std::string, std::string, std::less<>> pictures; // src -> id
         source.picture = [&](std::string_view src, std::string_view) -> std::string {
@@ -241,7 +246,8 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     loaded.source.path = path;
     loaded.source.codePage = std::string(codePage);
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
-    if (options.format == EbookFormat::Plucker && (kind == SourceKind::Epub || kind == SourceKind::Html)) {
+    if (options.format == EbookFormat::Plucker &&
+        (kind == SourceKind::Epub || kind == SourceKind::Html || kind == SourceKind::WordDocument)) {
         loadRichSource(loaded, kind, options, book);
         return loaded;
     }

@@ -242,3 +242,43 @@ TEST(HandheldBooksFromEpub, PluckerKeepsChaptersStylesLinksTablesAndPicturesForB
 
 } // namespace
 } // namespace folidex
+
+namespace folidex {
+namespace {
+
+// A document through the word processor's HTML page: its headings and emphasis in the Plucker book.
+TEST(HandheldBooksFromDocuments, PluckerKeepsADocumentsHeadingsAndStyles) {
+    if (!cli::have("pandoc") || !cli::have("soffice"))
+        GTEST_SKIP() << "pandoc or LibreOffice is not installed";
+    test::TempDir dir;
+    const std::string markdown =
+        dir.write("doc.md", "# The opening\n\nPlain and **bold** words.\n\n# The close\n\nLast *words*.\n");
+    ASSERT_TRUE(cli::runTool("pandoc", {markdown, "-o", dir.file("doc.docx")}).succeeded());
+    test::RecordingHost host;
+    EbookRequest request;
+    request.setup = test::windowSetup();
+    request.setup.codePage = "CP1252";
+    request.sources = {dir.file("doc.docx")};
+    request.options.conversion.format = EbookFormat::Plucker;
+    const TaskReport report = makeEbooks(request, host);
+    ASSERT_TRUE(test::problems(report).empty()) << test::problems(report).front();
+    const Bytes bytes = readAll(dir.file("doc_docx.PDB"));
+    RichBook book;
+    readPluckerBook(PalmDatabaseView(bytes), book);
+    std::vector<std::string> headings;
+    std::map<std::string, std::uint16_t> styled;
+    for (const RichChapter& c : book.chapters)
+        for (const Block& b : c.blocks)
+            for (const Inline& i : b.inlines) {
+                if (b.kind == Block::Kind::Heading && c.id != book.chapters.front().id)
+                    headings.push_back(i.text);
+                if (i.style)
+                    styled[i.text] = i.style;
+            }
+    EXPECT_EQ(headings, (std::vector<std::string>{"The opening", "The close"}));
+    EXPECT_EQ(styled["bold"], inline_style::Bold);
+    EXPECT_EQ(styled["words"], inline_style::Italic);
+}
+
+} // namespace
+} // namespace folidex

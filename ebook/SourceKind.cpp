@@ -191,6 +191,10 @@ void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptio
         const MappedFile archive(path);
         loaded.notes = readEpubRichBook(archive.bytes(), path, *rich, book);
         archive.checkWhole();
+    } else if (kind == SourceKind::FictionBook) {
+        const MappedFile file(path);
+        readFb2RichBook(file.bytes(), path, *rich, book);
+        file.checkWhole();
     } else {
         DeviceText page;
         if (kind == SourceKind::WordDocument) {
@@ -246,8 +250,7 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     loaded.source.path = path;
     loaded.source.codePage = std::string(codePage);
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
-    if (options.format == EbookFormat::Plucker &&
-        (kind == SourceKind::Epub || kind == SourceKind::Html || kind == SourceKind::WordDocument)) {
+    if (options.format == EbookFormat::Plucker && kind != SourceKind::Text) {
         loadRichSource(loaded, kind, options, book);
         return loaded;
     }

@@ -73,8 +73,8 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
 // The most a picture file beside an HTML page may hold to be taken into its book.
 constexpr std::uint64_t kPictureFileMax = std::uint64_t{64} << 20;
 
-// An HTML page, EPUB book or word-processor document (its HTML page) at loaded.source.path (of an
-// EPUB book, the rendition book names, as sourceBooks gives them) as a rich book
+// An HTML page, EPUB book, FictionBook or word-processor document (its HTML page) at
+// loaded.source.path (of an EPUB book or a .fb2.zip, the book named, as sourceBooks gives them) as a rich book
 // (loaded.source.rich), for the books that take one (options.format): an HTML page's pictures from
 // the files beside it. Its own title becomes the
 // title when options.titleFromText is set. Throws Error naming the file.

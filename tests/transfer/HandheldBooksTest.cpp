@@ -282,3 +282,82 @@ TEST(HandheldBooksFromDocuments, PluckerKeepsADocumentsHeadingsAndStyles) {
 
 } // namespace
 } // namespace folidex
+
+namespace folidex {
+namespace {
+
+// Base64 of bytes, for a FictionBook's binary.
+std::string base64(std::string_view bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            out += k <= n ? digits[v >> (18 - 6 * k) & 63] : '=';
+    }
+    return out;
+}
+
+TEST(HandheldBooksFromFictionBook, PluckerHasItsSectionsStylesNoteLinkAndPicture) {
+    test::TempDir dir;
+    RgbaImage red{20, 10, {}};
+    for (int i = 0; i < 200; ++i)
+        red.pixels.insert(red.pixels.end(), {220, 20, 20, 255});
+    const std::string fb2 =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+        "<description><title-info><author><first-name>Anna</first-name><last-name>Teller</last-name></author>"
+        "<book-title>A Tale</book-title><lang>en</lang></title-info></description>"
+        "<body><section><title><p>Part one</p></title><p>It <emphasis>began</emphasis> with a "
+        "<strong>note</strong><a l:href=\"#n1\" type=\"note\">1</a>.</p><image l:href=\"#red.png\"/></section>"
+        "<section><title><p>Part two</p></title><p>It ended.</p></section></body>"
+        "<body name=\"notes\"><section id=\"n1\"><p>The note itself.</p></section></body>"
+        "<binary id=\"red.png\" content-type=\"image/png\">" +
+        base64(encodePng(red)) + "</binary></FictionBook>";
+    test::RecordingHost host;
+    EbookRequest request;
+    request.setup = test::windowSetup();
+    request.setup.codePage = "CP1252";
+    request.sources = {dir.write("tale.fb2", fb2)};
+    request.options.conversion.format = EbookFormat::Plucker;
+    const TaskReport report = makeEbooks(request, host);
+    ASSERT_TRUE(test::problems(report).empty()) << test::problems(report).front();
+    const Bytes bytes = readAll(dir.file("tale_fb2.PDB"));
+    const PalmDatabaseView view(bytes);
+    EXPECT_EQ(view.header().title(), "A Tale");
+    RichBook book;
+    readPluckerBook(view, book);
+    EXPECT_EQ(book.description.author, "Anna Teller");
+    std::vector<std::string> titles;
+    std::string text;
+    std::map<std::string, std::uint16_t> styled;
+    std::string noteLink;
+    for (const RichChapter& c : book.chapters) {
+        titles.push_back(c.title);
+        for (const Block& b : c.blocks)
+            for (const Inline& i : b.inlines) {
+                text += i.text;
+                if (i.style)
+                    styled[i.text] = i.style;
+                if (i.text == "1")
+                    noteLink = i.link;
+            }
+    }
+    // The home page, the two parts, the notes.
+    ASSERT_GE(titles.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + 1, titles.begin() + 3),
+              (std::vector<std::string>{"Part one", "Part two"}));
+    EXPECT_NE(text.find("It began with a note1."), std::string::npos) << text;
+    EXPECT_NE(text.find("The note itself."), std::string::npos) << text;
+    EXPECT_EQ(styled["began"], inline_style::Italic);
+    EXPECT_EQ(styled["note"], inline_style::Bold);
+    EXPECT_FALSE(noteLink.empty());
+    ASSERT_EQ(book.pictures.size(), 1u);
+    EXPECT_EQ(std::make_pair(book.pictures[0].width, book.pictures[0].height), std::make_pair(20, 10));
+}
+
+} // namespace
+} // namespace folidex

@@ -8,6 +8,7 @@
 #include "ebook/EbookConversion.h"
 #include "ebook/PluckerWriter.h"
 #include "ebook/SourceKind.h"
+#include "platform/SmallestDeflate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ BENCHMARK(BM_DocWriter)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"best", "threa
 
 void BM_ZtxtWriter(benchmark::State& state) {
     ZtxtBookOptions options;
-    options.deflate = state.range(0) ? deflateZtxtBlockSmallest : deflateZtxtBlock;
+    options.deflate = state.range(0) ? deflateSmallest : deflateZtxtBlock;
     options.threads = static_cast<unsigned>(state.range(1));
     const Bytes& text = bookText();
     for (auto _ : state)
@@ -85,7 +86,7 @@ void BM_BookSizes(benchmark::State& state) {
         state.counters["ztxt"] = ztxt;
         state.counters["ztxt_of_best"] = ztxt / best;
         ZtxtBookOptions smallest;
-        smallest.deflate = deflateZtxtBlockSmallest;
+        smallest.deflate = deflateSmallest;
         const auto zopfli = static_cast<double>(buildZtxtDatabase(text, "W", smallest).size());
         state.counters["ztxt_zopfli"] = zopfli;
         state.counters["ztxt_zopfli_of_best"] = zopfli / best;

@@ -109,20 +109,19 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is laid out for these faces. The libraries loaded on first use (platform/: libzip, the
-# picture libraries) show in no link either: their packages are those that hold the libraries the
-# build would have linked.
+# The window is laid out for these faces. The libraries loaded on first use (platform/: libzip,
+# libmobi, the picture libraries) show in no link either: their packages are those that hold the
+# libraries the build would have linked.
 set(on_demand_packages)
 get_property(on_demand_files GLOBAL PROPERTY FOLIDEX_ON_DEMAND_FILES)
 foreach(file ${on_demand_files})
-    get_filename_component(real ${file} REALPATH)
-    execute_process(COMMAND dpkg-query -S ${real} OUTPUT_VARIABLE owner ERROR_QUIET)
-    if(owner MATCHES "^([^:, ]+)")
-        list(APPEND on_demand_packages ${CMAKE_MATCH_1})
+    folidex_package_of(package "${file}" "")
+    if(package)
+        list(APPEND on_demand_packages ${package})
     endif()
 endforeach()
 if(NOT on_demand_packages)
-    set(on_demand_packages libzip4)
+    set(on_demand_packages libzip4 libmobi0)
 endif()
 list(JOIN on_demand_packages ", " on_demand_depends)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${on_demand_depends}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")

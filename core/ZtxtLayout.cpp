@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <deflate.h>
 #include <zlib.h>
 
 namespace folidex {
@@ -59,27 +57,6 @@ void deflateZtxtBlock(std::string_view block, bool last, Bytes& out) {
     if (status != (last ? Z_STREAM_END : Z_OK) || d.z.avail_in != 0)
         throw Error("a block of the text cannot be compressed");
     out.resize(out.size() - d.z.avail_out);
-}
-
-void deflateZtxtBlockSmallest(std::string_view block, bool last, Bytes& out) {
-    ZopfliOptions options;
-    ZopfliInitOptions(&options);
-    unsigned char bits = 0; // the bits used of the last byte written
-    unsigned char* data = nullptr;
-    std::size_t size = 0;
-    ZopfliDeflate(&options, 2, last ? 1 : 0, reinterpret_cast<const unsigned char*>(block.data()), block.size(), &bits,
-                  &data, &size);
-    if (!data && size > 0)
-        throw Error("a block of the text cannot be compressed");
-    out.append(reinterpret_cast<const char*>(data), size);
-    std::free(data);
-    if (last)
-        return;
-    // The full flush's mark, as zlib writes it: an empty stored block, not the last (three zero bits),
-    // the rest of the byte, and the lengths 0 and its complement.
-    if (bits == 0 || bits > 5)
-        out += '\0';
-    out.append("\0\0\xFF\xFF", 4);
 }
 
 void checkZtxtBook(std::size_t textLength, std::size_t annotations) {

@@ -23,10 +23,8 @@ constexpr std::size_t kZtxtAnnotationMax = 4095; // an annotation's text, before
 // Deflates one block of the text into out, as raw deflate data (no zlib header or checksum): ending
 // in a full flush, or, for the last block, in the stream's final block.
 using ZtxtDeflater = void (*)(std::string_view block, bool last, Bytes& out);
-// zlib at its best level.
+// zlib at its best level. (platform/SmallestDeflate.h has Zopfli's, smaller and far slower.)
 void deflateZtxtBlock(std::string_view block, bool last, Bytes& out);
-// Zopfli: about 3.5 per cent smaller than zlib's best on prose, some 150 times slower.
-void deflateZtxtBlockSmallest(std::string_view block, bool last, Bytes& out);
 
 struct ZtxtBookOptions {
     bool backup = true;       // attribute 0x0008 "Backup While HotSync"

@@ -10,6 +10,7 @@
 #include "ebook/PluckerWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/SmallestDeflate.h"
 
 #include <utility>
 
@@ -93,7 +94,7 @@ void writeHandheldBook(std::string_view text, const std::string& title, std::vec
             layout.runDate = runDate;
             layout.bookmarks = std::move(marks);
             if (options.compression == DocCompression::Smallest)
-                layout.deflate = deflateZtxtBlockSmallest;
+                layout.deflate = deflateSmallest;
             writeZtxtDatabase(text, title, layout, watched, progress);
             return;
         }

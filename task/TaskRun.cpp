@@ -29,15 +29,15 @@ void TaskRun::add(EntryReport entry) {
 }
 
 void TaskRun::written(const std::string& source, const std::string& output, bool queued,
-                      std::size_t charactersWithoutForm, std::string sourceKept) {
+                      std::size_t charactersWithoutForm, std::string sourceKept, std::string kind) {
     EntryReport e;
+    e.kind = std::move(kind);
     e.source = source;
     e.outcome = EntryOutcome::Written;
     e.output = output;
     e.queued = queued;
     e.charactersWithoutForm = charactersWithoutForm;
     e.sourceKept = std::move(sourceKept);
-    e.kind = m_outputKind;
     add(std::move(e));
 }
 

@@ -31,11 +31,9 @@ public:
     TaskHost& host() { return m_host; }
     const TaskSetup& setup() const { return m_setup; }
 
+    // kind: what the source was, where the task reads several kinds (EntryReport::kind).
     void written(const std::string& source, const std::string& output, bool queued = false,
-                 std::size_t charactersWithoutForm = 0, std::string sourceKept = {});
-    // What every output written is ("a zTXT book"), for a task that makes more than one kind; its
-    // written entries name it (EntryReport::kind). Empty: they name none.
-    void setOutputKind(std::string kind) { m_outputKind = std::move(kind); }
+                 std::size_t charactersWithoutForm = 0, std::string sourceKept = {}, std::string kind = {});
     // kind: what the file is, for a skip by its kind (EntryReport::kind).
     void skipped(const std::string& source, SkipReason reason, std::string message,
                  std::optional<Prompt> prompt = std::nullopt, std::string kind = {});
@@ -82,7 +80,6 @@ private:
     TaskReport m_report;
     // The host's answers by path; shared with the rules handed out, which may outlive a move.
     std::shared_ptr<std::map<std::string, bool>> m_replaceAnswers = std::make_shared<std::map<std::string, bool>>();
-    std::string m_outputKind;
 };
 
 // True when outputs go into the install queue: a PalmDesktopUser destination and a queue with users

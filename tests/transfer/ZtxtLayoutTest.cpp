@@ -1,6 +1,7 @@
 #include "core/ZtxtLayout.h"
 
 #include "core/PalmDatabase.h"
+#include "platform/SmallestDeflate.h"
 #include "support/TestSupport.h"
 #include "transfer/ZtxtBook.h"
 
@@ -88,7 +89,7 @@ TEST(ZtxtLayout, ZopflisBlocksReadLikeZlibsAndAreSmaller) {
     const std::string_view text = std::string_view(test::proseText()).substr(0, 16 * kZtxtBlockSize + 500);
     ZtxtBookOptions options;
     const Bytes zlib = buildZtxtDatabase(text, "T", options);
-    options.deflate = deflateZtxtBlockSmallest;
+    options.deflate = deflateSmallest;
     const Bytes zopfli = buildZtxtDatabase(text, "T", options);
     const PalmDatabaseView view(zopfli);
     EXPECT_EQ(readZtxtBook(view).text, text);

@@ -89,6 +89,13 @@ public:
     virtual void overwrite(std::size_t offset, std::string_view bytes) = 0;
 };
 
+// The whole database in memory.
+struct MemoryDatabaseSink final : DocDatabaseSink {
+    Bytes db;
+    void write(std::string_view bytes) override { db.append(bytes); }
+    void overwrite(std::size_t offset, std::string_view bytes) override { db.replace(offset, bytes.size(), bytes); }
+};
+
 // The same book as BuildDocDatabase, handed to sink as it is made, so that no copy of the whole
 // book is held beside the text. The same errors, thrown before anything is written.
 void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,

@@ -49,18 +49,16 @@ inline int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int cap) {
     return std::countr_zero(differing16(load16(a), b) | (1u << cap));
 }
 
-// The chains: of the 5- and 3-byte prefixes, each answering for the copies of a range of lengths.
-// Any copy of at least `prefix` bytes starts at a position of that prefix's chain, so a chain that
-// gives a copy of that length or more has found the longest: the 5-byte chain is walked first, and
-// the 3-byte one only when it finds none, and only until a copy of 4. In text the chains of 3-byte
-// prefixes are long and mostly give copies of 3 or 4; of the splits tried (7/4/3, 6/3, 5/3, 4/3)
-// this one is the fastest on prose and on technical text alike.
-struct Level {
-    int prefix;
-    int top; // the longest copy its chain has to find; longer ones are a longer prefix's
-};
-constexpr Level kLevels[] = {{5, kMaxLength}, {3, 4}};
-constexpr int kLevelCount = 2;
+// The chains, of the 6-, 5-, 4- and 3-byte prefixes. Any copy of at least `prefix` bytes starts at
+// a position of that prefix's chain, so a chain that gives a copy of that length or more has found
+// the longest: the 6-byte chain is walked first, for copies of 6 to 10; where it has none, the 5-byte
+// chain until its first copy of 5, the nearest; then the 4-byte one until its first copy of 4, and
+// the 3-byte one until its first copy of 3. Few links of a chain lead to other prefixes, so most
+// walks end at their first link. (A walk of the 3-byte chain for copies of 4, which text has every
+// few positions, went on through all the copies of 3 before them; one of the 5-byte chain for
+// copies of 6 or more through every copy of 5.)
+constexpr int kLevelPrefixes[] = {6, 5, 4, 3};
+constexpr int kLevelCount = 4;
 
 inline std::uint32_t prefixHash(std::uint64_t bytes, int prefix) {
     const std::uint64_t key = bytes << (8 * (8 - prefix));
@@ -114,18 +112,34 @@ void findLongestCopies(Workspace& ws, int n) {
         const int lowest = std::max(0, i - kMaxDistance);
         std::uint32_t hashes[kLevelCount];
         for (int l = 0; l < kLevelCount; ++l)
-            hashes[l] = prefixHash(bytes, kLevels[l].prefix);
-        for (int l = 0; l < kLevelCount; ++l) {
-            if (kLevels[l].prefix > cap)
-                continue;
-            const int top = std::min(kLevels[l].top, cap) * 4096;
-            if (rank >= top)
-                break;
-            const std::uint16_t* prev = ws.prev[l];
-            for (int j = ws.head[l][hashes[l]] - 1; j >= lowest && rank < top; j = prev[j] - 1)
-                rank = std::max(rank, commonPrefix(s + i, s + j, cap) * 4096 + j);
-            if (rank >= kLevels[l].prefix * 4096)
-                break;
+            hashes[l] = prefixHash(bytes, kLevelPrefixes[l]);
+        // A chain walked nearest first from its head, each candidate ranked, until done says so.
+        auto walk = [&](int level, auto done) {
+            for (int j = ws.head[level][hashes[level]] - 1; j >= lowest; j = ws.prev[level][j] - 1) {
+                const int length = commonPrefix(s + i, s + j, cap);
+                rank = std::max(rank, length * 4096 + j);
+                if (done(length))
+                    break;
+            }
+        };
+        // The previous position's distance ends the search where it gives all ten bytes (or all to
+        // the record's end), and where, with no copy of 5, it gives four: the choice made since the
+        // first search of this encoder, which looked no further then.
+        const int previous = rank;
+        if (cap >= 5 && rank < cap * 4096) {
+            if (cap >= 6) {
+                walk(0, [&](int) { return rank >= cap * 4096; });
+                if (rank < 6 * 4096)
+                    walk(1, [](int length) { return length >= 5; });
+            } else {
+                walk(1, [&](int) { return rank >= cap * 4096; });
+            }
+        }
+        if (rank < 5 * 4096 && previous < std::min(4, cap) * 4096) {
+            if (cap >= 4)
+                walk(2, [](int length) { return length >= 4; });
+            if (rank < 4 * 4096)
+                walk(3, [](int length) { return length >= 3; });
         }
         for (int l = 0; l < kLevelCount; ++l) {
             ws.prev[l][i] = ws.head[l][hashes[l]];

@@ -241,53 +241,66 @@ template <std::size_t... R> constexpr auto choicesOfRanks(std::index_sequence<R.
 }
 constexpr auto kChoices = choicesOfRanks(std::make_index_sequence<kRankRun8 + kMaxRun>());
 
+// Lanes q (0..7) of the costs ahead hold best[i + 10 - q], doubled: a copy of l = 10 - q bytes adds
+// 2 to its cost, a run of r = 10 - q bytes (3..8) 1 + r, and a run's doubled cost is made odd, so
+// that one PHMINPOSUW ranks copies and runs together: the cheapest, a copy before a run, and of those
+// the longest (the lowest lane). Lanes out of reach saturate.
+struct AheadCosts {
+    alignas(16) std::uint16_t add[kMaxLength + 1][8];
+    constexpr AheadCosts() : add{} {
+        for (int longest = 0; longest <= kMaxLength; ++longest) {
+            for (int q = 0; q < 8; ++q) {
+                const int l = kMaxLength - q;
+                add[longest][q] = l <= longest && l >= kMinLength ? 2 * 2
+                                  : l <= kMaxRun                  ? static_cast<std::uint16_t>(2 * (1 + l) + 1)
+                                                                  : 0xFFFF;
+            }
+        }
+    }
+};
+constexpr AheadCosts kAheadCosts;
+
 FOLIDEX_CODEC_WIDE_TARGET void settleCostsWide(Workspace& ws, int n) {
     const std::uint8_t* s = ws.text;
-    constexpr int kFar = 0x7FFF;
-    // Lanes q of copies of l = 10 - q bytes: those beyond the longest copy are out of reach.
-    alignas(16) static constexpr std::uint16_t kBeyond[kMaxLength + 1][8] = {
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
-        {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
-        {0, 0, 0, 0, 0, 0, 0, 0},
-    };
-    // Runs of r = 10 - q bytes (3..8) cost 1 + r on top; lanes 0 and 1 (9 and 10) saturate away.
-    const __m128i runCost = _mm_setr_epi16(-1, -1, 9, 8, 7, 6, 5, 4);
-    // Lane q holds best[i + 10 - q]; positions past n cost kFar.
-    __m128i ahead = _mm_set1_epi16(kFar);
+    constexpr int kFar = 0x3FFF; // doubled, it still fits a lane
+    constexpr int kRankMask = (1 << kRankBits) - 1;
+    // Per position, what its own byte adds to the cost after it (plain or a run of one, ranked) and
+    // whether a space pair starts there: worked out 16 at a time before the loop.
+    alignas(16) std::uint8_t self[kDocRecordSize + 16];
+    alignas(16) std::uint8_t spacePair[kDocRecordSize + 16];
+    for (int i = 0; i < n; i += 16) {
+        const __m128i c = load16(s + i);
+        const __m128i next = load16(s + i + 1);
+        const __m128i plain = _mm_cmpgt_epi8(c, _mm_set1_epi8(8)); // 0x09..0x7F: bytes from 0x80 are negative
+        constexpr int kSelfRun = 2 << kRankBits | (kRankRun8 + kMaxRun - 1);
+        constexpr int kSelfPlain = 1 << kRankBits | kRankPlain;
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(self + i),
+            _mm_sub_epi8(_mm_set1_epi8(kSelfRun), _mm_and_si128(plain, _mm_set1_epi8(kSelfRun - kSelfPlain))));
+        const __m128i space =
+            _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(next, _mm_set1_epi8(0x3F)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(spacePair + i), _mm_and_si128(space, _mm_set1_epi8(1)));
+    }
+    __m128i ahead = _mm_set1_epi16(2 * kFar);
     int b1 = 0;    // best[i + 1], ranked
     int b2 = kFar; // best[i + 2]
     for (int i = n - 1; i >= 0; --i) {
-        const int c = s[i];
-        const bool plain = static_cast<unsigned>(c - 0x09) <= 0x7Fu - 0x09u;
-        const auto copies = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(
-            _mm_or_si128(ahead, _mm_load_si128(reinterpret_cast<const __m128i*>(kBeyond[ws.longest[i]]))))));
-        const auto runs = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_adds_epu16(ahead, runCost))));
-        // The lane is the rank, for copies; runs of r bytes rank 18 - r = 8 + lane.
-        int ahead3 = static_cast<int>(((copies & 0xFFFF) + 2) << kRankBits | copies >> 16);
-        ahead3 = std::min(ahead3, static_cast<int>((runs & 0xFFFF) << kRankBits | (kRankRun8 - 2 + (runs >> 16))));
-        ahead3 = std::min(ahead3, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
-        const bool spacePair = (c == 0x20) & (static_cast<unsigned>(s[i + 1] - 0x40) < 0x40u);
-        ahead3 = std::min(ahead3, ((1 + b2) << kRankBits | kRankSpacePair) + (static_cast<int>(!spacePair) << 30));
-        // The byte itself: plain, or a run of one.
-        const int self = (b1 & ~((1 << kRankBits) - 1)) +
-                         (plain ? (1 << kRankBits | kRankPlain) : (2 << kRankBits | (kRankRun8 + kMaxRun - 1)));
-        const int chosen = std::min(ahead3, self);
-        const Choice choice = kChoices[static_cast<std::size_t>(chosen & ((1 << kRankBits) - 1))];
-        ws.best[i] = static_cast<std::uint16_t>(chosen >> kRankBits);
+        const auto lanes = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(
+            _mm_adds_epu16(ahead, _mm_load_si128(reinterpret_cast<const __m128i*>(kAheadCosts.add[ws.longest[i]]))))));
+        // Copies rank by their lane, runs of r bytes 18 - r = 8 + lane.
+        const auto lane = static_cast<int>(lanes >> 16);
+        int chosen = static_cast<int>((lanes & 0xFFFF) >> 1) << kRankBits | (lane + 8 * static_cast<int>(lanes & 1));
+        chosen = std::min(chosen, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
+        chosen = std::min(chosen, ((1 + b2) << kRankBits | kRankSpacePair) + ((1 - spacePair[i]) << 30));
+        chosen = std::min(chosen, (b1 & ~kRankMask) + self[i]);
+        const Choice choice = kChoices[static_cast<std::size_t>(chosen & kRankMask)];
         ws.kind[i] = choice.kind;
         ws.length[i] = choice.length;
-        ahead = _mm_insert_epi16(_mm_srli_si128(ahead, 2), b2, 7);
+        ahead = _mm_insert_epi16(_mm_srli_si128(ahead, 2), 2 * b2, 7);
         b2 = b1 >> kRankBits;
         b1 = chosen;
     }
+    ws.best[0] = static_cast<std::uint16_t>(b1 >> kRankBits);
 }
 #endif
 

@@ -82,6 +82,7 @@ struct Workspace {
     std::uint16_t best[kDocRecordSize + kMaxRun + 1];
     std::uint8_t kind[kDocRecordSize];
     std::uint8_t length[kDocRecordSize];
+    std::uint8_t code[DocEncodedBound(kDocRecordSize) + 16]; // the tokens, and room for wide stores
 };
 
 Workspace& threadWorkspace() {
@@ -100,6 +101,7 @@ void findLongestCopies(Workspace& ws, int n) {
         const int cap = std::min(kMaxLength, n - i);
         if (cap < kMinLength) {
             ws.longest[i] = 0;
+            ws.distance[i] = 0;
             continue;
         }
         // Ranked as length * 4096 + position, so the max is the longest copy and, of those, the
@@ -146,14 +148,10 @@ void findLongestCopies(Workspace& ws, int n) {
             ws.head[l][hashes[l]] = static_cast<std::uint16_t>(i + 1);
         }
         const int length = rank >> 12;
-        if (length >= kMinLength) {
-            ws.longest[i] = static_cast<std::uint8_t>(length);
-            ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095));
-            lastDistance = ws.distance[i];
-        } else {
-            ws.longest[i] = 0;
-            lastDistance = 0;
-        }
+        const bool found = length >= kMinLength;
+        ws.longest[i] = static_cast<std::uint8_t>(found ? length : 0);
+        ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095)); // read for every token
+        lastDistance = found ? ws.distance[i] : 0;
     }
 }
 
@@ -310,7 +308,7 @@ namespace {
 
 // The shortest parse of record (1..4096 bytes) settled in the thread's workspace; best[0] is the
 // size of its code.
-const Workspace& settle(std::string_view record) {
+Workspace& settle(std::string_view record) {
     const int n = static_cast<int>(record.size());
     Workspace& ws = threadWorkspace();
     std::memcpy(ws.text, record.data(), record.size());
@@ -327,31 +325,28 @@ const Workspace& settle(std::string_view record) {
 }
 
 // The tokens of a settled record of n bytes, written front to back at o (best[0] bytes).
-void writeTokens(const Workspace& ws, int n, char* o) {
+// Written without a branch on the token's kind, which is as good as random: each token's first
+// two bytes are chosen among the kinds', and nine bytes stored for every one, into the workspace
+// (the last token's spare bytes would fall past the caller's buffer).
+void writeTokens(Workspace& ws, int n, char* to) {
     const std::uint8_t* s = ws.text;
+    std::uint8_t* o = ws.code;
     for (int i = 0; i < n;) {
         const int length = ws.length[i];
-        switch (ws.kind[i]) {
-        case Pair: {
-            const int v = 0x8000 + ws.distance[i] * 8 + (length - kMinLength);
-            *o++ = static_cast<char>(v >> 8);
-            *o++ = static_cast<char>(v & 0xFF);
-            break;
-        }
-        case Plain:
-            *o++ = static_cast<char>(s[i]);
-            break;
-        case SpacePair:
-            *o++ = static_cast<char>(s[i + 1] ^ 0x80);
-            break;
-        default:
-            *o++ = static_cast<char>(length);
-            std::memcpy(o, s + i, static_cast<std::size_t>(length));
-            o += length;
-            break;
-        }
+        const int kind = ws.kind[i];
+        const int v = 0x8000 + ws.distance[i] * 8 + (length - kMinLength);
+        // A run: its count, then its bytes; the others' first byte is overwritten.
+        std::memcpy(o + 1, s + i, 8);
+        const std::uint8_t first[4] = {static_cast<std::uint8_t>(v >> 8), s[i],
+                                       static_cast<std::uint8_t>(s[i + 1] ^ 0x80), static_cast<std::uint8_t>(length)};
+        o[0] = first[kind];
+        if (kind == Pair)
+            o[1] = static_cast<std::uint8_t>(v & 0xFF);
+        constexpr int kBase[4] = {2, 1, 1, 1};
+        o += kBase[kind] + (kind == Run ? length : 0);
         i += length;
     }
+    std::memcpy(to, ws.code, static_cast<std::size_t>(o - ws.code));
 }
 
 } // namespace
@@ -360,7 +355,7 @@ void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
     // Not a record: each 4096 bytes on their own, so no copy reaches into the slice before.
     for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
         const std::string_view slice = record.substr(at, kDocRecordSize);
-        const Workspace& ws = settle(slice);
+        Workspace& ws = settle(slice);
         const std::size_t from = out.size();
         out.resize(from + ws.best[0]);
         writeTokens(ws, static_cast<int>(slice.size()), out.data() + from);
@@ -373,7 +368,7 @@ std::size_t EncodeDocRecordSmallest(std::string_view record, char* out, std::siz
     std::size_t written = 0;
     for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
         const std::string_view slice = record.substr(at, kDocRecordSize);
-        const Workspace& ws = settle(slice);
+        Workspace& ws = settle(slice);
         writeTokens(ws, static_cast<int>(slice.size()), out + written);
         written += ws.best[0];
     }

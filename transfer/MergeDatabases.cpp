@@ -53,14 +53,13 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
     std::size_t total = 0;
     for (const MergeInput& input : inputs) {
         const std::string_view head = input.head;
-        if (input.size < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
-            throw Error("Cannot merge \"" + input.name +
-                        "\": it is not a Palm database (shorter than a database header)");
         const ByteReader r(head);
-        if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
+        if (head.size() >= DatabaseHeader::Size && (r.u16(HeaderField::Attributes) & AttrResourceDatabase))
             throw Error("Cannot merge \"" + input.name +
                         "\": it is a resource database (an application or its resources); only databases of "
                         "records can be merged");
+        if (const DatabaseFault fault = databaseFault(head, input.size))
+            throw Error("Cannot merge: " + fault.about(input.name));
         Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
         if (total == 0) {
             if (!options.newTitle)
@@ -70,11 +69,8 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
             if (!options.newCreator)
                 std::memcpy(h.creator.data(), head.data() + HeaderField::Creator, 4);
         }
-        if (in.count > 0) {
-            if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
-                throw Error("Cannot merge \"" + input.name + "\": the file ends inside its record list");
-            in.first = std::min<std::uint64_t>(r.u32(kRecordListOffset), input.size);
-        }
+        if (in.count > 0)
+            in.first = r.u32(kRecordListOffset);
         total += in.count;
         found.push_back(in);
     }
@@ -100,10 +96,8 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
         const Input& in = found[i];
         const ByteReader r(inputs[i].head);
         for (std::size_t k = 0; k < in.count; ++k) {
+            // Within in.first and in.size: databaseFault has seen to it.
             const std::uint64_t old = r.u32(kRecordListOffset + RecordEntry::Size * k);
-            if (old < in.first || old > in.size)
-                throw Error("Cannot merge \"" + inputs[i].name + "\": its record " + std::to_string(k) +
-                            " lies outside its data (offset " + std::to_string(old) + ")");
             putRecordEntry(layout.head, j,
                            {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
                             static_cast<std::uint32_t>(j + 1)});
@@ -193,11 +187,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
                 continue;
             }
             const InputFile file(source);
-            Bytes head = file.read(0, DatabaseHeader::Size);
-            if (head.size() == DatabaseHeader::Size)
-                head +=
-                    file.read(DatabaseHeader::Size, RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
-            heads.push_back(std::move(head));
+            heads.push_back(readDatabaseHead(file));
             inputs.push_back({{}, file.size(), source});
         }
         for (std::size_t i = 0; i < inputs.size(); ++i)

@@ -12,6 +12,7 @@
 
 namespace folidex::app {
 
+class BookKindPage;
 class BookmarksPage;
 class ChinesePage;
 class DeviceCodePage;
@@ -42,10 +43,6 @@ public:
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
     void acceptClosing(const TaskReport& report, SourceList& list) override;
 
-    // The options as the pages hold them (the destination's user is the user list's selection).
-    EbookOptions options() const override { return m_options.options(); }
-    void setOptions(const EbookOptions& options) override { m_options.setOptions(options); }
-
     // "Quick Convert" (the editor's text) rather than "Convert files" (the list's).
     bool isQuick() const;
     void setQuick(bool quick);
@@ -57,13 +54,13 @@ private:
     QuickEditPage* m_editor;
     SavePage* m_save;
     LineBreaksPage* m_lineBreaks;
+    BookKindPage* m_kind;
     TranslationPage* m_translation;
     TabsPage* m_tabs;
     TrimPage* m_trim;
     ChinesePage* m_chinese;
     EbookOptionsPage* m_flags;
     BookmarksPage* m_bookmarks;
-    OptionTable<EbookOptions> m_options;
 };
 
 } // namespace folidex::app

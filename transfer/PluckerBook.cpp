@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmBitmap.h"
 #include "core/PalmDatabase.h"
+#include "platform/Pictures.h"
 #include "transfer/HandheldBook.h"
 
 #include <algorithm>
@@ -504,7 +505,7 @@ private:
         p.mediaType = "image/png";
         p.width = image->width;
         p.height = image->height;
-        p.data = pictureAsPng(*image);
+        p.data = encodePng(*image);
         m_sink.picture(std::move(p));
         return id;
     }

@@ -1,5 +1,6 @@
 #include "transfer/BookExport.h"
 
+#include "core/BookIdentity.h"
 #include "core/ByteText.h"
 #include "core/PalmDate.h"
 #include "ebook/BookStructure.h"
@@ -199,43 +200,6 @@ std::optional<HeadingKind> chineseChapterLine(std::string_view line) {
         if (line.substr(p).starts_with(kClose[c]))
             return HeadingKind{std::string(line.substr(0, p + kClose[c].size())), c >= 3};
     return std::nullopt;
-}
-
-struct Hash128 {
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x84222325cbf29ce4ULL;
-    void add(std::string_view bytes) {
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            a = (a ^ c) * 0x100000001b3ULL;
-            b = (b ^ c) * 0x100000001b3ULL + (b >> 29);
-        }
-    }
-};
-
-// A name-based UUID (version 8: of this program's own making) of the title and text.
-std::string bookIdentifier(std::string_view title, std::string_view text) {
-    Hash128 h;
-    h.add(title);
-    h.add(std::string_view("\0", 1));
-    h.add(text);
-    std::uint64_t hi = h.a;
-    std::uint64_t lo = h.b;
-    hi = (hi & ~0xF000ULL) | 0x8000ULL;             // version 8
-    lo = (lo & ~(0xC0ULL << 56)) | (0x80ULL << 56); // variant 10
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-    return buf;
-}
-
-std::string isoDate(std::int32_t stored) {
-    const CalendarDate d = storedDateValue(stored);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return buf;
 }
 
 std::string trimmedName(std::string_view name) {
@@ -772,8 +736,8 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
     else
         description.title = name;
     description.language = languageOfCodePage(header.codePage);
-    description.modified = isoDate(header.creationDate);
-    description.identifier = bookIdentifier(description.title, text);
+    description.modified = isoDateTime(header.creationDate);
+    description.identifier = contentIdentifier({description.title, text});
 
     if (textIsHtml(text)) {
         HtmlBookSource source;

@@ -1,10 +1,10 @@
 #include "transfer/HandheldBook.h"
 
+#include "core/BookIdentity.h"
 #include "core/ByteText.h"
 #include "core/DocCodec.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "core/PalmDate.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>
@@ -13,32 +13,6 @@
 #include <zlib.h>
 
 namespace folidex {
-namespace {
-
-// FNV-1a over the bytes, twice with different starts: enough to tell books apart, and stable.
-struct ContentHash {
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x84222325cbf29ce4ULL;
-    void add(std::string_view bytes) {
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            a = (a ^ c) * 0x100000001b3ULL;
-            b = (b ^ c) * 0x100000001b3ULL + (b >> 29);
-        }
-    }
-};
-
-std::string uuidUrn(std::uint64_t hi, std::uint64_t lo) {
-    hi = (hi & ~0xF000ULL) | 0x8000ULL;             // version 8: of this program's own making
-    lo = (lo & ~(0xC0ULL << 56)) | (0x80ULL << 56); // variant 10
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-    return buf;
-}
-
-} // namespace
 
 BookDescription describeDatabase(const PalmDatabaseView& db, std::string_view title, std::string_view author,
                                  std::string_view codePage) {
@@ -50,14 +24,8 @@ BookDescription describeDatabase(const PalmDatabaseView& db, std::string_view ti
     d.language = "und";
     const std::int32_t date =
         db.header().modificationDate != 0 ? db.header().modificationDate : db.header().creationDate;
-    const CalendarDate when = storedDateValue(date);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", when.year, when.month, when.day, when.hour,
-                  when.minute, when.second);
-    d.modified = buf;
-    ContentHash h;
-    h.add(db.data());
-    d.identifier = uuidUrn(h.a, h.b);
+    d.modified = isoDateTime(date);
+    d.identifier = contentIdentifier({db.data()});
     return d;
 }
 

@@ -84,10 +84,6 @@ std::pair<std::size_t, std::size_t> recordRange(const PalmDatabaseView& db, std:
     return {first, std::min(db.recordCount(), first + count)};
 }
 
-std::string_view cutAtNul(std::string_view s) {
-    return untilNul(s);
-}
-
 // An entry of the chapter index: an offset into the text and the name the contents show.
 struct IndexEntry {
     std::uint32_t offset = 0;
@@ -783,7 +779,7 @@ void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink) {
     for (std::size_t i = imageFirst; i < imageEnd; ++i) {
         const std::string_view r = db.record(i);
         if (r.size() > 62 && r.substr(0, 4) == "PNG ")
-            parts.pictureRecords.emplace(std::string(cutAtNul(r.substr(4, 32))), i);
+            parts.pictureRecords.emplace(std::string(untilNul(r.substr(4, 32))), i);
     }
     if (l.linkCount > 0) {
         parts.linkTargets.emplace();

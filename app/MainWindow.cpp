@@ -4,6 +4,7 @@
 #include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/Glyphs.h"
+#include "app/Guide.h"
 #include "app/PageKit.h"
 #include "app/ProcessParam.h"
 #include "app/Prompter.h"
@@ -152,6 +153,12 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     });
     qApp->installEventFilter(this);
     addSkinShortcuts();
+    // A page's "Tips:" is a link to the page's section of the guide.
+    for (QLabel* tips : m_panel->findChildren<QLabel*>()) {
+        if (tips->property("role").toString() == QLatin1String("tips")) {
+            connect(tips, &QLabel::linkActivated, this, [this, tips] { showGuide(guideSectionOf(tips)); });
+        }
+    }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -438,8 +445,7 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
     switch (id) {
     case SkinHelp:
-        m_prompter->inform(QStringLiteral("Help file is not available while BETA version."),
-                           QStringLiteral("Beta version"));
+        showGuide();
         break;
     case SkinWebsite:
         QDesktopServices::openUrl(QUrl(websiteAddress()));
@@ -509,6 +515,14 @@ void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
     }
     host.setProgress(0);
     SetEnable(true);
+}
+
+QString MainWindow::guideSection() const {
+    return guideSectionOf(m_shown != nullptr ? m_shown->pages()->currentWidget() : nullptr);
+}
+
+void MainWindow::showGuide(const QString& section) {
+    GuideViewer::showAt(this, *m_prompter, section.isEmpty() ? guideSection() : section);
 }
 
 void MainWindow::fillUserLists() {

@@ -105,6 +105,10 @@ public:
     // Ends the run without asking: a running task is cancelled, then finishRun.
     void endRunNow();
 
+    // The user guide at a section (empty: the section of the page shown), and that section.
+    void showGuide(const QString& section = QString());
+    QString guideSection() const;
+
     // The Palm Desktop users into the tasks' install choices.
     void fillUserLists();
 

@@ -114,6 +114,9 @@ void forEachPage(Window& w, const std::function<void(const QString& state, QWidg
 // edit, a list's scroll bars).
 QList<QWidget*> inputControls(QWidget* scope);
 
+// Shows a window and waits until it is the active one, as keys need it (a failed wait fails the test).
+void showActive(QWidget& window);
+
 // Writes a file and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

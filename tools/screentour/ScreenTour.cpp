@@ -6,6 +6,7 @@
 #include "app/AppLook.h"
 #include "app/DateDialog.h"
 #include "app/FileFilters.h"
+#include "app/Guide.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/QuickEdit.h"
@@ -245,6 +246,14 @@ int main(int argc, char** argv) {
         w.BConvertClick();
     }
 
+    // The user guide, opened by Help on the e-book task's first page.
+    press(w, SkinConvert);
+    press(w, SkinHelp);
+    if (GuideViewer* guide = GuideViewer::of(&w)) {
+        shoot(QStringLiteral("85-guide-ebook"));
+        guide->close();
+    }
+
     w.SetEnable(false);
     w.skin().setProgress(620);
     shoot(QStringLiteral("70-busy"));
@@ -300,7 +309,6 @@ int main(int argc, char** argv) {
         const char* text;
         const char* name;
     } boxes[] = {
-        {QMessageBox::Information, "Beta version", "Help file is not available while BETA version.", "help"},
         {QMessageBox::Information, "Setup complete", "Setup for first run complete.", "setup"},
         {QMessageBox::Critical, nullptr, "Cannot open file /tmp/0Folidex0.temp", "error"},
     };

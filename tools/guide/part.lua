@@ -5,6 +5,8 @@
 --   links      "text": links into the guide become their text (manual pages); "guide": links to a
 --              section left out point into docs/guide.md (the README); else they stay
 --   pictures   a folder put before the pictures' paths; "none" leaves the pictures out
+--   tables     "list": a table becomes a list of its rows, each named by its first cell (manual pages,
+--              where a table of long cells cannot be set within the page)
 --   captions   "yes": a picture alone in its paragraph gets its description below it, as a caption
 --   name, synopsis   a manual page's NAME and SYNOPSIS sections, put first; the first section kept
 --              becomes its DESCRIPTION
@@ -79,6 +81,30 @@ function Pandoc(doc)
       if pictures and not image.src:match('^%a+:') then image.src = pictures .. image.src end
       return image
     end,
+    Table = function(table)
+      if meta_string(meta.tables) ~= 'list' then return nil end
+      local heads = {}
+      if table.head and table.head.rows[1] then
+        for i, cell in ipairs(table.head.rows[1].cells) do heads[i] = pandoc.utils.blocks_to_inlines(cell.contents) end
+      end
+      local items = pandoc.List()
+      for _, body in ipairs(table.bodies) do
+        for _, row in ipairs(body.body) do
+          local term = pandoc.utils.blocks_to_inlines(row.cells[1].contents)
+          local text = pandoc.List()
+          for i = 2, #row.cells do
+            local cell = pandoc.utils.blocks_to_inlines(row.cells[i].contents)
+            if #cell > 0 then
+              if #text > 0 then text:extend({pandoc.Str(';'), pandoc.Space()}) end
+              if heads[i] and #heads[i] > 0 then text:extend(heads[i]); text:extend({pandoc.Str(':'), pandoc.Space()}) end
+              text:extend(cell)
+            end
+          end
+          items:insert({term, {{pandoc.Plain(text)}}})
+        end
+      end
+      return pandoc.DefinitionList(items)
+    end,
     Para = function(para)
       if meta_string(meta.captions) ~= 'yes' or #para.content ~= 1 or para.content[1].t ~= 'Image' then
         return nil
@@ -96,6 +122,8 @@ function Pandoc(doc)
       head:insert(pandoc.Para({pandoc.Code(synopsis)}))
     end
     if blocks[1] and blocks[1].t == 'Header' then blocks[1] = pandoc.Header(1, 'DESCRIPTION') end
+    -- The section's own usage line says what SYNOPSIS says already.
+    if blocks[2] and blocks[2].t == 'CodeBlock' and blocks[2].text == synopsis then blocks:remove(2) end
     blocks = head .. blocks
     local see = meta_string(meta['see-also'])
     if see then

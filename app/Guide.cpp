@@ -97,8 +97,9 @@ GuideViewer::GuideViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 GuideViewer* GuideViewer::of(const QWidget* owner) {
-    return owner != nullptr ? owner->findChild<GuideViewer*>(QString::fromLatin1(kViewerName), Qt::FindDirectChildrenOnly)
-                            : nullptr;
+    return owner != nullptr
+               ? owner->findChild<GuideViewer*>(QString::fromLatin1(kViewerName), Qt::FindDirectChildrenOnly)
+               : nullptr;
 }
 
 bool GuideViewer::showAt(QWidget* owner, Prompter& prompter, const QString& section) {

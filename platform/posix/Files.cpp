@@ -89,6 +89,11 @@ bool isWritableByUser(const std::string& path) {
            (::access(path.c_str(), W_OK) == 0 || errno != EROFS);
 }
 
+bool ownedByUser(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
 bool removeFile(const std::string& path) noexcept {
     return ::unlink(path.c_str()) == 0;
 }

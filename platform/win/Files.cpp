@@ -95,6 +95,10 @@ bool isWritableByUser(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_READONLY);
 }
 
+bool ownedByUser(const std::string& path) {
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool removeFile(const std::string& path) noexcept {
     return ::DeleteFileA(path.c_str()) != 0;
 }

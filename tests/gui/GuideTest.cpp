@@ -1,7 +1,8 @@
 // The user guide from the window: F1, the Help button and a page's "Tips:" open it at the section of the
 // page shown, in one viewer; the guide the build made holds every section the window links to.
-#include "GuiTest.h"
 #include "app/Guide.h"
+
+#include "GuiTest.h"
 #include "app/ProcessParam.h"
 #include "app/SkinObject.h"
 #include "app/tasks/TransferChooser.h"
@@ -55,14 +56,22 @@ private slots:
     void helpOpensTheSectionOfThePageShown_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("welcome") << "" << "The window";
-        QTest::newRow("e-book task") << "1" << "Making e-books";
-        QTest::newRow("e-book save files to") << "1N" << "Save files to";
-        QTest::newRow("e-book tabs") << "1NNNN" << "Line breaks, tabs and spaces";
-        QTest::newRow("retrieval") << "2N" << "E-books back to text";
-        QTest::newRow("storage") << "3N" << "Storing files";
-        QTest::newRow("header") << "4" << "A database's header";
-        QTest::newRow("merge last page") << "5NNN" << "Merging databases";
+        QTest::newRow("welcome") << ""
+                                 << "The window";
+        QTest::newRow("e-book task") << "1"
+                                     << "Making e-books";
+        QTest::newRow("e-book save files to") << "1N"
+                                              << "Save files to";
+        QTest::newRow("e-book tabs") << "1NNNN"
+                                     << "Line breaks, tabs and spaces";
+        QTest::newRow("retrieval") << "2N"
+                                   << "E-books back to text";
+        QTest::newRow("storage") << "3N"
+                                 << "Storing files";
+        QTest::newRow("header") << "4"
+                                << "A database's header";
+        QTest::newRow("merge last page") << "5NNN"
+                                         << "Merging databases";
     }
     void helpOpensTheSectionOfThePageShown() {
         QFETCH(QString, steps);

@@ -1,6 +1,7 @@
 #include "app/AboutDialog.h"
 
 #include "app/MainWindow.h"
+#include "app/WindowScale.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -14,6 +15,7 @@ namespace folidex::app {
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("Form3");
+    setFont(designFont());
     setWindowTitle(QStringLiteral("About Folidex"));
     setFixedSize(640, 400);
     setModal(true);
@@ -21,7 +23,11 @@ AboutDialog::AboutDialog(QWidget* parent)
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
     Image1->setGeometry(0, 0, 640, 120);
-    Image1->setPixmap(picture(devicePixelRatioF() < 1.5 ? 1.0 : 2.0));
+    // Painted for the main window's scale on this screen, shown as large as the window is scaled.
+    const qreal scale = scaleOf(parent);
+    QPixmap image = picture(scale * devicePixelRatioF());
+    image.setDevicePixelRatio(devicePixelRatioF());
+    Image1->setPixmap(image);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
@@ -35,6 +41,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     Memo1->setPalette(palette);
     Memo1->setPlainText(notes());
 
+    applyScale(this, scale);
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

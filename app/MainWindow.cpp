@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/AnsiText.h"
+#include "app/AppLook.h"
 #include "app/FileFilters.h"
 #include "app/Glyphs.h"
 #include "app/Guide.h"
@@ -15,7 +16,9 @@
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/WindowScale.h"
 #include "app/tasks/HeaderTask.h"
+#include "app/tasks/StoredValues.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
 #include "core/Version.h"
@@ -53,7 +56,7 @@ QString panelStyle() {
         "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px;"
         "  selection-background-color: #0A246A; selection-color: #FFFFFF; }"
         "QLineEdit:focus, QComboBox:focus { border: 2px solid #0A246A; padding: 0 1px; }"
-        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #34496A; border-color: #7FA6CF; }"
+        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #2B3D5C; border-color: #7FA6CF; }"
         "QLineEdit[readOnly=\"true\"] { background: #EEF5FC; }"
         "QComboBox::drop-down { border: none; width: 14px; }"
         "QComboBox QAbstractItemView { background: #FFFFFF; color: #10233F; border: 1px solid #5B86B8;"
@@ -67,11 +70,13 @@ QString panelStyle() {
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
         // The focus ring: a dark line twice as wide, on a lighter face, on every control.
         "QPushButton:focus, QToolButton:focus { border: 2px solid #0A246A; background: #FFFFFF; padding: 0 3px; }"
-        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #34496A; border-color: #86ABD2; }"
-        "QRadioButton, QCheckBox { border: 1px solid transparent; border-radius: 2px; }"
+        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #2B3D5C; border-color: #86ABD2; }"
+        // Every caption in the window's own ink: below a style sheet the desktop's text colour would
+        // come through, white on the light blue under a high-contrast theme.
+        "QRadioButton, QCheckBox { color: #10233F; border: 1px solid transparent; border-radius: 2px; }"
         "QRadioButton:focus, QCheckBox:focus { border: 1px solid #0A246A; background: #D6EBFF; }"
         // Disabled captions stay readable on the panel's light blue (contrast above 4.5:1).
-        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #34496A; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #2B3D5C; }"
         "");
 }
 
@@ -105,6 +110,8 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_prompter->setOwner(this);
     setObjectName("Form1");
     setAttribute(Qt::WA_TranslucentBackground, false);
+    // Built at scale 1 in the face it is laid out in, then scaled (applySize) as the desktop asks.
+    setFont(designFont());
     setFixedSize(511, 308);
     setWindowTitle(QStringLiteral("Folidex v ") + versionText());
     setAccessibleName(windowTitle());
@@ -113,12 +120,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_skin = new SkinWidget(this);
     m_skin->setObjectName("Skin");
     m_skin->setGeometry(0, 0, kSkinWidth, kSkinHeight);
-    const SkinPictures pictures = paintSkinPictures(devicePixelRatioF() < 1.5 ? 1.0 : 2.0, versionText());
-    m_skin->setPictures(pictures.background, pictures.active);
-    setMask(maskRegion(pictures.mask));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x10, 0x23, 0x40));
-    setPalette(palette);
+    setPalette(skinPalette());
     setAutoFillBackground(true);
 
     // Tab walks the task buttons, the list and its buttons, the page, Previous, Next and Convert,
@@ -160,6 +162,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
         }
     }
 
+    applySize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -277,7 +280,7 @@ void MainWindow::showPages(WindowTask& shown) {
     m_welcome->hide();
     m_shown = &shown;
     QStackedWidget* pages = shown.pages();
-    pages->move(kPageArea);
+    placeScaled(pages, QRect(kPageArea, designedRect(pages).size()));
     setNavigationVisible(shown.navigates());
     if (shown.navigates()) {
         m_active = &shown;
@@ -410,6 +413,39 @@ void MainWindow::addSkinShortcuts() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), SkinOnTop);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), SkinMinimize);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), SkinClose);
+    // The window's size by hand: larger, smaller, or the desktop's again.
+    const auto sizeKey = [this](QKeySequence keys, std::function<void()> command) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, std::move(command));
+    };
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
+        sizeKey(keys, [this] { setSizeChoice(nextSizeStep(scaleOf(this), 1)); });
+    }
+    sizeKey(QKeySequence(QKeySequence::ZoomOut), [this] { setSizeChoice(nextSizeStep(scaleOf(this), -1)); });
+    sizeKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setSizeChoice(0); });
+}
+
+void MainWindow::setSizeChoice(int percent) {
+    m_sizeChoice = percent;
+    applySize();
+}
+
+void MainWindow::applySize() {
+    const QPoint centre = geometry().center();
+    const qreal scale = chosenScale(m_sizeChoice, QApplication::font());
+    applyScale(this, scale);
+    m_skin->setScale(scale, versionText());
+    setMask(m_skin->outline());
+    if (isVisible()) {
+        move(centre - rect().center());
+    }
+}
+
+void MainWindow::storedValues(StoredValues& values) {
+    values.number("Window_Size", m_sizeChoice);
+    if (values.isLoading()) {
+        applySize();
+    }
 }
 
 void MainWindow::clickSkinObject(int id) {

@@ -25,6 +25,7 @@ namespace folidex::app {
 
 class QtTaskHost;
 class SkinWidget;
+class StoredValues;
 class SourceList;
 
 class MainWindow : public QWidget {
@@ -109,6 +110,12 @@ public:
     void showGuide(const QString& section = QString());
     QString guideSection() const;
 
+    // The window's size chosen by hand, in per cent, or 0: the size the desktop's font gives. Kept in
+    // the settings (Window_Size).
+    void setSizeChoice(int percent);
+    int sizeChoice() const { return m_sizeChoice; }
+    void storedValues(StoredValues& values);
+
     // The Palm Desktop users into the tasks' install choices.
     void fillUserLists();
 
@@ -126,6 +133,7 @@ private:
     void buildPanel();
     void addSkinKeys(bool taskButtons);
     void addSkinShortcuts();
+    void applySize();
     void setNavigationVisible(bool visible);
     void showPages(WindowTask& task);
     WindowTask* taskOfSkinButton(int id) const;
@@ -152,6 +160,7 @@ private:
     FixedClock m_runDay;
     bool m_cancelled = false;
     bool m_runFinished = false;
+    int m_sizeChoice = 0;
 };
 
 } // namespace folidex::app

@@ -6,6 +6,7 @@
 #include "app/PageKit.h"
 #include "app/Prompter.h"
 #include "app/SkinObject.h"
+#include "app/WindowScale.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
 #include "info/HeaderInfo.h"
@@ -176,7 +177,7 @@ void HeaderTask::storedValues(StoredValues& v) {
 }
 
 void HeaderTask::setAttributesOpen(bool open) {
-    m_attributesBox->setGeometry(4, kBoxTop, 271, open ? kBoxOpen : kBoxClosed);
+    placeScaled(m_attributesBox, QRect(4, kBoxTop, 271, open ? kBoxOpen : kBoxClosed));
     m_attributesToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_attributesToggle->setChecked(open);
     // Shut, the box shows only its title: its check boxes are hidden, so neither Tab nor the mouse

@@ -75,26 +75,6 @@ void walk(QAccessibleInterface* node, const QString& state, QStringList& faults,
     }
 }
 
-// The contrast of a picture's text with its background: its most frequent colour against the pixel
-// farthest from it.
-double textContrast(const QImage& image) {
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ++counts[image.pixel(x, y)];
-        }
-    }
-    const QColor background =
-        QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                        })->first);
-    double best = 1;
-    for (const auto& [rgb, count] : counts) {
-        best = std::max(best, contrast(background, QColor::fromRgb(rgb)));
-    }
-    return best;
-}
-
 // How many pixels of a control change when it takes the focus with a contrast of 3:1 or more between
 // before and after (what a focus indicator needs).
 int ringPixels(QWidget* control) {
@@ -113,12 +93,6 @@ int ringPixels(QWidget* control) {
         }
     }
     return changed;
-}
-
-void showActive(MainWindow& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace

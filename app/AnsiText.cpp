@@ -5,16 +5,10 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <utility>
 
 namespace folidex::app {
 
 namespace {
-
-std::string& chosen() {
-    static std::string name;
-    return name;
-}
 
 QString fromUtf8(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -22,24 +16,16 @@ QString fromUtf8(std::string_view utf8) {
 
 } // namespace
 
-void setChosenCodePage(std::string name) {
-    chosen() = std::move(name);
+std::string DeviceCodePage::name() const {
+    return deviceCodePage(m_chosen);
 }
 
-const std::string& chosenCodePage() {
-    return chosen();
+QString DeviceCodePage::fromAnsi(std::string_view bytes) const {
+    return fromUtf8(fromCodePage(bytes, name()));
 }
 
-std::string windowCodePage() {
-    return deviceCodePage(chosen());
-}
-
-QString fromAnsi(std::string_view bytes) {
-    return fromUtf8(fromCodePage(bytes, windowCodePage()));
-}
-
-std::string toAnsi(const QString& text) {
-    return toCodePage(toUtf8(text), windowCodePage());
+std::string DeviceCodePage::toAnsi(const QString& text) const {
+    return toCodePage(toUtf8(text), name());
 }
 
 std::string toUtf8(const QString& text) {
@@ -47,7 +33,7 @@ std::string toUtf8(const QString& text) {
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
-EditorFileText editorFileText(std::string_view bytes) {
+EditorFileText editorFileText(std::string_view bytes, const DeviceCodePage& codePage) {
     if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
         return {fromUtf8(convertText(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", "UTF-8").text),
                 true};
@@ -55,11 +41,11 @@ EditorFileText editorFileText(std::string_view bytes) {
         return {fromUtf8(convertText(bytes, "UTF-8", "UTF-8").text), true};
     if (hasNonAscii(bytes) && isValidUtf8(bytes))
         return {fromUtf8(bytes), true};
-    return {fromAnsi(bytes), false};
+    return {codePage.fromAnsi(bytes), false};
 }
 
-std::string editorFileBytes(const QString& text, bool unicode) {
-    return unicode ? toUtf8(text) : toAnsi(text);
+std::string editorFileBytes(const QString& text, bool unicode, const DeviceCodePage& codePage) {
+    return unicode ? toUtf8(text) : codePage.toAnsi(text);
 }
 
 // A byte of a file name that is no part of a UTF-8 character stands in the window's text as the lone

@@ -7,18 +7,29 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace folidex::app {
 
-// The device code page chosen in the settings (empty: FOLIDEX_CODEPAGE, else the locale's), and the
-// one that is in force.
-void setChosenCodePage(std::string name);
-const std::string& chosenCodePage();
-std::string windowCodePage();
+// The device code page the window works in: a code page's name chosen on the e-book task's pages,
+// or empty for the environment's (FOLIDEX_CODEPAGE, else the locale's). The window holds one and
+// hands it to every task and page that shows or takes bytes of a database, and each run's setup
+// carries it, so a choice is in force everywhere at once.
+class DeviceCodePage {
+public:
+    const std::string& chosen() const { return m_chosen; }
+    void choose(std::string name) { m_chosen = std::move(name); }
+    // The code page in force.
+    std::string name() const;
 
-// Bytes of the device code page, and back.
-QString fromAnsi(std::string_view bytes);
-std::string toAnsi(const QString& text);
+    // Bytes of the code page, and back.
+    QString fromAnsi(std::string_view bytes) const;
+    std::string toAnsi(const QString& text) const;
+
+private:
+    std::string m_chosen;
+};
+
 // Desktop text for the engine.
 std::string toUtf8(const QString& text);
 
@@ -28,9 +39,9 @@ struct EditorFileText {
     QString text;
     bool unicode = false;
 };
-EditorFileText editorFileText(std::string_view bytes);
+EditorFileText editorFileText(std::string_view bytes, const DeviceCodePage& codePage);
 // The editor's text as a file: UTF-8 when it came so, else the device code page.
-std::string editorFileBytes(const QString& text, bool unicode);
+std::string editorFileBytes(const QString& text, bool unicode, const DeviceCodePage& codePage);
 
 // File names: bytes as they are. A byte that is no part of a UTF-8 character is kept in the QString
 // as the lone surrogate U+DC00 + byte, so a name that is not valid UTF-8 comes back whole.

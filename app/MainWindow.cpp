@@ -17,7 +17,7 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/WindowScale.h"
-#include "app/tasks/HeaderTask.h"
+#include "app/tasks/SavePage.h"
 #include "app/tasks/StoredValues.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
@@ -83,10 +83,6 @@ QString panelStyle() {
 QString longHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-HeaderTask& headerOf(const MainWindow& window) {
-    return window.task<HeaderTask>();
 }
 
 QStringList droppedPaths(const QMimeData* data) {
@@ -202,7 +198,7 @@ void MainWindow::buildPanel() {
     // Next and Convert.
     m_sourceList = new SourceList(m_panel, *m_prompter);
 
-    m_tasks = makeTaskTable(*m_prompter, m_panel);
+    m_tasks = makeTaskTable(*m_prompter, m_codePage, m_panel);
     for (WindowTask* task : m_tasks) {
         QStackedWidget* pages = task->pages();
         pages->setGeometry(QRect(kPageArea, QSize(279, task->navigates() ? 180 : 199)));
@@ -505,12 +501,12 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
 }
 
-TaskSetup MainWindow::runSetup(const WindowTask& task) const {
+TaskSetup MainWindow::runSetup() const {
     TaskSetup s;
-    s.runDate = folidex::runDate(m_runDay, task.dateEpoch());
+    s.runDate = folidex::runDate(m_runDay);
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
-    s.codePage = windowCodePage();
+    s.codePage = m_codePage.name();
     return s;
 }
 
@@ -523,17 +519,17 @@ void MainWindow::BConvertClick() {
     if (!task->readyToRun(sources)) {
         return;
     }
-    const std::vector<std::string> taken = task->usesList() ? sources : std::vector<std::string>{};
     runTask([&](QtTaskHost& host) {
-        const TaskReport report = task->run(sources, runSetup(*task), host);
+        const TaskReport report = task->run(sources, runSetup(), host);
         if (report.entries.empty() && !report.closing) {
             return; // nothing to do, nothing done
         }
-        const RunResults results = runResults(report, taken, task->queuedFor());
+        const RunResults results =
+            runResults(report, task->savePage() != nullptr ? task->savePage()->queuedFor() : QString());
         // The strip shows where the task stands while the results are open.
         m_skin->repaint();
         if (m_prompter->results(results) && results.kind == PromptKind::Question) {
-            task->acceptClosing(report, taken, *m_sourceList);
+            task->acceptClosing(report, *m_sourceList);
         }
     });
 }
@@ -565,17 +561,18 @@ void MainWindow::fillUserLists() {
     const PalmDesktop users;
     QStringList names;
     for (int i = 0; i < users.userCount(); ++i) {
-        names << fromAnsi(users.userName(i));
+        names << m_codePage.fromAnsi(users.userName(i));
     }
     for (WindowTask* t : m_tasks) {
-        t->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        if (SavePage* save = t->savePage()) {
+            save->setPalmUsers(names, names.isEmpty() ? -1 : users.lastUserIndex());
+        }
     }
 }
 
 void MainWindow::clearUsed() {
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden()) {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listCleared();
     }
 }
 
@@ -586,33 +583,14 @@ void MainWindow::openDialogFolderUsed(const QString& folder) {
 }
 
 void MainWindow::FListClick() {
-    const int index = m_sourceList->firstSelected();
-    if (index < 0) {
-        return;
-    }
-    HeaderTask& header = headerOf(*this);
-    if (!header.isHidden() && m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->listClicked(*m_sourceList);
     }
 }
 
 void MainWindow::selectionMoved() {
-    // Keeps the header page and the selection together: the page never shows another database
-    // than the selected entry, so Save can only write the one that is shown.
-    HeaderTask& header = headerOf(*this);
-    if (header.isHidden()) {
-        return;
-    }
-    const int index = m_sourceList->firstSelected();
-    if (index < 0 || m_sourceList->caption(index) == header.shownPath()) {
-        return;
-    }
-    if (m_sourceList->iconNumber(index) == 1) {
-        header.GetPDBInfo(m_sourceList->caption(index));
-    } else {
-        header.ClearInfoP();
+    for (WindowTask* t : m_tasks) {
+        t->selectionMoved(*m_sourceList);
     }
 }
 

@@ -4,6 +4,7 @@
 // and Next walk the task's pages as the task says, Convert runs the task shown and ends in the results
 // view of its report. It keeps the busy state, shows hints on the hint line, serves the skin's
 // commands and takes files dropped anywhere on it into the list. It never asks which task it holds.
+#include "app/AnsiText.h"
 #include "app/Prompter.h"
 #include "app/tasks/WindowTask.h"
 
@@ -41,6 +42,8 @@ public:
     SkinWidget& skin() { return *m_skin; }
     SourceList& sourceList() { return *m_sourceList; }
     Prompter& prompter() { return *m_prompter; }
+    // The device code page the window and its tasks work in.
+    const DeviceCodePage& codePage() const { return m_codePage; }
 
     // The table of tasks, in the order their pages were made.
     const std::vector<WindowTask*>& tasks() const { return m_tasks; }
@@ -56,7 +59,6 @@ public:
 
     // The task whose pages are navigated: None at start; the header page leaves it as it is.
     TaskId activeTask() const { return m_active != nullptr ? m_active->id() : TaskId::None; }
-    int ActiveTask() const { return static_cast<int>(activeTask()); }
     // The task whose pages are shown, or null on the welcome text.
     WindowTask* shownTask() const { return m_shown; }
 
@@ -88,7 +90,7 @@ public:
     // Runs work in the busy state; an error it throws is shown in one box and the busy state is left.
     void runTask(const std::function<void(QtTaskHost&)>& work);
 
-    // The source list's click and selection rule for the header page.
+    // A click and a move of the source list's selection, told to every task (WindowTask::listClicked).
     void FListClick();
     void selectionMoved();
 
@@ -139,9 +141,10 @@ private:
     WindowTask* taskOfSkinButton(int id) const;
     void clearUsed();
     void openDialogFolderUsed(const QString& folder);
-    TaskSetup runSetup(const WindowTask& task) const;
+    TaskSetup runSetup() const;
 
     std::unique_ptr<Prompter> m_prompter;
+    DeviceCodePage m_codePage;
     SkinWidget* m_skin;
     QFrame* m_panel;
     SourceList* m_sourceList;
@@ -156,7 +159,7 @@ private:
     WindowTask* m_shown = nullptr;
     WindowTask* m_active = nullptr;
     std::unique_ptr<InstallQueue> m_install;
-    // Today at the start: every run writes this day, in the epoch its task chooses.
+    // Today at the start: every run writes this day (in the epoch its task's options choose).
     FixedClock m_runDay;
     bool m_cancelled = false;
     bool m_runFinished = false;

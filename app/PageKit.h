@@ -43,6 +43,13 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 // A page's title label at its top, and its "Tips:" label at its bottom.
 QLabel* makeTitle(QWidget* page, const char* name, const QString& text);
 QLabel* makeTips(QWidget* page, const QString& text);
+// The row of a page's radio button or check box at y: the page's left margin and width.
+constexpr int kPageRowX = 16;
+constexpr int kPageRowWidth = 250;
+constexpr int kPageRowHeight = 18;
+inline QRect pageRow(int y) {
+    return QRect(kPageRowX, y, kPageRowWidth, kPageRowHeight);
+}
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place);
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& text, QRect place, bool checked);
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRect place, int maxLength = 0);

@@ -34,7 +34,7 @@ void QtTaskHost::entryDone(const EntryReport& entry) {
         // entry's message, which does, goes below it.
         const QString named = fromNativePath(entry.message);
         const bool namesFile = Prompter::messageText(entry.prompt->id, entry.prompt->value1, {}, {})
-                                   .contains(fromNativePath(fileNamePart(entry.source)));
+                                   .contains(fromNativePath(shownEntryName(entry.source)));
         show(*entry.prompt, namesFile ? QString() : named);
     }
 }

@@ -40,7 +40,8 @@ QString runFileDialog(QWidget* parent, bool save) {
 
 } // namespace
 
-QuickEditPage::QuickEditPage(Prompter& prompter, QWidget* parent) : QWidget(parent), m_prompter(prompter) {
+QuickEditPage::QuickEditPage(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent)
+    : QWidget(parent), m_prompter(prompter), m_codePage(codePage) {
     setObjectName("p1p01");
     makeLabel(this, "LTitle", QStringLiteral("Title"), QRect(4, 6, 30, 16));
     MEditTitle = makeEdit(this, "MEditTitle", QStringLiteral("Untitled"), QRect(36, 3, 238, 19), 31);
@@ -108,7 +109,7 @@ bool QuickEditPage::saveFile(const QString& path) {
     try {
         QString text = MEdit->toPlainText();
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        writeFileAtomic(toNativePath(path), editorFileBytes(text, m_unicodeFile));
+        writeFileAtomic(toNativePath(path), editorFileBytes(text, m_unicodeFile, m_codePage));
     } catch (const std::exception& e) {
         m_prompter.error(fromNativePath(e.what()));
         return false;
@@ -123,7 +124,7 @@ void QuickEditPage::loadDropped(const QStringList& paths) {
 }
 
 void QuickEditPage::setEditorBytes(const std::string& bytes) {
-    EditorFileText file = editorFileText(bytes);
+    EditorFileText file = editorFileText(bytes, m_codePage);
     m_unicodeFile = file.unicode;
     MEdit->setPlainText(unixLines(file.text));
 }

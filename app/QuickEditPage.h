@@ -11,13 +11,14 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
 class QuickEdit;
 
 class QuickEditPage : public QWidget {
     Q_OBJECT
 public:
-    QuickEditPage(Prompter& prompter, QWidget* parent = nullptr);
+    QuickEditPage(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     QLineEdit* MEditTitle;
     QuickEdit* MEdit;
@@ -56,6 +57,7 @@ private:
     void saveClicked();
 
     Prompter& m_prompter;
+    const DeviceCodePage& m_codePage;
     bool m_unicodeFile = false;
 };
 

@@ -4,21 +4,16 @@
 #include "platform/Paths.h"
 
 #include <QStringList>
-#include <map>
 #include <optional>
 
 namespace folidex::app {
 
 namespace {
 
-bool failedEntry(const EntryReport& e) {
-    return e.outcome == EntryOutcome::Failed || (e.outcome == EntryOutcome::Skipped && e.reason == SkipReason::Missing);
-}
-
 ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
     ResultRow row;
-    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(e.source);
-    row.entry = e.source == "Q" ? row.path : fromNativePath(fileNamePart(e.source));
+    row.path = e.source == "Q" ? QStringLiteral("Quick Convert text") : fromNativePath(shownEntry(e.source));
+    row.entry = e.source == "Q" ? row.path : fromNativePath(shownEntryName(e.source));
     if (row.entry.isEmpty()) {
         row.entry = row.path;
     }
@@ -40,7 +35,7 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
         if (!e.sourceKept.empty()) {
             row.text += QStringLiteral("; ") + fromNativePath(e.sourceKept);
         }
-    } else if (failedEntry(e)) {
+    } else if (e.outcome == EntryOutcome::Failed || e.reason == SkipReason::Missing) {
         row.outcome = RowOutcome::Failed;
         row.text = message.isEmpty() ? QStringLiteral("Failed") : message;
     } else if (e.reason == SkipReason::Kept) {
@@ -51,56 +46,6 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
         row.text = message.isEmpty() ? QStringLiteral("Passed over") : message;
     }
     return row;
-}
-
-// What the run did with each list entry: its report entry, or none (taken into the run's output, or
-// not reached).
-std::map<std::string, const EntryReport*> entriesBySource(const TaskReport& report) {
-    std::map<std::string, const EntryReport*> bySource;
-    for (const EntryReport& e : report.entries) {
-        bySource.emplace(e.source, &e);
-    }
-    return bySource;
-}
-
-// A walked folder's list entry ("/books/*.*") that the report does not name stands for the entries
-// the walk found below it: failed when one of them failed, done when none failed and one was
-// written, else skipped. Nothing when the report holds no entry below it.
-std::optional<EntryReport> folderOutcome(const TaskReport& report, const std::string& listEntry) {
-    std::string directory;
-    if (!isDirectoryEntry(listEntry, &directory)) {
-        return std::nullopt;
-    }
-    bool below = false;
-    bool written = false;
-    for (const EntryReport& e : report.entries) {
-        if (e.source.size() <= directory.size() || e.source.compare(0, directory.size(), directory) != 0) {
-            continue;
-        }
-        below = true;
-        if (failedEntry(e)) {
-            return e;
-        }
-        written = written || e.outcome == EntryOutcome::Written;
-    }
-    if (!below) {
-        return std::nullopt;
-    }
-    EntryReport outcome;
-    outcome.source = listEntry;
-    outcome.outcome = written ? EntryOutcome::Written : EntryOutcome::Skipped;
-    outcome.reason = written ? SkipReason::None : SkipReason::NotTaken;
-    return outcome;
-}
-
-// The outcome of a list entry: the report's entry of it, or its folder's; nullptr when neither.
-const EntryReport* outcomeOf(const std::map<std::string, const EntryReport*>& bySource, const TaskReport& report,
-                             const std::string& listEntry, std::optional<EntryReport>& folder) {
-    if (const auto found = bySource.find(listEntry); found != bySource.end()) {
-        return found->second;
-    }
-    folder = folderOutcome(report, listEntry);
-    return folder ? &*folder : nullptr;
 }
 
 const EntryReport* firstWritten(const TaskReport& report) {
@@ -124,79 +69,55 @@ QString doneWord(const std::optional<Prompt>& closing) {
 
 } // namespace
 
-std::vector<std::string> doneEntries(const TaskReport& report, const std::vector<std::string>& listEntries) {
-    const auto bySource = entriesBySource(report);
-    const bool oneOutput = !report.stopped && firstWritten(report) != nullptr;
+std::vector<std::string> doneEntries(const TaskReport& report) {
     std::vector<std::string> done;
-    for (const std::string& entry : listEntries) {
-        std::optional<EntryReport> folder;
-        const EntryReport* found = outcomeOf(bySource, report, entry, folder);
-        const bool isDone = found != nullptr ? found->outcome == EntryOutcome::Written : oneOutput;
-        if (isDone) {
-            done.push_back(entry);
+    for (const ListEntryVerdict& e : report.verdict().entries) {
+        if (!report.list.empty() && (e.outcome == ListOutcome::Written || e.outcome == ListOutcome::Queued ||
+                                     e.outcome == ListOutcome::Included)) {
+            done.push_back(e.entry);
         }
     }
     return done;
 }
 
-RunResults runResults(const TaskReport& report, const std::vector<std::string>& listEntries, const QString& queuedFor) {
+RunResults runResults(const TaskReport& report, const QString& queuedFor) {
     RunResults results;
-    const auto bySource = entriesBySource(report);
+    const TaskVerdict verdict = report.verdict();
     for (const EntryReport& e : report.entries) {
         results.rows.push_back(rowOf(e, queuedFor));
     }
     const EntryReport* output = firstWritten(report);
-    int failed = 0;
-    int skipped = 0;
-    for (const std::string& entry : listEntries) {
-        std::optional<EntryReport> folder;
-        if (const EntryReport* found = outcomeOf(bySource, report, entry, folder)) {
-            const EntryReport& e = *found;
-            if (e.outcome == EntryOutcome::Written) {
-                ++results.done;
-            } else if (failedEntry(e)) {
-                ++failed;
-            } else {
-                ++skipped;
-            }
+    for (const ListEntryVerdict& e : verdict.entries) {
+        if (e.outcome != ListOutcome::Included && e.outcome != ListOutcome::NotReached) {
             continue;
         }
         ResultRow row;
-        row.path = fromNativePath(entry);
-        row.entry = fromNativePath(fileNamePart(entry));
-        if (row.entry.isEmpty() || row.entry == QLatin1String("*.*")) {
+        row.path = fromNativePath(shownEntry(e.entry));
+        row.entry = fromNativePath(shownEntryName(e.entry));
+        if (row.entry.isEmpty()) {
             row.entry = row.path;
         }
-        if (report.stopped || output == nullptr) {
+        if (e.outcome == ListOutcome::NotReached) {
             row.outcome = RowOutcome::NotDone;
             row.text = report.stopped ? QStringLiteral("Not done: the run stopped at the failure")
                                       : QStringLiteral("Not done");
-            ++failed;
         } else {
             row.outcome = RowOutcome::Included;
             row.text = QStringLiteral("Taken into %1").arg(fromNativePath(output->output));
-            ++results.done;
         }
         results.rows.push_back(row);
     }
-    // A run over no list (a quick text) counts its own entries.
-    if (listEntries.empty()) {
-        for (const EntryReport& e : report.entries) {
-            if (e.outcome == EntryOutcome::Written) {
-                ++results.done;
-            } else if (failedEntry(e)) {
-                ++failed;
-            } else {
-                ++skipped;
-            }
-        }
-    }
-    const int total = results.done + failed + skipped;
+    const TaskCounts& c = verdict.counts;
+    results.done = static_cast<int>(c.done);
+    const std::size_t total = c.total();
     QStringList notDone;
-    if (skipped > 0) {
+    if (const std::size_t skipped = c.kept + c.wrongKind; skipped > 0) {
         notDone << QStringLiteral("%1 skipped").arg(skipped);
     }
-    if (failed > 0) {
+    if (c.passedOver > 0) {
+        notDone << QStringLiteral("%1 passed over").arg(c.passedOver);
+    }
+    if (const std::size_t failed = c.failed + c.missing + c.notReached; failed > 0) {
         notDone << QStringLiteral("%1 failed").arg(failed);
     }
     const QString what = doneWord(report.closing);
@@ -213,8 +134,8 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
         }
         return results;
     }
-    results.complete = failed == 0 && skipped == 0;
-    if (results.complete) {
+    results.complete = verdict.ok();
+    if (verdict.complete()) {
         if (!report.closing) {
             results.text = QStringLiteral("Done.");
             return results;
@@ -230,7 +151,8 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
         return results;
     }
     if (results.done == 0) {
-        results.kind = PromptKind::Warning;
+        // Nothing done: a warning when an entry asked for failed; a folder of nothing to take tells it.
+        results.kind = verdict.ok() ? PromptKind::Information : PromptKind::Warning;
         results.caption = QStringLiteral("Nothing %1").arg(what);
         results.text = QStringLiteral("None of the %1 entries was %2: %3.").arg(total).arg(what, notDone.join(", "));
         return results;
@@ -241,7 +163,7 @@ RunResults runResults(const TaskReport& report, const std::vector<std::string>& 
     // The closing question still offers to tidy up, now of what was done alone.
     if (report.closing && report.closing->kind == PromptKind::Question) {
         results.kind = PromptKind::Question;
-        results.text += listEntries.empty()
+        results.text += report.list.empty()
                             ? QStringLiteral("\nClear the edit field?")
                             : QStringLiteral("\nRemove the %1 entries %2 from the list?").arg(results.done).arg(what);
     } else {

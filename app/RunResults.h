@@ -1,8 +1,9 @@
 #pragma once
-// What the window tells after a run, built from the engine's report alone: a headline and one row
-// for each entry with its outcome. A complete run (every entry done) keeps the task's closing prompt,
-// counting the entries done; a run with an entry skipped, failed or not reached says what happened
-// instead, and never that it is complete; a run a failure stopped leads with the failure.
+// What the window tells after a run, built from the engine's report and its verdict alone: a headline
+// and one row for each entry with its outcome. A complete run (every entry done) keeps the task's
+// closing prompt, counting the entries done; a run with an entry skipped, failed, not reached or passed
+// over says what happened instead, and never that it is complete; a run a failure stopped leads with
+// the failure.
 #include "task/Messages.h"
 #include "task/Task.h"
 
@@ -39,16 +40,13 @@ struct RunResults {
     QString text;
     std::vector<ResultRow> rows;
     int done = 0;          // list entries done
-    bool complete = false; // every entry done, and the run not stopped
+    bool complete = false; // no entry asked for failed, and the run not stopped
 };
 
-// listEntries: the list the run took (empty for a run that took none, as a quick text); queuedFor:
-// the name of the user outputs were queued for.
-RunResults runResults(const TaskReport& report, const std::vector<std::string>& listEntries,
-                      const QString& queuedFor = {});
+// The report's verdict told: queuedFor is the name of the user outputs were queued for.
+RunResults runResults(const TaskReport& report, const QString& queuedFor = {});
 
-// The list entries that were done: written, or taken into the run's output. A walked folder is done
-// when no book below it failed and one was written.
-std::vector<std::string> doneEntries(const TaskReport& report, const std::vector<std::string>& listEntries);
+// The list entries that were done (written, queued, or taken into the run's output).
+std::vector<std::string> doneEntries(const TaskReport& report);
 
 } // namespace folidex::app

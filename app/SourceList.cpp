@@ -7,6 +7,7 @@
 #include "app/Prompter.h"
 #include "app/WindowScale.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,15 +32,14 @@ constexpr int kListHeight = 181;
 
 constexpr int kCaptionRole = Qt::UserRole + 1;
 
-// What the list shows of an entry: its name, a directory's with a separator after it.
+// What the list shows of an entry: its name, a directory's with a separator after it; its path
+// likewise, never the directory entry's "*.*".
 QString shownName(const QString& caption) {
-    const QString sep = QDir::separator();
-    QString path = caption;
-    if (path.endsWith(sep + QStringLiteral("*.*"))) {
-        path.chop(4);
-        return path.mid(path.lastIndexOf(sep) + 1) + sep;
-    }
-    return path.mid(path.lastIndexOf(sep) + 1);
+    return fromNativePath(folidex::shownEntryName(toNativePath(caption)));
+}
+
+QString shownPath(const QString& caption) {
+    return fromNativePath(folidex::shownEntry(toNativePath(caption)));
 }
 
 QString trimControls(const QString& path) {
@@ -153,8 +153,8 @@ void SourceList::AddF(const QString& path) {
     auto* item = new QListWidgetItem(fileIcon(icon), shownName(caption));
     item->setData(Qt::UserRole, icon);
     item->setData(kCaptionRole, caption);
-    item->setToolTip(caption);
-    item->setData(Qt::AccessibleDescriptionRole, caption);
+    item->setToolTip(shownPath(caption));
+    item->setData(Qt::AccessibleDescriptionRole, shownPath(caption));
     FList->addItem(item);
 }
 

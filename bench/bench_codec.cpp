@@ -1,107 +1,77 @@
-// DOC codec speed: MB of text per second, encoding records of 4096 bytes and decoding whole books,
-// on an English novel, on GB2312-like double-byte text and on random bytes; and a whole book of the
-// novel laid out with its records compressed on one thread and on every processor.
+// DOC codec speed in MB of text per second on English prose, Chinese GB2312 text, an HTML page and
+// random bytes (bench/BenchTexts.h): the decoder alone (each record's code into a buffer sized
+// once, as a reader that keeps its buffers calls it), the standard and the smallest encoder on
+// records of 4096 bytes; then a whole book of the prose decoded (whole, and streamed on one thread
+// and on every processor) and laid out with its records compressed on one thread and on every
+// processor. bench/codec_peers.py prints the codec's figures beside the peers'.
+#include "BenchTexts.h"
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace folidex;
+using bench::chinese;
+using bench::englishProse;
+using bench::html;
+using bench::randomBytes;
 
 namespace {
 
-std::string corpusDir() {
-    if (const char* dir = std::getenv("FOLIDEX_CORPUS_DIR"))
-        return dir;
-    return FOLIDEX_CORPUS_DIR;
+using Text = const std::string& (*)();
+using Encoder = void (*)(std::string_view, Bytes&);
+
+bool haveText(benchmark::State& state, const std::string& text) {
+    if (text.empty())
+        state.SkipWithError("text not found; set FOLIDEX_CORPUS_DIR");
+    return !text.empty();
 }
 
-const std::string& novel() {
-    static const std::string text = [] {
-        std::ifstream in(corpusDir() + "/war_and_peace.txt", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }();
-    return text;
+void standard(std::string_view record, Bytes& out) {
+    EncodeDocRecord(record, out);
 }
 
-// Words of 1..4 double-byte characters from a small vocabulary, frequent ones more often, with
-// ASCII punctuation and line breaks: close to GB2312 prose as far as repeats go.
-const std::string& doubleByte() {
-    static const std::string text = [] {
-        std::mt19937 rng(2);
-        std::vector<std::string> words(3000);
-        for (auto& w : words) {
-            const int chars = 1 + static_cast<int>(rng() % 4);
-            for (int i = 0; i < chars; ++i) {
-                w.push_back(static_cast<char>(0xB0 + rng() % 72));
-                w.push_back(static_cast<char>(0xA1 + rng() % 94));
-            }
-        }
-        std::string s;
-        while (s.size() < 2'000'000) {
-            const std::size_t r = rng() % words.size();
-            s += words[r * r / words.size()];
-            const unsigned p = rng() % 12;
-            if (p == 0)
-                s += "\r\n";
-            else if (p == 1)
-                s += "\xA3\xAC"; // full-width comma
-        }
-        return s;
-    }();
-    return text;
+void smallest(std::string_view record, Bytes& out) {
+    EncodeDocRecordSmallest(record, out);
 }
 
-const std::string& randomBytes() {
-    static const std::string text = [] {
-        std::mt19937 rng(3);
-        std::string s(1'000'000, '\0');
-        for (auto& c : s)
-            c = static_cast<char>(rng() & 0xFF);
-        return s;
-    }();
-    return text;
-}
-
-void encode(benchmark::State& state, const std::string& (*corpus)()) {
+void encode(benchmark::State& state, Text corpus, Encoder encoder) {
     const std::string& text = corpus();
-    if (text.empty()) {
-        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+    if (!haveText(state, text))
         return;
-    }
     Bytes out;
     out.reserve(2 * text.size());
     for (auto _ : state) {
         out.clear();
         for (std::size_t at = 0; at < text.size(); at += kDocRecordSize)
-            EncodeDocRecord(std::string_view(text).substr(at, kDocRecordSize), out);
+            encoder(std::string_view(text).substr(at, kDocRecordSize), out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(text.size());
 }
 
-// A whole book laid out, its records compressed on one thread or on every processor (threads:0);
-// wall-clock time, as the threads share the work.
-void book(benchmark::State& state, const std::string& (*corpus)()) {
+void decode(benchmark::State& state, Text corpus) {
     const std::string& text = corpus();
-    if (text.empty()) {
-        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+    if (!haveText(state, text))
         return;
+    std::vector<Bytes> codes;
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at < text.size(); at += kDocRecordSize) {
+        codes.push_back(EncodeDocRecord(std::string_view(text).substr(at, kDocRecordSize)));
+        longest = std::max(longest, codes.back().size());
     }
-    DocBookOptions options{true, false, 0};
-    options.threads = static_cast<unsigned>(state.range(0));
+    std::vector<char> buffer(DocDecodedBound(longest) + kDocDecodeSlack);
     for (auto _ : state) {
-        Bytes db = BuildDocDatabase(text, "bench", options);
-        benchmark::DoNotOptimize(db.data());
+        std::size_t made = 0;
+        for (const Bytes& code : codes)
+            made += DecodeDocRecord(code, code.size(), buffer.data(), 0, buffer.size()).written;
+        benchmark::DoNotOptimize(buffer.data());
+        if (made != text.size())
+            state.SkipWithError("decoded text differs");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -111,16 +81,15 @@ struct CountingHook : DecodeYield {
     void yield(std::size_t n) override { total += n; }
 };
 
-void decode(benchmark::State& state, const std::string& (*corpus)(), bool withHook) {
-    const std::string& text = corpus();
-    if (text.empty()) {
-        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+// A whole book decoded into one text, with or without the hook.
+void bookWhole(benchmark::State& state, bool withHook) {
+    const std::string& text = englishProse();
+    if (!haveText(state, text))
         return;
-    }
     const Bytes book = BuildDocDatabase(text, "bench", {true, false, 0});
     CountingHook hook;
     for (auto _ : state) {
-        Bytes back = DecodeDocText(book, withHook ? &hook : nullptr);
+        Bytes back = DecodeDocBook(book, withHook ? &hook : nullptr);
         benchmark::DoNotOptimize(back.data());
         if (back.size() != text.size())
             state.SkipWithError("decoded text differs");
@@ -128,20 +97,23 @@ void decode(benchmark::State& state, const std::string& (*corpus)(), bool withHo
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-// The streaming form: the book read through views of the whole buffer, the text handed over in
-// pieces that are only counted, as a file would take them.
-void decodeStreamed(benchmark::State& state, const std::string& (*corpus)()) {
-    const std::string& text = corpus();
-    if (text.empty()) {
-        state.SkipWithError("corpus not found; set FOLIDEX_CORPUS_DIR");
+// The streaming form on one thread or on every processor (threads:0): the book read through views
+// of the whole buffer, the text handed over in pieces that are only counted, as a file would take
+// them; wall-clock time, as the threads share the work.
+void bookStreamed(benchmark::State& state) {
+    const std::string& text = englishProse();
+    if (!haveText(state, text))
         return;
-    }
     const Bytes book = BuildDocDatabase(text, "bench", {true, false, 0});
     struct Views : DocFileBytes {
         std::string_view file;
         std::uint64_t size() const override { return file.size(); }
         std::string_view at(std::uint64_t offset, std::size_t) override {
             return offset < file.size() ? file.substr(static_cast<std::size_t>(offset)) : std::string_view();
+        }
+        void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+            if (offset < file.size())
+                file.copy(to, n, static_cast<std::size_t>(offset));
         }
     } views;
     views.file = book;
@@ -151,21 +123,42 @@ void decodeStreamed(benchmark::State& state, const std::string& (*corpus)()) {
     };
     for (auto _ : state) {
         Count count;
-        DecodeDocText(views, count);
+        DecodeDocBook(views, count, nullptr, kDocTextPiece, static_cast<unsigned>(state.range(0)));
         if (count.total != text.size())
             state.SkipWithError("decoded text differs");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// A whole book laid out, its records compressed on one thread or on every processor (threads:0).
+void bookLayout(benchmark::State& state) {
+    const std::string& text = englishProse();
+    if (!haveText(state, text))
+        return;
+    DocBookOptions options{true, false, 0};
+    options.threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        Bytes db = BuildDocDatabase(text, "bench", options);
+        benchmark::DoNotOptimize(db.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(encode, novel, novel)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode, double_byte, doubleByte)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(encode, random, randomBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(book, novel, novel)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decode, novel, novel, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decode, double_byte, doubleByte, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decode, random, randomBytes, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decode, novel_with_hook, novel, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeStreamed, novel, novel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, english, englishProse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, chinese, chinese)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, html, html)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, random, randomBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, standard_english, englishProse, standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, standard_chinese, chinese, standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, standard_html, html, standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, standard_random, randomBytes, standard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, best_english, englishProse, smallest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, best_chinese, chinese, smallest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, best_html, html, smallest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encode, best_random, randomBytes, smallest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bookWhole, english, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bookWhole, english_with_hook, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(bookStreamed)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bookLayout)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,12 +1,12 @@
 // E-book making speed on War and Peace (3.3 MB) with the default options: the character pass alone,
 // the pass with HTML handling, the HTML pass over a 20 MB page, the source-encoding rule, and one e-book whole (read,
 // filter, title, compress, lay out, write). Bytes per second count source bytes.
+#include "BenchTexts.h"
 #include "ebook/CharacterPass.h"
 #include "ebook/EbookConversion.h"
 #include "ebook/EntityTable.h"
 #include "ebook/SourceKind.h"
 #include "ebook/SourceText.h"
-#include "platform/Files.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -17,14 +17,10 @@ using namespace folidex;
 namespace {
 
 std::string corpusFile() {
-    const char* dir = std::getenv("FOLIDEX_CORPUS_DIR");
-    return std::string(dir ? dir : FOLIDEX_CORPUS_DIR) + "/war_and_peace.txt";
+    return bench::corpusDir() + "/war_and_peace.txt";
 }
 
-const std::string& novel() {
-    static const std::string text = readFile(corpusFile());
-    return text;
-}
+using bench::novel;
 
 void BM_CharacterPass(benchmark::State& state) {
     ConversionOptions options;
@@ -39,45 +35,8 @@ void BM_CharacterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterPass)->Arg(0)->Arg(1)->ArgName("html")->Unit(benchmark::kMillisecond);
 
-// A 20 MB HTML page made of the novel: its paragraphs as <p> elements under a heading every 50,
-// its accents, dashes and ampersands as named and numeric references, a head with a title, a style
-// sheet and a script.
 const std::string& htmlPage() {
-    static const std::string page = [] {
-        std::string body;
-        const std::string& text = novel();
-        std::size_t start = 0;
-        int paragraphs = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find("\n\n", start);
-            if (end == std::string::npos)
-                end = text.size();
-            if (paragraphs++ % 50 == 0)
-                body += "<h2 class=\"chapter\">Chapter " + std::to_string(paragraphs / 50 + 1) + "</h2>\n";
-            body += "<p>";
-            for (std::size_t i = start; i < end; ++i) {
-                const std::string_view rest(text.data() + i, end - i);
-                if (rest.starts_with("\xC3\xA9")) {
-                    body += "&eacute;";
-                    ++i;
-                } else if (rest.starts_with("\xE2\x80\x94")) {
-                    body += "&#8212;";
-                    i += 2;
-                } else if (text[i] == '&') {
-                    body += "&amp;";
-                } else {
-                    body += text[i];
-                }
-            }
-            body += "</p>\n";
-            start = end + 2;
-        }
-        std::string html = "<html><head><title>War and Peace</title><style>p { margin: 0 }</style>"
-                           "<script>var x = 1;</script></head><body>\n";
-        while (html.size() < (20u << 20))
-            html += body;
-        return html + "</body></html>\n";
-    }();
+    static const std::string page = bench::htmlOfNovel(20u << 20);
     return page;
 }
 

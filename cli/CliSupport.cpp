@@ -6,6 +6,7 @@
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "task/TaskRun.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,12 +17,17 @@ namespace {
 PalmDesktopQueue g_installQueue;
 }
 
-TaskSetup commandLineSetup(const std::string& codePage, DateEpoch epoch) {
-    TaskSetup setup;
-    setup.runDate = runDate(SystemClock(), epoch);
+void completeSetup(TaskSetup& setup) {
+    setup.runDate = runDate(SystemClock());
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
-    setup.codePage = deviceCodePage(codePage);
+    setup.codePage = deviceCodePage(setup.codePage);
+}
+
+TaskSetup commandLineSetup(const std::string& codePage) {
+    TaskSetup setup;
+    setup.codePage = codePage;
+    completeSetup(setup);
     return setup;
 }
 
@@ -88,13 +94,33 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
 int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force,
             const std::string& target) {
     CliTaskHost host(streams.out, streams.err, streams.progressBar, force, target);
+    int status = kExitFailed;
     try {
-        task(host);
+        status = exitStatus(task(host).verdict());
     } catch (const std::exception& e) {
-        host.error(e.what());
+        host.warning(e.what());
     }
     host.finishProgress();
-    return host.failed() ? 1 : 0;
+    return status;
+}
+
+int runOne(CliStreams& streams, const std::string& entry, const std::function<void()>& work) {
+    SilentTaskHost host;
+    TaskRun run(host, TaskSetup{}, {entry});
+    run.entry(entry, [&] {
+        try {
+            work();
+        } catch (const Error&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(e.what());
+        }
+        run.written(entry, {});
+    });
+    const TaskReport report = run.finish();
+    if (const EntryReport* failure = report.failure())
+        streams.err << "folidex-cli: " << failure->message << '\n';
+    return exitStatus(report.verdict());
 }
 
 CLI::Option* addForce(CLI::App* command, bool& force) {
@@ -103,10 +129,16 @@ CLI::Option* addForce(CLI::App* command, bool& force) {
                              "(a read-only file is never replaced)");
 }
 
-CLI::Option* addFollowLinks(CLI::App* command, bool& follow) {
-    return command->add_flag("--follow-links", follow,
-                             "In a directory, take a link to a file outside it as that file (by default such a "
-                             "link is left out and named)");
+CLI::Option* addFollowLinks(CLI::App* command, LinksOut& links) {
+    return command->add_flag_callback(
+        "--follow-links", [&links] { links = LinksOut::Follow; },
+        "In a directory, take a link to a file outside it as that file (by default such a link is left out and "
+        "named)");
+}
+
+CLI::Option* addOffFlag(CLI::App* command, const std::string& name, bool& value, const std::string& help) {
+    return command->add_flag_callback(
+        name, [&value] { value = false; }, help);
 }
 
 } // namespace folidex::cli

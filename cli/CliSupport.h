@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "core/Choice.h"
 #include "core/PalmDate.h"
+#include "platform/Files.h"
 #include "task/Task.h"
 
 #include <CLI/CLI.hpp>
@@ -16,10 +17,11 @@
 
 namespace folidex::cli {
 
-// The setup of a command line's request: today's run date (stored in the epoch given), the Palm
-// Desktop install queue, a failure that goes on with the next entry, and the device code page
-// (codePage from --codepage, else the environment's).
-TaskSetup commandLineSetup(const std::string& codePage = {}, DateEpoch epoch = DateEpoch::Unix1970);
+// The setup of a command line's request, its code page as --codepage gave it: today's run date, the
+// Palm Desktop install queue, a failure that goes on with the next entry, and the device code page
+// (the one given, else the environment's).
+void completeSetup(TaskSetup& setup);
+TaskSetup commandLineSetup(const std::string& codePage = {});
 
 // "--codepage NAME": the device code page, checked to be one the converter knows.
 CLI::Option* addCodePageOption(CLI::App* command, std::string& codePage);
@@ -37,29 +39,46 @@ Destination destinationFrom(const std::string& outDir, const std::string& instal
 // Runs one task with the command line's host; an error thrown before or around it is reported the
 // same way. force: existing files the task would keep are replaced (--force). target names the
 // encoding the task writes text in, for the warning about characters it has no form for. Returns the
-// exit status: 0 when every entry went well, 1 otherwise.
+// exit status: the report's verdict, or 1 for an error around the task.
 int runTask(CliStreams& streams, const std::function<TaskReport(TaskHost&)>& task, bool force = false,
             const std::string& target = {});
+
+// A command's own work on one entry (a file shown, the user list) as a run of that one entry: an error
+// it throws is the entry's failure, told on standard error. Returns the exit status of its verdict.
+int runOne(CliStreams& streams, const std::string& entry, const std::function<void()>& work);
 
 // "--force": replace existing files that the command would otherwise keep (never a read-only one).
 CLI::Option* addForce(CLI::App* command, bool& force);
 
 // "--follow-links": a directory's links to files outside it are taken as those files (by default
 // they are left out, each named on standard error).
-CLI::Option* addFollowLinks(CLI::App* command, bool& follow);
+CLI::Option* addFollowLinks(CLI::App* command, LinksOut& links);
 
-// An option that takes one of a choice's words.
-template <class E>
-CLI::Option* addChoice(CLI::App* command, const std::string& name, E& value, const std::string& help) {
+// A flag that turns an option off: "--no-compress" sets value false when given.
+CLI::Option* addOffFlag(CLI::App* command, const std::string& name, bool& value, const std::string& help);
+
+// An option limited to a choice's words, shown as its text.
+template <class E> CLI::Option* takingChoiceWords(CLI::Option* option) {
     std::map<std::string, E> words;
     std::string text;
     for (const ChoiceWord<E>& w : Choice<E>::words) {
         words.emplace(std::string(w.word), w.value);
         text += (text.empty() ? "" : "|") + std::string(w.word);
     }
-    return command->add_option(name, value, help)
-        ->transform(CLI::CheckedTransformer(words, CLI::ignore_case))
-        ->option_text(text);
+    return option->transform(CLI::CheckedTransformer(words, CLI::ignore_case))->option_text(text);
+}
+
+// An option that takes one of a choice's words.
+template <class E>
+CLI::Option* addChoice(CLI::App* command, const std::string& name, E& value, const std::string& help) {
+    return takingChoiceWords<E>(command->add_option(name, value, help));
+}
+
+// The same, the choice handed to set.
+template <class E>
+CLI::Option* addChoiceFunction(CLI::App* command, const std::string& name, std::function<void(E)> set,
+                               const std::string& help) {
+    return takingChoiceWords<E>(command->add_option_function<E>(name, std::move(set), help));
 }
 
 // "--date-epoch unix|palm": the epoch of the dates in the databases a command makes.

@@ -63,24 +63,16 @@ void CliTaskHost::entryDone(const EntryReport& entry) {
             m_err << "folidex-cli: \"" << entry.source << "\": " << n
                   << (n == 1 ? " character has" : " characters have") << " no form in "
                   << (m_target.empty() ? std::string("the code page") : m_target) << " and became \"?\"\n";
-    } else if (entry.reason == SkipReason::NotTaken) {
-        warning(entry.message);
     } else if (entry.reason == SkipReason::Kept) {
-        error(entry.message + " (--force replaces it)");
+        warning(entry.message + " (--force replaces it)");
     } else if (!entry.message.empty()) {
-        error(entry.message);
+        warning(entry.message);
     }
 }
 
 void CliTaskHost::warning(std::string_view text) {
     finishProgress();
     m_err << "folidex-cli: " << text << '\n';
-}
-
-void CliTaskHost::error(std::string_view text) {
-    finishProgress();
-    m_err << "folidex-cli: " << text << '\n';
-    m_failed = true;
 }
 
 } // namespace folidex::cli

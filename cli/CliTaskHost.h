@@ -1,8 +1,8 @@
 #pragma once
 // The command line's TaskHost: a progress bar on a terminal, one line on standard output for each
-// file written (or queued; see shownPath), and one line on standard error for each entry skipped or failed, which
-// also makes the exit status 1; warnings go to standard error too. A file written with characters its
-// target encoding has no form for gets a warning line that counts them (the status stays 0).
+// file written (or queued; see shownPath), and one line on standard error for each entry skipped or
+// failed; warnings go to standard error too. A file written with characters its target encoding has no
+// form for gets a warning line that counts them. The exit status is the report's (exitStatus).
 #include "task/Task.h"
 
 #include <ostream>
@@ -28,13 +28,10 @@ public:
     void setProgress(int value) override;
     void yield() override {}
     void entryDone(const EntryReport& entry) override;
-    // On standard error; the exit status stays as it is.
+    // On standard error, as every message of an entry.
     void warning(std::string_view text) override;
     bool confirmReplace(const std::string&) override { return m_force; }
 
-    // Reports an error on standard error and remembers the failure.
-    void error(std::string_view text);
-    bool failed() const { return m_failed; }
     void finishProgress();
 
 private:
@@ -43,7 +40,6 @@ private:
     bool m_progressBar;
     bool m_force;
     std::string m_target;
-    bool m_failed = false;
     int m_shown = -1;
 };
 

@@ -95,7 +95,12 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
     out << "Sort-info offset:   " << h.sortInfoOffset << '\n';
     out << "Type:               \"" << printable({h.type.data(), 4}) << "\"\n";
     out << "Creator:            \"" << printable({h.creator.data(), 4}) << "\"\n";
-    out << "Kind:               " << databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) << '\n';
+    const std::string_view encrypted = view->recordCount() > 0
+                                           ? encryptedBookKind(data, view->record(0).substr(0, kRecord0Probe))
+                                           : std::string_view();
+    out << "Kind:               "
+        << (encrypted.empty() ? databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) : kindLabel(encrypted))
+        << '\n';
     out << "Unique-ID seed:     " << h.uniqueIdSeed << '\n';
     out << "Next record list:   " << h.nextRecordList << '\n';
     out << "Record count:       " << h.recordCount << '\n';
@@ -168,12 +173,7 @@ void addDumpCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("FILE", opts->file, "A Palm database (.pdb, .prc)")->required();
     addCodePageOption(cmd, opts->codePage);
     cmd->callback([opts, &streams, &status] {
-        try {
-            dump(opts->file, deviceCodePage(opts->codePage), streams.out);
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
+        status = runOne(streams, opts->file, [&] { dump(opts->file, deviceCodePage(opts->codePage), streams.out); });
     });
 }
 

@@ -20,24 +20,14 @@ namespace folidex::cli {
 
 namespace {
 
-struct EbookCliOptions {
-    std::vector<std::string> paths;
+// The request as the options fill it, and the command line's own words around it.
+struct EbookCommand {
+    EbookRequest request;
     std::string outDir;
     std::string install;
     bool quick = false;
     std::string title = "Untitled";
-    std::string codePage;
-    ConversionOptions conversion;
-    bool noCompress = false;
-    bool keepTags = false;
-    bool keepSingleBreaks = false;
-    bool noAutoTitle = false;
-    bool noBackup = false;
-    bool keepEntities = false;
-    bool asText = false;
     bool force = false;
-    bool followLinks = false;
-    DateEpoch dateEpoch = DateEpoch::Unix1970;
 };
 
 // A directory argument as the list's directory entry: its absolute path, so that the merged file
@@ -50,28 +40,15 @@ std::string entryFor(const std::string& path) {
     return directoryEntry(ec ? path : p.string());
 }
 
-TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& host) {
-    EbookRequest request;
-    ConversionOptions& c = request.options.conversion;
-    c = o.conversion;
-    c.compress = !o.noCompress;
-    c.removeHtmlTags = !o.keepTags;
-    c.ignoreSingleLineBreaks = !o.keepSingleBreaks;
-    c.titleFromText = !o.noAutoTitle;
-    c.backup = !o.noBackup;
-    c.convertHtmlEntities = !o.keepEntities;
-    request.setup = commandLineSetup(o.codePage, o.dateEpoch);
+TaskReport runEbook(EbookCommand& o, CliStreams& streams, TaskHost& host) {
+    EbookRequest& request = o.request;
+    completeSetup(request.setup);
     request.options.destination =
         destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
-    request.sourcesAsText = o.asText;
-    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
     if (o.quick) {
         std::ostringstream text;
         text << streams.in.rdbuf();
         request.quick = QuickText{std::move(text).str(), o.title, {}}; // into the current directory
-    } else {
-        for (const std::string& p : o.paths)
-            request.sources.push_back(entryFor(p));
     }
     return makeEbooks(request, host);
 }
@@ -79,13 +56,14 @@ TaskReport runEbook(const EbookCliOptions& o, CliStreams& streams, TaskHost& hos
 } // namespace
 
 void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
-    auto o = std::make_shared<EbookCliOptions>();
+    auto o = std::make_shared<EbookCommand>();
     CLI::App* cmd =
         app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents, EPUB books and directories");
     // A missing source is that entry's failure, not a usage error: the others are still converted.
-    cmd->add_option("PATH", o->paths,
+    cmd->add_option("PATH", o->request.sources,
                     "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, and "
-                    "directories (each merged first)");
+                    "directories (each merged first)")
+        ->transform(CLI::Validator([](std::string& path) { return path = entryFor(path), std::string(); }, ""));
     cmd->add_option("--out-dir", o->outDir,
                     "\"In the follow directory\": write the e-books there, never replacing "
                     "a file (default: next to each source)")
@@ -95,7 +73,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                                        "Quick Convert: the text comes from standard input; writes <title>_.PDB "
                                        "in the current directory");
     cmd->add_option("--title", o->title, "The Quick Convert title (default \"Untitled\")")->needs(quick);
-    ConversionOptions& c = o->conversion;
+    ConversionOptions& c = o->request.options.conversion;
     addChoice(cmd, "--breaks", c.removeLineBreaks, "Remove line breaks (default cr)");
     addChoice(cmd, "--translate", c.translateLineBreaks, "Line-break translation (default none)");
     addChoice(cmd, "--tabs", c.tabs, "Tabs kept, or each made line breaks or spaces (default keep)");
@@ -109,35 +87,35 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                       "auto (default): UTF-8 text, and text with a UTF-8 or UTF-16 byte-order mark, is converted "
                       "to the code page, other text kept byte for byte; keep: every byte kept; NAME: converted "
                       "from that encoding");
-    addCodePageOption(cmd, o->codePage);
+    addCodePageOption(cmd, o->request.setup.codePage);
     addChoice(cmd, "--chinese", c.chinese, "Chinese code conversion, after the code page's (default none)");
     addChoice(cmd, "--trim", c.trim, "Trim spaces at the line ends (default none)");
-    cmd->add_flag("--no-compress", o->noCompress, "Store the text uncompressed");
+    addOffFlag(cmd, "--no-compress", c.compress, "Store the text uncompressed");
     addChoice(cmd, "--compression", c.compression,
               "standard (default): the usual encoder; best: the smallest records the format allows, a few per "
               "cent smaller, at about a quarter of the speed");
-    cmd->add_flag("--keep-tags", o->keepTags, "Keep HTML tags");
-    cmd->add_flag("--keep-single-breaks", o->keepSingleBreaks, "Keep blank lines (runs of line breaks)");
-    cmd->add_flag("--no-auto-title", o->noAutoTitle, "Title from the file name, not from the text");
+    addOffFlag(cmd, "--keep-tags", c.removeHtmlTags, "Keep HTML tags");
+    addOffFlag(cmd, "--keep-single-breaks", c.ignoreSingleLineBreaks, "Keep blank lines (runs of line breaks)");
+    addOffFlag(cmd, "--no-auto-title", c.titleFromText, "Title from the file name, not from the text");
     cmd->add_flag("--delete-original", c.deleteOriginal, "Delete each source file after its conversion");
-    cmd->add_flag("--no-backup", o->noBackup, "Clear the \"Backup while HotSync\" attribute");
-    cmd->add_flag("--keep-entities", o->keepEntities, "Keep HTML entities such as &amp; as they are");
+    addOffFlag(cmd, "--no-backup", c.backup, "Clear the \"Backup while HotSync\" attribute");
+    addOffFlag(cmd, "--keep-entities", c.convertHtmlEntities, "Keep HTML entities such as &amp; as they are");
     cmd->add_flag("--remove-spaces", c.removeAllSpaces, "Remove all spaces");
-    cmd->add_flag("--as-text", o->asText,
+    cmd->add_flag("--as-text", o->request.sourcesAsText,
                   "Take every file as plain text (by --source-encoding): no document import, no EPUB reading, and a "
                   "binary file (ZIP, PDF, image, database) not refused");
-    addFollowLinks(cmd, o->followLinks);
+    addFollowLinks(cmd, o->request.links);
     cmd->add_option_function<std::string>(
            "--bookmarks",
-           [o](const std::string& word) {
-               ConversionOptions& options = o->conversion;
+           [&c](const std::string& word) {
+               ConversionOptions& options = c;
                if (const auto choice = choiceFromWord<BookmarkSource>(word);
                    choice && *choice != BookmarkSource::Pattern) {
                    options.bookmarks = *choice;
                    return;
                }
                if (const std::string why = patternError(word); !why.empty())
-                   throw CLI::ValidationError("--bookmarks", "\"" + word + "\" is no regular expression: " + why);
+                   throw CLI::ValidationError("--bookmarks", "the pattern \"" + word + "\" cannot be used: " + why);
                options.bookmarks = BookmarkSource::Pattern;
                options.bookmarkPattern = word;
            },
@@ -152,16 +130,16 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
                   "indented line, and after a line that ends a sentence when the next starts with a capital and "
                   "its first word would have fitted on the line within the text's width (the length 90% of its "
                   "lines keep to); a block whose lines are all under 3/4 of that width (verse) keeps its lines");
-    addDateEpochOption(cmd, o->dateEpoch);
+    addDateEpochOption(cmd, o->request.options.dateEpoch);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
-        if (o->quick && !o->paths.empty())
+        if (o->quick && !o->request.sources.empty())
             throw CLI::ValidationError("--quick reads the text from standard input and takes no PATH");
-        if (!o->quick && o->paths.empty())
+        if (!o->quick && o->request.sources.empty())
             throw CLI::ValidationError("no PATH given (or --quick for the text on standard input)");
         status = runTask(
             streams, [&](TaskHost& host) { return runEbook(*o, streams, host); }, o->force,
-            deviceCodePage(o->codePage));
+            deviceCodePage(o->request.setup.codePage));
     });
 }
 

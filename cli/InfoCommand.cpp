@@ -135,14 +135,7 @@ void addInfoCommand(CLI::App& app, CliStreams& streams, int& status) {
     cmd->add_option("--type", opts->type, "Database type, at most four characters");
     cmd->add_option("--creator", opts->creator, "Creator ID, at most four characters");
     addCodePageOption(cmd, opts->codePage);
-    cmd->callback([opts, &streams, &status] {
-        try {
-            run(*opts, streams);
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
-    });
+    cmd->callback([opts, &streams, &status] { status = runOne(streams, opts->file, [&] { run(*opts, streams); }); });
 }
 
 } // namespace folidex::cli

@@ -15,57 +15,56 @@ namespace folidex::cli {
 
 namespace {
 
-struct StoreCliOptions {
-    bool each = false;
-    std::string archive = "Archive.zip";
+struct StoreCommand {
+    StoreRequest request;
     std::string outDir;
     std::string install;
-    std::string codePage;
-    DateEpoch dateEpoch = DateEpoch::Unix1970;
-    std::vector<std::string> paths;
     bool force = false;
-    bool followLinks = false;
 };
 
-TaskReport runStore(const StoreCliOptions& o, TaskHost& host) {
-    const std::string codePage = deviceCodePage(o.codePage);
-    const std::size_t length = hostToDevice(o.archive, codePage).text.size();
+TaskReport runStore(StoreCommand& o, TaskHost& host) {
+    StoreRequest& request = o.request;
+    completeSetup(request.setup);
+    const std::string& codePage = request.setup.codePage;
+    const std::string& archive = request.options.archiveTitle;
+    const std::size_t length = hostToDevice(archive, codePage).text.size();
     if (length == 0 || length > 31)
-        throw Error("--archive \"" + o.archive + "\": the title takes 1 to 31 bytes in " + codePage);
-    StoreRequest request;
-    request.options.mode = o.each ? StorageMode::EachFile : StorageMode::Archive;
-    request.options.archiveTitle = o.archive;
+        throw Error("--archive \"" + archive + "\": the title takes 1 to 31 bytes in " + codePage);
     // Without --out-dir, one file's database goes beside it and an archive into the current folder.
+    const bool each = request.options.mode == StorageMode::EachFile;
     request.options.destination = destinationFrom(
-        o.outDir, o.install, o.each ? DestinationKind::BesideSource : DestinationKind::IntoFolder, codePage);
+        o.outDir, o.install, each ? DestinationKind::BesideSource : DestinationKind::IntoFolder, codePage);
     if (request.options.destination.folder.empty())
         request.options.destination.folder = currentDirectory();
-    request.setup = commandLineSetup(codePage, o.dateEpoch);
-    request.links = o.followLinks ? LinksOut::Follow : LinksOut::LeaveOut;
-    // A directory is listed the way the window lists it: its path, the separator and "*.*".
-    for (const std::string& path : o.paths)
-        request.sources.push_back(directoryExists(path) ? directoryEntry(path) : path);
     return storeFiles(request, host);
 }
 
 } // namespace
 
 void addStoreCommand(CLI::App& app, CliStreams& streams, int& status) {
-    auto o = std::make_shared<StoreCliOptions>();
+    auto o = std::make_shared<StoreCommand>();
     CLI::App* cmd = app.add_subcommand(
         "store", "Store files inside Palm databases (default: all of them in one archive titled \"Archive.zip\")");
-    auto* each = cmd->add_flag("--each", o->each, "One database per file, named NAME_EXT.PDB, beside its file");
-    auto* archive = cmd->add_option("--archive", o->archive, "Pack everything into one ZIP archive with this title");
+    auto* each = cmd->add_flag_callback(
+        "--each", [o] { o->request.options.mode = StorageMode::EachFile; },
+        "One database per file, named NAME_EXT.PDB, beside its file");
+    auto* archive = cmd->add_option("--archive", o->request.options.archiveTitle,
+                                    "Pack everything into one ZIP archive with this title");
     each->excludes(archive);
     auto* outDir = cmd->add_option("--out-dir", o->outDir,
                                    "Write the databases into DIR (archive default: the "
                                    "current folder)");
     auto* install = cmd->add_option("--install", o->install, "Queue the databases for a Palm Desktop user");
     outDir->excludes(install);
-    addCodePageOption(cmd, o->codePage);
-    addDateEpochOption(cmd, o->dateEpoch);
-    cmd->add_option("PATH", o->paths, "Files, and directories (stored with all they hold)")->required();
-    addFollowLinks(cmd, o->followLinks);
+    addCodePageOption(cmd, o->request.setup.codePage);
+    addDateEpochOption(cmd, o->request.options.dateEpoch);
+    // A directory is listed the way the window lists it: its path, the separator and "*.*".
+    cmd->add_option("PATH", o->request.sources, "Files, and directories (stored with all they hold)")
+        ->required()
+        ->transform(CLI::Validator(
+            [](std::string& path) { return path = directoryExists(path) ? directoryEntry(path) : path, std::string(); },
+            ""));
+    addFollowLinks(cmd, o->request.links);
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         status = runTask(

@@ -14,31 +14,27 @@ namespace folidex::cli {
 
 namespace {
 
-struct UnstoreCliOptions {
-    std::string outDir;
-    std::string codePage;
-    std::vector<std::string> files;
+struct UnstoreCommand {
+    UnstoreRequest request;
     bool force = false;
 };
 
-TaskReport runUnstore(const UnstoreCliOptions& o, TaskHost& host) {
-    if (!o.outDir.empty() && !directoryExists(o.outDir))
-        throw Error("Cannot write into \"" + o.outDir + "\": no such directory");
-    UnstoreRequest request;
-    request.sources = o.files;
-    request.options.folder = o.outDir;
-    request.setup = commandLineSetup(o.codePage);
+TaskReport runUnstore(UnstoreCommand& o, TaskHost& host) {
+    UnstoreRequest& request = o.request;
+    if (!request.options.folder.empty() && !directoryExists(request.options.folder))
+        throw Error("Cannot write into \"" + request.options.folder + "\": no such directory");
+    completeSetup(request.setup);
     return unstoreFiles(request, host);
 }
 
 } // namespace
 
 void addUnstoreCommand(CLI::App& app, CliStreams& streams, int& status) {
-    auto o = std::make_shared<UnstoreCliOptions>();
+    auto o = std::make_shared<UnstoreCommand>();
     CLI::App* cmd = app.add_subcommand("unstore", "Take stored files back out of storage databases");
-    cmd->add_option("--out-dir", o->outDir, "Write the files into DIR (default: the current folder)");
-    addCodePageOption(cmd, o->codePage);
-    cmd->add_option("PDB", o->files, "Storage databases (.pdb)")->required();
+    cmd->add_option("--out-dir", o->request.options.folder, "Write the files into DIR (default: the current folder)");
+    addCodePageOption(cmd, o->request.setup.codePage);
+    cmd->add_option("PDB", o->request.sources, "Storage databases (.pdb)")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {
         status = runTask(

@@ -67,12 +67,7 @@ void addUsersCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto codePage = std::make_shared<std::string>();
     addCodePageOption(cmd, *codePage);
     cmd->callback([codePage, &streams, &status] {
-        try {
-            listUsers(deviceCodePage(*codePage), streams.out);
-        } catch (const std::exception& e) {
-            streams.err << "folidex-cli: " << e.what() << '\n';
-            status = 1;
-        }
+        status = runOne(streams, "users", [&] { listUsers(deviceCodePage(*codePage), streams.out); });
     });
 }
 

@@ -30,6 +30,16 @@ std::string collapsedBlanks(std::string_view text, std::size_t limit) {
     return out;
 }
 
+std::string collapsedUtf8(std::string_view text, std::size_t limit) {
+    std::string out = collapsedBlanks(text, limit);
+    if (out.size() > limit)
+        out.resize(limit);
+    out.resize(utf8CompleteLength(out)); // no character cut in two at the end
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
 std::string_view untilNul(std::string_view text) {
     return text.substr(0, text.find('\0'));
 }

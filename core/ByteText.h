@@ -19,6 +19,9 @@ std::string_view trimBlankBytes(std::string_view text);
 // the result holds at least limit bytes.
 std::string collapsedBlanks(std::string_view text, std::size_t limit = std::string::npos);
 
+// UTF-8 text collapsed as collapsedBlanks does, and cut to at most limit bytes between characters.
+std::string collapsedUtf8(std::string_view text, std::size_t limit);
+
 // Up to the first zero byte (all of it when there is none).
 std::string_view untilNul(std::string_view text);
 

@@ -8,31 +8,22 @@
 // 0x80..0xFF in runs of up to 8 that fill towards the front, a space merged into the plain byte
 // after it). Output is at most 2*N bytes; each record refers to no other.
 //
-// DecodeDocText turns the text records of a whole database file back into one text. It never reads
-// outside the file or the text it has produced, always ends (every token advances at least one byte,
-// every record ends at the latest at the end of the file) and accepts any bytes:
-// - the text records are decoded, in list order: as many records after record 0 as the DocHeader's
-//   text record count says when that count is plausible (1 to the header's record count - 1), else
-//   every record after record 0 that the header's count names (docTextRecords in DocLayout.h); a record
-//   runs from its entry's offset to the next entry's offset (the last one, and one whose next entry
-//   the file cuts off, to the end of the file), cut to the file's end; an end at or before the start
-//   gives no text;
-// - a token that starts before its record's end takes its further bytes from beyond that end;
-// - a pair copies from the end of the whole text; a byte it would take from before the start of the
-//   text (or with distance 0) is a zero byte;
-// - a token cut short by the end of the file is the last one: a literal run keeps the bytes that are
-//   there, a pair without its second byte adds nothing;
-// - decoding stops at the start of a record, or of a further kDecodeYieldBytes of one, once the text
-//   holds 16 bytes per byte of the file plus 64 KiB (so it ends at most 5 * kDecodeYieldBytes + 10
-//   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
-//   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
+// DecodeDocRecord decodes the tokens of one record into a buffer the caller sizes, after the text
+// that came before it (a pair reaches back into that text, at most 2047 bytes). It never reads
+// outside `in` or writes outside `text`, always ends (every token advances at least one byte) and
+// accepts any bytes:
+// - a token that starts before `end` takes its further bytes from beyond it (in a database: from
+//   the next record), up to the end of `in`;
+// - a pair copies from the end of the text; a byte it would take from before the start of `text`
+//   (or with distance 0) is a zero byte, and how far before the new text a pair reached is told, so
+//   that a record decoded without the text before it can be found out and decoded again;
+// - a token cut short by the end of `in` is the last one: a literal run keeps the bytes that are
+//   there, a pair without its second byte adds nothing.
+// The walk over a database's text records (DecodeDocBook) is in DocLayout.h.
 //
-// The streaming form decodes the same text from a file read in views through DocFileBytes and hands
-// it to a DocTextSink in pieces; its memory does not grow with the file: the record list, one text
-// piece and the 2048 bytes a pair may reach back.
-//
-// Both take SSE2 paths where the compiler offers SSE2; FOLIDEX_CODEC_PORTABLE builds their plain C++
-// paths instead, so tests can check those too.
+// The encoders and the decoder take SSE2 paths where the compiler offers SSE2, and the decoder's hot
+// loop is built again for processors with POPCNT, BMI and AVX2, chosen when the program starts;
+// FOLIDEX_CODEC_PORTABLE builds their plain C++ paths instead, so tests can check those too.
 #include "core/Bytes.h"
 
 #include <cstddef>
@@ -70,46 +61,32 @@ Bytes EncodeDocRecord(std::string_view record);
 void EncodeDocRecordSmallest(std::string_view record, Bytes& out);
 Bytes EncodeDocRecordSmallest(std::string_view record);
 
-// The decoder's hook for letting other work run during a long decode. Nominally the decoder
-// yields once at the start of each record and once after each token; to keep that cheap it batches
-// them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
-// start of each record, after every stretch of at most kDecodeYieldBytes bytes of a long record, and
-// once at the end for the last tokens, so the n of all calls add up to the records plus the tokens.
-// A null hook costs nothing.
-class DecodeYield {
-public:
-    virtual ~DecodeYield() = default;
-    virtual void yield(std::size_t n) = 0;
+// What DecodeDocRecord did.
+struct DocDecoded {
+    std::size_t read = 0;    // bytes of `in` its tokens took: where the next token starts (may lie past end)
+    std::size_t written = 0; // bytes of text it made, at text + produced
+    std::size_t tokens = 0;  // tokens it decoded, when asked to count them
+    std::size_t reach = 0;   // with findReach: how far before text + produced the furthest pair reached
+    bool cut = false;        // the last token was cut short by the end of `in`: the text ends with it
 };
 
-constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
+// The most text that tokens starting in n bytes can make: five bytes a byte (a pair makes ten), and
+// ten for a pair that starts at the last byte. Like a compressor's output bound, for sizing buffers.
+constexpr std::size_t DocDecodedBound(std::size_t n) {
+    return 5 * n + 5;
+}
+// Readable bytes after end that let the fast path run to end rather than stop short of it (in a
+// database: the next record's first bytes).
+constexpr std::size_t kDocDecodeLookahead = 80;
+// Bytes the decoder may write past the text it makes (wide copies), within the buffer it is given.
+constexpr std::size_t kDocDecodeSlack = 32;
 
-// Decodes the text records of the database in file, in list order.
-Bytes DecodeDocText(std::string_view file, DecodeYield* hook = nullptr);
-
-// A database's bytes as the streaming decoder reads them.
-class DocFileBytes {
-public:
-    virtual ~DocFileBytes() = default;
-    virtual std::uint64_t size() const = 0;
-    // The bytes from offset on: at least min(n, size() - offset) of them (more are welcome), none at or
-    // past size(). Valid until the next call. May throw; the decoder lets it pass.
-    virtual std::string_view at(std::uint64_t offset, std::size_t n) = 0;
-};
-
-// Where the streaming decoder puts the text, one piece after the other.
-class DocTextSink {
-public:
-    virtual ~DocTextSink() = default;
-    // The next bytes of the text, valid during the call. May throw; the decoder lets it pass.
-    virtual void write(std::string_view text) = 0;
-};
-
-constexpr std::size_t kDocTextPiece = 128 * 1024;
-
-// The text that DecodeDocText gives for the whole file, handed to sink in pieces of at least piece
-// bytes (the last one shorter), with the same calls of the hook.
-void DecodeDocText(DocFileBytes& file, DocTextSink& sink, DecodeYield* hook = nullptr,
-                   std::size_t piece = kDocTextPiece);
+// Decodes the tokens that start in in[0, end) (end <= in.size()) and appends their text at
+// text + produced, where text[0, produced) is the text made before. capacity is the size of the
+// buffer at text: with at least produced + DocDecodedBound(end) + kDocDecodeSlack every token is
+// decoded; with less, only as many as the room is sure to hold (read then tells where to go on).
+// countTokens fills DocDecoded::tokens and findReach DocDecoded::reach, each at a small cost.
+DocDecoded DecodeDocRecord(std::string_view in, std::size_t end, char* text, std::size_t produced, std::size_t capacity,
+                           bool countTokens = false, bool findReach = false);
 
 } // namespace folidex

@@ -15,16 +15,13 @@
 // for a range of lengths), tried from the longest down: a level that finds a match has found the
 // answer, since every longer candidate would be in a longer level's chain.
 #include "core/DocCodec.h"
+#include "core/SimdCompare.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 namespace folidex {
 
@@ -48,44 +45,19 @@ constexpr int kMaxLevels = 3;
 constexpr std::size_t kDenseRatio = 12;
 constexpr std::size_t kDensitySample = 1024;
 
-inline std::uint64_t loadLE64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
+// The 16 bytes ending at a given byte; 15 bytes before it are readable.
+inline Bytes16 window16(const std::uint8_t* end) {
+    return load16(end - 15);
 }
 
-// The 16 bytes ending at a given byte, and which of them differ from the 16 ending at another:
-// bit 15 for the last pair, bit 0 for the pair 15 bytes before it. 15 bytes before each are readable.
-#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
-using Window16 = __m128i;
-inline Window16 window16(const std::uint8_t* end) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 15));
+// Which of the 16 bytes ending at b differ from the window a: bit 15 for the last pair, bit 0 for
+// the pair 15 bytes before it.
+inline unsigned differing(Bytes16 a, const std::uint8_t* b) {
+    return differing16(a, b - 15);
 }
-inline unsigned differing(Window16 a, const std::uint8_t* b) {
-    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, window16(b)))) & 0xFFFFu;
-}
-#else
-using Window16 = const std::uint8_t*;
-inline Window16 window16(const std::uint8_t* end) {
-    return end;
-}
-// Bit i for each nonzero byte i of x.
-inline unsigned nonzeroBytes(std::uint64_t x) {
-    x |= x >> 4;
-    x |= x >> 2;
-    x |= x >> 1;
-    x &= 0x0101010101010101ull;
-    return static_cast<unsigned>((x * 0x0102040810204080ull) >> 56);
-}
-inline unsigned differing(Window16 a, const std::uint8_t* b) {
-    return nonzeroBytes(loadLE64(a - 15) ^ loadLE64(b - 15)) | nonzeroBytes(loadLE64(a - 7) ^ loadLE64(b - 7)) << 8;
-}
-#endif
 
 // How many bytes ending at a equal those ending at b, at most cap (0..15).
-inline int commonSuffix(Window16 a, const std::uint8_t* b, int cap) {
+inline int commonSuffix(Bytes16 a, const std::uint8_t* b, int cap) {
     return __builtin_clz(differing(a, b) | (0x8000u >> cap)) - 16;
 }
 
@@ -207,7 +179,7 @@ private:
         int q = prev[p];
         if (q < lowest)
             return 0; // half the positions of text
-        const Window16 target = window16(s + p);
+        const Bytes16 target = window16(s + p);
         const int rankBase = 4095 - p; // + q: 4095 - distance
         const int top = level.hi * 4096;
         int best = 0;

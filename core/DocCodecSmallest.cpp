@@ -15,16 +15,13 @@
 // The costs are then settled from the record's end backwards (best[i]: the fewest bytes for the
 // text from i on), and the tokens written front to back along the choices made.
 #include "core/DocCodec.h"
+#include "core/SimdCompare.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
-#include <emmintrin.h>
-#endif
 
 namespace folidex {
 
@@ -40,36 +37,7 @@ constexpr std::size_t kPad = 16; // readable bytes after the record, for 16-byte
 // How many of the bytes from a equal those from b, at most cap (0..16). 16 bytes from each are
 // readable.
 inline int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int cap) {
-#if defined(__SSE2__) && !defined(FOLIDEX_CODEC_PORTABLE)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-    return __builtin_ctz(differ | (1u << cap));
-#else
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    int n = 0;
-    if (x == y) {
-        n = 8;
-        std::memcpy(&x, a + 8, 8);
-        std::memcpy(&y, b + 8, 8);
-    }
-    std::uint64_t diff = x ^ y;
-    if constexpr (std::endian::native == std::endian::big)
-        diff = __builtin_bswap64(diff);
-    n += diff ? __builtin_ctzll(diff) / 8 : 8;
-    return std::min(n, cap);
-#endif
-}
-
-inline std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
+    return std::countr_zero(differing16(load16(a), b) | (1u << cap));
 }
 
 // The chains: of the 5- and 3-byte prefixes, each answering for the copies of a range of lengths.
@@ -133,7 +101,7 @@ void findLongestCopies(Workspace& ws, int n) {
         int rank = 0;
         if (lastDistance != 0 && lastDistance <= i)
             rank = commonPrefix(s + i, s + i - lastDistance, cap) * 4096 + i - lastDistance;
-        const std::uint64_t bytes = load64(s + i);
+        const std::uint64_t bytes = loadLE64(s + i);
         const int lowest = std::max(0, i - kMaxDistance);
         std::uint32_t hashes[kLevelCount];
         for (int l = 0; l < kLevelCount; ++l)
@@ -176,20 +144,27 @@ void settleCosts(Workspace& ws, int n) {
     best[n] = 0;
     for (int i = n + 1; i <= n + kMaxRun; ++i)
         best[i] = kFar;
+    int nextRunByte = n + kMaxRun; // the nearest byte from i on that only a literal run can carry
     for (int i = n - 1; i >= 0; --i) {
         const std::uint8_t c = s[i];
-        // A literal run of r bytes: 1 + r + best[i + r], the longest of the cheapest.
+        const bool plain = c - 0x09u <= 0x7Fu - 0x09u;
+        if (!plain)
+            nextRunByte = i;
+        // A literal run of r bytes: 1 + r + best[i + r], the longest of the cheapest. Over bytes that
+        // are all plain a run costs one more than the plain bytes would, so it is not tried there.
         int cost = kFar;
         int kind = Run;
         int length = 1;
-        for (int r = 1; r <= kMaxRun; ++r) {
-            const int via = 1 + r + best[i + r];
-            if (via <= cost) {
-                cost = via;
-                length = r;
+        if (!plain || nextRunByte < i + kMaxRun) {
+            for (int r = 1; r <= kMaxRun; ++r) {
+                const int via = 1 + r + best[i + r];
+                if (via <= cost) {
+                    cost = via;
+                    length = r;
+                }
             }
         }
-        if (c - 0x09u <= 0x7Fu - 0x09u && 1 + best[i + 1] <= cost) {
+        if (plain && 1 + best[i + 1] <= cost) {
             cost = 1 + best[i + 1];
             kind = Plain;
             length = 1;

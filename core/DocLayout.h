@@ -7,6 +7,7 @@
 // place in the uncompressed text. The DocHeader's text record count stays n.
 #include "core/Book.h"
 #include "core/Bytes.h"
+#include "core/DocCodec.h"
 #include "core/DocCompressor.h"
 
 #include <cstddef>
@@ -92,5 +93,73 @@ public:
 // book is held beside the text. The same errors, thrown before anything is written.
 void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                       DocDatabaseSink& sink, const RecordProgress& progress = {});
+
+// Reading a DOC e-book's text. DecodeDocBook turns the text records of a whole database file back
+// into one text, with DecodeDocRecord, and accepts any bytes:
+// - the text records are decoded, in list order: as many records after record 0 as the DocHeader's
+//   text record count says when that count is plausible (docTextRecords), else every record after
+//   record 0 that the header's count names; a record runs from its entry's offset to the next
+//   entry's offset (the last one, and one whose next entry the file cuts off, to the end of the
+//   file), cut to the file's end; an end at or before the start gives no text;
+// - a token that starts before its record's end takes its further bytes from beyond that end;
+// - a pair copies from the end of the whole text, also across records; a byte before the start of
+//   the text (or at distance 0) is a zero byte;
+// - a token cut short by the end of the file ends the text;
+// - decoding stops at the start of a record, or of a further kDecodeYieldBytes of one, once the text
+//   holds 16 bytes per byte of the file plus 64 KiB (so it ends at most 5 * kDecodeYieldBytes + 10
+//   beyond that). Honest files never get near it (a token of two bytes makes at most ten); only
+//   records that overlap again and again do, which would otherwise let a small file claim gigabytes.
+//
+// The streaming form decodes the same text from a file read in views through DocFileBytes and hands
+// it to a DocTextSink in pieces; its memory does not grow with the file. It may decode the records
+// on several threads: each chunk of records is decoded without the text before it, and a record
+// whose pairs reached into that text (books of some makers do) is decoded again, in order, once the
+// text before it is known.
+
+// The decoder's hook for letting other work run during a long decode. Nominally the decoder
+// yields once at the start of each record and once after each token; to keep that cheap it batches
+// them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
+// start of each record, after every stretch of at most kDecodeYieldBytes bytes of a long record, and
+// once at the end for the last tokens, so the n of all calls add up to the records plus the tokens.
+// It is called on the thread that decodes. A null hook costs nothing.
+class DecodeYield {
+public:
+    virtual ~DecodeYield() = default;
+    virtual void yield(std::size_t n) = 0;
+};
+
+constexpr std::size_t kDecodeYieldBytes = 64 * 1024;
+
+// Decodes the text records of the database in file, in list order.
+Bytes DecodeDocBook(std::string_view file, DecodeYield* hook = nullptr);
+
+// A database's bytes as the streaming decoder reads them.
+class DocFileBytes {
+public:
+    virtual ~DocFileBytes() = default;
+    virtual std::uint64_t size() const = 0;
+    // The bytes from offset on: at least min(n, size() - offset) of them (more are welcome), none at or
+    // past size(). Valid until the next call. May throw; the decoder lets it pass.
+    virtual std::string_view at(std::uint64_t offset, std::size_t n) = 0;
+    // Copies min(n, size() - offset) bytes from offset on to `to`. Called from several threads at
+    // once, also while at() is used. May throw; the decoder lets it pass.
+    virtual void copy(std::uint64_t offset, std::size_t n, char* to) const = 0;
+};
+
+// Where the streaming decoder puts the text, one piece after the other.
+class DocTextSink {
+public:
+    virtual ~DocTextSink() = default;
+    // The next bytes of the text, valid during the call. May throw; the decoder lets it pass.
+    virtual void write(std::string_view text) = 0;
+};
+
+constexpr std::size_t kDocTextPiece = 128 * 1024;
+
+// The text that DecodeDocBook gives for the whole file, handed to sink in pieces of at least piece
+// bytes (the last one shorter), with the same calls of the hook, all on the calling thread. The
+// records are decoded on up to `threads` threads counting the calling one (0: one per processor).
+void DecodeDocBook(DocFileBytes& file, DocTextSink& sink, DecodeYield* hook = nullptr,
+                   std::size_t piece = kDocTextPiece, unsigned threads = 1);
 
 } // namespace folidex

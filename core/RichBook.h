@@ -85,11 +85,11 @@ struct Block {
     int level = 0;
     bool ordered = false;
     Alignment alignment = Alignment::Start;
-    int indent = 0;         // left indent in per cent of the page width, 0..50
-    int width = 100;        // Rule: per cent of the page width
-    std::string id;         // an anchor at the block's start; may be empty
-    std::string picture;    // Picture
-    std::string link;       // Picture: where it leads, if anywhere (a full-size version, a page)
+    int indent = 0;              // left indent in per cent of the page width, 0..50
+    int width = 100;             // Rule: per cent of the page width
+    std::string id;              // an anchor at the block's start; may be empty
+    std::string picture;         // Picture
+    std::string link;            // Picture: where it leads, if anywhere (a full-size version, a page)
     std::vector<Inline> inlines; // Paragraph, Heading, ListItem, Preformatted
     std::vector<TableRow> rows;  // Table
     bool operator==(const Block&) const = default;
@@ -109,7 +109,7 @@ struct RichPicture {
     Bytes data;            // the encoded picture
     int width = 0;         // pixels; 0 where not known
     int height = 0;
-    std::string alt;       // a text for readers that show no pictures
+    std::string alt; // a text for readers that show no pictures
     bool operator==(const RichPicture&) const = default;
 };
 

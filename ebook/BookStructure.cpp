@@ -6,7 +6,9 @@
 #include "platform/CodePage.h"
 
 #include <algorithm>
-#include <regex.h>
+#include <cstdint>
+#include <memory>
+#include <re2/re2.h>
 
 namespace folidex {
 namespace {
@@ -198,22 +200,105 @@ void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, 
     text = std::move(out);
 }
 
-std::string patternError(const std::string& pattern) {
-    regex_t compiled;
-    const int code = regcomp(&compiled, pattern.c_str(), REG_EXTENDED | REG_NOSUB);
-    if (code == 0) {
-        regfree(&compiled);
-        return {};
+namespace {
+
+// What a pattern may cost: RE2 keeps its compiled program and its matching state within the budget,
+// and writing out the repetitions of a pattern no longer than kPatternMax takes about as much again
+// at the most, so that no pattern costs much more than 64 MB however it is made.
+constexpr std::size_t kPatternMax = 256;
+constexpr std::int64_t kPatternMemory = std::int64_t{64} << 20;
+
+// The extended regular expression in RE2's syntax: GNU's word edges \< and \> become \b, which
+// finds the same lines; everything else means the same in both.
+std::string inRe2Syntax(std::string_view pattern) {
+    std::string out;
+    out.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '[') {
+            // A bracket expression as it stands: a "]" first in it, and "[:alpha:]" inside, are its own.
+            std::size_t end = i + 1;
+            if (end < pattern.size() && pattern[end] == '^')
+                ++end;
+            if (end < pattern.size() && pattern[end] == ']')
+                ++end;
+            while (end < pattern.size() && pattern[end] != ']') {
+                if (pattern[end] == '[' && end + 1 < pattern.size() &&
+                    std::string_view(":.=").find(pattern[end + 1]) != std::string_view::npos) {
+                    const std::size_t close = pattern.find(std::string{pattern[end + 1], ']'}, end + 2);
+                    end = close == std::string_view::npos ? pattern.size() : close + 2;
+                } else {
+                    ++end;
+                }
+            }
+            end = std::min(end + 1, pattern.size());
+            out.append(pattern, i, end - i);
+            i = end - 1;
+        } else if (c == '\\' && i + 1 < pattern.size()) {
+            const char next = pattern[++i];
+            if (next == '<' || next == '>')
+                out += "\\b";
+            else
+                (out += c) += next;
+        } else {
+            out += c;
+        }
     }
-    char why[256];
-    regerror(code, &compiled, why, sizeof why);
+    return out;
+}
+
+// The pattern compiled, or null with why set to the reason it cannot be used.
+std::unique_ptr<RE2> compiledPattern(const std::string& pattern, std::string& why) {
+    if (pattern.size() > kPatternMax) {
+        why = "it is longer than " + std::to_string(kPatternMax) + " bytes";
+        return nullptr;
+    }
+    RE2::Options options;
+    options.set_posix_syntax(true); // POSIX extended syntax, with GNU's \w, \s and \b
+    options.set_perl_classes(true);
+    options.set_word_boundary(true);
+    options.set_one_line(true); // each line is matched alone: ^ and $ are its ends
+    options.set_log_errors(false);
+    options.set_max_mem(kPatternMemory);
+    auto compiled = std::make_unique<RE2>(inRe2Syntax(pattern), options);
+    if (compiled->ok())
+        return compiled;
+    const std::string& part = compiled->error_arg();
+    switch (compiled->error_code()) {
+    case RE2::ErrorBadEscape:
+        if (part.size() == 2 && part[1] >= '1' && part[1] <= '9') {
+            why = "it refers back to a group (" + part +
+                  "), which no matcher can do in a time bounded by the length of the line";
+            return nullptr;
+        }
+        break;
+    case RE2::ErrorRepeatSize:
+        why = "it repeats too often (" + part +
+              "): a count, or the counts of repetitions inside each other multiplied, may come to 1000 at most";
+        return nullptr;
+    case RE2::ErrorPatternTooLarge:
+        why = "matching it would take more than " + std::to_string(kPatternMemory >> 20) + " MB";
+        return nullptr;
+    default:
+        break;
+    }
+    why = "it is no extended regular expression (" + compiled->error() + ")";
+    return nullptr;
+}
+
+} // namespace
+
+std::string patternError(const std::string& pattern) {
+    std::string why;
+    compiledPattern(pattern, why);
     return why;
 }
 
 std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string& pattern, std::string_view codePage) {
-    regex_t compiled;
-    if (regcomp(&compiled, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0)
-        throw Error("the bookmark pattern \"" + pattern + "\" is no regular expression: " + patternError(pattern));
+    std::string why;
+    const std::unique_ptr<RE2> compiled = compiledPattern(pattern, why);
+    if (!compiled)
+        throw Error("the bookmark pattern \"" + pattern + "\" cannot be used: " + why);
     // The lines are matched as UTF-8; a code page's text is converted once, and its lines are the
     // UTF-8 text's lines one for one (line breaks are the same bytes in both).
     const bool utf8 = isUtf8CodePage(codePage);
@@ -222,15 +307,12 @@ std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string&
     const std::vector<Line> lines = linesOf(text, false);
     const std::vector<Line> matchedLines = utf8 ? lines : linesOf(matched, false);
     std::vector<Bookmark> marks;
-    std::string line;
     for (std::size_t i = 0; i < lines.size() && i < matchedLines.size(); ++i) {
-        line.assign(matched, matchedLines[i].start, matchedLines[i].end - matchedLines[i].start);
-        if (line.find('\0') != std::string::npos)
-            continue; // no text line of a book holds one; the matcher would see only its start
-        if (regexec(&compiled, line.c_str(), 0, nullptr, 0) == 0)
+        const std::string_view line =
+            matched.substr(matchedLines[i].start, matchedLines[i].end - matchedLines[i].start);
+        if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), *compiled))
             marks.push_back({std::string(text.substr(lines[i].start, lines[i].end - lines[i].start)), lines[i].start});
     }
-    regfree(&compiled);
     return marks;
 }
 

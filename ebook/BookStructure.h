@@ -24,12 +24,16 @@ namespace folidex {
 // into text, carried along.
 void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);
 
-// The reason the converter cannot use pattern as a POSIX extended regular expression; "" when it can.
+// Why pattern cannot be used as an extended regular expression ("it is no extended regular
+// expression (missing ): (x)", "it refers back to a group (\1), ..."); "" when it can. A pattern is
+// one the user typed: it is matched in time linear in the line (RE2), so one that refers back to a
+// group is refused, as is one longer than 256 bytes or one that repeats more than 1000 times, and
+// what it costs to compile and match stays within about 64 MB.
 std::string patternError(const std::string& pattern);
 
 // A bookmark at each line of text (bytes of codePage) that matches pattern, named by the line. Lines
 // are matched as UTF-8, so a pattern typed on the desktop finds letters of any code page. Throws Error
-// when the pattern cannot be used.
+// naming the pattern and the reason when it cannot be used.
 std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string& pattern, std::string_view codePage);
 
 // Bookmarks as a DOC e-book stores them: each at the first character of its line (settleBookmarks),

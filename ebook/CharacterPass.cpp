@@ -3,6 +3,7 @@
 #include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
+#include "ebook/HtmlTag.h"
 
 #include <algorithm>
 #include <array>
@@ -21,17 +22,8 @@ inline unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool isHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-// Where a tag's name ends: white space, "/" or ">".
-bool isTagNameEnd(char c) {
-    return isHtmlSpace(c) || c == '/' || c == '>';
 }
 
 // The elements whose start and end end a line of text.
@@ -327,76 +319,6 @@ void CharacterPass::trimAtLineBreak(SpaceTrim mode) {
             ++m_pos;
 }
 
-std::size_t CharacterPass::skipPast(std::size_t from, std::string_view marker) const {
-    // The marker is found wherever it starts; without one the rest of the input goes.
-    const std::size_t n = m_in.size();
-    std::size_t p = from;
-    while (p < n) {
-        const void* hit = std::memchr(m_in.data() + p, marker[0], n - p);
-        if (!hit)
-            return n;
-        p = static_cast<std::size_t>(static_cast<const char*>(hit) - m_in.data());
-        if (startsWithNoCase(m_in, p, marker))
-            return p + marker.size();
-        ++p;
-    }
-    return n;
-}
-
-std::size_t CharacterPass::skipElementContent(std::size_t from, std::string_view name) const {
-    // Up to and including the end tag "</name" (a white space, "/" or ">" after the name), or to the
-    // end of the input.
-    std::string marker = "</";
-    marker += name;
-    for (std::size_t p = from;;) {
-        p = skipPast(p, marker);
-        if (p >= m_in.size())
-            return m_in.size();
-        if (isTagNameEnd(m_in[p])) {
-            const void* end = std::memchr(m_in.data() + p, '>', m_in.size() - p);
-            return end ? static_cast<std::size_t>(static_cast<const char*>(end) - m_in.data()) + 1 : m_in.size();
-        }
-    }
-}
-
-std::size_t CharacterPass::tagEnd(std::size_t p) const {
-    // After the name: attributes, whose quoted values may hold ">", up to the ">" that ends the tag.
-    const std::size_t n = m_in.size();
-    auto skipSpace = [&] {
-        while (p < n && isHtmlSpace(m_in[p]))
-            ++p;
-    };
-    while (p < n) {
-        skipSpace();
-        if (p >= n)
-            break;
-        if (m_in[p] == '>')
-            return p + 1;
-        if (m_in[p] == '/') {
-            ++p;
-            continue;
-        }
-        ++p; // the name's first byte, whatever it is
-        while (p < n && !isHtmlSpace(m_in[p]) && m_in[p] != '=' && m_in[p] != '>' && m_in[p] != '/')
-            ++p;
-        skipSpace();
-        if (p >= n || m_in[p] != '=')
-            continue;
-        ++p;
-        skipSpace();
-        if (p < n && (m_in[p] == '"' || m_in[p] == '\'')) {
-            const void* close = std::memchr(m_in.data() + p + 1, m_in[p], n - p - 1);
-            if (!close)
-                return n;
-            p = static_cast<std::size_t>(static_cast<const char*>(close) - m_in.data()) + 1;
-        } else {
-            while (p < n && !isHtmlSpace(m_in[p]) && m_in[p] != '>')
-                ++p;
-        }
-    }
-    return n;
-}
-
 void CharacterPass::takeTitle(std::size_t q) {
     // The title element's text, its references decoded, then every byte above 0x21: a title written
     // "My Book" becomes "MyBook".
@@ -425,8 +347,7 @@ void CharacterPass::takeTitle(std::size_t q) {
 
 void CharacterPass::tag() {
     const std::size_t q = m_pos; // the byte after "<"
-    const std::size_t n = m_in.size();
-    const std::size_t m = n - q;
+    const std::size_t m = m_in.size() - q;
 
     if (m_options.titleFromText && m_title.empty() && m >= 16 && startsWithNoCase(m_in, q, "title>"))
         takeTitle(q);
@@ -435,48 +356,18 @@ void CharacterPass::tag() {
         put('<');
         return;
     }
-    auto pastNext = [&](std::size_t from, char c) {
-        const void* hit = from < n ? std::memchr(m_in.data() + from, c, n - from) : nullptr;
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_in.data()) + 1 : n;
-    };
-    if (q >= n) {
-        put('<'); // a "<" at the end opens nothing
-        return;
-    }
-    const char first = m_in[q];
-    if (first == '!') {
-        m_pos = startsWithNoCase(m_in, q + 1, "--") ? skipPast(q + 3, "-->") : pastNext(q, '>');
-        return;
-    }
-    if (first == '?') {
-        m_pos = pastNext(q, '>');
-        return;
-    }
-    const bool end = first == '/';
-    const std::size_t nameStart = end ? q + 1 : q;
-    if (nameStart >= n || !isAsciiLetter(m_in[nameStart])) {
-        if (end)
-            m_pos = pastNext(q, '>'); // "</ x>" is a comment to a browser
-        else
-            put('<'); // "a < b": no tag
-        return;
-    }
-    std::size_t nameEnd = nameStart;
-    while (nameEnd < n && !isTagNameEnd(m_in[nameEnd]))
-        ++nameEnd;
-    m_pos = tagEnd(nameEnd);
-    const bool selfClosing = m_pos <= n && m_pos >= 2 && m_in[m_pos - 1] == '>' && m_in[m_pos - 2] == '/';
-    char name[12] = {};
-    const std::size_t length = std::min(nameEnd - nameStart, sizeof name);
-    for (std::size_t i = 0; i < length; ++i)
-        name[i] = static_cast<char>(lower(static_cast<unsigned char>(m_in[nameStart + i])));
-    element(nameEnd - nameStart <= sizeof name ? std::string_view(name, length) : std::string_view(), end, selfClosing);
+    const HtmlTag markup = readHtmlTag(m_in, q);
+    m_pos = markup.end;
+    if (markup.kind == HtmlTag::Kind::Text)
+        put('<');
+    else if (markup.kind != HtmlTag::Kind::Skipped)
+        element(lowerTagName(markup.name, 12), markup.kind == HtmlTag::Kind::End, markup.selfClosing);
 }
 
 void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {
     // The text of scripts, style sheets and the title is not the book's.
     if (!end && !selfClosing && (name == "script" || name == "style" || name == "title")) {
-        m_pos = skipElementContent(m_pos, name);
+        m_pos = rawTextEnd(m_in, m_pos, name);
         return;
     }
     if (name == "br") {

@@ -118,9 +118,6 @@ private:
     void htmlReference();
     void appendReference(std::string& out, const CharacterReference& ref);
     void endHeading();
-    std::size_t skipPast(std::size_t from, std::string_view marker) const;
-    std::size_t skipElementContent(std::size_t from, std::string_view name) const;
-    std::size_t tagEnd(std::size_t from) const;
 
     std::string_view m_in;
     std::size_t m_pos = 0;

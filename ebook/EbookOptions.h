@@ -114,6 +114,7 @@ struct EbookOptions {
     // IntoFolder never replaces a file (a numbered name instead); a folder that does not exist acts
     // as BesideSource, and so does PalmDesktopUser when there are no users.
     Destination destination;
+    DateEpoch dateEpoch = DateEpoch::Unix1970; // the epoch the books' dates count from
     bool operator==(const EbookOptions&) const = default;
 };
 

@@ -99,8 +99,31 @@ bool isTextDocument(std::string_view mediaType) {
            mediaType == "application/xml" || mediaType == "text/xml";
 }
 
-// The package document named by META-INF/container.xml.
-std::string packagePath(const ZipReader& archive, const std::string& path) {
+// Every element of that (local) name inside root, in document order, found without recursion.
+std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
+    struct Walker : pugi::xml_tree_walker {
+        std::string_view name;
+        std::vector<pugi::xml_node> found;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
+                found.push_back(n);
+            return true;
+        }
+    } walker;
+    walker.name = name;
+    pugi::xml_node start = root;
+    start.traverse(walker);
+    return std::move(walker.found);
+}
+
+// The renditions META-INF/container.xml names: every rootfile of the package's media type (or when
+// none has it the first rootfile named), and the rootfiles of other media types, which are not read.
+struct Renditions {
+    std::vector<std::string> packages;
+    std::vector<std::pair<std::string, std::string>> others; // path, media type
+};
+
+Renditions renditionsOf(const ZipReader& archive, const std::string& path) {
     const std::string name = "META-INF/container.xml";
     std::string why;
     const std::optional<std::string> xml = archive.read(name, kEpubEntryMax, why);
@@ -109,20 +132,26 @@ std::string packagePath(const ZipReader& archive, const std::string& path) {
     pugi::xml_document doc;
     if (!parse(doc, *xml, why))
         throw Error("Cannot read " + quoted(path) + ": " + name + ": " + why);
-    std::string found;
-    for (pugi::xml_node n = firstElementNamed(doc, "rootfile"); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element || !equalsIgnoringCase(localName(n.name()), "rootfile"))
-            continue;
+    Renditions found;
+    for (const pugi::xml_node& n : elementsNamed(doc, "rootfile")) {
         const std::string fullPath = n.attribute("full-path").value();
-        const std::string type = n.attribute("media-type").value();
         if (fullPath.empty())
             continue;
-        if (type == "application/oebps-package+xml")
-            return resolveReference("", fullPath);
-        if (found.empty())
-            found = resolveReference("", fullPath);
+        const std::string package = resolveReference("", fullPath);
+        const std::string type = n.attribute("media-type").value();
+        if (type == "application/oebps-package+xml") {
+            if (std::none_of(found.packages.begin(), found.packages.end(),
+                             [&](const std::string& p) { return archive.sameFile(p, package); }))
+                found.packages.push_back(package);
+        } else {
+            found.others.emplace_back(package, type);
+        }
     }
-    if (found.empty())
+    if (found.packages.empty() && !found.others.empty()) {
+        found.packages.push_back(found.others.front().first);
+        found.others.erase(found.others.begin());
+    }
+    if (found.packages.empty())
         throw Error("Cannot read " + quoted(path) + ": " + name + " names no package document");
     return found;
 }
@@ -147,23 +176,6 @@ std::vector<std::string> encryptedPaths(const ZipReader& archive, const std::str
     } references;
     doc.traverse(references); // without recursion, however deep the file nests
     return std::move(references.paths);
-}
-
-// Every element of that (local) name inside root, in document order, found without recursion.
-std::vector<pugi::xml_node> elementsNamed(const pugi::xml_node& root, std::string_view name) {
-    struct Walker : pugi::xml_tree_walker {
-        std::string_view name;
-        std::vector<pugi::xml_node> found;
-        bool for_each(pugi::xml_node& n) override {
-            if (n.type() == pugi::node_element && equalsIgnoringCase(localName(n.name()), name))
-                found.push_back(n);
-            return true;
-        }
-    } walker;
-    walker.name = name;
-    pugi::xml_node start = root;
-    start.traverse(walker);
-    return std::move(walker.found);
 }
 
 // One entry of the book's table of contents: the document and the place in it that it points at.
@@ -250,9 +262,14 @@ std::vector<ContentsEntry> tableOfContents(const ZipReader& archive, const pugi:
 
 } // namespace
 
-EpubBook readEpub(std::string_view bytes, const std::string& path) {
+std::vector<std::string> epubRenditions(std::string_view bytes, const std::string& path) {
+    return renditionsOf(ZipReader(bytes, path), path).packages;
+}
+
+EpubBook readEpub(std::string_view bytes, const std::string& path, const std::string& rendition) {
     const ZipReader archive(bytes, path);
-    const std::string package = packagePath(archive, path);
+    const Renditions renditions = renditionsOf(archive, path);
+    const std::string package = rendition.empty() ? renditions.packages.front() : rendition;
 
     std::string why;
     const std::optional<std::string> packageXml = archive.read(package, kEpubEntryMax, why);
@@ -263,6 +280,12 @@ EpubBook readEpub(std::string_view bytes, const std::string& path) {
         throw Error("Cannot read " + quoted(path) + ": its package document " + quoted(package) + ": " + why);
 
     EpubBook book;
+    // What the container names that no book is made of goes into the notes of its first book.
+    if (package == renditions.packages.front())
+        for (const auto& [other, type] : renditions.others)
+            book.notes.push_back("Left out " + quoted(other) + " of " + quoted(path) +
+                                 ": the container names it as a rendition of type " + quoted(type) +
+                                 ", which is not read");
     if (const pugi::xml_node metadata = firstElementNamed(opf, "metadata"))
         book.title = collapsedWhiteSpace(firstElementNamed(metadata, "title").child_value());
 

@@ -40,7 +40,14 @@ struct EpubBook {
     std::vector<std::string> notes;
 };
 
-// Reads the book held in archive. path names it in errors and notes. Throws Error.
-EpubBook readEpub(std::string_view archive, const std::string& path);
+// The package documents of the book's renditions, in the order META-INF/container.xml names them:
+// each rootfile of the EPUB package type (or, when none is, the first rootfile). An archive may hold
+// several, each a book of its own. path names it in errors. Throws Error.
+std::vector<std::string> epubRenditions(std::string_view archive, const std::string& path);
+
+// Reads the book held in archive: the rendition whose package document is rendition (one that
+// epubRenditions gives), or the first. A rootfile of another media type (a PDF rendition) is no book:
+// the first rendition's notes name it. path names it in errors and notes. Throws Error.
+EpubBook readEpub(std::string_view archive, const std::string& path, const std::string& rendition = {});
 
 } // namespace folidex

@@ -22,21 +22,28 @@ bool endsWithNoCase(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && equalsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
-// The .fb2 inside a ZIP archive: the first file whose name ends in ".fb2", else the first file.
-std::string unzipped(std::string_view bytes, const std::string& path) {
+bool isZip(std::string_view bytes) {
+    return bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+}
+
+// The FictionBooks of an archive: its files whose names end in ".fb2".
+std::vector<std::string> fb2Names(const ZipReader& archive) {
+    std::vector<std::string> names = archive.names();
+    std::erase_if(names, [](const std::string& name) { return !endsWithNoCase(name, ".fb2"); });
+    return names;
+}
+
+// The .fb2 inside a ZIP archive: the file named entry, else the first whose name ends in ".fb2", else
+// the first file.
+std::string unzipped(std::string_view bytes, const std::string& path, const std::string& entry) {
     const ZipReader archive(bytes, path);
     const std::vector<std::string> names = archive.names();
     if (names.empty())
         throw Error("Cannot read " + quoted(path) + ": it is empty");
-    std::size_t chosen = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (endsWithNoCase(names[i], ".fb2")) {
-            chosen = i;
-            break;
-        }
-    }
+    const std::vector<std::string> books = fb2Names(archive);
+    const std::string chosen = !entry.empty() ? entry : !books.empty() ? books.front() : names.front();
     std::string why;
-    std::optional<std::string> data = archive.readAt(chosen, kEpubEntryMax, why);
+    std::optional<std::string> data = archive.read(chosen, kEpubEntryMax, why);
     if (!data)
         throw Error("Cannot read " + quoted(path) + ": " + why);
     return std::move(*data);
@@ -141,10 +148,14 @@ std::string_view htmlName(std::string_view name) {
 
 } // namespace
 
-Fb2Book readFb2(std::string_view bytes, const std::string& path) {
+std::vector<std::string> fb2Entries(std::string_view bytes, const std::string& path) {
+    return isZip(bytes) ? fb2Names(ZipReader(bytes, path)) : std::vector<std::string>();
+}
+
+Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::string& entry) {
     std::string unpacked;
-    if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-        unpacked = unzipped(bytes, path);
+    if (isZip(bytes)) {
+        unpacked = unzipped(bytes, path, entry);
         bytes = unpacked;
     }
     // pugixml reads UTF-8 and UTF-16 itself; any other declared encoding is made UTF-8 first.

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a FictionBook 2 book (.fb2, or a .fb2.zip archive holding one): its bodies as markup
+// The text of a FictionBook 2 book (.fb2, or a .fb2.zip archive holding one or more): its bodies as markup
 // for the HTML pass (sections and poems as blocks, section titles as headings, paragraphs and verses
 // as paragraphs, pictures left out), its title from title-info/book-title, and its sections with a
 // title as its table of contents. The encoding is the one its XML declaration names (windows-1251,
@@ -22,6 +22,13 @@ struct Fb2Book {
     std::vector<Bookmark> contents; // each titled section, at its offset in text
 };
 
-Fb2Book readFb2(std::string_view bytes, const std::string& path);
+// The FictionBooks of a .fb2.zip archive: the names of its files that end in ".fb2" (any letter
+// case), in the archive's order, each a book of its own; none for a plain .fb2. Throws Error naming
+// path when bytes are a damaged archive.
+std::vector<std::string> fb2Entries(std::string_view bytes, const std::string& path);
+
+// Reads the book in bytes: a plain .fb2, or in an archive the file named entry (one that fb2Entries
+// gives), else its first .fb2, else its first file.
+Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::string& entry = {});
 
 } // namespace folidex

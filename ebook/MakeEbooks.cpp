@@ -66,9 +66,12 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     for (const std::string& file : kept)
         if (sourceKindOf(file) != SourceKind::WordDocument)
             total += fileSize(file);
-    if (total > kSourceMax)
-        throw Error("Cannot convert \"" + directory + "\": its text files come to " + std::to_string(total >> 20) +
-                    " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    const auto checkTotal = [&directory](std::uint64_t total, const char* what) {
+        if (total > kSourceMax)
+            throw Error("Cannot convert \"" + directory + "\": " + what + std::to_string(total >> 20) +
+                        " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
+    };
+    checkTotal(total, "its text files come to ");
 
     // The directory's own name: its last component, without the separator at its end.
     std::string_view trimmed(directory);
@@ -99,6 +102,8 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
             } else {
                 appendAsHtmlText(merged.text, decode.unicode(importWordDocument(file)));
             }
+            // What the word processor makes is known only now: the joined text is held to the bound as it grows.
+            checkTotal(merged.text.size() + total, "its files and the text of its documents come to ");
             merged.files.push_back(file);
             continue;
         }
@@ -137,7 +142,8 @@ private:
 class EbookRun {
 public:
     EbookRun(const EbookRequest& request, TaskHost& host)
-        : m_request(request), m_host(host), m_run(host, request.setup, request.quick ? 1 : request.sources.size()),
+        : m_request(request), m_host(host),
+          m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 
     TaskReport run() {
@@ -156,7 +162,8 @@ public:
             m_share = kProgressMax / static_cast<int>(count);
             for (std::size_t i = 0; i < count; ++i) {
                 const std::string& entry = m_request.sources[i];
-                if (!m_run.entry(entry, [&] { convertEntry(entry); }))
+                // An archive's books are entries of their own: a failure among them may stop the task.
+                if (!m_run.entry(entry, [&] { convertEntry(entry); }) || m_run.stopped())
                     break;
                 m_host.yield();
                 m_total = static_cast<int>(i + 1) * m_share;
@@ -170,6 +177,19 @@ public:
     }
 
 private:
+    // Where a book went.
+    struct Placed {
+        std::string output;
+        bool queued = false;
+    };
+
+    // What became of one book.
+    struct Made {
+        Placed placed;
+        std::size_t withoutForm = 0;
+        std::string notWhole; // why the book does not hold all of its source; empty when it does
+    };
+
     void show(int value) { m_host.setProgress(std::min(value, kProgressMax)); }
 
     RecordProgress compressionProgress() {
@@ -199,31 +219,83 @@ private:
             m_run.skipped(entry, SkipReason::Missing, "Cannot convert \"" + entry + "\": no such file");
             return;
         }
-        LoadedSource loaded = loadEbookSource(entry, options, m_codePage, m_request.sourcesAsText);
+        const std::vector<std::string> books = sourceBooks(entry, m_request.sourcesAsText);
+        if (books.size() == 1) {
+            const Made book = convertBook(entry, books.front(), outputNameFor(entry));
+            // Only now that the book is in place (and queued) may its source go, and only when the
+            // book holds all of it.
+            std::string kept;
+            if (options.deleteOriginal)
+                kept = deleteSource(entry, book.notWhole);
+            m_run.written(entry, book.placed.output, book.placed.queued, book.withoutForm, std::move(kept));
+            return;
+        }
+        convertArchive(entry, books);
+    }
+
+    // The book of source (of its book book, when it holds several), beside it under besideSource.
+    Made convertBook(const std::string& source, const std::string& book, const std::string& besideSource) {
+        ConversionOptions options = m_request.options.conversion;
+        LoadedSource loaded = loadEbookSource(source, options, m_codePage, m_request.sourcesAsText, book);
         options.isHtml = options.isHtml || loaded.isHtml;
         for (const std::string& note : loaded.notes)
             m_host.warning(note);
-        const bool leftOut = !loaded.notes.empty();
-        std::size_t withoutForm = loaded.withoutForm;
-        const Placed book = convert(std::move(loaded.source), options, entry, outputModeFor({entry}), withoutForm);
-        // Only now that the book is in place (and queued) may its source go, and only when the book
-        // holds all of it.
-        std::string kept;
-        if (options.deleteOriginal)
-            kept = deleteSource(entry, leftOut, withoutForm);
-        m_run.written(entry, book.output, book.queued, withoutForm, std::move(kept));
+        Made made;
+        made.withoutForm = loaded.withoutForm;
+        made.placed =
+            convert(std::move(loaded.source), options, source, outputModeFor({source}), made.withoutForm, besideSource);
+        if (!loaded.notes.empty())
+            made.notWhole = "part of it was left out of its book";
+        else if (made.withoutForm > 0)
+            made.notWhole = std::to_string(made.withoutForm) + (made.withoutForm == 1 ? " character" : " characters") +
+                            " of it had no form in " + m_codePage + " and became \"?\" in its book";
+        return made;
     }
 
-    // Deletes a source whose book holds all of it. Returns why it is kept instead, naming it (also the
-    // host's warning), or nothing when it is gone.
-    std::string deleteSource(const std::string& source, bool leftOut, std::size_t withoutForm) {
-        std::string why;
-        if (leftOut)
-            why = "part of it was left out of its book";
-        else if (withoutForm > 0)
-            why = std::to_string(withoutForm) + (withoutForm == 1 ? " character" : " characters") +
-                  " of it had no form in " + m_codePage + " and became \"?\" in its book";
-        else if (!removeFile(source) && pathExists(source))
+    // Each book of an archive becomes its own e-book, each an entry of the report under the archive's
+    // name; the archive is deleted (when asked) only once every one of them is written whole.
+    void convertArchive(const std::string& archive, const std::vector<std::string>& books) {
+        const std::vector<std::string> names = archiveBookNames(archive, books);
+        const int share = m_share;
+        m_share = std::max(1, share / static_cast<int>(books.size()));
+        std::size_t whole = 0;
+        std::optional<std::pair<Made, std::size_t>> last; // the last book, its entry held for the verdict
+        for (std::size_t i = 0; i < books.size(); ++i) {
+            std::optional<Made> made;
+            const bool goOn = m_run.entry(archive, [&] {
+                try {
+                    made = convertBook(archive, books[i], names[i]);
+                } catch (const Error& e) {
+                    throw Error(std::string(e.what()) + " (its book \"" + books[i] + "\")");
+                }
+            });
+            if (made) {
+                whole += made->notWhole.empty() ? 1 : 0;
+                if (i + 1 < books.size())
+                    m_run.written(archive, made->placed.output, made->placed.queued, made->withoutForm);
+                else
+                    last.emplace(std::move(*made), i);
+            }
+            if (!goOn)
+                break;
+        }
+        m_share = share;
+        std::string kept;
+        if (m_request.options.conversion.deleteOriginal && !m_run.stopped())
+            kept = deleteSource(archive, whole == books.size() ? std::string()
+                                                               : std::to_string(books.size() - whole) + " of the " +
+                                                                     std::to_string(books.size()) +
+                                                                     " books in it did not come out whole");
+        if (last)
+            m_run.written(archive, last->first.placed.output, last->first.placed.queued, last->first.withoutForm,
+                          std::move(kept));
+    }
+
+    // Deletes a source whose book holds all of it (notWhole is empty). Returns why it is kept instead,
+    // naming it (also the host's warning), or nothing when it is gone.
+    std::string deleteSource(const std::string& source, std::string notWhole) {
+        std::string why = std::move(notWhole);
+        if (why.empty() && !removeFile(source) && pathExists(source))
             why = "it could not be deleted";
         if (why.empty())
             return {};
@@ -232,22 +304,18 @@ private:
         return text;
     }
 
-    // Where a book went.
-    struct Placed {
-        std::string output;
-        bool queued = false;
-    };
-
     // The book of source, with withoutForm counting what had no form in the code page: what came in
     // so, and what the pass finds (an HTML reference's).
     Placed convert(EbookSource source, const ConversionOptions& options, const std::string& sourceFile, unsigned mode,
-                   std::size_t& withoutForm) {
-        const std::string besideSource = outputNameFor(source.path);
+                   std::size_t& withoutForm, std::string besideSource = {}) {
+        if (besideSource.empty())
+            besideSource = outputNameFor(source.path);
         source.withoutForm = &withoutForm;
         return put(
             besideSource,
             [&](DocDatabaseSink& book) {
-                writeEbookDatabase(std::move(source), options, m_titles, m_request.setup.runDate, book,
+                writeEbookDatabase(std::move(source), options, m_titles,
+                                   runDateIn(m_request.setup, m_request.options.dateEpoch), book,
                                    compressionProgress());
             },
             sourceFile, mode);
@@ -271,7 +339,8 @@ private:
             beside + outputNameFor(title),
             [&](DocDatabaseSink& book) {
                 writeEbookDatabase({std::move(text.text), "Quick Convert text", quick.title, m_codePage}, options,
-                                   m_titles, m_request.setup.runDate, book, compressionProgress());
+                                   m_titles, runDateIn(m_request.setup, m_request.options.dateEpoch), book,
+                                   compressionProgress());
             },
             {}, 0644);
         m_run.written("Q", placed.output, placed.queued, text.withoutForm);

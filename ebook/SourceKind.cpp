@@ -131,18 +131,44 @@ std::string binaryFormatOf(std::string_view head) {
     return {};
 }
 
-void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
-    const bool filtered = options.runsCharacterPass();
+namespace {
+
+// Throws Error naming path when a source of size bytes, which measured says, is larger than any book
+// can be made of.
+void checkSize(const std::string& path, const std::string& measured, std::uint64_t size, bool filtered) {
     const std::uint64_t most = filtered ? kSourceMax : kDocMaxTextLength;
     if (size > most)
-        throw Error("Cannot convert \"" + path + "\": it is " + std::to_string(size >> 20) + " MB; " +
+        throw Error("Cannot convert \"" + path + "\": " + measured + std::to_string(size >> 20) + " MB; " +
                     (filtered ? "" : "taken unfiltered, ") + "a source of more than " + std::to_string(most >> 20) +
                     " MB cannot make one e-book, which holds at most " + std::to_string(kDocMaxTextLength) +
                     " bytes of text");
 }
 
+} // namespace
+
+void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
+    checkSize(path, "it is ", size, options.runsCharacterPass());
+}
+
+void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool filtered) {
+    checkSize(path, "the word processor made a text of ", size, filtered);
+}
+
+std::vector<std::string> sourceBooks(const std::string& path, bool asText) {
+    const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
+    std::vector<std::string> books;
+    if (kind == SourceKind::Epub || kind == SourceKind::FictionBook) {
+        const MappedFile file(path);
+        books = kind == SourceKind::Epub ? epubRenditions(file.bytes(), path) : fb2Entries(file.bytes(), path);
+        file.checkWhole();
+    }
+    if (books.size() < 2)
+        return {std::string()};
+    return books;
+}
+
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
-                             bool asText) {
+                             bool asText, const std::string& book) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
     LoadedSource loaded;
     loaded.source.path = path;
@@ -153,32 +179,37 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     case SourceKind::WordDocument: {
         // As an HTML page when the book asks for its headings, so that the HTML pass finds them.
         const WordForm form = documentFormFor(options);
-        text = importWordDocumentToDevice(path, form, codePage);
+        text = importWordDocumentToDevice(path, form, codePage, options.runsCharacterPass());
         loaded.isHtml = form == WordForm::Html;
         break;
     }
     case SourceKind::Epub: {
         // The archive is read where it lies: only its directory and the files of the book are touched.
         const MappedFile archive(path);
-        EpubBook book = readEpub(archive.bytes(), path);
+        EpubBook epub = readEpub(archive.bytes(), path, book);
         archive.checkWhole();
-        text = unicodeToDevice(book.text, codePage, &book.contents);
+        text = unicodeToDevice(epub.text, codePage, &epub.contents);
         // The title stays desktop text: makeEbookDatabase turns it into the code page's bytes.
-        if (options.titleFromText && !book.title.empty())
-            loaded.source.title = std::move(book.title);
+        if (options.titleFromText && !epub.title.empty())
+            loaded.source.title = std::move(epub.title);
         loaded.isHtml = true;
-        loaded.notes = std::move(book.notes);
-        loaded.source.contents = std::move(book.contents);
+        loaded.notes = std::move(epub.notes);
+        loaded.source.contents = std::move(epub.contents);
         loaded.source.hasContents = true;
         break;
     }
     case SourceKind::FictionBook: {
-        Fb2Book book = readFb2(readFile(path), path);
-        text = unicodeToDevice(book.text, codePage, &book.contents);
-        if (options.titleFromText && !book.title.empty())
-            loaded.source.title = std::move(book.title);
+        // Read where it lies: of an archive only its directory and the book's own file are touched.
+        const MappedFile file(path);
+        if (!file.bytes().starts_with(std::string_view("PK\x03\x04", 4)))
+            checkSourceSize(path, file.size(), options);
+        Fb2Book fb2 = readFb2(file.bytes(), path, book);
+        file.checkWhole();
+        text = unicodeToDevice(fb2.text, codePage, &fb2.contents);
+        if (options.titleFromText && !fb2.title.empty())
+            loaded.source.title = std::move(fb2.title);
         loaded.isHtml = true;
-        loaded.source.contents = std::move(book.contents);
+        loaded.source.contents = std::move(fb2.contents);
         loaded.source.hasContents = true;
         break;
     }

@@ -40,6 +40,9 @@ constexpr std::uint64_t kSourceReadWhole = kDocMaxTextLength;
 // Throws Error naming the file, and why, when a source of that size cannot make one e-book with these
 // options: checked before the source is read.
 void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options);
+// The same rule for the text a word processor made of the document at path (size bytes), checked
+// before that text is read; filtered: the book runs the character pass (options.runsCharacterPass()).
+void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool filtered);
 
 struct LoadedSource {
     EbookSource source;
@@ -50,14 +53,21 @@ struct LoadedSource {
     std::size_t withoutForm = 0;
 };
 
+// The books a source holds, each by its name inside it: one for each FictionBook of a .fb2.zip that
+// holds several and for each rendition of an EPUB that has several (epubRenditions, fb2Entries), and
+// for any other source one book, named "". Reads only what names them. Throws Error naming the file
+// when it cannot be read.
+std::vector<std::string> sourceBooks(const std::string& path, bool asText = false);
+
 // The text of a source file, as makeEbookDatabase takes it: bytes of the device code page codePage,
 // text files by the source-encoding rule of options (SourceText.h; an HTML page's own declaration of
 // its encoding counts for auto), a document's, EPUB book's or FictionBook's Unicode text converted
 // with its table of contents. Such a book's own title becomes the title when options.titleFromText
 // is set. asText takes every file as text, whatever its kind.
 // Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
-// book, a document the word processor cannot read.
+// book, a document the word processor cannot read. book: which of its books (sourceBooks), "" for its
+// only or first one.
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
-                             bool asText = false);
+                             bool asText = false, const std::string& book = {});
 
 } // namespace folidex

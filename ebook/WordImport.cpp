@@ -11,10 +11,18 @@ namespace {
 
 thread_local WordImportBatch* t_batch = nullptr;
 
-Bytes textOrThrow(WordText&& result) {
+// The result, once it is known to be a document whose text a book may be made of.
+const WordText& checked(const WordText& result, const std::string& path, bool filtered) {
     if (!result.converted)
         throw Error(result.error);
-    return std::move(result.text);
+    checkDocumentTextSize(path, result.size, filtered);
+    return result;
+}
+
+// What the converter writes is bounded like any source: never read past the largest one.
+WordProcessorOptions bounded(WordProcessorOptions options) {
+    options.outputMax = kSourceMax;
+    return options;
 }
 
 } // namespace
@@ -29,25 +37,40 @@ WordForm documentFormFor(const ConversionOptions& options) {
     return structure && options.runsCharacterPass() && options.removeHtmlTags ? WordForm::Html : WordForm::Text;
 }
 
-Bytes importWordDocument(const std::string& path, WordForm form) {
+// The word processor's result for the document: the batch's in force, or one start of its own.
+WordText wordResult(const std::string& path, WordForm form) {
     for (WordImportBatch* batch = t_batch; batch; batch = batch->m_outer)
         if (batch->holds(path, form))
             return batch->take(path);
     WordProcessorOptions options;
     options.form = form;
-    std::vector<WordText> results = convertWordDocuments({path}, options);
-    return textOrThrow(std::move(results.front()));
+    return std::move(convertWordDocuments({path}, bounded(options)).front());
 }
 
-DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage) {
+Bytes importWordDocument(const std::string& path, WordForm form, bool filtered) {
+    return checked(wordResult(path, form), path, filtered).text();
+}
+
+DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage,
+                                      bool filtered) {
+    const WordText result = wordResult(path, form);
+    checked(result, path, filtered);
     if (form == WordForm::Html)
-        return htmlSourceToDevice(importWordDocument(path, form), SourceEncoding::Auto, {}, codePage);
-    return unicodeToDevice(importWordDocument(path, form), codePage);
+        return htmlSourceToDevice(result.text(), SourceEncoding::Auto, {}, codePage);
+    // Converted piece by piece as it is read: the document's text is never held twice.
+    DeviceText text;
+    text.text.reserve(result.size + result.size / 32);
+    result.pieces([&](std::string_view piece) {
+        DeviceText converted = unicodeToDevice(piece, codePage);
+        text.text += converted.text;
+        text.withoutForm += converted.withoutForm;
+    });
+    return text;
 }
 
 WordImportBatch::WordImportBatch(const std::vector<std::string>& sources, std::size_t documentsPerRun,
                                  WordProcessorOptions options)
-    : m_perRun(std::max<std::size_t>(1, documentsPerRun)), m_options(std::move(options)), m_outer(t_batch) {
+    : m_perRun(std::max<std::size_t>(1, documentsPerRun)), m_options(bounded(std::move(options))), m_outer(t_batch) {
     for (const std::string& source : sources)
         if (isWordDocument(source) && std::find(m_pending.begin(), m_pending.end(), source) == m_pending.end())
             m_pending.push_back(source);
@@ -73,7 +96,7 @@ bool WordImportBatch::holds(const std::string& path, WordForm form) const {
     return m_ready.count(path) || std::find(m_pending.begin(), m_pending.end(), path) != m_pending.end();
 }
 
-Bytes WordImportBatch::take(const std::string& path) {
+WordText WordImportBatch::take(const std::string& path) {
     if (!m_ready.count(path)) {
         // This document and those that wait after it in the list (then those before it), in one
         // run of the word processor.
@@ -90,7 +113,7 @@ Bytes WordImportBatch::take(const std::string& path) {
     auto it = m_ready.find(path);
     WordText result = std::move(it->second);
     m_ready.erase(it);
-    return textOrThrow(std::move(result));
+    return result;
 }
 
 } // namespace folidex

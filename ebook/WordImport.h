@@ -22,14 +22,17 @@ bool isWordDocument(const std::string& path);
 // whose bytes books of documents have always had.
 WordForm documentFormFor(const ConversionOptions& options);
 
-// The document in that form. Throws Error naming the file when it cannot be converted. Takes it
-// from the WordImportBatch in force when that holds the path in that form; otherwise starts the word
+// The document in that form. Throws Error naming the file when it cannot be converted, or when what
+// the word processor made of it is larger than a source may be (checkDocumentTextSize; filtered: the
+// book runs the character pass), which is refused before it is read. Takes it from the
+// WordImportBatch in force when that holds the path in that form; otherwise starts the word
 // processor for this one document (which costs seconds).
-Bytes importWordDocument(const std::string& path, WordForm form = WordForm::Text);
+Bytes importWordDocument(const std::string& path, WordForm form = WordForm::Text, bool filtered = true);
 
 // The document in the device code page codePage: its text, or its HTML page by the page's own
 // declaration of its encoding (whatever the user's source-encoding rule, which is for files' bytes).
-DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage);
+DeviceText importWordDocumentToDevice(const std::string& path, WordForm form, std::string_view codePage,
+                                      bool filtered = true);
 
 // Lets a batch start the word processor once for many documents instead of once for each.
 // Construct it with the batch's source paths before the batch runs and keep it alive until the
@@ -57,9 +60,9 @@ public:
     int converterRuns() const { return m_runs; }
 
 private:
-    friend Bytes importWordDocument(const std::string& path, WordForm form);
+    friend WordText wordResult(const std::string& path, WordForm form);
     bool holds(const std::string& path, WordForm form) const;
-    Bytes take(const std::string& path);
+    WordText take(const std::string& path);
 
     std::vector<std::string> m_pending; // in list order, not yet converted
     std::map<std::string, WordText> m_ready;

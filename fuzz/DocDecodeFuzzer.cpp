@@ -1,10 +1,10 @@
-// DecodeDocText on any bytes, read twice: as a whole database file, and as the tokens of two text
-// records behind 2100 bytes of plain text, so that the decoder's block path (which starts once the
-// text has 2048 bytes) sees them too. Both must equal the plain reference decoder, and the batched
-// hook must account for every record and token. The streaming form must give the same text and
-// yields, reading only the bytes it asks for and handing the text over in small pieces.
-#include "core/DocCodec.h"
+// DecodeDocBook on any bytes, read twice: as a whole database file, and as the tokens of two text
+// records behind 2100 bytes of plain text, so that their pairs reach into text before their record. Both must equal the
+// plain reference decoder, and the batched hook must account for every record and token. The streaming form must give
+// the same text and yields, reading only the bytes it asks for and handing the text over in small pieces, also when it
+// decodes the records on several threads.
 #include "core/DocCodecOracle.h"
+#include "core/DocLayout.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,10 @@ public:
         const std::string_view bytes = offset < m_file.size() ? m_file.substr(offset, n) : std::string_view();
         m_view = std::vector<char>(bytes.begin(), bytes.end());
         return {m_view.data(), m_view.size()};
+    }
+    void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+        if (offset < m_file.size())
+            m_file.copy(to, n, offset);
     }
 
 private:
@@ -67,16 +71,16 @@ Bytes database(const std::vector<std::string_view>& records) {
 void checkDecode(std::string_view file) {
     Counter hook;
     std::size_t yields = 0;
-    const Bytes text = DecodeDocText(file, &hook);
+    const Bytes text = DecodeDocBook(file, &hook);
     check(text == oracle::decodeDocText(file, &yields));
     check(hook.total == yields);
-    check(DecodeDocText(file) == text);
+    check(DecodeDocBook(file) == text);
 
     for (const std::size_t piece : {std::size_t{1}, std::size_t{700} + file.size() % 3000, kDocTextPiece}) {
         ExactViews views(file);
         Pieces pieces;
         Counter streamed;
-        DecodeDocText(views, pieces, &streamed, piece);
+        DecodeDocBook(views, pieces, &streamed, piece, piece == 1 ? 1 : 3);
         check(pieces.text == text);
         check(streamed.total == hook.total);
         for (std::size_t i = 0; i + 1 < pieces.sizes.size(); ++i)

@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (record.size() <= 1024)
             check(code == oracle::encodeDocRecord(record));
     }
-    check(DecodeDocText(BuildDocDatabase(text, "fuzz", {true, false, 0})) == text);
+    check(DecodeDocBook(BuildDocDatabase(text, "fuzz", {true, false, 0})) == text);
     return 0;
 }

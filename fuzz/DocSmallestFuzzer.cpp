@@ -26,7 +26,7 @@ Bytes decodeRecord(std::string_view code) {
         appendZeros(db, 4);
     }
     db.append(code);
-    return DecodeDocText(db);
+    return DecodeDocBook(db);
 }
 
 } // namespace
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     DocBookOptions options{true, false, 0};
     options.encoder = DocCompression::Smallest;
-    check(DecodeDocText(BuildDocDatabase(text, "fuzz", options)) == text);
+    check(DecodeDocBook(BuildDocDatabase(text, "fuzz", options)) == text);
     return 0;
 }

@@ -57,10 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input = fuzz::bytesOf(data, size);
     const std::string archive = !input.empty() && input[0] == '\x01' ? archiveOf(input.substr(1)) : std::string(input);
     try {
-        const EpubBook book = readEpub(archive, "fuzz.epub");
-        check(!book.text.empty() && book.text.size() <= kEpubTextMax + kEpubEntryMax);
-        for (const std::string& note : book.notes)
-            check(note.find("\"fuzz.epub\"") != std::string::npos);
+        // Each rendition the container names is a book of its own (the first three, to stay quick).
+        const std::vector<std::string> renditions = epubRenditions(archive, "fuzz.epub");
+        check(!renditions.empty());
+        for (std::size_t i = 0; i < renditions.size() && i < 3; ++i) {
+            const EpubBook book = readEpub(archive, "fuzz.epub", renditions[i]);
+            check(!book.text.empty() && book.text.size() <= kEpubTextMax + kEpubEntryMax);
+            for (const std::string& note : book.notes)
+                check(note.find("\"fuzz.epub\"") != std::string::npos);
+        }
     } catch (const Error& e) {
         check(std::string(e.what()).find("\"fuzz.epub\"") != std::string::npos);
     }

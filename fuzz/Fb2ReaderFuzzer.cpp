@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace folidex;
 using folidex::fuzz::check;
@@ -17,6 +18,12 @@ using folidex::fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input = fuzz::bytesOf(data, size);
     try {
+        // An archive's first FictionBooks, each on its own, or the one book.
+        std::vector<std::string> entries = fb2Entries(input, "fuzz.fb2");
+        if (entries.size() > 2)
+            entries.resize(2);
+        for (const std::string& entry : entries)
+            readFb2(input, "fuzz.fb2", entry);
         Fb2Book book = readFb2(input, "fuzz.fb2");
         check(book.text.size() <= kEpubTextMax + kEpubEntryMax);
         for (const Bookmark& m : book.contents)

@@ -1,7 +1,10 @@
 #include "info/DatabaseKind.h"
 
+#include "core/Bytes.h"
+#include "core/Error.h"
 #include "platform/InputFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -71,7 +74,74 @@ std::string_view creatorOf(std::string_view head) {
     return head.substr(HeaderField::Creator, 4);
 }
 
+// The kinds whose books may be encrypted, and what in record 0 says that one is.
+struct EncryptedKind {
+    std::string_view type;
+    std::string_view creator;
+    std::string_view name;
+    bool (*encrypted)(const ByteReader& record0);
+};
+
+// MobiPocket's record 0 is a DOC header whose word at 12 (a DOC book's reading position) is the
+// encryption type, followed by the MOBI header: 0 no encryption, 1 and 2 MobiPocket's two schemes.
+bool mobiEncrypted(const ByteReader& r) {
+    return r.has(12, 2) && r.u16(12) != 0;
+}
+bool docMobiEncrypted(const ByteReader& r) {
+    return r.has(16, 4) && r.bytes(16, 4) == "MOBI" && mobiEncrypted(r);
+}
+// eReader's record 0 starts with its version: 2, 4 and 10 are open books, values above 255 DRM ones.
+// A record 0 shorter than the header's fixed part is no header at all, so it says nothing of DRM.
+bool eReaderEncrypted(const ByteReader& r) {
+    return r.has(0, 16) && r.u16(0) > 255;
+}
+
+constexpr EncryptedKind kEncryptedKinds[] = {
+    {"TEXt", "REAd", "an encrypted MobiPocket book", docMobiEncrypted},
+    {"BOOK", "MOBI", "an encrypted MobiPocket book", mobiEncrypted},
+    {"PNRd", "PPrs", "an encrypted eReader book", eReaderEncrypted},
+};
+
 } // namespace
+
+std::string_view encryptedBookKind(std::string_view head, std::string_view record0) {
+    if (head.size() < kHeadNeeded)
+        return {};
+    const ByteReader r(record0);
+    for (const EncryptedKind& kind : kEncryptedKinds)
+        if (typeOf(head) == kind.type && creatorOf(head) == kind.creator && kind.encrypted(r))
+            return kind.name;
+    return {};
+}
+
+std::string_view encryptedBookKindOfFile(const InputFile& file) {
+    // Record 0 runs from its entry's offset to record 1's, or to the end of the file.
+    const Bytes head = file.read(0, kRecordListOffset + 2 * RecordEntry::Size);
+    if (head.size() < kRecordListOffset + RecordEntry::Size)
+        return {};
+    const ByteReader r(head);
+    const std::uint16_t count = r.u16(HeaderField::RecordCount);
+    if (count == 0 || (r.u16(HeaderField::Attributes) & AttrResourceDatabase) != 0)
+        return {};
+    const std::uint64_t start = r.u32(kRecordListOffset);
+    std::uint64_t end = file.size();
+    if (count > 1 && r.has(kRecordListOffset + RecordEntry::Size, 4))
+        end = std::min<std::uint64_t>(end, r.u32(kRecordListOffset + RecordEntry::Size));
+    if (start >= end)
+        return {};
+    return encryptedBookKind(
+        head, file.read(start, static_cast<std::size_t>(std::min<std::uint64_t>(end - start, kRecord0Probe))));
+}
+
+void refuseEncryptedBook(const InputFile& file) {
+    if (const std::string_view kind = encryptedBookKindOfFile(file); !kind.empty())
+        throw Error("\"" + file.path() + "\" is " + std::string(kind) + "; Folidex cannot read it");
+}
+
+std::string kindLabel(std::string_view kindName) {
+    kindName.remove_prefix(kindName.find(' ') + 1);
+    return std::string(kindName);
+}
 
 std::span<const KnownDatabaseKind> knownDatabaseKinds() {
     return kKinds;
@@ -98,11 +168,7 @@ std::string databaseKindName(std::string_view head) {
 
 std::string databaseKindLabel(std::string_view type, std::string_view creator) {
     const KnownDatabaseKind* kind = knownDatabaseKind(type, creator);
-    if (!kind)
-        return "unknown";
-    std::string_view name = kind->name;
-    name.remove_prefix(name.find(' ') + 1);
-    return std::string(name);
+    return kind ? kindLabel(kind->name) : std::string("unknown");
 }
 
 BookFormat bookFormat(std::string_view head) {

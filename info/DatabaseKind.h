@@ -11,6 +11,8 @@
 
 namespace folidex {
 
+class InputFile;
+
 // How the retrieval reads a kind of book; None for every database it does not read.
 enum class BookFormat {
     None,
@@ -47,6 +49,28 @@ std::string databaseKindName(std::string_view head);
 // The kind as a label beside the header's fields: the table's name without its article ("eReader
 // book"), or "unknown" (the type and creator then say what there is to say).
 std::string databaseKindLabel(std::string_view type, std::string_view creator);
+
+// Books whose text is encrypted, told by the first bytes of their record 0 (kRecord0Probe of them):
+// a DOC book that is MobiPocket's (its record 0 goes on past the DOC header with "MOBI" at offset 16)
+// and a MOBI book whose encryption type (offset 12) is not 0, an eReader book whose version (offset
+// 0, in a record 0 of at least the header's 16 fixed bytes) is above 255, as DRM-protected books
+// have. No reader takes them: each refuses them by name.
+constexpr std::size_t kRecord0Probe = 20;
+
+// The encrypted kind a book is ("an encrypted MobiPocket book", "an encrypted eReader book"), by its
+// header's first bytes (68 of them are enough) and the first bytes of its record 0 (up to
+// kRecord0Probe, fewer where the record is shorter); "" when its text is not encrypted.
+std::string_view encryptedBookKind(std::string_view head, std::string_view record0);
+// The same for the database in file, whose record 0 is read (kRecord0Probe bytes at most). Throws
+// Error naming the file when it cannot be read.
+std::string_view encryptedBookKindOfFile(const InputFile& file);
+// Throws Error ""path" is an encrypted MobiPocket book; Folidex cannot read it" when the database in
+// file is an encrypted book: what every reader of books does before it reads one.
+void refuseEncryptedBook(const InputFile& file);
+
+// A kind's name as a label beside the header's fields: without its article ("encrypted MobiPocket
+// book").
+std::string kindLabel(std::string_view kindName);
 
 // The book format the retrieval reads the database in, by its header's first bytes.
 BookFormat bookFormat(std::string_view head);

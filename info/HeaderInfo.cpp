@@ -74,7 +74,9 @@ std::optional<HeaderFields> readHeader(const std::string& path) {
     info.modificationNumber = r.i32(HeaderField::ModificationNumber);
     info.type = std::string(untilNul(r.bytes(HeaderField::Type, 4)));
     info.creator = std::string(untilNul(r.bytes(HeaderField::Creator, 4)));
-    info.kind = databaseKindLabel(r.bytes(HeaderField::Type, 4), r.bytes(HeaderField::Creator, 4));
+    const std::string_view encrypted = encryptedBookKindOfFile(file);
+    info.kind = encrypted.empty() ? databaseKindLabel(r.bytes(HeaderField::Type, 4), r.bytes(HeaderField::Creator, 4))
+                                  : kindLabel(encrypted);
     info.recordCount = r.u16(HeaderField::RecordCount);
     return info;
 }
@@ -176,7 +178,7 @@ void saveHeader(const std::string& path, HeaderEdit edit, const std::string& cod
 } // namespace
 
 TaskReport writeHeader(const HeaderWriteRequest& request, TaskHost& host) {
-    TaskRun run(host, request.setup, 1);
+    TaskRun run(host, request.setup, {request.path});
     if (!fileExists(request.path)) {
         run.skipped(request.path, SkipReason::Missing, {});
         return run.finish();

@@ -44,4 +44,18 @@ bool isDirectoryEntry(std::string_view entry, std::string* directory) {
     return true;
 }
 
+std::string shownEntry(std::string_view entry) {
+    std::string directory;
+    return isDirectoryEntry(entry, &directory) ? directory : std::string(entry);
+}
+
+std::string shownEntryName(std::string_view entry) {
+    std::string shown = shownEntry(entry);
+    if (shown.size() > 1 && shown.back() == kDirSeparator) {
+        shown.pop_back();
+        return fileNamePart(shown) + kDirSeparator;
+    }
+    return fileNamePart(shown);
+}
+
 } // namespace folidex

@@ -21,5 +21,10 @@ std::string lowerExtension(std::string_view path);
 std::string directoryEntry(std::string_view directory);
 // True for such an entry, with its directory (ending in the separator) put into directory.
 bool isDirectoryEntry(std::string_view entry, std::string* directory = nullptr);
+// An entry as the user knows it: a directory entry as the directory with the separator at its end
+// ("/books/novel/"), any other path as it is. Messages and rows name entries so, never by "*.*".
+std::string shownEntry(std::string_view entry);
+// The last part of shownEntry: a file's name, a directory's name and the separator ("novel/").
+std::string shownEntryName(std::string_view entry);
 
 } // namespace folidex

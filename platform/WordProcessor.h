@@ -12,7 +12,10 @@
 #include "core/Bytes.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folidex {
@@ -34,13 +37,24 @@ struct WordProcessorOptions {
     std::chrono::milliseconds startTime = std::chrono::seconds(180);
     std::chrono::milliseconds timePerDocument = std::chrono::seconds(60);
     WordForm form = WordForm::Text;
+    // The largest output a caller takes (WordText::size): one larger is never read.
+    std::uint64_t outputMax = UINT64_MAX;
 };
 
 // One document's result.
 struct WordText {
     bool converted = false;
-    // The document in the form asked for (WordForm).
-    Bytes text;
+    // How many bytes the converter wrote, known before any is read: a caller bounds the document by
+    // it before it asks for the text.
+    std::uint64_t size = 0;
+    // The document in the form asked for (WordForm), handed to sink in pieces as it is read, each
+    // ending on a UTF-8 character's boundary, so that a caller converts it without holding it twice.
+    // Elsewhere than on Windows the converter's output is mapped, not read, until this is called, and
+    // let go of as it is read, so results that wait in a batch cost no memory. An output larger than
+    // WordProcessorOptions::outputMax gives nothing.
+    std::function<void(const std::function<void(std::string_view piece)>& sink)> pieces;
+    // The same whole.
+    Bytes text() const;
     // When not converted: why, in a text that names the document.
     std::string error;
 };

@@ -6,6 +6,7 @@
 // lets its own work run between steps and hears of every entry as it ends; after the task it shows
 // the report's closing prompt, or prints the report, as its user expects.
 #include "core/Choice.h"
+#include "core/PalmDate.h"
 #include "task/Messages.h"
 
 #include <cstdint>
@@ -55,17 +56,68 @@ struct EntryReport {
     std::string kind;
 };
 
+// What became of one entry of the request's list, by the rule every host reads: an entry the user
+// asked for that was not done is a failure; what a folder's walk met and named without being asked
+// (another kind of database) is passed over, and no failure.
+enum class ListOutcome {
+    Written,    // its output is written
+    Queued,     // its output is queued for a Palm Desktop user
+    Included,   // taken into the run's one output (a merge, an archive)
+    Kept,       // not written, so as not to replace a file
+    Missing,    // nothing at that path
+    WrongKind,  // a file of a kind the task does not take
+    PassedOver, // a folder whose walk met nothing the task takes
+    Failed,     // reading or writing failed
+    NotReached, // a failure stopped the run before it, or the run made no output to take it into
+};
+
+struct ListEntryVerdict {
+    std::string entry; // as the list holds it
+    ListOutcome outcome = ListOutcome::Written;
+    // The report's entry that decided it (for a walked folder, the first entry below it that was not
+    // done, or its first written), or none for Included and NotReached.
+    std::optional<std::size_t> report;
+};
+
+struct TaskCounts {
+    std::size_t done = 0;   // written, queued or included
+    std::size_t queued = 0; // of done: queued for a Palm Desktop user
+    std::size_t kept = 0;
+    std::size_t missing = 0;
+    std::size_t wrongKind = 0;
+    std::size_t passedOver = 0;
+    std::size_t failed = 0;
+    std::size_t notReached = 0;
+
+    // Entries the user asked for that were not done.
+    std::size_t failures() const { return kept + missing + wrongKind + failed + notReached; }
+    std::size_t total() const { return done + passedOver + failures(); }
+};
+
+struct TaskVerdict {
+    std::vector<ListEntryVerdict> entries; // one per list entry; per report entry for a run over no list
+    TaskCounts counts;
+    bool stopped = false; // a failure ended the run early
+    bool nothing = false; // the run had nothing to do: no entry and no closing prompt
+    // No entry the user asked for failed: the command line's exit status 0, the window's closing prompt.
+    bool ok() const { return counts.failures() == 0 && !stopped; }
+    // Every entry done (none passed over either).
+    bool complete() const { return ok() && counts.passedOver == 0; }
+};
+
 struct TaskReport {
     std::vector<EntryReport> entries; // in the order they were handled
-    std::size_t listSize = 0;         // the entries of the request's list, handled or not
+    // The request's list as the user gave it (a folder walked stays one entry); empty for a run over
+    // no list (a quick text).
+    std::vector<std::string> list;
     // What the host shows when the task ran to its end: the closing question or notice.
     std::optional<Prompt> closing;
     bool stopped = false; // a failure ended the task early (FailurePolicy::StopTask)
 
     // The first entry that failed, or null.
     const EntryReport* failure() const;
-    // True when no entry failed and none was skipped with a message.
-    bool clean() const;
+    // The outcome of each list entry and their counts.
+    TaskVerdict verdict() const;
     // The paths written or queued, in order.
     std::vector<std::string> outputs() const;
 };
@@ -145,12 +197,17 @@ enum class FailurePolicy {
 
 // What every request carries besides its own choices.
 struct TaskSetup {
-    std::int32_t runDate = 0;             // creation and modification date of every database written
+    // Creation and modification date of every database written, counted from 1970 (runDateIn gives it
+    // in the epoch a task's options choose).
+    std::int32_t runDate = 0;
     InstallQueue* installQueue = nullptr; // for PalmDesktopUser destinations
     FailurePolicy onFailure = FailurePolicy::StopTask;
     // The device code page: text and titles inside the databases are its bytes (platform/CodePage.h).
     // Empty: the one the environment gives (FOLIDEX_CODEPAGE, else the locale's).
     std::string codePage;
 };
+
+// The run date as the date fields store it in epoch (the setup's own for Unix1970).
+std::int32_t runDateIn(const TaskSetup& setup, DateEpoch epoch);
 
 } // namespace folidex

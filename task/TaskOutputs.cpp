@@ -1,10 +1,12 @@
 #include "task/TaskOutputs.h"
 
+#include "core/ByteText.h"
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/Paths.h"
 
+#include <set>
 #include <utility>
 
 namespace folidex {
@@ -18,6 +20,31 @@ std::string outputNameFor(std::string_view path) {
     const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     return directory + stem + "_" + ext + ".PDB";
+}
+
+std::vector<std::string> archiveBookNames(std::string_view archive, const std::vector<std::string>& entries) {
+    constexpr std::size_t kEntryNameMax = 64;
+    std::string base = outputNameFor(archive);
+    base.resize(base.size() - 4); // ".PDB"
+    std::set<std::string> taken;
+    std::vector<std::string> names;
+    for (const std::string& entry : entries) {
+        std::string name = entry;
+        const std::size_t slash = name.rfind('/');
+        if (const std::size_t dot = name.rfind('.');
+            dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            name.resize(dot);
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20 ||
+                std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+                c = '_';
+        name.resize(utf8SafeLength(name, kEntryNameMax));
+        std::string unique = name;
+        for (int n = 2; !taken.insert(asciiLower(unique)).second; ++n)
+            unique = name + std::to_string(n);
+        names.push_back(base + "-" + unique + ".PDB");
+    }
+    return names;
 }
 
 bool holdsDatabaseKind(const std::string& path, DatabaseKind kind) {

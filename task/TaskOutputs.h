@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folidex {
 
@@ -18,6 +19,16 @@ namespace folidex {
 // "README_.PDB"); an empty path gives "Tarvo.PDB". The result never names the source itself: it
 // always ends in ".PDB" after a "_" that the source's extension does not have in that place.
 std::string outputNameFor(std::string_view path);
+
+// The database names for the books of an archive that holds several (a .fb2.zip of many
+// FictionBooks, an EPUB of several renditions), one for each of its entries in turn: outputNameFor's
+// name for the archive with "-" and the entry before ".PDB" ("/books/stories.fb2.zip" and
+// "second.fb2" give "/books/stories.fb2_zip-second.PDB"). The entry is its path in the archive
+// without its extension, its folders joined by "_" ("OEBPS/large/book.opf" gives "OEBPS_large_book"),
+// every byte a file name cannot hold (control bytes and \ / : * ? " < > |) made "_", cut to 64 bytes
+// on a UTF-8 character's boundary; an entry whose name an earlier one took (in any letter case) gets
+// a number after it ("second2"), so that no two books of one archive share a name.
+std::vector<std::string> archiveBookNames(std::string_view archive, const std::vector<std::string>& entries);
 
 // True when the file at path is a database of that kind by its header; a file that cannot be read
 // is none.

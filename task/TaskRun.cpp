@@ -11,13 +11,6 @@ const EntryReport* TaskReport::failure() const {
     return nullptr;
 }
 
-bool TaskReport::clean() const {
-    for (const EntryReport& e : entries)
-        if (e.outcome == EntryOutcome::Failed || (e.outcome == EntryOutcome::Skipped && !e.message.empty()))
-            return false;
-    return true;
-}
-
 std::vector<std::string> TaskReport::outputs() const {
     std::vector<std::string> paths;
     for (const EntryReport& e : entries)
@@ -26,8 +19,8 @@ std::vector<std::string> TaskReport::outputs() const {
     return paths;
 }
 
-TaskRun::TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize) : m_host(host), m_setup(setup) {
-    m_report.listSize = listSize;
+TaskRun::TaskRun(TaskHost& host, const TaskSetup& setup, std::vector<std::string> list) : m_host(host), m_setup(setup) {
+    m_report.list = std::move(list);
 }
 
 void TaskRun::add(EntryReport entry) {
@@ -89,6 +82,12 @@ TaskReport TaskRun::finish(std::optional<Prompt> closing) {
     if (!m_report.stopped)
         m_report.closing = std::move(closing);
     return std::move(m_report);
+}
+
+std::int32_t runDateIn(const TaskSetup& setup, DateEpoch epoch) {
+    if (epoch == DateEpoch::Unix1970)
+        return setup.runDate;
+    return storeDate(setup.runDate, DateEpoch::Palm1904).value_or(setup.runDate);
 }
 
 bool queuesOutputs(const Destination& destination, const TaskSetup& setup) {

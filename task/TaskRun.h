@@ -2,13 +2,14 @@
 // The bookkeeping of a running task: each entry's outcome goes into the report and to the host at
 // once, and a failure is handled by the request's policy, so no task writes this twice.
 //
-//     TaskRun run(host, request.setup, request.sources.size());
+//     TaskRun run(host, request.setup, request.sources);
 //     for (const std::string& source : request.sources) {
 //         if (!run.entry(source, [&] { ...; run.written(source, output); }))
 //             break; // a failure under FailurePolicy::StopTask
 //     }
 //     return run.finish(Prompt{...});
 #include "core/Error.h"
+#include "platform/Paths.h"
 #include "task/Task.h"
 
 #include <cstddef>
@@ -18,12 +19,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace folidex {
 
 class TaskRun {
 public:
-    TaskRun(TaskHost& host, const TaskSetup& setup, std::size_t listSize);
+    // list: the request's list as the user gave it (empty for a run over none), for the verdict.
+    TaskRun(TaskHost& host, const TaskSetup& setup, std::vector<std::string> list);
 
     TaskHost& host() { return m_host; }
     const TaskSetup& setup() const { return m_setup; }
@@ -49,7 +52,7 @@ public:
         } catch (const Error& e) {
             return failed(source, e.what());
         } catch (const std::bad_alloc&) {
-            return failed(source, "Not enough memory to handle \"" + source + "\"");
+            return failed(source, "Not enough memory to handle \"" + shownEntry(source) + "\"");
         }
     }
 

@@ -5,6 +5,7 @@
 #include "core/PalmDatabase.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,12 +28,22 @@ std::string_view DatabaseFileViews::at(std::uint64_t offset, std::size_t n) {
             static_cast<std::size_t>(std::min<std::uint64_t>(std::max(m_windowSize, n), m_file.size() - offset));
         if (m_window.size() < length)
             m_window.resize(length);
-        if (m_file.readInto(offset, m_window.data(), length) != length)
-            throw Error("Cannot read file \"" + m_file.path() + "\": it became shorter while it was read");
+        readExactly(offset, length, m_window.data());
         m_window.resize(length);
         m_start = offset;
     }
     return std::string_view(m_window).substr(static_cast<std::size_t>(offset - m_start));
+}
+
+void DatabaseFileViews::copy(std::uint64_t offset, std::size_t n, char* to) const {
+    if (offset >= m_file.size())
+        return;
+    readExactly(offset, static_cast<std::size_t>(std::min<std::uint64_t>(n, m_file.size() - offset)), to);
+}
+
+void DatabaseFileViews::readExactly(std::uint64_t offset, std::size_t n, char* to) const {
+    if (m_file.readInto(offset, to, n) != n)
+        throw Error("Cannot read file \"" + m_file.path() + "\": it became shorter while it was read");
 }
 
 void LineEndCompleter::complete(std::string_view piece, Bytes& out) {
@@ -113,7 +124,7 @@ void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, De
     OutputTextSink sink(out, completeLines);
     if (compression.size() == 2 && ByteReader(compression).u16(0) == 2) {
         DatabaseFileViews views(file);
-        DecodeDocText(views, sink, hook);
+        DecodeDocBook(views, sink, hook, kDocTextPiece / 2, usableProcessors());
         return;
     }
     const std::optional<TextExtent> extent =

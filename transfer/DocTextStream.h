@@ -3,7 +3,7 @@
 // book: the database is read through one reused window, the text made in one reused buffer, and a
 // plain book's bytes are copied by the system.
 #include "core/Bytes.h"
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +26,12 @@ public:
     std::uint64_t size() const override;
     // Throws Error naming the file when it has become shorter than it was.
     std::string_view at(std::uint64_t offset, std::size_t n) override;
+    // Throws Error naming the file when it has become shorter than it was.
+    void copy(std::uint64_t offset, std::size_t n, char* to) const override;
 
 private:
+    void readExactly(std::uint64_t offset, std::size_t n, char* to) const;
+
     const InputFile& m_file;
     std::size_t m_windowSize;
     Bytes m_window;

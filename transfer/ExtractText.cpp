@@ -70,7 +70,7 @@ bool compressed(std::string_view file) {
 
 Bytes docText(std::string_view file, DecodeYield* hook) {
     if (compressed(file))
-        return DecodeDocText(file, hook);
+        return DecodeDocBook(file, hook);
     return Bytes(plainText(file));
 }
 
@@ -380,16 +380,40 @@ void writeExport(TaskRun& run, const std::string& source, const InputFile& file,
     run.written(source, out.commit());
 }
 
+// A DOC book whose record 0 or text records lie at or past the end of its file holds no text to
+// write: an empty text file would say it was read. Throws Error naming the file.
+void checkDocRecordsInside(const InputFile& file, const std::string& source) {
+    const Bytes head = file.read(0, kRecordListOffset);
+    if (head.size() < kRecordListOffset)
+        return;
+    const std::size_t count = ByteReader(head).u16(HeaderField::RecordCount);
+    const Bytes list = file.read(kRecordListOffset, RecordEntry::Size * count);
+    const ByteReader entries(list);
+    if (count == 0 || !entries.has(0, 4))
+        return;
+    const Bytes field = file.read(entries.u32(0) + std::uint64_t{8}, 2);
+    const std::size_t headerCount = field.size() == 2 ? ByteReader(field).u16(0) : 0;
+    const std::size_t last = std::min(count - 1, docTextRecords(count, headerCount));
+    for (std::size_t i = 0; i <= last && entries.has(RecordEntry::Size * i, 4); ++i) {
+        if (const std::uint32_t offset = entries.u32(RecordEntry::Size * i); offset >= file.size())
+            throw Error("Cannot read \"" + source + "\": its record " + std::to_string(i) + " lies at offset " +
+                        std::to_string(offset) + ", past the end of the file (" + std::to_string(file.size()) +
+                        " bytes)");
+    }
+}
+
 void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const std::string& codePage,
                 const InputGuard& inputs, ClaimedNames& claimed) {
     const std::string& source = entry.source;
     if (!entry.failure.empty())
         throw Error(entry.failure);
     if (!fileExists(source))
-        throw Error("Cannot read \"" + source + "\": " +
+        throw Error("Cannot read \"" + shownEntry(source) + "\": " +
                     (isDirectoryEntry(source) || directoryExists(source) ? "it is a directory, not a Palm DOC file"
                                                                          : "no such file"));
     const InputFile file(source);
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
     // The header says what the file is and what its text is called; the text is written as it is
     // decoded (or copied by the system from a plain book).
     const Bytes head = file.read(0, kPlausibleHeadSize);
@@ -412,6 +436,8 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
                         Prompt{MsgNotDoc, PromptKind::Error, fileNamePart(source)}, kind);
         return;
     }
+    if (format == BookFormat::Doc)
+        checkDocRecordsInside(file, source);
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
     try {
@@ -466,7 +492,7 @@ std::vector<ExtractEntry> extractEntries(const ExtractRequest& request, const st
 TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     host.setProgress(0);
     const std::vector<ExtractEntry> entries = extractEntries(request, extractFolder(request.options.saveTo), host);
-    TaskRun run(host, request.setup, entries.size());
+    TaskRun run(host, request.setup, request.sources);
     std::vector<std::string> sources;
     sources.reserve(entries.size());
     for (const ExtractEntry& e : entries)

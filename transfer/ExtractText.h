@@ -6,7 +6,7 @@
 #include "core/Book.h"
 #include "core/Bytes.h"
 #include "core/Choice.h"
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "ebook/ChineseConvert.h"
 #include "info/DatabaseKind.h"
 #include "task/Task.h"

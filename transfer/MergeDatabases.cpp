@@ -165,7 +165,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
         title.resize(characterSafeLength(title, 31, codePage));
         options.title = std::move(title);
     }
-    TaskRun run(host, request.setup, request.sources.size());
+    TaskRun run(host, request.setup, request.sources);
     host.setProgress(0);
     const bool queued = queuesOutputs(options.destination, request.setup);
     const std::string folder = queued || options.destination.folder.empty()
@@ -189,7 +189,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
             const std::string ext = lowerExtension(source);
             if (ext != ".pdb" && ext != ".prc") {
                 run.skipped(source, SkipReason::WrongKind,
-                            "\"" + source + "\" is not merged: only .pdb and .prc files take part");
+                            "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
                 continue;
             }
             const InputFile file(source);
@@ -202,8 +202,8 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
         }
         for (std::size_t i = 0; i < inputs.size(); ++i)
             inputs[i].head = heads[i];
-        const MergeLayout layout =
-            mergeLayout(inputs, options, request.setup.runDate, [&host](std::size_t done, std::size_t total) {
+        const MergeLayout layout = mergeLayout(
+            inputs, options, runDateIn(request.setup, options.dateEpoch), [&host](std::size_t done, std::size_t total) {
                 host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));
                 host.yield();
             });

@@ -27,6 +27,7 @@ struct MergeOptions {
     // IntoFolder: folder ("" is the current directory). PalmDesktopUser: queued; without users it
     // acts as IntoFolder.
     Destination destination{DestinationKind::IntoFolder, {}, -1};
+    DateEpoch dateEpoch = DateEpoch::Unix1970; // the epoch the database's dates count from
     bool operator==(const MergeOptions&) const = default;
 };
 

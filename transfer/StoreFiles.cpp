@@ -334,7 +334,7 @@ bool holdsStorage(const std::string& path) {
 class StoreRun {
 public:
     StoreRun(const StoreRequest& request, TaskHost& host)
-        : m_request(request), m_options(request.options), m_run(host, request.setup, request.sources.size()),
+        : m_request(request), m_options(request.options), m_run(host, request.setup, request.sources),
           m_inputs(request.sources), m_queued(queuesOutputs(m_options.destination, request.setup)),
           m_codePage(deviceCodePage(request.setup.codePage)) {}
 
@@ -356,7 +356,7 @@ private:
         for (const std::string& entry : m_request.sources) {
             if (!fileExists(entry)) {
                 m_run.skipped(entry, SkipReason::Missing,
-                              "Cannot store \"" + entry + "\": " +
+                              "Cannot store \"" + shownEntry(entry) + "\": " +
                                   (isDirectoryEntry(entry) || directoryExists(entry)
                                        ? "a directory is stored only in an archive"
                                        : "no such file"));
@@ -370,7 +370,7 @@ private:
     void storeOne(const std::string& entry) {
         const std::string besideSource = outputNameFor(entry);
         const std::string name = deviceName(fileNamePart(entry));
-        const std::int32_t date = m_request.setup.runDate;
+        const std::int32_t date = runDateIn(m_request.setup, m_options.dateEpoch);
         if (m_queued) {
             OutputFile staged = m_staging.output(fileNamePart(besideSource));
             writeStorage(staged, entry, name, date);
@@ -410,12 +410,12 @@ private:
             m_run.host().yield();
             if (m_queued) {
                 OutputFile staged = m_staging.output(fileName);
-                writeStorage(staged, archive, deviceName(title), m_request.setup.runDate);
+                writeStorage(staged, archive, deviceName(title), runDateIn(m_request.setup, m_options.dateEpoch));
                 m_run.written(title, m_staging.queue(staged.commit()), true);
                 return;
             }
             OutputFile out(output, replacingOwnKind(m_run, holdsStorage).noWiderThan(mode));
-            writeStorage(out, archive, deviceName(title), m_request.setup.runDate);
+            writeStorage(out, archive, deviceName(title), runDateIn(m_request.setup, m_options.dateEpoch));
             m_run.written(title, out.commit());
         });
     }

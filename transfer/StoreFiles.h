@@ -26,6 +26,13 @@ enum class StorageMode {
     EachFile, // one database per file, named like an e-book of it (NAME_EXT.PDB)
     Archive,  // every entry packed into one ZIP archive, stored as "<title>.pdb"
 };
+template <> struct Choice<StorageMode> {
+    static constexpr std::array<ChoiceWord<StorageMode>, 2> words{{
+        {StorageMode::EachFile, "each"},
+        {StorageMode::Archive, "archive"},
+    }};
+};
+static_assert(choiceWordsInOrder<StorageMode>());
 
 struct StoreOptions {
     StorageMode mode = StorageMode::Archive;
@@ -35,6 +42,7 @@ struct StoreOptions {
     // private folder and queued. An existing file is replaced only when it is a storage database, or
     // the host confirms it.
     Destination destination;
+    DateEpoch dateEpoch = DateEpoch::Unix1970; // the epoch the databases' dates count from
     bool operator==(const StoreOptions&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the file tasks share: safe output names, the guard that keeps an output from replacing one of
 // the task's own inputs, and the codec's yields handed on to the host.
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "task/Task.h"
 
 #include <string>

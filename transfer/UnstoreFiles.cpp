@@ -72,7 +72,7 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
 TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
     if (request.sources.empty())
         return {};
-    TaskRun run(host, request.setup, request.sources.size());
+    TaskRun run(host, request.setup, request.sources);
     host.setProgress(0);
     const std::string folder =
         request.options.folder.empty() ? std::string() : withTrailingSeparator(request.options.folder);
@@ -83,8 +83,10 @@ TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host) {
     for (const std::string& source : request.sources) {
         if (lowerExtension(source) != ".pdb" || !fileExists(source)) {
             run.skipped(source, fileExists(source) ? SkipReason::WrongKind : SkipReason::Missing,
-                        "\"" + source + "\" is not a Folidex file: " +
-                            (fileExists(source) ? "only .pdb files hold stored files" : "no such file"));
+                        "\"" + shownEntry(source) + "\" is not a Folidex file: " +
+                            (fileExists(source)                                    ? "only .pdb files hold stored files"
+                             : isDirectoryEntry(source) || directoryExists(source) ? "it is a directory"
+                                                                                   : "no such file"));
             continue; // only the databases looked at move the progress
         }
         if (!run.entry(source, [&] { unstoreOne(run, source, folder, codePage, inputs); }))

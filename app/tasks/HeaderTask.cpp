@@ -6,6 +6,7 @@
 #include "app/PageKit.h"
 #include "app/Prompter.h"
 #include "app/SkinObject.h"
+#include "app/SourceList.h"
 #include "app/WindowScale.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
@@ -66,7 +67,8 @@ void setDate(QLineEdit* edit, std::int32_t palmDate, void (*setDay)(QLineEdit*, 
 
 } // namespace
 
-HeaderTask::HeaderTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+HeaderTask::HeaderTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent)
+    : QStackedWidget(parent), m_prompter(prompter), m_codePage(codePage) {
     setObjectName("p5");
     auto* page = new QWidget(this);
     page->setObjectName("ip1");
@@ -285,7 +287,7 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     setEnabled(true);
     showNote(kPrompt);
     m_shownPath = path;
-    m_title->setText(fromAnsi(info->title));
+    m_title->setText(m_codePage.fromAnsi(info->title));
     for (int bit = 0; bit < 16; ++bit) {
         m_attributes[static_cast<std::size_t>(bit)]->setChecked((info->attributes >> bit) & 1U);
     }
@@ -293,8 +295,8 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     setDate(m_modified, info->modificationDate, &HeaderTask::setDay);
     setDate(m_backedUp, info->backupDate, &HeaderTask::setDay);
     m_modificationNumber->setText(QString::number(info->modificationNumber));
-    m_type->setText(fromAnsi(info->type));
-    m_creator->setText(fromAnsi(info->creator));
+    m_type->setText(m_codePage.fromAnsi(info->type));
+    m_creator->setText(m_codePage.fromAnsi(info->creator));
     m_records->setText(QString::number(info->recordCount));
     m_kind->setText(QStringLiteral("Kind: %1").arg(QString::fromStdString(info->kind)));
 }
@@ -318,7 +320,7 @@ bool HeaderTask::SavePDBInfo(const QString& path) {
     edit.creator = toUtf8(m_creator->text());
     SilentTaskHost host;
     TaskSetup setup;
-    setup.codePage = windowCodePage();
+    setup.codePage = m_codePage.name();
     const TaskReport report = writeHeader({toNativePath(path), edit, setup}, host);
     if (const EntryReport* failure = report.failure()) {
         m_prompter.error(fromNativePath(failure->message));
@@ -335,6 +337,41 @@ void HeaderTask::saveClicked() {
         return;
     }
     if (SavePDBInfo(m_shownPath)) {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::listClicked(const SourceList& list) {
+    const int index = list.firstSelected();
+    if (index < 0) {
+        return;
+    }
+    if (!isHidden() && list.iconNumber(index) == 1) {
+        GetPDBInfo(list.caption(index));
+    } else {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::selectionMoved(const SourceList& list) {
+    // Keeps the page and the selection together: the page never shows another database than the
+    // selected entry, so Save can only write the one that is shown.
+    if (isHidden()) {
+        return;
+    }
+    const int index = list.firstSelected();
+    if (index < 0 || list.caption(index) == shownPath()) {
+        return;
+    }
+    if (list.iconNumber(index) == 1) {
+        GetPDBInfo(list.caption(index));
+    } else {
+        ClearInfoP();
+    }
+}
+
+void HeaderTask::listCleared() {
+    if (!isHidden()) {
         ClearInfoP();
     }
 }

@@ -20,18 +20,23 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
 
 class HeaderTask : public QStackedWidget, public WindowTask {
     Q_OBJECT
 public:
-    explicit HeaderTask(Prompter& prompter, QWidget* parent = nullptr);
+    HeaderTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Header; }
     int skinButton() const override;
     QStackedWidget* pages() override { return this; }
     bool navigates() const override { return false; }
     OpenFilter openFilter() const override;
+    // While shown, the page shows the database selected in the list, and nothing else.
+    void listClicked(const SourceList& list) override;
+    void selectionMoved(const SourceList& list) override;
+    void listCleared() override;
     void storedValues(StoredValues& values) override;
 
     // Fills the page from the file's header and enables it; a missing file leaves the page as it is;
@@ -65,6 +70,7 @@ private:
     void showNote(const QString& note);
 
     Prompter& m_prompter;
+    const DeviceCodePage& m_codePage;
     QString m_shownPath;
     QLabel* m_note;
     QLabel* m_kind;

@@ -4,7 +4,7 @@
 #include "app/FileFilters.h"
 #include "app/PageKit.h"
 #include "app/SkinObject.h"
-#include "app/tasks/RunChecks.h"
+#include "app/tasks/SavePage.h"
 #include "core/ByteText.h"
 
 #include <QButtonGroup>
@@ -16,7 +16,7 @@
 
 namespace folidex::app {
 
-MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+MergeTask::MergeTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent) : QStackedWidget(parent) {
     setObjectName("p6");
 
     auto* page = new QWidget(this);
@@ -56,24 +56,50 @@ MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     makeLabel(page, "LMCT", QStringLiteral("Type"), QRect(34, 99, 80, 16));
     m_type = makeEdit(page, "MCT", QStringLiteral("TEXt"), QRect(120, 96, 60, 20), 4);
     setAccessible(m_type, QStringLiteral("Type"));
-    m_dateEpoch = makeDateEpochRow(page, "MergeDateEpoch", 128);
+    QComboBox* dateEpoch = makeDateEpochRow(page, "MergeDateEpoch", 128);
     m_firstCodes->setChecked(true);
 
-    page = new QWidget(this);
-    page->setObjectName("p6p2");
-    addWidget(page);
-    m_install = makeRadio(page, "MSR1", QStringLiteral("Auto install to"), QRect(16, 26, 250, 18));
-    m_users = makeUserList(page, "UList3", QRect(34, 45, 228, 20));
-    setAccessible(m_users, QStringLiteral("Palm Desktop user"), QStringLiteral("The user to install the database to"));
-    m_into = makeRadio(page, "MSR2", QStringLiteral("In follow directory"), QRect(16, 70, 250, 18));
-    m_folder = makeEdit(page, "MSText", defaultFolder(), QRect(34, 89, 204, 20));
-    setAccessible(m_folder, QStringLiteral("Folder"), QStringLiteral("The folder the merged database is saved to"));
-    m_browse = makeGlyphButton(page, "BTNB3", Glyph::Browse, QRect(241, 89, 22, 20), QString(),
-                               QStringLiteral("Browse for the folder"));
-    m_destination = new QButtonGroup(this);
-    m_destination->addButton(m_install, choiceNumber(DestinationKind::PalmDesktopUser));
-    m_destination->addButton(m_into, choiceNumber(DestinationKind::IntoFolder));
-    m_into->setChecked(true);
+    m_save = new SavePage(prompter,
+                          {"p6p2", nullptr, "MSR1", "UList3", nullptr, QString(), "MSR2",
+                           QStringLiteral("In follow directory"), "MSText", "BTNB3",
+                           QStringLiteral("the merged database"), QStringLiteral("The user to install the database to"),
+                           QStringLiteral("The folder the merged database is saved to"), QString()},
+                          this);
+    m_save->setBrowseFallback([this] { return lastFolder(); });
+    addWidget(m_save);
+
+    const auto destination = [](MergeOptions& o) -> Destination& { return o.destination; };
+    m_options.text(
+        m_name, [](MergeOptions& o) -> std::string& { return o.outputName; }, TextForm::Path, nullptr, "--output");
+    m_options.add({nullptr,
+                   "--title",
+                   [this](MergeOptions& o) { o.newTitle = m_newTitle->isChecked(); },
+                   [this](MergeOptions o) { (o.newTitle ? m_newTitle : m_firstTitle)->setChecked(true); },
+                   {}});
+    m_options.text(
+        m_title, [](MergeOptions& o) -> std::string& { return o.title; }, TextForm::Utf8);
+    // One choice for both codes.
+    m_options.add(
+        {nullptr,
+         "--type",
+         [this](MergeOptions& o) { o.newType = o.newCreator = m_newCodes->isChecked(); },
+         [this](MergeOptions o) { (o.newType || o.newCreator ? m_newCodes : m_firstCodes)->setChecked(true); },
+         {}});
+    m_options.deviceText(
+        m_creator, [](MergeOptions& o) -> std::string& { return o.creator; }, codePage, nullptr, "--creator");
+    m_options.deviceText(
+        m_type, [](MergeOptions& o) -> std::string& { return o.type; }, codePage);
+    m_save->bindKind(m_options, destination, nullptr, DestinationKind::IntoFolder);
+    m_save->bindFolder(m_options, destination, nullptr, "--out-dir");
+    m_save->bindUser(m_options, destination);
+    // Of the merge only the epoch of its dates (and the folder its dialogs start in) are kept.
+    m_options.list<DateEpoch>(
+        dateEpoch, [](MergeOptions& o) -> DateEpoch& { return o.dateEpoch; }, "File_D5", "--date-epoch");
+    m_options.setRules([this] {
+        titleRule();
+        codesRule();
+        m_save->rule();
+    });
 
     for (QRadioButton* button : {m_firstTitle, m_newTitle}) {
         connect(button, &QRadioButton::toggled, this, &MergeTask::titleRule);
@@ -81,13 +107,8 @@ MergeTask::MergeTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     for (QRadioButton* button : {m_firstCodes, m_newCodes}) {
         connect(button, &QRadioButton::toggled, this, &MergeTask::codesRule);
     }
-    for (QRadioButton* button : {m_install, m_into}) {
-        connect(button, &QRadioButton::toggled, this, &MergeTask::destinationRule);
-    }
-    connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
     titleRule();
     codesRule();
-    destinationRule();
 }
 
 int MergeTask::skinButton() const {
@@ -96,41 +117,6 @@ int MergeTask::skinButton() const {
 
 OpenFilter MergeTask::openFilter() const {
     return {SetOFile(false, false, true), true};
-}
-
-MergeOptions MergeTask::options() const {
-    MergeOptions o;
-    o.outputName = toNativePath(m_name->text());
-    o.newTitle = m_newTitle->isChecked();
-    o.title = toUtf8(m_title->text());
-    o.newType = o.newCreator = m_newCodes->isChecked(); // one choice for both codes
-    o.creator = toAnsi(m_creator->text());
-    o.type = toAnsi(m_type->text());
-    o.destination.kind = choiceOf(m_destination) == choiceNumber(DestinationKind::PalmDesktopUser)
-                             ? DestinationKind::PalmDesktopUser
-                             : DestinationKind::IntoFolder;
-    o.destination.folder = folderOf(m_folder);
-    o.destination.palmUser = m_users->currentIndex();
-    return o;
-}
-
-void MergeTask::setOptions(const MergeOptions& o) {
-    m_name->setText(fromNativePath(o.outputName));
-    (o.newTitle ? m_newTitle : m_firstTitle)->setChecked(true);
-    m_title->setText(QString::fromStdString(o.title));
-    (o.newType || o.newCreator ? m_newCodes : m_firstCodes)->setChecked(true);
-    m_creator->setText(fromAnsi(o.creator));
-    m_type->setText(fromAnsi(o.type));
-    selectChoice(m_destination,
-                 choiceNumber(o.destination.kind == DestinationKind::PalmDesktopUser ? DestinationKind::PalmDesktopUser
-                                                                                     : DestinationKind::IntoFolder));
-    m_folder->setText(fromNativePath(o.destination.folder));
-    if (o.destination.palmUser >= 0 && o.destination.palmUser < m_users->count()) {
-        m_users->setCurrentIndex(o.destination.palmUser);
-    }
-    titleRule();
-    codesRule();
-    destinationRule();
 }
 
 void MergeTask::titleRule() {
@@ -142,44 +128,16 @@ void MergeTask::codesRule() {
     m_type->setEnabled(m_newCodes->isChecked());
 }
 
-void MergeTask::destinationRule() {
-    m_users->setEnabled(m_install->isChecked());
-    m_folder->setEnabled(m_into->isChecked());
-    m_browse->setEnabled(m_into->isChecked());
-}
-
 void MergeTask::storedValues(StoredValues& v) {
-    // Of the merge only the epoch of its dates and the folder its dialogs start in are kept.
-    DateEpoch epoch = dateEpoch();
-    v.choice("File_D5", epoch);
+    m_options.storedValues(v);
     storeLastFolder(v, "File_Dir5");
-    if (v.isLoading()) {
-        setDateEpoch(epoch);
-    }
-}
-
-DateEpoch MergeTask::dateEpoch() const {
-    return choiceFromNumber<DateEpoch>(listChoice(m_dateEpoch));
-}
-
-void MergeTask::setDateEpoch(DateEpoch epoch) {
-    selectListChoice(m_dateEpoch, choiceNumber(epoch));
-}
-
-void MergeTask::setPalmUsers(const QStringList& names, int lastUser) {
-    m_users->clear();
-    m_users->addItems(names);
-    m_users->setCurrentIndex(names.isEmpty() ? -1 : lastUser);
 }
 
 bool MergeTask::readyToRun(const std::vector<std::string>& sources) {
     if (sources.empty()) {
         return true; // the engine does nothing for an empty list
     }
-    if (m_install->isChecked()) {
-        return palmUserReady(m_prompter, m_users);
-    }
-    return folderReady(m_prompter, m_folder, QStringLiteral("the merged database"));
+    return m_save->ready();
 }
 
 TaskReport MergeTask::run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) {
@@ -189,10 +147,6 @@ TaskReport MergeTask::run(const std::vector<std::string>& sources, const TaskSet
         m_title->setText(QString::fromStdString(std::string(trimBlankBytes(o.title))));
     }
     return report;
-}
-
-QString MergeTask::queuedFor() const {
-    return m_users->currentText();
 }
 
 } // namespace folidex::app

@@ -1,6 +1,7 @@
 #pragma once
 // The merge task (p6): the records of the list's databases into one new database, its name, title,
 // type and creator, put into a folder or a Palm Desktop user's install queue. Options as MergeOptions.
+#include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "transfer/MergeDatabases.h"
 
@@ -14,35 +15,32 @@ class QToolButton;
 
 namespace folidex::app {
 
+class DeviceCodePage;
 class Prompter;
+class SavePage;
 
 class MergeTask : public QStackedWidget, public TaskWithOptions<MergeOptions> {
     Q_OBJECT
 public:
-    explicit MergeTask(Prompter& prompter, QWidget* parent = nullptr);
+    MergeTask(Prompter& prompter, const DeviceCodePage& codePage, QWidget* parent = nullptr);
 
     TaskId id() const override { return TaskId::Merge; }
     int skinButton() const override;
     QStackedWidget* pages() override { return this; }
     OpenFilter openFilter() const override;
     void storedValues(StoredValues& values) override;
-    void setPalmUsers(const QStringList& names, int lastUser) override;
+    SavePage* savePage() override { return m_save; }
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
-    DateEpoch dateEpoch() const override;
-    void setDateEpoch(DateEpoch epoch);
-    QString queuedFor() const override;
 
-    MergeOptions options() const override;
-    void setOptions(const MergeOptions& options) override;
+    MergeOptions options() const override { return m_options.options(); }
+    void setOptions(const MergeOptions& options) override { m_options.setOptions(options); }
 
 private:
     void titleRule();
     void codesRule();
-    void destinationRule();
 
-    Prompter& m_prompter;
     QLineEdit* m_name;
     QRadioButton* m_firstTitle;
     QRadioButton* m_newTitle;
@@ -51,13 +49,8 @@ private:
     QRadioButton* m_newCodes;
     QLineEdit* m_creator;
     QLineEdit* m_type;
-    QButtonGroup* m_destination; // ids: DestinationKind
-    QRadioButton* m_install;
-    QComboBox* m_users;
-    QRadioButton* m_into;
-    QLineEdit* m_folder;
-    QToolButton* m_browse;
-    QComboBox* m_dateEpoch; // ids: DateEpoch
+    SavePage* m_save;
+    OptionTable<MergeOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -96,6 +96,47 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
     m_direction->addButton(m_big5ToGb, choiceNumber(ChineseConversion::Big5ToGb));
     m_direction->addButton(m_gbToBig5, choiceNumber(ChineseConversion::GbToBig5));
     m_big5ToGb->setChecked(true);
+    using O = ExtractOptions;
+    OptionTable<O>& t = m_options;
+    t.folder(
+        m_folder, [](O& o) -> std::string& { return o.saveTo; }, "File_T9", "--out-dir");
+    t.check(
+        m_titleAsName, [](O& o) -> bool& { return o.titleAsFileName; }, "File_T10", "--use-title");
+    t.check(
+        m_completeLineEnds, [](O& o) -> bool& { return o.completeLineEnds; }, "File_C1", "--complete-crlf");
+    t.check(
+        m_chinese, [](O& o) -> bool& { return o.convertChinese; }, "File_C2", "--chinese");
+    // The direction is kept as a yes for BIG5 to GB2312.
+    t.add({"File_C3", "--chinese",
+           [this](O& o) {
+               o.chineseDirection = choiceOf(m_direction) == choiceNumber(ChineseConversion::GbToBig5)
+                                        ? ChineseConversion::GbToBig5
+                                        : ChineseConversion::Big5ToGb;
+           },
+           [this](O o) {
+               chineseRule();
+               selectChoice(m_direction, choiceNumber(o.chineseDirection == ChineseConversion::GbToBig5
+                                                          ? ChineseConversion::GbToBig5
+                                                          : ChineseConversion::Big5ToGb));
+           },
+           [](StoredValues& v, O& o) {
+               bool big5ToGb = o.chineseDirection == ChineseConversion::Big5ToGb;
+               v.flag("File_C3", big5ToGb);
+               o.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
+           }});
+    t.encoding<TextEncoding>(
+        m_encoding, [](O& o) -> TextEncoding& { return o.encoding; },
+        [](O& o) -> std::string& { return o.encodingName; }, "File_C4", "File_C4N", "--encoding");
+    t.add({"File_C5", "--format",
+           [this](O& o) { o.format = choiceFromNumber<ExportFormat>(std::max(0, choiceOf(m_format))); },
+           [this](O o) { selectChoice(m_format, choiceNumber(o.format)); },
+           [](StoredValues& v, O& o) { v.choice("File_C5", o.format); }});
+    t.check(
+        m_stripTags, [](O& o) -> bool& { return o.stripTags; }, "File_C6", "--strip-tags");
+    t.setRules([this] {
+        chineseRule();
+        formatRule();
+    });
     connect(m_chinese, &QCheckBox::toggled, this, &RetrieveTask::chineseRule);
     connect(m_format, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on) {
@@ -115,40 +156,6 @@ OpenFilter RetrieveTask::openFilter() const {
     return {SetOFile(false, false, true), true};
 }
 
-ExtractOptions RetrieveTask::options() const {
-    ExtractOptions o;
-    o.saveTo = folderOf(m_folder);
-    o.titleAsFileName = m_titleAsName->isChecked();
-    o.completeLineEnds = m_completeLineEnds->isChecked();
-    o.convertChinese = m_chinese->isChecked();
-    o.chineseDirection = choiceOf(m_direction) == choiceNumber(ChineseConversion::GbToBig5)
-                             ? ChineseConversion::GbToBig5
-                             : ChineseConversion::Big5ToGb;
-    const std::string encoding = encodingChoice(m_encoding).toStdString();
-    const std::optional<TextEncoding> chosen = choiceFromWord<TextEncoding>(encoding);
-    o.encoding = chosen && *chosen != TextEncoding::Named ? *chosen : TextEncoding::Named;
-    o.encodingName = o.encoding == TextEncoding::Named ? encoding : std::string();
-    o.format = choiceFromNumber<ExportFormat>(std::max(0, choiceOf(m_format)));
-    o.stripTags = m_stripTags->isChecked();
-    return o;
-}
-
-void RetrieveTask::setOptions(const ExtractOptions& o) {
-    m_folder->setText(fromNativePath(o.saveTo));
-    m_titleAsName->setChecked(o.titleAsFileName);
-    m_completeLineEnds->setChecked(o.completeLineEnds);
-    m_chinese->setChecked(o.convertChinese);
-    chineseRule();
-    selectChoice(m_direction,
-                 choiceNumber(o.chineseDirection == ChineseConversion::GbToBig5 ? ChineseConversion::GbToBig5
-                                                                                : ChineseConversion::Big5ToGb));
-    selectEncoding(m_encoding,
-                   QString::fromStdString(o.encoding == TextEncoding::Named ? o.encodingName
-                                                                            : std::string(choiceWord(o.encoding))));
-    selectChoice(m_format, choiceNumber(o.format));
-    m_stripTags->setChecked(o.stripTags);
-}
-
 void RetrieveTask::formatRule() {
     const bool text = choiceOf(m_format) == choiceNumber(ExportFormat::Text);
     m_completeLineEnds->setEnabled(text);
@@ -161,23 +168,8 @@ void RetrieveTask::chineseRule() {
 }
 
 void RetrieveTask::storedValues(StoredValues& v) {
-    ExtractOptions o = options();
-    o.saveTo = toNativePath(m_folder->text());
-    v.text("File_T9", o.saveTo);
-    v.flag("File_T10", o.titleAsFileName);
-    v.flag("File_C1", o.completeLineEnds);
-    v.flag("File_C2", o.convertChinese);
-    bool big5ToGb = o.chineseDirection == ChineseConversion::Big5ToGb;
-    v.flag("File_C3", big5ToGb);
-    o.chineseDirection = big5ToGb ? ChineseConversion::Big5ToGb : ChineseConversion::GbToBig5;
-    v.choice("File_C4", o.encoding);
-    v.text("File_C4N", o.encodingName);
-    v.choice("File_C5", o.format);
-    v.flag("File_C6", o.stripTags);
+    m_options.storedValues(v);
     storeLastFolder(v, "File_Dir2");
-    if (v.isLoading()) {
-        setOptions(o);
-    }
 }
 
 bool RetrieveTask::readyToRun(const std::vector<std::string>& sources) {

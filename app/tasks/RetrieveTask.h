@@ -3,6 +3,7 @@
 // pages. Its options as ExtractOptions; the folder field is a folder, typed with or without its final
 // separator. A folder in the list is walked: each book below it is written below the folder field in
 // the same layout, and every other database is named by its kind and passed over.
+#include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "transfer/ExtractText.h"
 
@@ -34,8 +35,8 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    ExtractOptions options() const override;
-    void setOptions(const ExtractOptions& options) override;
+    ExtractOptions options() const override { return m_options.options(); }
+    void setOptions(const ExtractOptions& options) override { m_options.setOptions(options); }
 
 private:
     // The two direction buttons are enabled exactly when "Handle Chinese characters" is checked.
@@ -55,6 +56,7 @@ private:
     QComboBox* m_encoding;
     QButtonGroup* m_format; // ids: ExportFormat
     QCheckBox* m_stripTags;
+    OptionTable<ExtractOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -1,26 +1,17 @@
 #include "app/tasks/StoreTask.h"
 
-#include "app/AnsiText.h"
 #include "app/FileFilters.h"
 #include "app/PageKit.h"
-#include "app/tasks/RunChecks.h"
+#include "app/tasks/SavePage.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QToolButton>
 
 namespace folidex::app {
 
-namespace {
-constexpr int kInstall = choiceNumber(DestinationKind::PalmDesktopUser);
-constexpr int kBeside = choiceNumber(DestinationKind::BesideSource);
-constexpr int kInto = choiceNumber(DestinationKind::IntoFolder);
-constexpr int kArchive = choiceNumber(StorageMode::Archive);
-} // namespace
-
-StoreTask::StoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent), m_prompter(prompter) {
+StoreTask::StoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(parent) {
     setObjectName("p3");
 
     auto* page = new QWidget(this);
@@ -32,35 +23,36 @@ StoreTask::StoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(paren
     m_archiveTitle = makeEdit(page, "ZIPPDBTitle", QStringLiteral("Archive.zip"), QRect(34, 71, 228, 20), 31);
     setAccessible(m_archiveTitle, QStringLiteral("Archive title"),
                   QStringLiteral("The title of the archive's database"));
-    m_dateEpoch = makeDateEpochRow(page, "StoreDateEpoch", 100);
-    m_mode = new QButtonGroup(this);
-    m_mode->addButton(each, choiceNumber(StorageMode::EachFile));
-    m_mode->addButton(archive, kArchive);
+    QComboBox* dateEpoch = makeDateEpochRow(page, "StoreDateEpoch", 100);
+    m_mode = makeGroup(this, {each, archive});
     archive->setChecked(true);
 
-    page = new QWidget(this);
-    page->setObjectName("p3p1");
-    addWidget(page);
-    QRadioButton* install = makeRadio(page, "ZIPAI", QStringLiteral("Auto install to"), QRect(16, 26, 250, 18));
-    m_users = makeUserList(page, "UList2", QRect(34, 45, 228, 20));
-    setAccessible(m_users, QStringLiteral("Palm Desktop user"), QStringLiteral("The user to install the databases to"));
-    QRadioButton* beside =
-        makeRadio(page, "ZIPL2", QStringLiteral("In the directory same as origin"), QRect(16, 70, 250, 18));
-    QRadioButton* into = makeRadio(page, "ZIPL3", QStringLiteral("In follow directory"), QRect(16, 90, 250, 18));
-    m_folder = makeEdit(page, "ZIPL2F", defaultFolder(), QRect(34, 109, 204, 20));
-    setAccessible(m_folder, QStringLiteral("Folder"), QStringLiteral("The folder the databases are saved to"));
-    m_browse = makeGlyphButton(page, "BtnB7", Glyph::Browse, QRect(241, 109, 22, 20), QString(),
-                               QStringLiteral("Browse for the folder"));
-    m_destination = new QButtonGroup(this);
-    m_destination->addButton(install, kInstall);
-    m_destination->addButton(beside, kBeside);
-    m_destination->addButton(into, kInto);
-    beside->setChecked(true);
+    m_save =
+        new SavePage(prompter,
+                     {"p3p1", nullptr, "ZIPAI", "UList2", "ZIPL2", QStringLiteral("In the directory same as origin"),
+                      "ZIPL3", QStringLiteral("In follow directory"), "ZIPL2F", "BtnB7",
+                      QStringLiteral("the databases"), QStringLiteral("The user to install the databases to"),
+                      QStringLiteral("The folder the databases are saved to"), QString()},
+                     this);
+    m_save->setBrowseFallback([this] { return lastFolder(); });
+    addWidget(m_save);
+
+    const auto destination = [](StoreOptions& o) -> Destination& { return o.destination; };
+    m_options.group<StorageMode>(
+        m_mode, [](StoreOptions& o) -> StorageMode& { return o.mode; }, nullptr, "--each");
+    m_options.text(
+        m_archiveTitle, [](StoreOptions& o) -> std::string& { return o.archiveTitle; }, TextForm::Path, nullptr,
+        "--archive");
+    m_save->bindFolder(m_options, destination, "File_T5", "--out-dir");
+    m_save->bindKind(m_options, destination, "File_L1", DestinationKind::BesideSource);
+    m_save->bindUser(m_options, destination);
+    m_options.list<DateEpoch>(
+        dateEpoch, [](StoreOptions& o) -> DateEpoch& { return o.dateEpoch; }, "File_D3", "--date-epoch");
+    // The page rules run again after options are set, which may change a loaded choice: with the
+    // archive naming, chosen at every start, a destination beside the source gives way to the folder.
+    m_options.setRules([this] { namingRule(); });
 
     connect(m_mode, &QButtonGroup::idClicked, this, &StoreTask::namingRule);
-    connect(m_destination, &QButtonGroup::idClicked, this, &StoreTask::destinationRule);
-    connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
-    destinationRule();
     namingRule();
 }
 
@@ -73,97 +65,23 @@ OpenFilter StoreTask::openFilter() const {
     return {storageFileFilter(), true};
 }
 
-StoreOptions StoreTask::options() const {
-    StoreOptions o;
-    o.mode = choiceOf(m_mode) == kArchive ? StorageMode::Archive : StorageMode::EachFile;
-    o.archiveTitle = toNativePath(m_archiveTitle->text());
-    const int kind = choiceOf(m_destination);
-    o.destination.kind = kind == kInstall ? DestinationKind::PalmDesktopUser
-                         : kind == kInto  ? DestinationKind::IntoFolder
-                                          : DestinationKind::BesideSource;
-    o.destination.folder = folderOf(m_folder);
-    o.destination.palmUser = m_users->currentIndex();
-    return o;
-}
-
-void StoreTask::setOptions(const StoreOptions& o) {
-    m_mode->button(choiceNumber(o.mode) == kArchive ? kArchive : choiceNumber(StorageMode::EachFile))->setChecked(true);
-    m_archiveTitle->setText(fromNativePath(o.archiveTitle));
-    selectChoice(m_destination, choiceNumber(o.destination.kind));
-    m_folder->setText(fromNativePath(o.destination.folder));
-    if (o.destination.palmUser >= 0 && o.destination.palmUser < m_users->count()) {
-        m_users->setCurrentIndex(o.destination.palmUser);
-    }
-    destinationRule();
-    namingRule();
-}
-
 void StoreTask::namingRule() {
-    const bool archive = choiceOf(m_mode) == kArchive;
-    if (archive && choiceOf(m_destination) == kBeside) {
-        m_destination->button(kInto)->setChecked(true);
-        destinationRule();
-    }
-    m_destination->button(kBeside)->setEnabled(!archive);
+    const bool archive = choiceOf(m_mode) == choiceNumber(StorageMode::Archive);
+    m_save->setBesideAllowed(!archive);
     m_archiveTitle->setEnabled(archive);
 }
 
-void StoreTask::destinationRule() {
-    if (choiceOf(m_mode) == kArchive && choiceOf(m_destination) == kBeside) {
-        m_destination->button(kInto)->setChecked(true);
-    }
-    m_users->setEnabled(choiceOf(m_destination) == kInstall);
-    m_folder->setEnabled(choiceOf(m_destination) == kInto);
-    m_browse->setEnabled(choiceOf(m_destination) == kInto);
-}
-
 void StoreTask::storedValues(StoredValues& v) {
-    StoreOptions o = options();
-    o.destination.folder = toNativePath(m_folder->text());
-    v.text("File_T5", o.destination.folder);
-    v.choice("File_L1", o.destination.kind, choiceOf(m_destination) >= 0, DestinationKind::BesideSource);
-    DateEpoch epoch = dateEpoch();
-    v.choice("File_D3", epoch);
+    m_options.storedValues(v);
     storeLastFolder(v, "File_Dir3");
-    if (v.isLoading()) {
-        setDateEpoch(epoch);
-        // The page rules run again, which may change a loaded choice: with the archive naming, chosen
-        // at every start, a destination beside the source gives way to the folder.
-        setOptions(o);
-    }
-}
-
-DateEpoch StoreTask::dateEpoch() const {
-    return choiceFromNumber<DateEpoch>(listChoice(m_dateEpoch));
-}
-
-void StoreTask::setDateEpoch(DateEpoch epoch) {
-    selectListChoice(m_dateEpoch, choiceNumber(epoch));
-}
-
-void StoreTask::setPalmUsers(const QStringList& names, int lastUser) {
-    m_users->clear();
-    m_users->addItems(names);
-    m_users->setCurrentIndex(names.isEmpty() ? -1 : lastUser);
 }
 
 bool StoreTask::readyToRun(const std::vector<std::string>& sources) {
-    if (sources.empty()) {
-        return true;
-    }
-    const int kind = choiceOf(m_destination);
-    if (kind == kInstall) {
-        return palmUserReady(m_prompter, m_users);
-    }
-    return kind != kInto || folderReady(m_prompter, m_folder, QStringLiteral("the databases"));
+    return sources.empty() || m_save->ready();
 }
 
 TaskReport StoreTask::run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) {
     return storeFiles({sources, options(), setup}, host);
-}
-
-QString StoreTask::queuedFor() const {
-    return m_users->currentText();
 }
 
 } // namespace folidex::app

@@ -2,20 +2,19 @@
 // The storage task (p3): files into storage databases, one per file or all in one ZIP archive, put
 // beside their files, into a folder or into a Palm Desktop user's install queue. Options as
 // StoreOptions.
+#include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "transfer/StoreFiles.h"
 
 #include <QStackedWidget>
 
 class QButtonGroup;
-class QComboBox;
 class QLineEdit;
-class QRadioButton;
-class QToolButton;
 
 namespace folidex::app {
 
 class Prompter;
+class SavePage;
 
 class StoreTask : public QStackedWidget, public TaskWithOptions<StoreOptions> {
     Q_OBJECT
@@ -27,31 +26,22 @@ public:
     QStackedWidget* pages() override { return this; }
     OpenFilter openFilter() const override;
     void storedValues(StoredValues& values) override;
-    void setPalmUsers(const QStringList& names, int lastUser) override;
+    SavePage* savePage() override { return m_save; }
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
-    DateEpoch dateEpoch() const override;
-    void setDateEpoch(DateEpoch epoch);
-    QString queuedFor() const override;
 
-    StoreOptions options() const override;
-    void setOptions(const StoreOptions& options) override;
+    StoreOptions options() const override { return m_options.options(); }
+    void setOptions(const StoreOptions& options) override { m_options.setOptions(options); }
 
 private:
     // The naming rule: with the archive, the destination beside the source gives way to the folder.
     void namingRule();
-    // The user list only with "Auto install to", the folder only with "In follow directory".
-    void destinationRule();
 
-    Prompter& m_prompter;
     QButtonGroup* m_mode; // ids: StorageMode
     QLineEdit* m_archiveTitle;
-    QButtonGroup* m_destination; // ids: DestinationKind
-    QComboBox* m_users;
-    QLineEdit* m_folder;
-    QToolButton* m_browse;
-    QComboBox* m_dateEpoch; // ids: DateEpoch
+    SavePage* m_save;
+    OptionTable<StoreOptions> m_options;
 };
 
 } // namespace folidex::app

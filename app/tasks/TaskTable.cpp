@@ -10,11 +10,15 @@
 
 namespace folidex::app {
 
-std::vector<WindowTask*> makeTaskTable(Prompter& prompter, QWidget* panel) {
+std::vector<WindowTask*> makeTaskTable(Prompter& prompter, DeviceCodePage& codePage, QWidget* panel) {
     return {
-        new EbookTask(prompter, panel),  new RetrieveTask(prompter, panel), new TransferChooser(panel),
-        new StoreTask(prompter, panel),  new UnstoreTask(prompter, panel),  new MergeTask(prompter, panel),
-        new HeaderTask(prompter, panel),
+        new EbookTask(prompter, codePage, panel),
+        new RetrieveTask(prompter, panel),
+        new TransferChooser(panel),
+        new StoreTask(prompter, panel),
+        new UnstoreTask(prompter, panel),
+        new MergeTask(prompter, codePage, panel),
+        new HeaderTask(prompter, codePage, panel),
     };
 }
 

@@ -21,6 +21,9 @@ UnstoreTask::UnstoreTask(Prompter& prompter, QWidget* parent) : QStackedWidget(p
                   QStringLiteral("The folder the stored files are written to"));
     m_browse = makeGlyphButton(page, "BtnB8", Glyph::Browse, QRect(241, 28, 22, 20), QString(),
                                QStringLiteral("Browse for the folder"));
+    // Only the folder part of the stored text is used.
+    m_options.folder(
+        m_folder, [](UnstoreOptions& o) -> std::string& { return o.folder; }, "File_T7", "--out-dir", true);
     connect(m_browse, &QToolButton::clicked, this, [this] { browseFolder(window(), m_folder, lastFolder()); });
 }
 
@@ -32,22 +35,9 @@ OpenFilter UnstoreTask::openFilter() const {
     return {SetOFile(false, false, true), true};
 }
 
-UnstoreOptions UnstoreTask::options() const {
-    return {folderOf(m_folder)};
-}
-
-void UnstoreTask::setOptions(const UnstoreOptions& o) {
-    m_folder->setText(fromNativePath(o.folder));
-}
-
 void UnstoreTask::storedValues(StoredValues& v) {
-    UnstoreOptions o{toNativePath(m_folder->text())};
-    // Only the folder part of the stored text is used.
-    v.text("File_T7", o.folder, true);
+    m_options.storedValues(v);
     storeLastFolder(v, "File_Dir4");
-    if (v.isLoading()) {
-        setOptions(o);
-    }
 }
 
 bool UnstoreTask::readyToRun(const std::vector<std::string>& sources) {

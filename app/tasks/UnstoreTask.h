@@ -1,6 +1,7 @@
 #pragma once
 // The file-retrieval task (p4): the files kept in storage databases written back out into a folder.
 // Options as UnstoreOptions.
+#include "app/tasks/OptionTable.h"
 #include "app/tasks/WindowTask.h"
 #include "transfer/UnstoreFiles.h"
 
@@ -27,13 +28,14 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    UnstoreOptions options() const override;
-    void setOptions(const UnstoreOptions& options) override;
+    UnstoreOptions options() const override { return m_options.options(); }
+    void setOptions(const UnstoreOptions& options) override { m_options.setOptions(options); }
 
 private:
     Prompter& m_prompter;
     QLineEdit* m_folder;
     QToolButton* m_browse;
+    OptionTable<UnstoreOptions> m_options;
 };
 
 } // namespace folidex::app

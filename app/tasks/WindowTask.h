@@ -8,7 +8,8 @@
 //   - run(): the engine's request built from its pages and the source list, and the engine's report.
 // MainWindow shows, walks and runs the tasks of a table (TaskTable) and never asks which task it
 // holds. Adding a task is one class and one line of the table; adding an option to a task is its
-// control, a line in options()/setOptions() and, when it is kept, a line in storedValues().
+// control and one row of the task's OptionTable, which gives options(), setOptions() and the stored
+// value.
 #include "app/tasks/StoredValues.h"
 #include "core/PalmDate.h"
 #include "task/Task.h"
@@ -23,6 +24,7 @@ class QStackedWidget;
 
 namespace folidex::app {
 
+class SavePage;
 class SourceList;
 
 // The window's tasks, numbered as the panel's active task (0 while none is shown). The header page
@@ -56,9 +58,11 @@ public:
     // The page group, placed in the panel's page area by the window.
     virtual QStackedWidget* pages() = 0;
 
-    // The page Next and Previous go to from a page (a page outside the group: they do nothing).
-    virtual int nextPage(int page) const { return page + 1; }
-    virtual int previousPage(int page) const { return page - 1; }
+    // The page Next and Previous go to from a page (a page outside the group: they do nothing). Next:
+    // the page's own next page (TaskPage::nextId), else the next of the group. Previous: the first
+    // page whose next page is this one.
+    virtual int nextPage(int page) const;
+    int previousPage(int page) const;
     // A task Next shows in place of a next page (the file-transfer choice).
     virtual std::optional<TaskId> nextTask() const { return std::nullopt; }
     // Whether Convert is enabled on a page of the group: by default on the last page only.
@@ -69,6 +73,12 @@ public:
     // Called when the group is shown.
     virtual void shown() {}
 
+    // What a selection in the source list means to the task: an entry clicked, the selection moved,
+    // the list cleared (the header page shows the database selected).
+    virtual void listClicked(const SourceList& list) { (void)list; }
+    virtual void selectionMoved(const SourceList& list) { (void)list; }
+    virtual void listCleared() {}
+
     virtual OpenFilter openFilter() const;
     // The folder the task's dialogs start in: the one last used for the task (kept in the settings).
     const QString& lastFolder() const { return m_lastFolder; }
@@ -76,15 +86,12 @@ public:
 
     // Every value the task keeps, loaded into its pages or saved from them.
     virtual void storedValues(StoredValues& values) { (void)values; }
-    // The Palm Desktop users for the task's install choice, the last user selected.
-    virtual void setPalmUsers(const QStringList& names, int lastUser) {
-        (void)names;
-        (void)lastUser;
-    }
+    // The "Save files to" page of a task that writes databases: its install choice takes the Palm
+    // Desktop users, and names the user outputs are queued for.
+    virtual SavePage* savePage() { return nullptr; }
 
-    // Whether Convert runs the task, and whether the run takes the source list (a quick text does not).
+    // Whether Convert runs the task.
     virtual bool runs() const { return false; }
-    virtual bool usesList() const { return true; }
     // Checks the pages before a run; false, after telling the user why, when it must not start.
     virtual bool readyToRun(const std::vector<std::string>& sources) {
         (void)sources;
@@ -96,13 +103,9 @@ public:
         (void)host;
         return {};
     }
-    // The epoch the dates of the databases the run writes count from: the run date is written in it.
-    virtual DateEpoch dateEpoch() const { return DateEpoch::Unix1970; }
-    // Who outputs are queued for (the chosen Palm Desktop user), for the results.
-    virtual QString queuedFor() const { return {}; }
-    // The answer Yes to the run's closing question: by default the entries of taken (the list the run
-    // took) that were done leave the list; after a complete run, all of them.
-    virtual void acceptClosing(const TaskReport& report, const std::vector<std::string>& taken, SourceList& list);
+    // The answer Yes to the run's closing question: by default the entries of the list the run took
+    // that were done leave the list; after a complete run, all of them.
+    virtual void acceptClosing(const TaskReport& report, SourceList& list);
 
 protected:
     // Added to a task's stored values: the folder its dialogs start in.

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/MappedFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sys/socket.h>
@@ -82,39 +84,54 @@ std::optional<std::string> unreadable(const std::string& path) {
     return std::nullopt;
 }
 
-// CR LF for every line end, also for a line break inside a paragraph that came out as a lone LF.
-Bytes crlfLineEnds(const Bytes& text) {
-    Bytes out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out += '\r';
-        out += c;
+// The text with CR LF for every line end, also for a line break inside a paragraph that came out as a
+// lone LF, handed on in pieces read from the file and let go of once read.
+void crlfPieces(const MappedFile& file, std::size_t from, const std::function<void(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = std::size_t{16} << 20;
+    const std::string_view text = file.bytes();
+    Bytes piece;
+    bool afterCr = false;
+    for (std::size_t at = from; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + kPiece);
+        // Each piece ends before a character's first byte.
+        for (int back = 0; back < 3 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+             ++back)
+            --end;
+        piece.clear();
+        for (std::size_t i = at; i < end; ++i) {
+            const char c = text[i];
+            if (c == '\n' && !afterCr)
+                piece += '\r';
+            piece += c;
+            afterCr = c == '\r';
+        }
+        sink(piece);
+        file.release(end);
+        at = end;
     }
-    return out;
 }
 
 // The page without the pages' headers and footers (page numbers, running titles), which the office
 // writes as <div title="header"> and <div title="footer"> (and "first page header", ...): its text
 // export leaves them out too.
-Bytes withoutHeadersAndFooters(const Bytes& page) {
+Bytes withoutHeadersAndFooters(std::string_view page) {
     static const std::string_view open = "<div title=\"";
+    constexpr auto npos = std::string_view::npos;
     Bytes out;
     std::size_t copied = 0;
-    for (std::size_t at = page.find(open); at != Bytes::npos; at = page.find(open, at + 1)) {
+    for (std::size_t at = page.find(open); at != npos; at = page.find(open, at + 1)) {
         if (at < copied)
             continue;
         const std::size_t valueEnd = page.find('"', at + open.size());
-        if (valueEnd == Bytes::npos)
+        if (valueEnd == npos)
             break;
-        const std::string_view title = std::string_view(page).substr(at + open.size(), valueEnd - at - open.size());
+        const std::string_view title = page.substr(at + open.size(), valueEnd - at - open.size());
         if (!title.ends_with("header") && !title.ends_with("footer"))
             continue;
         // Its end: the </div> that closes it, past the divs inside it.
         std::size_t depth = 0, p = at;
-        std::size_t end = Bytes::npos;
-        while ((p = page.find("div", p + 1)) != Bytes::npos) {
+        std::size_t end = npos;
+        while ((p = page.find("div", p + 1)) != npos) {
             if (page[p - 1] == '<') {
                 ++depth;
             } else if (p >= 2 && page[p - 1] == '/' && page[p - 2] == '<' && --depth == 0) {
@@ -122,13 +139,24 @@ Bytes withoutHeadersAndFooters(const Bytes& page) {
                 break;
             }
         }
-        if (end == Bytes::npos)
+        if (end == npos)
             break;
-        out.append(page, copied, at - copied);
+        out.append(page.substr(copied, at - copied));
         copied = end + 1;
     }
-    out.append(page, copied, Bytes::npos);
+    out.append(page.substr(copied));
     return out;
+}
+
+// The document in its form, from the converter's output.
+void documentPieces(const MappedFile& output, WordForm form, const std::function<void(std::string_view)>& sink) {
+    if (form == WordForm::Text) {
+        const bool marked = output.bytes().starts_with("\xEF\xBB\xBF"); // the byte-order mark the export writes
+        crlfPieces(output, marked ? 3 : 0, sink);
+    } else {
+        sink(withoutHeadersAndFooters(output.bytes()));
+    }
+    output.checkWhole();
 }
 
 // The office's single-instance pipes: sockets that it always puts in /tmp, whatever TMPDIR
@@ -227,23 +255,24 @@ ProcessResult runConverter(const std::string& program, const std::vector<Job>& j
     return result;
 }
 
-void collect(const std::vector<std::string>& paths, const Job& job, WordForm form, std::vector<WordText>& results) {
+void collect(const std::vector<std::string>& paths, const Job& job, const WordProcessorOptions& options,
+             std::vector<WordText>& results) {
+    const WordForm form = options.form;
     WordText& r = results[job.index];
     if (!fileExists(job.output)) {
         r.error = failure(paths[job.index], "the word processor could not read it as a document");
         return;
     }
     try {
-        Bytes text = readFile(job.output);
+        // Mapped and unlinked at once: the mapping keeps the bytes, which are read only when the text
+        // is asked for, after the caller has bounded their size.
+        auto output = std::make_shared<const MappedFile>(job.output);
         removeFile(job.output);
-        if (form == WordForm::Text) {
-            if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-                text.erase(0, 3); // the byte-order mark the export writes
-            text = crlfLineEnds(text);
-        } else {
-            text = withoutHeadersAndFooters(text);
-        }
-        r.text = std::move(text);
+        r.size = output->size();
+        r.pieces = [output, form, most = options.outputMax](const std::function<void(std::string_view)>& sink) {
+            if (output->size() <= most)
+                documentPieces(*output, form, sink);
+        };
         r.converted = true;
         r.error.clear();
     } catch (const std::exception& e) {
@@ -304,7 +333,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
     const ProcessResult run = runConverter(program, jobs, folder->path() + "profile", *folder, options);
     if (run.succeeded()) {
         for (const Job& job : jobs)
-            collect(paths, job, options.form, results);
+            collect(paths, job, options, results);
         return results;
     }
     if (run.outcome == ProcessResult::Outcome::NotStarted || jobs.size() == 1) {
@@ -329,7 +358,7 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
             runConverter(program, {job}, folder->path() + "profile" + std::to_string(job.index), *folder, options);
         if (alone.succeeded()) {
             failuresInARow = 0;
-            collect(paths, job, options.form, results);
+            collect(paths, job, options, results);
         } else {
             ++failuresInARow;
             results[job.index].error = failure(paths[job.index], describeFailure(alone));

@@ -225,7 +225,15 @@ std::vector<WordText> convertWordDocuments(const std::vector<std::string>& paths
             document.call(L"SaveAs", {L"FileName", L"FileFormat"}, {secondName.get(), format.get()});
             Variant dontSave(kDoNotSaveChanges);
             document.call(L"Close", {L"SaveChanges"}, {dontSave.get()});
-            results[i].text = html ? readFile(first) : fromCodePage(readFile(first), systemCodePage());
+            // Bounded before it is read: a larger output is only measured.
+            const std::uint64_t size = fileSize(first);
+            Bytes text;
+            if (size <= options.outputMax)
+                text = html ? readFile(first) : fromCodePage(readFile(first), systemCodePage());
+            results[i].size = size;
+            results[i].pieces = [text = std::move(text)](const std::function<void(std::string_view)>& sink) {
+                sink(text);
+            };
             results[i].converted = true;
         } catch (const AutomationError& e) {
             results[i].error = failure(paths[i], e.text);

@@ -309,5 +309,17 @@ TEST(BookStructure, FictionBookSectionsBecomeBookmarks) {
     EXPECT_NE(failed.err.find(broken), std::string::npos) << failed.err;
 }
 
+// A pattern the matcher cannot take in bounded time is refused before any book is written, naming
+// the pattern and why; the exit status says the command line was wrong.
+TEST(BookStructure, UnusablePatternRefusedBeforeAnyBook) {
+    TempDir dir;
+    const std::string story = dir.write("story.txt", std::string(1000, 'a') + "b\n");
+    const CliRun refused = run({"ebook", "--bookmarks", "^(a+)+\\1$", story});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"^(a+)+\\1$\" cannot be used: it refers back to a group (\\1)"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(test::exists(dir.file("story_txt.PDB")));
+}
+
 } // namespace
 } // namespace folidex::cli

@@ -1,7 +1,7 @@
 // folidex-cli ebook, run in-process: every option reaches the conversion, one line per database,
 // errors name the file and give a non-zero status.
 #include "cli/Cli.h"
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 #include "support/TestSupport.h"
 
@@ -45,7 +45,7 @@ Book readBook(const std::string& path) {
     const std::string data = readAll(path);
     const PalmDatabaseView view(data);
     Book b{view.header(), *parseDocHeader(view.record(0)), {}};
-    b.text = b.doc.compression == 2 ? DecodeDocText(data) : data.substr(view.entry(1).offset);
+    b.text = b.doc.compression == 2 ? DecodeDocBook(data) : data.substr(view.entry(1).offset);
     return b;
 }
 

@@ -167,6 +167,79 @@ bool installed(const std::string& program) {
         .succeeded();
 }
 
+// An archive of several books makes one e-book of each, named by the archive and the book's entry,
+// and goes with --delete-original only when every one of its books came out whole.
+TEST(EbookSources, EachBookOfAnArchiveBecomesItsOwnEbook) {
+    TempDir dir;
+    const auto fb2 = [](const std::string& title, const std::string& text) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FictionBook><description><title-info><book-title>" + title +
+               "</book-title></title-info></description><body><p>" + text + "</p></body></FictionBook>";
+    };
+    const std::string stories = dir.file("stories.fb2.zip");
+    writeZip(
+        stories,
+        {{"first.fb2", fb2("First", "one")}, {"cover.jpg", "\xFF\xD8\xFF"}, {"more/second.fb2", fb2("Second", "two")}});
+    const CliRun made = run({"ebook", "--codepage", "CP1252", "--delete-original", stories});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out,
+              dir.file("stories.fb2_zip-first.PDB") + "\n" + dir.file("stories.fb2_zip-more_second.PDB") + "\n");
+    EXPECT_EQ(PalmDatabaseView(readAll(dir.file("stories.fb2_zip-first.PDB"))).header().title(), "First");
+    EXPECT_EQ(PalmDatabaseView(readAll(dir.file("stories.fb2_zip-more_second.PDB"))).header().title(), "Second");
+    EXPECT_FALSE(test::exists(stories)) << "every book of it came out whole";
+
+    // One book that cannot be read fails by name; the others are made, and the archive stays.
+    writeZip(stories,
+             {{"a.fb2", fb2("A", "one")}, {"b.fb2", "<FictionBook><body><p>x</body>"}, {"c.fb2", fb2("C", "three")}});
+    const CliRun partly = run({"ebook", "--codepage", "CP1252", "--delete-original", stories});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_EQ(partly.out, dir.file("stories.fb2_zip-a.PDB") + "\n" + dir.file("stories.fb2_zip-c.PDB") + "\n");
+    EXPECT_NE(partly.err.find("(its book \"b.fb2\")"), std::string::npos) << partly.err;
+    EXPECT_NE(partly.err.find("Kept \"" + stories + "\" instead of deleting it: 1 of the 3 books in it"),
+              std::string::npos)
+        << partly.err;
+    EXPECT_TRUE(test::exists(stories));
+
+    // An EPUB whose container names two renditions: a book of each.
+    const std::string opf = [](const std::string& title, const std::string& chapter) {
+        return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>" +
+               title + "</dc:title></metadata><manifest><item id=\"c\" href=\"" + chapter +
+               "\" media-type=\"application/xhtml+xml\"/></manifest><spine><itemref idref=\"c\"/></spine></package>";
+    }("Large print", "large.xhtml");
+    const std::string epub = dir.file("twice.epub");
+    writeZip(epub, {{"mimetype", "application/epub+zip"},
+                    {"META-INF/container.xml",
+                     "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                     "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                     "<rootfile full-path=\"OEBPS/small.opf\" media-type=\"application/oebps-package+xml\"/>"
+                     "<rootfile full-path=\"OEBPS/large.opf\" media-type=\"application/oebps-package+xml\"/>"
+                     "</rootfiles></container>"},
+                    {"OEBPS/small.opf", std::string(opf).replace(opf.find("Large print"), 11, "Small print")},
+                    {"OEBPS/large.opf", opf},
+                    {"OEBPS/large.xhtml", xhtmlDocument("<p>Big words</p>")}});
+    const CliRun renditions = run({"ebook", "--codepage", "CP1252", "--out-dir", dir.path(), epub});
+    EXPECT_EQ(renditions.status, 0) << renditions.err;
+    EXPECT_EQ(renditions.out,
+              dir.file("twice_epub-OEBPS_small.PDB") + "\n" + dir.file("twice_epub-OEBPS_large.PDB") + "\n");
+    EXPECT_EQ(PalmDatabaseView(readAll(dir.file("twice_epub-OEBPS_small.PDB"))).header().title(), "Small print");
+
+    // A rendition that is no EPUB package (a PDF) makes no book: named, it keeps the archive.
+    const std::string pdf = dir.file("withpdf.epub");
+    writeZip(pdf, {{"mimetype", "application/epub+zip"},
+                   {"META-INF/container.xml",
+                    "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                    "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                    "<rootfile full-path=\"OEBPS/large.opf\" media-type=\"application/oebps-package+xml\"/>"
+                    "<rootfile full-path=\"book.pdf\" media-type=\"application/pdf\"/></rootfiles></container>"},
+                   {"OEBPS/large.opf", opf},
+                   {"OEBPS/large.xhtml", xhtmlDocument("<p>Big words</p>")},
+                   {"book.pdf", "%PDF-1.4"}});
+    const CliRun withPdf = run({"ebook", "--codepage", "CP1252", "--delete-original", pdf});
+    EXPECT_EQ(withPdf.out, dir.file("withpdf_epub.PDB") + "\n");
+    EXPECT_NE(withPdf.err.find("Left out \"book.pdf\" of \"" + pdf + "\""), std::string::npos) << withPdf.err;
+    EXPECT_TRUE(test::exists(pdf));
+}
+
 TEST(EbookSources, EpubMadeByPandocReadsBack) {
     if (!installed("pandoc"))
         GTEST_SKIP() << "pandoc is not installed: the EPUB books it makes are not tried";

@@ -276,8 +276,8 @@ TEST(NothingLost, InstallStagesPrivatelyAndQueuesEveryFile) {
     const Outcome ebooks = command({"ebook", "--install", "Bob", a, b});
     ASSERT_EQ(ebooks.status, 0) << ebooks.err;
     EXPECT_EQ(ebooks.out, palm.install + "book_txt.PDB\n" + palm.install + "book_txt1.PDB\n");
-    EXPECT_EQ(DecodeDocText(readAll(palm.install + "book_txt.PDB")), "First book.");
-    EXPECT_EQ(DecodeDocText(readAll(palm.install + "book_txt1.PDB")), "Second book.");
+    EXPECT_EQ(DecodeDocBook(readAll(palm.install + "book_txt.PDB")), "First book.");
+    EXPECT_EQ(DecodeDocBook(readAll(palm.install + "book_txt1.PDB")), "Second book.");
     EXPECT_EQ(readAll(besideA), docBook("a book the user keeps"));
     EXPECT_TRUE(namesIn(palm.temp).empty());
 
@@ -316,7 +316,7 @@ TEST(NothingLost, AFailedInstallKeepsTheSourceAndTheStagedBook) {
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string staged = r.err.substr(at, r.err.find('"', at) - at);
     ASSERT_TRUE(exists(staged)) << staged;
-    EXPECT_EQ(DecodeDocText(readAll(staged)), "The story.");
+    EXPECT_EQ(DecodeDocBook(readAll(staged)), "The story.");
     EXPECT_EQ(modeOf(staged), 0600u);
     EXPECT_EQ(modeOf(directoryPart(staged)), 0700u);
 }
@@ -371,8 +371,8 @@ TEST(NothingLost, TheInstallQueueKeepsWhatWaitsInIt) {
     const Outcome second = command({"ebook", "--install", "Bob", "--delete-original", b});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, palm.install + "story_txt1.PDB\n");
-    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt.PDB")), "The first story.");
-    EXPECT_EQ(DecodeDocText(readAll(palm.install + "story_txt1.PDB")), "The second story.");
+    EXPECT_EQ(DecodeDocBook(readAll(palm.install + "story_txt.PDB")), "The first story.");
+    EXPECT_EQ(DecodeDocBook(readAll(palm.install + "story_txt1.PDB")), "The second story.");
 
     const std::string one = dir.write("one.pdb", makeDatabase("One", "DATAdata", {"1"}));
     const std::string two = dir.write("two.pdb", makeDatabase("Two", "DATAdata", {"2"}));
@@ -401,7 +401,7 @@ TEST(NothingLost, AWalkDoesNotFollowLinksOutOfTheFolder) {
     const Outcome book = command({"ebook", "--out-dir", out, shared});
     ASSERT_EQ(book.status, 0) << book.err;
     EXPECT_TRUE(contains(book.err, "Left out \"" + shared + "/b.txt\"")) << book.err;
-    const std::string text = DecodeDocText(readAll(out + "/books1_htm.PDB"));
+    const std::string text = DecodeDocBook(readAll(out + "/books1_htm.PDB"));
     EXPECT_EQ(text, "A public story. Its ending.A public story. ");
     const Outcome archive = command({"store", "--out-dir", out, shared});
     ASSERT_EQ(archive.status, 0) << archive.err;
@@ -412,7 +412,7 @@ TEST(NothingLost, AWalkDoesNotFollowLinksOutOfTheFolder) {
     const Outcome followed = command({"ebook", "--follow-links", "--out-dir", out, shared});
     ASSERT_EQ(followed.status, 0) << followed.err;
     const std::string made = followed.out.substr(0, followed.out.size() - 1);
-    EXPECT_TRUE(contains(DecodeDocText(readAll(made)), "hunter2"));
+    EXPECT_TRUE(contains(DecodeDocBook(readAll(made)), "hunter2"));
     EXPECT_EQ(modeOf(made), 0600u);
 }
 
@@ -495,7 +495,7 @@ TEST(NothingLost, ConcurrentRunsNumberTheirOutputs) {
                 outputs.push_back(e.path().string());
         for (const std::string& o : outputs) {
             const Bytes db = readAll(o);
-            texts.insert(storage ? db.substr(PalmDatabaseView(db).entry(0).offset) : DecodeDocText(db));
+            texts.insert(storage ? db.substr(PalmDatabaseView(db).entry(0).offset) : DecodeDocBook(db));
         }
         if (storage) {
             // Each replaces the storage database of the one before it in the folder, whole: one is

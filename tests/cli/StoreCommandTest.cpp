@@ -49,7 +49,9 @@ TEST(StoreCommand, EachFileBesideItsSourceOrInTheFolder) {
     EXPECT_EQ(runStore({"--each", a, dir.path() + "src", dir.file("gone")}, out, err), 1);
     EXPECT_EQ(out, dir.path() + "src/photo_jpg.PDB\n");
     EXPECT_NE(err.find(dir.file("gone")), std::string::npos) << err;
-    EXPECT_NE(err.find(dir.path() + "src"), std::string::npos) << err;
+    // The folder is named as the user knows it, with its separator, not as a wildcard.
+    EXPECT_NE(err.find("\"" + dir.path() + "src/\""), std::string::npos) << err;
+    EXPECT_EQ(err.find("*.*"), std::string::npos) << err;
 
     std::filesystem::create_directories(dir.path() + "out");
     EXPECT_EQ(runStore({"--each", "--out-dir", dir.path() + "out", a}, out, err), 0) << err;

@@ -3,6 +3,7 @@
 // reference that the fast encoder and decoder in core/ must match byte for byte. Slow; used only by
 // tests and by the fuzz targets.
 #include "core/DocCodec.h"
+#include "core/DocLayout.h"
 
 #include <cstddef>
 #include <cstdint>

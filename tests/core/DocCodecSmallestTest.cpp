@@ -20,7 +20,7 @@ Bytes decodeRecord(std::string_view code) {
     appendZeros(db, 4);
     appendBE(db, 94, 4);
     appendZeros(db, 4);
-    return DecodeDocText(db + std::string(code));
+    return DecodeDocBook(db + std::string(code));
 }
 
 } // namespace
@@ -104,6 +104,6 @@ TEST(EncodeDocRecordSmallest, BooksDecodeBack) {
     options.encoder = DocCompression::Smallest;
     options.threads = 2;
     const Bytes smallest = BuildDocDatabase(text, "t", options);
-    EXPECT_EQ(DecodeDocText(smallest), text);
+    EXPECT_EQ(DecodeDocBook(smallest), text);
     EXPECT_LT(smallest.size(), BuildDocDatabase(text, "t", {true, false, 0}).size() * 98 / 100);
 }

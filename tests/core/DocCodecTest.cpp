@@ -60,7 +60,7 @@ Bytes rawDatabase(std::uint16_t count, const std::vector<std::uint32_t>& offsets
 
 // The streaming decoder's text for file, read through views of exactly the bytes it asks for (a read
 // past them shows under the sanitizers) and handed over in pieces of at least `piece` bytes.
-Bytes streamed(std::string_view file, std::size_t piece) {
+Bytes streamed(std::string_view file, std::size_t piece, unsigned threads = 1, DecodeYield* hook = nullptr) {
     struct ExactViews : DocFileBytes {
         std::string_view file;
         std::vector<char> view;
@@ -69,6 +69,10 @@ Bytes streamed(std::string_view file, std::size_t piece) {
             const std::string_view bytes = offset < file.size() ? file.substr(offset, n) : std::string_view();
             view = std::vector<char>(bytes.begin(), bytes.end());
             return {view.data(), view.size()};
+        }
+        void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+            if (offset < file.size())
+                file.copy(to, n, offset);
         }
     } views;
     views.file = file;
@@ -82,7 +86,7 @@ Bytes streamed(std::string_view file, std::size_t piece) {
         }
     } pieces;
     pieces.piece = piece;
-    DecodeDocText(views, pieces, nullptr, piece);
+    DecodeDocBook(views, pieces, hook, piece, threads);
     EXPECT_LE(pieces.shortPieces, 1u) << "only the last piece may be short";
     return pieces.text;
 }
@@ -90,7 +94,7 @@ Bytes streamed(std::string_view file, std::size_t piece) {
 Bytes decodeRecords(const std::vector<std::string>& textRecords) {
     std::vector<std::string> records{std::string(16, '\0')};
     records.insert(records.end(), textRecords.begin(), textRecords.end());
-    return DecodeDocText(database(records));
+    return DecodeDocBook(database(records));
 }
 
 } // namespace
@@ -233,7 +237,7 @@ TEST(EncodeDocRecord, LongerInputFollowsTheSameRules) {
     EXPECT_EQ(EncodeDocRecord(t), oracle::encodeDocRecord(t));
 }
 
-TEST(DecodeDocText, Tokens) {
+TEST(DecodeDocBook, Tokens) {
     struct Case {
         const char* hex;
         std::string text;
@@ -255,7 +259,7 @@ TEST(DecodeDocText, Tokens) {
     }
 }
 
-TEST(DecodeDocText, RecordsShareOneText) {
+TEST(DecodeDocBook, RecordsShareOneText) {
     // A pair at the start of record 2 copies from the end of record 1.
     EXPECT_EQ(decodeRecords({"abc", hexBytes("80 18")}), "abcabc");
     // A literal run that runs past its record's end takes the next record's first bytes, and that
@@ -268,7 +272,7 @@ TEST(DecodeDocText, RecordsShareOneText) {
     EXPECT_EQ(decodeRecords({}), "");
 }
 
-TEST(DecodeDocText, HeaderCountsAndOffsets) {
+TEST(DecodeDocBook, HeaderCountsAndOffsets) {
     const Bytes tail = "textmore";
     const std::uint32_t b1 = 78 + 8 * 2; // body after two entries
     const std::uint32_t b3 = 78 + 8 * 3;
@@ -293,11 +297,11 @@ TEST(DecodeDocText, HeaderCountsAndOffsets) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeDocText(c.file), c.text);
+        EXPECT_EQ(DecodeDocBook(c.file), c.text);
     }
 }
 
-TEST(DecodeDocText, PairsPointingOutsideTheTextGiveZeroBytes) {
+TEST(DecodeDocBook, PairsPointingOutsideTheTextGiveZeroBytes) {
     const std::string z3(3, '\0');
     EXPECT_EQ(decodeRecords({hexBytes("80 00")}), z3);                                     // d = 0 on an empty text
     EXPECT_EQ(decodeRecords({hexBytes("61 62 80 00")}), "ab" + z3);                        // d = 0
@@ -306,7 +310,7 @@ TEST(DecodeDocText, PairsPointingOutsideTheTextGiveZeroBytes) {
     EXPECT_EQ(decodeRecords({hexBytes("61 62 80 1A")}), std::string("ab\0ab\0a", 7));
 }
 
-TEST(DecodeDocText, TokensCutByTheEndOfTheFile) {
+TEST(DecodeDocBook, TokensCutByTheEndOfTheFile) {
     EXPECT_EQ(decodeRecords({hexBytes("61 05 62 63")}), "abc"); // a literal run keeps what is there
     EXPECT_EQ(decodeRecords({hexBytes("61 62 80")}), "ab");     // a pair without its second byte
     EXPECT_EQ(decodeRecords({hexBytes("61 08"), "x"}), "ax");   // the run ends the whole text
@@ -315,18 +319,18 @@ TEST(DecodeDocText, TokensCutByTheEndOfTheFile) {
     const std::string text = test::alphabetText(9000, 4, 3) + "end";
     const Bytes db = BuildDocDatabase(text, "t", {true, false, 0});
     for (std::size_t len = 0; len <= db.size(); len += (len + 1 < db.size() - 40 ? 97 : 1)) {
-        const Bytes got = DecodeDocText(std::string_view(db).substr(0, len));
+        const Bytes got = DecodeDocBook(std::string_view(db).substr(0, len));
         ASSERT_LE(got.size(), text.size() + 10);
     }
-    EXPECT_EQ(DecodeDocText(db), text);
+    EXPECT_EQ(DecodeDocBook(db), text);
 }
 
-TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
+TEST(DecodeDocBook, SameAsThePlainDecoderOnDamagedBooks) {
     // Books long enough for the decoder's block path, damaged in every way a mutation can.
     std::string text = test::doubleByteText(9000, 1) + test::randomBytes(5000, 2) + test::alphabetText(9000, 3, 3);
     text += test::proseText().substr(100000, 20000);
     const Bytes book = BuildDocDatabase(text, "t", {true, false, 0});
-    ASSERT_EQ(DecodeDocText(book), text);
+    ASSERT_EQ(DecodeDocBook(book), text);
     std::mt19937 rng(5);
     for (int round = 0; round < 400; ++round) {
         Bytes damaged = book;
@@ -353,13 +357,13 @@ TEST(DecodeDocText, SameAsThePlainDecoderOnDamagedBooks) {
             if (damaged.size() < 100)
                 damaged = book;
         }
-        const Bytes decoded = DecodeDocText(damaged);
+        const Bytes decoded = DecodeDocBook(damaged);
         ASSERT_EQ(decoded, oracle::decodeDocText(damaged)) << "round " << round;
         ASSERT_EQ(streamed(damaged, 1 + rng() % 5000), decoded) << "round " << round;
     }
 }
 
-TEST(DecodeDocText, OverlappingRecordsCannotBlowUpTheText) {
+TEST(DecodeDocBook, OverlappingRecordsCannotBlowUpTheText) {
     // 2000 records that all cover the same 200 bytes of pairs, each making ten bytes.
     std::string pairs = "ab";
     for (int i = 0; i < 100; ++i)
@@ -370,14 +374,14 @@ TEST(DecodeDocText, OverlappingRecordsCannotBlowUpTheText) {
         offsets[i] = (i % 2) ? body + static_cast<std::uint32_t>(pairs.size()) : body;
     offsets[0] = body;
     const Bytes db = rawDatabase(static_cast<std::uint16_t>(offsets.size()), offsets, pairs + "xy");
-    const Bytes text = DecodeDocText(db);
+    const Bytes text = DecodeDocBook(db);
     EXPECT_EQ(text, oracle::decodeDocText(db));
     EXPECT_EQ(streamed(db, 4096), text);
     EXPECT_GT(text.size(), 100000u);
     EXPECT_LE(text.size(), 16 * db.size() + 64 * 1024 + 5 * kDecodeYieldBytes);
 }
 
-TEST(DecodeDocText, YieldHookIsBatchedButCountsEveryRecordAndToken) {
+TEST(DecodeDocBook, YieldHookIsBatchedButCountsEveryRecordAndToken) {
     struct Counter : DecodeYield {
         std::size_t calls = 0;
         std::size_t total = 0;
@@ -388,13 +392,13 @@ TEST(DecodeDocText, YieldHookIsBatchedButCountsEveryRecordAndToken) {
     };
     // Three text records with 2, 0 and 3 tokens.
     Counter small;
-    EXPECT_EQ(DecodeDocText(database({"r0", hexBytes("61 C2"), "", hexBytes("63 80 0B 03 01 02 03")}), &small),
+    EXPECT_EQ(DecodeDocBook(database({"r0", hexBytes("61 C2"), "", hexBytes("63 80 0B 03 01 02 03")}), &small),
               "a Bccccccc\x01\x02\x03");
     EXPECT_EQ(small.total, 3u + 5u);
     // One long record: calls at least every kDecodeYieldBytes, tokens still all counted.
     const std::string longRecord(3 * kDecodeYieldBytes + 5, 'x');
     Counter big;
-    EXPECT_EQ(DecodeDocText(database({"r0", longRecord}), &big), longRecord);
+    EXPECT_EQ(DecodeDocBook(database({"r0", longRecord}), &big), longRecord);
     EXPECT_EQ(big.total, 1 + longRecord.size());
     EXPECT_GE(big.calls, 4u);
     EXPECT_LE(big.calls, 6u);
@@ -405,7 +409,37 @@ TEST(DocCodec, RoundTripsThroughABook) {
                                       test::alphabetText(12288, 2, 7), std::string(8192, '\0'), test::proseText()};
     for (const auto& t : texts) {
         const Bytes db = BuildDocDatabase(t, "t", {true, false, 0});
-        EXPECT_EQ(DecodeDocText(db), t);
+        EXPECT_EQ(DecodeDocBook(db), t);
         EXPECT_EQ(streamed(db, 10000), t);
+    }
+}
+
+TEST(DecodeDocBook, OnSeveralThreadsTheSameTextAndHookCalls) {
+    struct Counter : DecodeYield {
+        std::size_t total = 0;
+        void yield(std::size_t n) override { total += n; }
+    };
+    // A book of our own, whose records stand alone.
+    const std::string prose = test::proseText();
+    const Bytes book = BuildDocDatabase(prose + prose + prose, "t", {true, false, 0});
+    // A book whose records all begin with a pair that copies the previous record's last bytes, as
+    // other makers' books may: every chunk's first record, and those after it, are decoded again.
+    std::vector<std::string> reaching{std::string(16, '\0'), "abcdefgh"};
+    for (int i = 0; i < 150; ++i)
+        reaching.push_back(hexBytes("80 45") + (i % 3 ? "xyz12345" : "") + std::string(i % 7, 'q'));
+    // Records that reach back only now and then, and one whose last token the end of the file cuts.
+    std::vector<std::string> sometimes{std::string(16, '\0')};
+    for (int i = 0; i < 200; ++i)
+        sometimes.push_back(i % 37 == 5 ? hexBytes("BF F9") + "tail" : test::alphabetText(300 + i, 4, i));
+    Bytes cut = database(sometimes);
+    cut += hexBytes("05 61");
+    for (const Bytes& db : {book, database(reaching), database(sometimes), cut}) {
+        Counter serialHook;
+        Counter parallelHook;
+        const Bytes serial = streamed(db, 5000, 1, &serialHook);
+        EXPECT_EQ(serial, oracle::decodeDocText(db));
+        for (const unsigned threads : {2u, 5u})
+            EXPECT_EQ(streamed(db, 5000, threads, &parallelHook), serial) << threads << " threads";
+        EXPECT_EQ(parallelHook.total, 2 * serialHook.total);
     }
 }

@@ -77,7 +77,7 @@ TEST(DocLayout, CompressedRecordsFollowEachOtherAndDecode) {
         EXPECT_EQ(view.entry(k).offset,
                   view.entry(k - 1).offset +
                       EncodeDocRecord(std::string_view(text).substr(4096 * (k - 2), 4096)).size());
-    EXPECT_EQ(DecodeDocText(db), text);
+    EXPECT_EQ(DecodeDocBook(db), text);
 }
 
 TEST(DocLayout, TitleFieldHoldsThirtyTwoBytes) {
@@ -263,7 +263,7 @@ TEST(DocLayout, BookmarksFollowTheTextRecordsWhichTheDocHeaderCounts) {
         EXPECT_EQ(readDocBookmarks(db),
                   (std::vector<Bookmark>{{"One", 0}, {"Sixteen bytes!!", 4096}, {"Past", text.size()}}));
         if (compress)
-            EXPECT_TRUE(DecodeDocText(book) == text) << "the bookmark records are no text";
+            EXPECT_TRUE(DecodeDocBook(book) == text) << "the bookmark records are no text";
         else
             EXPECT_TRUE(std::string(db.record(1)) + std::string(db.record(2)) + std::string(db.record(3)) == text);
         // Written piece by piece, the same book.

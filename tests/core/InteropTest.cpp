@@ -66,7 +66,7 @@ TEST(Interop, Txt2pdbdocReadsTheSmallestRecords) {
     for (const auto& [name, text] : test::variedTexts(test::proseText())) {
         SCOPED_TRACE(name);
         const Bytes db = BuildDocDatabase(text, "Interop", options);
-        EXPECT_EQ(DecodeDocText(db), text);
+        EXPECT_EQ(DecodeDocBook(db), text);
         const std::string book = dir.write("book.pdb", db);
         const std::string back = dir.file("back.txt");
         test::writeAll(back, "stale");
@@ -106,6 +106,6 @@ TEST(Interop, OurDecoderReadsTxt2pdbdocBooks) {
         const auto doc = parseDocHeader(view.record(0));
         ASSERT_TRUE(doc);
         EXPECT_EQ(doc->compression, c.compression);
-        EXPECT_EQ(DecodeDocText(db), c.text);
+        EXPECT_EQ(DecodeDocBook(db), c.text);
     }
 }

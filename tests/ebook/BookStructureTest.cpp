@@ -7,6 +7,7 @@
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -72,8 +73,6 @@ TEST(BookmarkPattern, LinesThatMatchNamedByTheLine) {
         patternBookmarks(russian, "^\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0", "CP1251");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].offset, 0u);
-    EXPECT_NE(patternError("(unclosed"), "");
-    EXPECT_THROW(patternBookmarks(text, "(unclosed", "CP1252"), Error);
 
     std::vector<Bookmark> names{{"  Long\tname of a chapter  ", 0},
                                 {"", 7},
@@ -84,6 +83,59 @@ TEST(BookmarkPattern, LinesThatMatchNamedByTheLine) {
     EXPECT_EQ(names[0].name, "Long name of a "); // 15 bytes
     EXPECT_EQ(names[1].name, "CHAPTER I. The ");
     EXPECT_EQ(names[2].name, "\xD0\x93\xD0\xBB\xD0\xB0\xD0\xB2\xD0\xB0 \xD0\xBF\xD0\xB5") << "never inside a character";
+}
+
+// Patterns come from users: what the matcher cannot take in bounded time and memory is refused by
+// name and reason, before any line is matched.
+TEST(BookmarkPattern, RefusedWithTheReason) {
+    const struct {
+        std::string pattern;
+        std::string why;
+    } cases[] = {
+        {"(unclosed", "it is no extended regular expression (missing ): (unclosed)"},
+        {"^(a+)+\\1$", "it refers back to a group (\\1)"},
+        {"(x{1,30000}){1,30000}", "it repeats too often ({1,30000})"},
+        {"x{1,1000}{1,1000}z", "it repeats too often ({1,1000})"},
+        {"((a{1,100}){1,100}){1,100}", "it repeats too often ({1,100})"},
+        {std::string(257, 'a'), "it is longer than 256 bytes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(patternError(c.pattern).substr(0, c.why.size()), c.why) << c.pattern;
+        const std::string error = test::errorOf([&] { patternBookmarks("aaa\n", c.pattern, "CP1252"); });
+        EXPECT_NE(error.find("\"" + c.pattern + "\" cannot be used: " + c.why), std::string::npos) << error;
+    }
+}
+
+TEST(BookmarkPattern, ExtendedSyntaxAsBefore) {
+    const std::string text = "Chapter 1\nChapters\nchapter two\n[Note] x\na+b\n  Part\tIII\n\xC3\xA9t\xC3\xA9\n";
+    const struct {
+        const char* pattern;
+        std::vector<std::size_t> lines;
+    } cases[] = {
+        {"^Chapter [0-9]+$", {0}},
+        {"^[Cc]hapter\\>", {0, 2}}, // GNU's word edges
+        {"\\<two\\>", {2}},
+        {"^\\[Note\\]", {3}},
+        {"^[]N[]+", {3}},
+        {"a\\+b", {4}},
+        {"^[[:space:]]+Part\\s[IVX]{1,4}$", {5}},
+        {"^\\w+s$", {1}},
+        {"^.{3}$", {4, 6}}, // "été" too: three characters of UTF-8
+        {"(a+)+$", {}},
+    };
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = text.find('\n'); at + 1 < text.size(); at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    for (const auto& c : cases) {
+        std::vector<std::size_t> found;
+        for (const Bookmark& m : patternBookmarks(text, c.pattern, "UTF-8"))
+            found.push_back(std::find(starts.begin(), starts.end(), m.offset) - starts.begin());
+        EXPECT_EQ(found, c.lines) << c.pattern;
+    }
+    // Matched in time linear in the line: the backtracking matcher took half a minute over this one.
+    const std::string line = std::string(100000, 'a') + "b\n";
+    EXPECT_TRUE(patternBookmarks(line, "(a+)+$", "CP1252").empty());
+    EXPECT_EQ(patternBookmarks(line, "(a+)+b$", "CP1252").size(), 1u);
 }
 
 TEST(EpubContents, NavigationOrNcxEntriesAtTheirPlaces) {

@@ -1,7 +1,7 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
 #include "ebook/EbookConversion.h"
 
-#include "core/DocCodec.h"
+#include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/ChineseConvert.h"
@@ -57,7 +57,7 @@ Book readBook(const std::string& path) {
     b.header = view.header();
     b.records = view.recordCount();
     b.doc = *parseDocHeader(view.record(0));
-    b.text = b.doc.compression == 2 ? DecodeDocText(data) : std::string(view.data().substr(view.entry(1).offset));
+    b.text = b.doc.compression == 2 ? DecodeDocBook(data) : std::string(view.data().substr(view.entry(1).offset));
     return b;
 }
 

@@ -5,6 +5,7 @@
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "ebook/SourceKind.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -22,7 +23,7 @@ using test::RecordingHost;
 using test::TempDir;
 
 std::string bookText(const std::string& path) {
-    return DecodeDocText(readAll(path));
+    return DecodeDocBook(readAll(path));
 }
 
 TEST(OutputNameFor, Cases) {
@@ -47,6 +48,17 @@ TEST(OutputNameFor, Cases) {
     }
 }
 
+TEST(ArchiveBookNames, EntriesMadeFileNamesAndKeptApart) {
+    EXPECT_EQ(archiveBookNames("/b/stories.fb2.zip", {"first.fb2", "more/second.fb2", "First.FB2", "first.fb2"}),
+              (std::vector<std::string>{"/b/stories.fb2_zip-first.PDB", "/b/stories.fb2_zip-more_second.PDB",
+                                        "/b/stories.fb2_zip-First2.PDB", "/b/stories.fb2_zip-first3.PDB"}));
+    EXPECT_EQ(archiveBookNames("x.epub", {"OEBPS/a.b/book", "a:b?\x01.opf", "../up.opf"}),
+              (std::vector<std::string>{"x_epub-OEBPS_a.b_book.PDB", "x_epub-a_b__.PDB", "x_epub-.._up.PDB"}));
+    // Cut to 64 bytes, never inside a character.
+    const std::string long_ = archiveBookNames("a.zip", {std::string(63, 'x') + "\xC3\xA9.fb2"}).front();
+    EXPECT_EQ(long_, "a_zip-" + std::string(63, 'x') + ".PDB");
+}
+
 TEST(DirectoryEntry, RoundTrip) {
     EXPECT_EQ(directoryEntry("/books/novel"), "/books/novel/*.*");
     EXPECT_EQ(directoryEntry("/books/novel/"), "/books/novel/*.*");
@@ -57,6 +69,11 @@ TEST(DirectoryEntry, RoundTrip) {
     std::string directory;
     EXPECT_TRUE(isDirectoryEntry("/books/novel/*.*", &directory));
     EXPECT_EQ(directory, "/books/novel/");
+    // The user is shown the folder, never the wildcard.
+    EXPECT_EQ(shownEntry("/books/novel/*.*"), "/books/novel/");
+    EXPECT_EQ(shownEntryName("/books/novel/*.*"), "novel/");
+    EXPECT_EQ(shownEntry("/books/a.txt"), "/books/a.txt");
+    EXPECT_EQ(shownEntryName("/books/a.txt"), "a.txt");
 }
 
 TEST(MergeDirectory, KeepsTextAndHtmlInCaselessOrder) {
@@ -200,7 +217,7 @@ TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
         EXPECT_EQ(host.written, std::vector<std::string>{dir.path() + "out/" + c.file});
         const Bytes data = readAll(dir.path() + "out/" + c.file);
         EXPECT_EQ(PalmDatabaseView(data).header().title(), c.title);
-        EXPECT_EQ(DecodeDocText(data), "<p>Typed & pasted</p>\n") << "never HTML";
+        EXPECT_EQ(DecodeDocBook(data), "<p>Typed & pasted</p>\n") << "never HTML";
         ASSERT_TRUE(report.closing);
         EXPECT_EQ(report.closing->id, MsgQuickComplete);
         EXPECT_EQ(host.progress.back(), 1000);
@@ -263,6 +280,43 @@ done
         EXPECT_EQ(readDocBookmarks(PalmDatabaseView(readAll(merged))).size(), 2U);
     }
     EXPECT_EQ(runs(), 6);
+}
+
+// A converter that hands back more than any source may be makes no book: its output is refused by its
+// size before a byte of it is read, and the document fails by name, alone, wherever it stands.
+TEST_F(MakeEbooksTest, ConverterOutputLargerThanAnySourceFailsTheDocument) {
+    const std::string script = dir.write("fake-soffice", R"sh(#!/bin/sh
+skip=""
+for arg; do
+  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
+  case "$arg" in
+    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
+    *) mkdir -p "$out"; o="$out/$(basename "${arg%.*}").folidextemp"
+       case "$(cat "$arg")" in huge) truncate -s "$HUGE" "$o";; *) printf 'small' > "$o";; esac;;
+  esac
+done
+)sh");
+    ::chmod(script.c_str(), 0755);
+    test::ScopedEnv converter("FOLIDEX_SOFFICE", script);
+    test::ScopedEnv huge("HUGE", std::to_string(kSourceMax + 1)); // sparse: no disk, and no memory unless read
+    const std::string letter = dir.write("letter.doc", "huge");
+    const std::string note = dir.write("note.doc", "small");
+    dir.write("D/memo.doc", "huge");
+    request.sources = {letter, note, directoryEntry(dir.file("D"))};
+    request.setup.onFailure = FailurePolicy::NextEntry;
+    const TaskReport report = run();
+    ASSERT_EQ(report.entries.size(), 3u);
+    for (const std::size_t i : {0u, 2u}) {
+        EXPECT_EQ(report.entries[i].outcome, EntryOutcome::Failed);
+        const std::string& message = report.entries[i].message;
+        EXPECT_NE(message.find(i == 0 ? letter : dir.file("D/memo.doc")), std::string::npos) << message;
+        EXPECT_NE(message.find("the word processor made a text of 1023 MB; a source of more than 1023 MB"),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_FALSE(test::exists(dir.file("letter_doc.PDB")));
+    EXPECT_FALSE(test::exists(dir.file("D/D1_htm.PDB")));
+    EXPECT_EQ(bookText(dir.file("note_doc.PDB")), "small");
 }
 
 } // namespace

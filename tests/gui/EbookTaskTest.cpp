@@ -163,7 +163,6 @@ private slots:
         QTemporaryDir guiDir;
         QTemporaryDir cliDir;
         Window w;
-        setChosenCodePage({});
         w->sourceList().AddF(writeFile(guiDir, "listed.txt", "x"));
         w.press(SkinConvert);
         get<QRadioButton>(*w, "p1r2")->setChecked(true);
@@ -258,8 +257,12 @@ private slots:
     void unusablePatternIsRefused_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("said");
-        QTest::newRow("no regular expression") << "(Chapter"
-                                               << "The bookmark pattern \"(Chapter\" is no regular expression";
+        QTest::newRow("no regular expression")
+            << "(Chapter"
+            << "The bookmark pattern \"(Chapter\" cannot be used: it is no extended regular expression";
+        QTest::newRow("a back-reference, which no linear-time matcher takes")
+            << "^(a+)+\\1$"
+            << "The bookmark pattern \"^(a+)+\\1$\" cannot be used: it refers back to a group (\\1)";
         QTest::newRow("empty") << ""
                                << "No bookmark pattern is given";
     }

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(!get<QPushButton>(*w, "BConvert")->isEnabled());
         QCOMPARE(w->skin().progress(), 0);
         QVERIFY(!w->skin().switchOn());
-        QCOMPARE(w->ActiveTask(), 0);
+        QCOMPARE(int(w->activeTask()), 0);
         QCOMPARE(get<QLabel>(*w, "Tooltips")->text(), QStringLiteral(" "));
         QCOMPARE(w->windowTitle(), QStringLiteral("Folidex v ") + QString::fromLatin1(folidex::kVersion));
         QCOMPARE(w->size(), QSize(511, 308));
@@ -142,7 +142,7 @@ private slots:
         }
         QCOMPARE(visible, 1);
         QVERIFY(get<QLabel>(*w, "Label20")->isHidden());
-        QCOMPARE(w->ActiveTask(), task);
+        QCOMPARE(int(w->activeTask()), task);
         if (group == QLatin1String("p5")) {
             QVERIFY(get<QPushButton>(*w, "BPrevious")->isHidden());
             QVERIFY(get<QPushButton>(*w, "BNext")->isHidden());
@@ -262,7 +262,7 @@ private slots:
         }
         QVERIFY(w->skin().isPressed(1));
         QVERIFY(!w->task(TaskId::Ebook).pages()->isHidden());
-        QCOMPARE(w->ActiveTask(), 1);
+        QCOMPARE(int(w->activeTask()), 1);
         QVERIFY(!w->skin().switchOn());
         QVERIFY(w->isVisible());
         QVERIFY(w.prompter->shown.empty());
@@ -270,7 +270,7 @@ private slots:
         QTest::mousePress(&w->skin(), Qt::LeftButton, {}, findSkinObject(2)->place.center());
         QTest::mouseClick(&w->skin(), Qt::RightButton, {}, findSkinObject(2)->place.center());
         QTest::mouseRelease(&w->skin(), Qt::LeftButton, {}, findSkinObject(2)->place.center());
-        QCOMPARE(w->ActiveTask(), 2);
+        QCOMPARE(int(w->activeTask()), 2);
         QVERIFY(w->skin().isPressed(2));
         QVERIFY(!w->skin().isPressed(1));
     }
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(w->sourceList().captions(),
                  QStringList({a, b, dir.filePath("sub") + QDir::separator() + QStringLiteral("*.*")}));
         QCOMPARE(QFile::exists(list), !deleted);
-        QCOMPARE(w->ActiveTask(), task);
+        QCOMPARE(int(w->activeTask()), task);
         if (task == 1) {
             QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2);
             QVERIFY(w->skin().isPressed(1));
@@ -386,7 +386,7 @@ private slots:
         w->ProcessParam(QStringLiteral("/nonexistent/0Folidex0.temp"));
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Cannot open file /nonexistent/0Folidex0.temp"));
-        QCOMPARE(w->ActiveTask(), 0);
+        QCOMPARE(int(w->activeTask()), 0);
         QCOMPARE(w->sourceList().count(), 0);
     }
 

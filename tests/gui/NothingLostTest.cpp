@@ -3,6 +3,7 @@
 // a book waiting in the install queue is never replaced, and what a task was making goes when the
 // window does.
 #include "GuiTest.h"
+#include "app/PageKit.h"
 #include "app/RunResults.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
@@ -125,7 +126,7 @@ private slots:
         w->sourceList().AddF(russian);
         w->sourceList().AddF(english);
         w.press(SkinConvert);
-        w->task<EbookTask>().setCodePageChoice("CP1252");
+        selectEncoding(get<QComboBox>(*w, "DevCP"), "CP1252");
         EbookOptions o = w->task<EbookTask>().options();
         o.conversion.deleteOriginal = true;
         w->task<EbookTask>().setOptions(o);
@@ -213,7 +214,7 @@ private slots:
         QCOMPARE(queued.size(), 2);
         if (TaskId(task) == TaskId::Ebook) {
             const QByteArray book = readFile(install + "story_txt1.PDB");
-            QCOMPARE(DecodeDocText(std::string(book.constData(), std::size_t(book.size()))),
+            QCOMPARE(DecodeDocBook(std::string(book.constData(), std::size_t(book.size()))),
                      std::string("The second story."));
         }
     }

@@ -121,18 +121,18 @@ private slots:
 
         if (kind == "0") {
             QCOMPARE(w.sourceList().captions(), QStringList({a, b}));
-            QCOMPARE(w.ActiveTask(), 1);
+            QCOMPARE(int(w.activeTask()), 1);
             QCOMPARE(w.task(TaskId::Ebook).pages()->currentIndex(), 2);
             QVERIFY(w.skin().isPressed(1));
         } else if (kind == "1") {
             QCOMPARE(w.sourceList().captions(), QStringList({m_files.filePath("dir") + "/*.*"}));
-            QCOMPARE(w.ActiveTask(), 3);
+            QCOMPARE(int(w.activeTask()), 3);
             QVERIFY(!w.task(TaskId::Store).pages()->isHidden());
             QCOMPARE(w.task(TaskId::Store).pages()->currentIndex(), 0);
             QVERIFY(w.skin().isPressed(3));
         } else {
             QCOMPARE(w.task<EbookTask>().editor().MEdit->toPlainText(), QStringLiteral("from the clipboard"));
-            QCOMPARE(w.ActiveTask(), 1);
+            QCOMPARE(int(w.activeTask()), 1);
             QCOMPARE(w.task(TaskId::Ebook).pages()->currentIndex(), 1);
             QVERIFY(get<QRadioButton>(w, "p1r2")->isChecked());
             QVERIFY(!w.isMinimized());
@@ -226,7 +226,7 @@ private slots:
             QCOMPARE(get<QLineEdit>(*w, "NewTitle")->text(), QStringLiteral("Title"));
         } else {
             QVERIFY(w->task(TaskId::Header).pages()->isHidden());
-            QCOMPARE(w->ActiveTask(), task);
+            QCOMPARE(int(w->activeTask()), task);
             if (task == 1) {
                 QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 2); // "Save files to"
             }
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].kind, PromptKind::Error);
         QCOMPARE(w.prompter->shown[0].text, "Cannot open file " + path);
-        QCOMPARE(w->ActiveTask(), 0);
+        QCOMPARE(int(w->activeTask()), 0);
         QCOMPARE(w->sourceList().count(), 0);
         if (kind != "q") {
             QVERIFY(QFileInfo::exists(path));

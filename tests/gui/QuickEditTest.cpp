@@ -147,7 +147,6 @@ private slots:
         QTemporaryDir dir;
         Window w;
         QuickEditPage& page = w->task<EbookTask>().editor();
-        setChosenCodePage({});
         QVERIFY(page.loadFile(writeFile(dir, "in.txt", file)));
         QCOMPARE(page.MEdit->toPlainText(), text);
         const QString target = dir.filePath("out.txt");
@@ -204,7 +203,7 @@ private slots:
         QApplication::clipboard()->setText("from the clipboard");
         w->ProcessParam("Q");
         QCOMPARE(w->task<EbookTask>().editor().MEdit->toPlainText(), QStringLiteral("from the clipboard"));
-        QCOMPARE(w->ActiveTask(), 1);
+        QCOMPARE(int(w->activeTask()), 1);
         QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), 1);
     }
 };

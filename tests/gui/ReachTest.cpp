@@ -217,7 +217,7 @@ private slots:
                      {Qt::Key_5, 5, w->task(TaskId::Merge).pages()}};
         for (const auto& task : tasks) {
             QTest::keyClick(w.window.get(), task.key, Qt::ControlModifier);
-            QCOMPARE(w->ActiveTask(), task.task);
+            QCOMPARE(int(w->activeTask()), task.task);
             QVERIFY(!task.group->isHidden());
             QVERIFY(w->skin().isPressed(task.key - Qt::Key_0));
         }
@@ -244,7 +244,7 @@ private slots:
         // While a task runs the task keys do nothing, as the cover keeps the mouse out.
         w->SetEnable(false);
         QTest::keyClick(w.window.get(), Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(w->ActiveTask(), 5);
+        QCOMPARE(int(w->activeTask()), 5);
         w->SetEnable(true);
 
         QTest::keyClick(w.window.get(), Qt::Key_M, Qt::ControlModifier);

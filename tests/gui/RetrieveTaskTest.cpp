@@ -116,9 +116,9 @@ private slots:
         QCOMPARE(w->sourceList().count(), 2);
     }
 
-    // A folder with no book below it, only other databases, was passed over, not converted: the run
-    // does not say it is complete, and Yes leaves that folder in the list.
-    void aFolderWithoutBooksIsSkipped() {
+    // A folder with no book below it, only other databases, was passed over, not converted, and is no
+    // failure: the run does not say it is complete, and Yes leaves that folder in the list.
+    void aFolderWithoutBooksIsPassedOver() {
         const Collection c;
         QDir(c.dir.path()).mkdir("others");
         writeFile(c.dir, "others/memo.pdb", docBook("Memo", "DATAmemo"));
@@ -129,7 +129,7 @@ private slots:
         w->BConvertClick();
         const ShownBox& results = w.prompter->shown.back();
         QCOMPARE(results.kind, PromptKind::Question);
-        QVERIFY2(results.text.startsWith("2 of 3 entries converted; 1 skipped."), qPrintable(results.text));
+        QVERIFY2(results.text.startsWith("2 of 3 entries converted; 1 passed over."), qPrintable(results.text));
         QVERIFY(!results.caption.contains("complete"));
         QCOMPARE(w->sourceList().count(), 1);
         QVERIFY(w->sourceList().caption(0).startsWith(c.dir.filePath("others")));

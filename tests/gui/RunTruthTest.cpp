@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -264,6 +266,30 @@ private slots:
     }
 
     // A failure stops the run: the results lead with it, and the entries after it are not done.
+    // An archive of several books: one e-book each, and one book that fails keeps the archive in the
+    // list, its failure stopping the run as any does.
+    void anArchiveIsDoneOnlyWhenEveryBookOfItIs() {
+        QTemporaryDir dir;
+        const QByteArray book = "<?xml version=\"1.0\"?><FictionBook><body><p>One.</p></body></FictionBook>";
+        const QString first = writeFile(dir, "first.fb2", book);
+        const QString second = writeFile(dir, "second.fb2", "<FictionBook><body><p>x</body>");
+        const QString archive = dir.filePath("stories.fb2.zip");
+        QCOMPARE(QProcess::execute("zip", {"-q", "-j", archive, first, second}), 0);
+        Window w;
+        w->sourceList().AddF(archive);
+        w.press(SkinConvert);
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        const ShownBox& box = w.prompter->shown[0];
+        QCOMPARE(box.kind, PromptKind::Error);
+        QVERIFY2(box.text.contains("its book \"second.fb2\""), qPrintable(box.text));
+        QVERIFY2(box.text.endsWith("The run stopped there: 0 of 1 entries converted; 1 failed."), qPrintable(box.text));
+        QCOMPARE(box.rows.size(), std::size_t(2));
+        QCOMPARE(box.rows[0].text, "Written to " + dir.filePath("stories.fb2_zip-first.PDB"));
+        QCOMPARE(box.rows[1].outcome, RowOutcome::Failed);
+        QCOMPARE(w->sourceList().captions(), QStringList({archive}));
+    }
+
     void aFailureStopsTheRunAndSaysSo() {
         QTemporaryDir dir;
         const QString a = writeFile(dir, "a.txt", "text");
@@ -286,6 +312,45 @@ private slots:
         QCOMPARE(box.rows[1].outcome, RowOutcome::NotDone);
         QCOMPARE(w->sourceList().count(), 2);
         QVERIFY(!QFileInfo::exists(dir.filePath("b_txt.PDB")));
+    }
+
+    // A folder in the list is "books/" to the user wherever it is named: in the list's tooltip, and
+    // in the results and messages of a task that passes it over.
+    void aFolderIsNamedAsTheUserSeesIt_data() {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("store each file") << int(TaskId::Store) << "File2PDB";
+        QTest::newRow("file retrieval") << int(TaskId::Unstore) << "";
+        QTest::newRow("merge") << int(TaskId::Merge) << "";
+    }
+    void aFolderIsNamedAsTheUserSeesIt() {
+        QFETCH(int, task);
+        QFETCH(QString, choice);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("books");
+        const QString shown = dir.filePath("books") + "/";
+        Window w;
+        w->sourceList().AddF(dir.filePath("books"));
+        QCOMPARE(w->sourceList().FList->item(0)->toolTip(), shown);
+        showTask(w, TaskId(task));
+        if (!choice.isEmpty()) {
+            get<QRadioButton>(*w, qPrintable(choice))->click();
+        }
+        w->BConvertClick();
+        QVERIFY(!w.prompter->shown.empty());
+        int folderRows = 0;
+        for (const ShownBox& box : w.prompter->shown) {
+            QVERIFY2(!(box.text + box.detail).contains("*.*"), qPrintable(box.text + box.detail));
+            for (const ResultRow& row : box.rows) {
+                QVERIFY2(!(row.entry + row.path + row.text).contains("*.*"), qPrintable(row.text));
+                if (row.entry == QLatin1String("books/")) {
+                    ++folderRows;
+                    QCOMPARE(row.path, shown);
+                    QVERIFY2(row.text.contains(shown), qPrintable(row.text));
+                }
+            }
+        }
+        QCOMPARE(folderRows, 1);
     }
 };
 

@@ -175,7 +175,7 @@ private slots:
             get<QCheckBox>(*w, "C4C2")->setChecked(true);
             get<QRadioButton>(*w, "C4C2R2")->setChecked(true);
             selectEncoding(get<QComboBox>(*w, "SrcEnc"), "KOI8-R");
-            w->task<EbookTask>().setCodePageChoice("CP1253");
+            selectEncoding(get<QComboBox>(*w, "DevCP"), "CP1253");
             selectEncoding(get<QComboBox>(*w, "TxtEnc"), "utf-8");
             get<QRadioButton>(*w, "FormatHtml")->setChecked(true);
             get<QCheckBox>(*w, "StripTags")->setChecked(true);
@@ -228,8 +228,7 @@ private slots:
                        "DateEpoch.text=1904 (Palm OS);StoreDateEpoch.text=1904 (Palm OS);"
                        "MergeDateEpoch.text=1904 (Palm OS)");
         QCOMPARE(get<QLineEdit>(*again, "BookmarkPattern")->text(), QString::fromUtf8("^(Глава|Chapter) "));
-        QCOMPARE(chosenCodePage(), std::string("CP1253"));
-        setChosenCodePage({});
+        QCOMPARE(again->codePage().chosen(), std::string("CP1253"));
     }
 
     // A group with no button selected writes no value; the value stored before stays as it was.

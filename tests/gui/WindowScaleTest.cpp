@@ -1,12 +1,13 @@
 // The window at the size the desktop asks for: the scale of a desktop font, the steps chosen by hand
 // and kept in the settings, every control back where it was after a round of sizes, and the skin's
 // objects under the mouse wherever the scale puts them.
+#include "app/WindowScale.h"
+
 #include "GuiTest.h"
 #include "app/Settings.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
-#include "app/WindowScale.h"
 #include "platform/Registry.h"
 #include "platform/SettingsKey.h"
 

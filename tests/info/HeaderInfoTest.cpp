@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "info/DatabaseKind.h"
+#include "platform/InputFile.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -289,4 +290,46 @@ TEST(HeaderInfo, KindsNamedByTheOneTable) {
     EXPECT_EQ(databaseKindName("TEXtREAd"), "not a Palm database");
     EXPECT_EQ(openTaskOfFile(dir.file("missing.pdb")), OpenTask::Header);
     EXPECT_EQ(openTaskOfFile(dir.path()), OpenTask::Header);
+}
+
+// What in record 0 makes a book an encrypted one, and what does not.
+TEST(HeaderInfo, EncryptedBooksToldByTheirRecordZero) {
+    const std::string mobi = test::mobiRecord0(2);
+    const struct {
+        const char* typeCreator;
+        std::string record0;
+        std::string_view kind;
+    } cases[] = {
+        {"TEXtREAd", mobi, "an encrypted MobiPocket book"},
+        {"TEXtREAd", test::mobiRecord0(0), ""},
+        {"TEXtREAd", mobi.substr(0, 16), ""}, // no MOBI header: a reading position, not a scheme
+        {"TEXtREAd", mobi.substr(0, 19), ""},
+        {"TEXtTlDc", mobi, ""},
+        {"BOOKMOBI", test::mobiRecord0(1), "an encrypted MobiPocket book"},
+        {"BOOKMOBI", mobi.substr(0, 14), "an encrypted MobiPocket book"},
+        {"BOOKMOBI", mobi.substr(0, 13), ""},
+        {"BOOKMOBI", test::mobiRecord0(0), ""},
+        {"PNRdPPrs", std::string("\x01\x04", 2) + std::string(14, '\0'), "an encrypted eReader book"},
+        {"PNRdPPrs", std::string("\x01\x10", 2) + std::string(14, '\0'), "an encrypted eReader book"},
+        {"PNRdPPrs", std::string("\x00\x0A", 2), ""},
+        {"PNRdPPrs", "record", ""},
+        {"PNRdPPrs", std::string("\x01", 1), ""},
+        {"PNRdPPrs", std::string("\x01\x04", 2) + "junk", ""}, // no header: says nothing of DRM
+        {"DataPlkr", mobi, ""},
+    };
+    for (const auto& c : cases) {
+        const Bytes db = test::makeDatabase("Book", c.typeCreator, {c.record0, "text"});
+        EXPECT_EQ(encryptedBookKind(db, c.record0), c.kind) << c.typeCreator << " " << test::toHex(c.record0);
+        test::TempDir dir;
+        const std::string path = dir.write("book.pdb", db);
+        EXPECT_EQ(encryptedBookKindOfFile(InputFile(path)), c.kind) << c.typeCreator;
+        EXPECT_EQ(readHeader(path)->kind.find("encrypted") == 0, !c.kind.empty()) << readHeader(path)->kind;
+    }
+    // Record 0 alone, at the file's end, or pointing past it.
+    test::TempDir dir;
+    EXPECT_EQ(encryptedBookKindOfFile(InputFile(dir.write("one.pdb", test::makeDatabase("B", "TEXtREAd", {mobi})))),
+              "an encrypted MobiPocket book");
+    Bytes past = test::makeDatabase("B", "TEXtREAd", {mobi});
+    past.resize(past.size() - mobi.size());
+    EXPECT_EQ(encryptedBookKindOfFile(InputFile(dir.write("past.pdb", past))), "");
 }

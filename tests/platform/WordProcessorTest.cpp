@@ -79,9 +79,9 @@ TEST(WordProcessorTest, ConvertsDocAndRtfToUtf8TextWithCrLf) {
 
     ASSERT_EQ(r.size(), 4u);
     ASSERT_TRUE(r[0].converted) << r[0].error;
-    EXPECT_EQ(r[0].text, "Hello caf\xC3\xA9 world\r\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\r\n\r\nLast\r\n");
+    EXPECT_EQ(r[0].text(), "Hello caf\xC3\xA9 world\r\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\r\n\r\nLast\r\n");
     ASSERT_TRUE(r[1].converted) << r[1].error;
-    EXPECT_EQ(r[1].text, "R\xC3\xA9sum\xC3\xA9\r\nsoft break\r\nEuro \xE2\x82\xAC\r\n");
+    EXPECT_EQ(r[1].text(), "R\xC3\xA9sum\xC3\xA9\r\nsoft break\r\nEuro \xE2\x82\xAC\r\n");
     EXPECT_FALSE(r[2].converted);
     EXPECT_NE(r[2].error.find("\"" + cut + "\""), std::string::npos) << r[2].error;
     EXPECT_FALSE(r[3].converted);
@@ -161,7 +161,7 @@ mkdir -p "$out"; name=$(basename "$last"); printf '\357\273\277one\ntwo \303\251
     const std::vector<WordText> r = convertWordDocuments({a, b}, picky);
     for (const WordText& t : r) {
         ASSERT_TRUE(t.converted) << t.error;
-        EXPECT_EQ(t.text, "one\r\ntwo \xC3\xA9");
+        EXPECT_EQ(t.text(), "one\r\ntwo \xC3\xA9");
     }
     EXPECT_TRUE(isEmptyFolder(tmp));
 }

@@ -271,6 +271,15 @@ std::string docRecord0(int compression) {
     return b;
 }
 
+std::string mobiRecord0(int encryption) {
+    std::string r = docRecord0(2);
+    r[12] = static_cast<char>(encryption >> 8);
+    r[13] = static_cast<char>(encryption & 0xFF);
+    r += "MOBI";
+    r += std::string("\0\0\0\xE8\0\0\0\x02\0\0\xFD\xE9", 12); // header length 232, a book, UTF-8
+    return r;
+}
+
 std::string errorOf(const std::function<void()>& f) {
     try {
         f();

@@ -176,5 +176,8 @@ Bytes makeDatabase(std::string_view name, std::string_view typeCreator, const st
 
 // Record 0 of a DOC e-book with the given compression word.
 std::string docRecord0(int compression);
+// Record 0 of a MobiPocket book: a DOC header (PalmDOC compression) whose word at 12 is the encryption
+// type, then the start of the MOBI header.
+std::string mobiRecord0(int encryption);
 
 } // namespace folidex::test

@@ -57,7 +57,7 @@ TEST(DocTextStream, ViewsAcrossTheWindow) {
             Bytes text;
             void write(std::string_view piece) override { text += piece; }
         } collect;
-        DecodeDocText(views, collect, nullptr, 1000);
+        DecodeDocBook(views, collect, nullptr, 1000);
         EXPECT_EQ(collect.text, text) << window;
         EXPECT_EQ(views.at(db.size() - 3, 10), std::string_view(db).substr(db.size() - 3));
         EXPECT_TRUE(views.at(db.size(), 10).empty());

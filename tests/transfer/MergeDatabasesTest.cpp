@@ -69,7 +69,7 @@ TEST(MergeDatabases, TwoEbooksKeepTheirRecordsAndOffsets) {
     // The offsets keep their distances: a plain e-book's text records stay 4096 apart.
     EXPECT_EQ(view.entry(v1.recordCount() + 2).offset - view.entry(v1.recordCount() + 1).offset, 4096u);
     // The first e-book's text records still decode to its text.
-    EXPECT_EQ(DecodeDocText(book1), text1);
+    EXPECT_EQ(DecodeDocBook(book1), text1);
 }
 
 TEST(MergeDatabases, TitleAndCodeChoices) {

@@ -1,0 +1,20 @@
+#pragma once
+// Shapes the readers of rich books give the blocks they build, the same for every kind.
+#include "core/RichBook.h"
+
+#include <string>
+#include <vector>
+
+namespace folidex {
+
+// True when the inlines show something: more than anchors and white space.
+bool showsSomething(const std::vector<Inline>& inlines);
+
+// A paragraph that shows one picture and nothing else (white space aside) becomes a Picture block,
+// its link the picture's.
+void pictureAloneAsBlock(Block& block);
+
+// A block that holds nothing but the anchors ids (at least one): the first names the block.
+Block anchorBlock(const std::vector<std::string>& ids);
+
+} // namespace folidex

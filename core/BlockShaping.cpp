@@ -6,6 +6,15 @@
 
 namespace folidex {
 
+void appendInline(std::vector<Inline>& inlines, Inline item) {
+    if (item.kind == Inline::Kind::Text && !inlines.empty() && inlines.back().kind == Inline::Kind::Text &&
+        inlines.back().style == item.style && inlines.back().link == item.link) {
+        inlines.back().text += item.text;
+        return;
+    }
+    inlines.push_back(std::move(item));
+}
+
 bool showsSomething(const std::vector<Inline>& inlines) {
     return std::any_of(inlines.begin(), inlines.end(), [](const Inline& i) {
         return i.kind != Inline::Kind::Anchor && !(i.kind == Inline::Kind::Text && trimBlankBytes(i.text).empty());
@@ -26,6 +35,27 @@ void pictureAloneAsBlock(Block& block) {
     block.picture = it->id;
     block.link = it->link;
     block.inlines.clear();
+}
+
+void trimInlineEnd(std::vector<Inline>& inlines) {
+    while (!inlines.empty() && inlines.back().kind == Inline::Kind::LineBreak)
+        inlines.pop_back();
+    if (!inlines.empty() && inlines.back().kind == Inline::Kind::Text) {
+        std::string& t = inlines.back().text;
+        t.erase(t.find_last_not_of(' ') + 1);
+        if (t.empty())
+            inlines.pop_back();
+    }
+}
+
+std::vector<std::string> anchorIds(const Block& block) {
+    std::vector<std::string> ids;
+    if (!block.id.empty())
+        ids.push_back(block.id);
+    for (const Inline& i : block.inlines)
+        if (i.kind == Inline::Kind::Anchor)
+            ids.push_back(i.id);
+    return ids;
 }
 
 Block anchorBlock(const std::vector<std::string>& ids) {

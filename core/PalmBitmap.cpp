@@ -155,8 +155,11 @@ RgbaImage decode(const ByteReader& r, const Rendition& b) {
         throw FormatError("the bitmap is empty");
     if (static_cast<std::uint64_t>(b.width) * b.height > kPalmBitmapMaxPixels)
         throw FormatError("the bitmap is larger than " + std::to_string(kPalmBitmapMaxPixels) + " pixels");
-    if (static_cast<std::uint64_t>(b.rowBytes) * 8 < static_cast<std::uint64_t>(b.width) * b.depth)
+    const std::uint64_t rowBits = static_cast<std::uint64_t>(b.width) * b.depth;
+    if (static_cast<std::uint64_t>(b.rowBytes) * 8 < rowBits)
         throw FormatError("the bitmap's rows are shorter than its width");
+    if (static_cast<std::uint64_t>(b.rowBytes) > (rowBits + 31) / 32 * 4 + 64)
+        throw FormatError("the bitmap's rows are far longer than its width");
     std::size_t p = b.offset + b.headerSize;
     std::vector<Colour> table;
     if (b.flags & kHasColourTable) {

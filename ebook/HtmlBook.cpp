@@ -39,8 +39,10 @@ void appendDecoded(std::string& out, std::string_view text) {
         const std::size_t amp = text.find('&', i);
         const std::size_t stop = amp == std::string_view::npos ? text.size() : amp;
         for (; i < stop; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x20 || isSpace(text[i]))
+            if (static_cast<unsigned char>(text[i]) >= 0x20 || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')
                 out += text[i];
+            else if (text[i] == '\f')
+                out += ' '; // white space, but no character of a book's text
         if (i >= text.size())
             break;
         if (const std::optional<CharacterReference> ref = matchCharacterReference(text.substr(i + 1))) {
@@ -821,13 +823,9 @@ private:
     }
 
     void appendRun(std::vector<Inline>& inlines, const Context& c, std::string_view text) {
-        const std::string& link = c.link >= 0 ? m_links[c.link] : kNoLink;
-        if (!inlines.empty() && inlines.back().kind == Inline::Kind::Text && inlines.back().style == c.style &&
-            inlines.back().link == link) {
-            inlines.back().text += text;
-            return;
-        }
-        inlines.push_back({Inline::Kind::Text, std::string(text), c.style, link, {}});
+        appendInline(
+            inlines,
+            {Inline::Kind::Text, std::string(text), c.style, c.link >= 0 ? m_links[c.link] : std::string(), {}});
     }
 
     // Text of the document, its references still to decode.
@@ -932,8 +930,6 @@ private:
         }
         return {};
     }
-
-    static inline const std::string kNoLink;
 
     const HtmlBookSource& m_source;
     const std::function<void(RichChapter)>& m_emit;

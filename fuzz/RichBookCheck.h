@@ -5,6 +5,8 @@
 #pragma once
 
 #include "core/ByteText.h"
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
 #include "core/RichBook.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -107,5 +109,18 @@ private:
     std::set<std::string> m_pictureIds;
     std::vector<std::string> m_noteRefs;
 };
+
+// A reader of databases (read(db, sink)) on any bytes: a book it reads passes the checks above, a
+// refusal is a FormatError with its reason.
+template <typename Read> void checkDatabaseReader(const std::uint8_t* data, std::size_t size, Read read) {
+    try {
+        const PalmDatabaseView db(bytesOf(data, size));
+        RichBookCheck book;
+        read(db, book);
+        check(book.finished() && book.chapters() >= 1);
+    } catch (const FormatError& e) {
+        check(*e.what() != '\0');
+    }
+}
 
 } // namespace folidex::fuzz

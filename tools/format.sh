@@ -8,7 +8,7 @@ fmt=$(command -v "clang-format-$want" || command -v clang-format || true)
 [ -n "$fmt" ] || { echo "format: clang-format $want is not installed (make deps installs it)" >&2; exit 1; }
 have=$("$fmt" --version | sed -E 's/.*version ([0-9]+).*/\1/')
 [ "$have" = "$want" ] || { echo "format: clang-format $want is needed, $fmt is version $have" >&2; exit 1; }
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = "--check" ]; then
     "$fmt" --dry-run --Werror "${files[@]}"
 else

@@ -4,6 +4,7 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "transfer/HandheldBook.h"
 
@@ -46,7 +47,8 @@ Layout readLayout(const PalmDatabaseView& db) {
         // The earlier makers': DOC text XORed with 0xA5; only books of versions 2 and 4 are not encrypted.
         const std::uint16_t version = r.u16(0);
         if (version != 2 && version != 4)
-            throw FormatError("it is an encrypted eReader book");
+            throw FormatError("it is an eReader book of a version Folidex does not know (" + std::to_string(version) +
+                              ")");
         l.earlier = true;
         l.xorText = true;
         l.textEnd = clip(r.u16(8));
@@ -55,8 +57,6 @@ Layout readLayout(const PalmDatabaseView& db) {
         return l;
     }
     l.compression = r.u16(0);
-    if (l.compression == 260 || l.compression == 272)
-        throw FormatError("it is an encrypted eReader book");
     if (l.compression != 2 && l.compression != 10)
         throw FormatError("its text is compressed by a scheme Folidex does not know (" + std::to_string(l.compression) +
                           ")");
@@ -86,55 +86,6 @@ std::pair<std::size_t, std::size_t> recordRange(const PalmDatabaseView& db, std:
 std::string_view cutAtNul(std::string_view s) {
     return untilNul(s);
 }
-
-// Bytes of the book as UTF-8.
-class BookCharacters {
-public:
-    explicit BookCharacters(bool utf8) : m_utf8(utf8) {
-        for (int b = 0x80; b < 0x100; ++b)
-            m_high[b - 0x80] = fromCodePage(std::string(1, static_cast<char>(b)), "CP1252");
-    }
-    void setUtf8(bool utf8) { m_utf8 = utf8; }
-    bool utf8() const { return m_utf8; }
-
-    void append(std::string& out, std::string_view bytes) const {
-        if (m_utf8) {
-            if (isValidUtf8(bytes))
-                appendVisible(out, bytes);
-            else
-                appendVisible(out, fromCodePage(bytes, "UTF-8"));
-            return;
-        }
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (c >= 0x80)
-                out += m_high[c - 0x80];
-            else if (c >= 0x20 || c == '\t')
-                out += ch;
-        }
-    }
-    // A character of windows-1252 by its number (\aDDD).
-    void appendCp1252(std::string& out, unsigned c) const {
-        if (c >= 0x80 && c < 0x100)
-            out += m_high[c - 0x80];
-        else if (c >= 0x20 && c < 0x80)
-            out += static_cast<char>(c);
-    }
-    std::string text(std::string_view bytes) const {
-        std::string out;
-        append(out, bytes);
-        return out;
-    }
-
-private:
-    static void appendVisible(std::string& out, std::string_view utf8) {
-        for (const char c : utf8)
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
-                out += c;
-    }
-    bool m_utf8;
-    std::array<std::string, 128> m_high;
-};
 
 // An entry of the chapter index: an offset into the text and the name the contents show.
 struct IndexEntry {
@@ -572,9 +523,9 @@ private:
         m_block.indent = std::min(std::max(m_indent, m_oneIndent), 50);
         m_oneIndent = 0;
         if (!m_anchors.empty()) {
-            m_block.id = m_anchors.front();
-            for (std::size_t k = 1; k < m_anchors.size(); ++k)
-                m_block.inlines.push_back({Inline::Kind::Anchor, {}, 0, {}, m_anchors[k]});
+            Block holder = anchorBlock(m_anchors);
+            m_block.id = std::move(holder.id);
+            m_block.inlines = std::move(holder.inlines);
             m_anchors.clear();
         }
         m_open = true;
@@ -585,14 +536,7 @@ private:
             return;
         m_open = false;
         Block b = std::move(m_block);
-        while (!b.inlines.empty() && b.inlines.back().kind == Inline::Kind::LineBreak)
-            b.inlines.pop_back();
-        if (!b.inlines.empty() && b.inlines.back().kind == Inline::Kind::Text) {
-            std::string& t = b.inlines.back().text;
-            t.erase(t.find_last_not_of(' ') + 1);
-            if (t.empty())
-                b.inlines.pop_back();
-        }
+        trimInlineEnd(b.inlines);
         if (b.kind == Block::Kind::Heading) {
             std::string title;
             for (const Inline& x : b.inlines)
@@ -610,11 +554,8 @@ private:
             m_chapterHeading = false;
         }
         if (!showsSomething(b.inlines)) {
-            if (!b.id.empty())
-                m_anchors.push_back(b.id);
-            for (const Inline& x : b.inlines)
-                if (x.kind == Inline::Kind::Anchor)
-                    m_anchors.push_back(x.id);
+            const std::vector<std::string> ids = anchorIds(b);
+            m_anchors.insert(m_anchors.end(), ids.begin(), ids.end());
             return;
         }
         pictureAloneAsBlock(b);
@@ -628,13 +569,7 @@ private:
             m_mark += item.text;
             return;
         }
-        std::vector<Inline>& inlines = target();
-        if (item.kind == Inline::Kind::Text && !inlines.empty() && inlines.back().kind == Inline::Kind::Text &&
-            inlines.back().style == item.style && inlines.back().link == item.link) {
-            inlines.back().text += item.text;
-            return;
-        }
-        inlines.push_back(std::move(item));
+        appendInline(target(), std::move(item));
     }
 
     void text(std::string_view t) {
@@ -807,22 +742,28 @@ std::vector<std::string> noteNames(std::string_view r) {
 void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink) {
     if (db.recordCount() == 0)
         throw FormatError("it holds no records");
+    // The one test of DRM that every reader makes ("an encrypted eReader book").
+    if (const std::string_view encrypted =
+            encryptedBookKind(db.data().substr(0, DatabaseHeader::Size), db.record(0).substr(0, kRecord0Probe));
+        !encrypted.empty())
+        throw FormatError("it is " + std::string(encrypted));
     const Layout l = readLayout(db);
     if (l.textEnd <= 1)
         throw FormatError("its header names no text records");
 
     // Windows-1252 unless the header or the text says UTF-8: the first record with bytes outside ASCII
     // tells.
-    BookCharacters characters(l.utf8);
-    if (!l.utf8)
+    bool utf8 = l.utf8;
+    if (!utf8)
         for (std::size_t i = 1; i < l.textEnd; ++i) {
             const Bytes t = recordText(db, l, i);
             if (hasNonAscii(t)) {
-                characters.setUtf8(isValidUtf8(std::string_view(t).substr(0, utf8CompleteLength(t))));
+                utf8 = isValidUtf8(std::string_view(t).substr(0, utf8CompleteLength(t)));
                 break;
             }
         }
-    const std::string codePage = characters.utf8() ? "UTF-8" : "CP1252";
+    const BookCharacters characters(utf8 ? "UTF-8" : "CP1252");
+    const std::string& codePage = characters.codePage();
 
     std::string title, author;
     if (l.metadata) {

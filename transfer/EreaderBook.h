@@ -28,8 +28,8 @@ namespace folidex {
 class PalmDatabaseView;
 
 // Throws FormatError with the reason for a book that cannot be read: an encrypted one ("it is an
-// encrypted eReader book"), one whose first record holds no eReader header, or whose text records are
-// damaged.
+// encrypted eReader book", as info/DatabaseKind tells them), one whose first record holds no eReader
+// header, or whose text records are damaged.
 void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink);
 
 } // namespace folidex

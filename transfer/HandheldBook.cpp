@@ -62,10 +62,10 @@ BookDescription describeDatabase(const PalmDatabaseView& db, std::string_view ti
 }
 
 Bytes decodeDocRecord(std::string_view record) {
-    // A record of these kinds stands alone: its pairs reach only into its own text.
-    Bytes text(DocDecodedBound(record.size()) + kDocDecodeSlack, '\0');
-    const DocDecoded decoded = DecodeDocRecord(record, record.size(), text.data(), 0, text.size());
-    text.resize(std::min(decoded.written, kHandheldRecordTextMax));
+    // Each record of these books stands alone: no text before it for pairs to reach into.
+    Bytes text(std::min(DocDecodedBound(record.size()), kHandheldRecordTextMax) + kDocDecodeSlack, '\0');
+    const DocDecoded d = DecodeDocRecord(record, record.size(), text.data(), 0, text.size());
+    text.resize(std::min(d.written, kHandheldRecordTextMax));
     return text;
 }
 
@@ -94,6 +94,68 @@ Bytes inflateRecord(std::string_view record, std::size_t limit) {
     return out;
 }
 
+namespace {
+
+std::array<std::string, 128> highHalf(std::string_view codePage) {
+    std::array<std::string, 128> high;
+    for (int b = 0x80; b < 0x100; ++b)
+        high[b - 0x80] = fromCodePage(std::string(1, static_cast<char>(b)), codePage);
+    return high;
+}
+
+void appendVisible(std::string& out, std::string_view utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            out += c;
+}
+
+} // namespace
+
+BookCharacters::BookCharacters(std::string codePage) : m_codePage(std::move(codePage)) {
+    m_cp1252 = highHalf("CP1252");
+    if (isUtf8CodePage(m_codePage)) {
+        m_form = Form::Utf8;
+    } else if (characterSafeLength("\x81\x40", 1, m_codePage) == 0) {
+        m_form = Form::Converted; // a lead byte: a double-byte code page
+    } else {
+        m_form = Form::SingleByte;
+        m_high = highHalf(m_codePage);
+    }
+}
+
+void BookCharacters::append(std::string& out, std::string_view bytes) const {
+    switch (m_form) {
+    case Form::Utf8:
+        appendVisible(out, isValidUtf8(bytes) ? bytes : std::string_view(fromCodePage(bytes, "UTF-8")));
+        return;
+    case Form::Converted:
+        appendVisible(out, fromCodePage(bytes, m_codePage));
+        return;
+    case Form::SingleByte:
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c >= 0x80)
+                out += m_high[c - 0x80];
+            else if (c >= 0x20 || c == '\t')
+                out += ch;
+        }
+        return;
+    }
+}
+
+std::string BookCharacters::text(std::string_view bytes) const {
+    std::string out;
+    append(out, bytes);
+    return out;
+}
+
+void BookCharacters::appendCp1252(std::string& out, unsigned c) const {
+    if (c >= 0x80 && c < 0x100)
+        out += m_cp1252[c - 0x80];
+    else if (c >= 0x20 && c < 0x80)
+        out += static_cast<char>(c);
+}
+
 std::string idFromName(std::string_view prefix, std::string_view name) {
     std::string id(prefix);
     for (const char ch : name) {
@@ -107,6 +169,40 @@ std::string idFromName(std::string_view prefix, std::string_view name) {
         }
     }
     return id;
+}
+
+Bytes pictureAsPng(const RgbaImage& image) {
+    Bytes raw;
+    raw.reserve(image.pixels.size() + static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(image.pixels.data() + image.at(0, y)),
+                   static_cast<std::size_t>(image.width) * 4);
+    }
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    Bytes deflated(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 6);
+    deflated.resize(n);
+    Bytes png = "\x89PNG\r\n\x1A\n";
+    const auto chunk = [&png](std::string_view type, std::string_view data) {
+        appendBE(png, static_cast<std::int64_t>(data.size()), 4);
+        const std::size_t start = png.size();
+        png += type;
+        png += data;
+        appendBE(png,
+                 static_cast<std::int64_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + start),
+                                                 static_cast<uInt>(png.size() - start))),
+                 4);
+    };
+    Bytes header;
+    appendBE(header, image.width, 4);
+    appendBE(header, image.height, 4);
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, colour and alpha
+    chunk("IHDR", header);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return png;
 }
 
 bool pngSize(std::string_view png, int& width, int& height) {

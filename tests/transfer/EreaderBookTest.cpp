@@ -193,7 +193,7 @@ TEST(EreaderBook, EncryptedAndBadBooksAreRefusedWithTheReason) {
     Bytes drm = earlier.bytes();
     const PalmDatabaseView view(drm);
     drm[view.entry(0).offset + 1] = 5; // version 5
-    EXPECT_EQ(errorOf(drm), "it is an encrypted eReader book");
+    EXPECT_EQ(errorOf(drm), "it is an eReader book of a version Folidex does not know (5)");
 
     EXPECT_EQ(errorOf(test::makeDatabase("t", "PNRdPPrs", {"short"})), "its first record holds no eReader header");
     EreaderSpec spec;

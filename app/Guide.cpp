@@ -3,6 +3,7 @@
 #include "app/ProcessParam.h"
 #include "app/Prompter.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +95,14 @@ GuideViewer::GuideViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     }
     resize(size);
+}
+
+void GuideViewer::closeEvent(QCloseEvent* event) {
+    // The keyboard goes back to the window the guide was opened from, to the control it was on.
+    if (QWidget* owner = parentWidget()) {
+        owner->activateWindow();
+    }
+    QWidget::closeEvent(event);
 }
 
 GuideViewer* GuideViewer::of(const QWidget* owner) {

@@ -33,6 +33,9 @@ public:
 
     QTextBrowser* browser() const { return m_browser; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     explicit GuideViewer(QWidget* owner);
     QTextBrowser* m_browser;

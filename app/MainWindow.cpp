@@ -26,6 +26,7 @@
 #include "platform/Cleanup.h"
 #include "platform/Files.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -33,13 +34,17 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QUrl>
+#include <QWindow>
 
 namespace folidex::app {
 
@@ -378,6 +383,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Pop-up hints are off: the hint line is the only place hints appear. The list's entries are
         // the exception: their tooltip is the entry's full path, which the list cuts to its name.
         return !m_sourceList->showsToolTips(watched);
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Enter presses the button that has the focus, as Space does; outside a dialog no other button
+        // would take it, and nothing else of the window may.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button != nullptr && button->window() == this && button->hasFocus() && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -463,10 +480,14 @@ void MainWindow::skinPressed(int id, Qt::MouseButton button) {
         return;
     }
     if (id == SkinOnTop) {
-        const bool wasVisible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, m_skin->switchOn());
-        if (wasVisible) {
-            show();
+        // Told to the window as it is: setting the flag on the widget would make its window anew,
+        // unmapped and mapped, and the new one would come without the keyboard (Tab would move an
+        // unseen focus, and a screen reader would hear nothing).
+        Qt::WindowFlags flags = windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, m_skin->switchOn());
+        overrideWindowFlags(flags);
+        if (QWindow* handle = windowHandle()) {
+            handle->setFlags(flags);
         }
     }
 }
@@ -534,7 +555,20 @@ void MainWindow::BConvertClick() {
     });
 }
 
+void MainWindow::restoreFocus(QWidget* focused) {
+    if (focused != nullptr && focused->window() == this && focused->isVisible() && focused->isEnabled()) {
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (m_convert->isVisible() && m_convert->isEnabled()) {
+        m_convert->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_sourceList->FList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
+    // The busy state disables the control that has the focus, which moves on to the skin's Help;
+    // once the run and its results are over the focus comes back.
+    const QPointer<QWidget> focused = focusWidget();
     QtTaskHost host(*m_skin, *m_prompter, m_cancelled);
     SetEnable(false);
     host.setProgress(0);
@@ -547,6 +581,7 @@ void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
     }
     host.setProgress(0);
     SetEnable(true);
+    restoreFocus(focused);
 }
 
 QString MainWindow::guideSection() const {

@@ -136,6 +136,8 @@ private:
     void addSkinKeys(bool taskButtons);
     void addSkinShortcuts();
     void applySize();
+    // The focus back on a control that had it, when it still takes it; else on Convert, else the list.
+    void restoreFocus(QWidget* focused);
     void setNavigationVisible(bool visible);
     void showPages(WindowTask& task);
     WindowTask* taskOfSkinButton(int id) const;

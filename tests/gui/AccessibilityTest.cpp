@@ -3,6 +3,7 @@
 // ring that stands out from the control; highlighted entries of lists and drop-down lists are
 // readable.
 #include "GuiTest.h"
+#include "app/Guide.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
@@ -12,10 +13,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -143,16 +146,22 @@ private slots:
         QVERIFY(get<QAbstractButton>(*w, "SkinKey11")->isChecked());
     }
 
-    // Each kind of control shows the focus with a ring of enough contrast around it.
+    // Each kind of control shows the focus with a ring of enough contrast around it, at the desktop's
+    // smallest and largest font sizes.
     void theFocusShows_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"SkinKey1", "SkinKey11", "BtnAddFile", "FList", "L3", "O1", "Folder1", "BNext"}) {
-            QTest::newRow(name) << name;
+        QTest::addColumn<qreal>("points");
+        for (const qreal points : {9.0, 20.0}) {
+            for (const char* name : {"SkinKey1", "SkinKey11", "BtnAddFile", "FList", "L3", "O1", "Folder1", "BNext"}) {
+                QTest::addRow("%s at %g pt", name, points) << name << points;
+            }
         }
     }
 
     void theFocusShows() {
         QFETCH(QString, name);
+        QFETCH(qreal, points);
+        const DesktopFont desktop(points);
         Window w;
         showActive(*w.window);
         w.press(SkinConvert);
@@ -163,6 +172,79 @@ private slots:
         const int changed = ringPixels(control);
         QVERIFY2(changed >= perimeter,
                  qPrintable(QStringLiteral("%1 pixels changed, %2 wanted").arg(changed).arg(perimeter)));
+    }
+
+    // After Always on top the window keeps the keyboard, the focus is where it was, and Tab moves it on.
+    void theFocusStaysAfterAlwaysOnTop() {
+        Window w;
+        showActive(*w.window);
+        QListWidget* list = w->sourceList().FList;
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.window.get(), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(w->skin().switchOn());
+        QTRY_VERIFY(w->isActiveWindow());
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != nullptr && next != list && next->window() == w.window.get());
+        QVERIFY(next->hasFocus());
+    }
+
+    // After a run and its results the focus is on Convert again, where Enter started it; not on the
+    // skin's Help, where the busy state had moved it.
+    void theFocusComesBackAfterARun() {
+        Window w;
+        showActive(*w.window);
+        QTemporaryDir dir;
+        w->sourceList().AddF(writeFile(dir, "story.txt", "Once upon a time."));
+        w.press(SkinConvert);
+        w->BNextClick();
+        get<QRadioButton>(*w, "L3")->click();
+        get<QLineEdit>(*w, "Folder1")->setText(dir.path());
+        auto* convert = get<QPushButton>(*w, "BConvert");
+        convert->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(convert, Qt::Key_Return);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY(QFile::exists(dir.filePath("story_txt.PDB")));
+        QVERIFY(convert->hasFocus());
+    }
+
+    // Space and Enter press the control that has the focus, and nothing else happens.
+    void spaceAndEnterActOnTheFocusedControlOnly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("page");
+        QTest::newRow("Enter on Previous") << "BPrevious" << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space on Previous") << "BPrevious" << int(Qt::Key_Space) << 0;
+        QTest::newRow("Enter on a radio button") << "L3" << int(Qt::Key_Enter) << 2;
+        QTest::newRow("Enter on the browse button") << "BtnB1" << int(Qt::Key_Return) << 2;
+        QTest::newRow("Enter on the editor's title") << "Folder1" << int(Qt::Key_Return) << 2;
+    }
+    void spaceAndEnterActOnTheFocusedControlOnly() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(int, page);
+        Window w;
+        showActive(*w.window);
+        w.press(SkinConvert);
+        w->BNextClick();
+        get<QRadioButton>(*w, "L3")->setChecked(false);
+        get<QRadioButton>(*w, "L2")->setChecked(true);
+        QWidget* control = get(*w, qPrintable(name));
+        bool browsed = false;
+        if (auto* browse = qobject_cast<QAbstractButton*>(control); browse != nullptr && name == "BtnB1") {
+            get<QRadioButton>(*w, "L3")->click(); // the browse button is enabled with its folder
+            QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+            connect(browse, &QAbstractButton::clicked, [&browsed] { browsed = true; });
+            QVERIFY(browse->isEnabled());
+        }
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key(key));
+        QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), page);
+        QVERIFY(w.prompter->shown.empty());
+        QCOMPARE(get<QRadioButton>(*w, "L3")->isChecked(), name == "L3" || name == "BtnB1");
+        QCOMPARE(browsed, name == "BtnB1");
+        QVERIFY(GuideViewer::of(w.window.get()) == nullptr);
     }
 
     // A highlighted entry reads as well as the rest: in the file list, and in the drop-down lists.

@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QUrl>
 #include <QWindow>
 
@@ -537,6 +538,14 @@ void MainWindow::BConvertClick() {
         return;
     }
     const std::vector<std::string> sources = m_sourceList->nativeEntries();
+    if (task->takesList() && sources.empty()) {
+        // Said, not silently ignored; the focus goes where files are added.
+        m_prompter->inform(QStringLiteral("Add files to the list first: drop them onto the list, or use its buttons "
+                                          "\"Add file\" and \"Add directory\"."),
+                           QStringLiteral("No files"));
+        m_sourceList->BtnAddFile->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!task->readyToRun(sources)) {
         return;
     }

@@ -31,7 +31,37 @@ struct Input {
     std::uint64_t first = 0; // the first record's offset, clipped to the file
 };
 
+// An input's record count and where its data area starts; throws Error naming it when it cannot be
+// merged.
+Input checkedInput(const MergeInput& input) {
+    const std::string_view head = input.head;
+    if (input.size < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
+        throw Error("Cannot merge \"" + input.name + "\": it is not a Palm database (shorter than a database header)");
+    const ByteReader r(head);
+    if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
+        throw Error("Cannot merge \"" + input.name +
+                    "\": it is a resource database (an application or its resources); only databases of "
+                    "records can be merged");
+    Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
+    if (in.count > 0) {
+        if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
+            throw Error("Cannot merge \"" + input.name + "\": the file ends inside its record list");
+        in.first = std::min<std::uint64_t>(r.u32(kRecordListOffset), input.size);
+    }
+    for (std::size_t k = 0; k < in.count; ++k) {
+        const std::uint64_t offset = r.u32(kRecordListOffset + RecordEntry::Size * k);
+        if (offset < in.first || offset > in.size)
+            throw Error("Cannot merge \"" + input.name + "\": its record " + std::to_string(k) +
+                        " lies outside its data (offset " + std::to_string(offset) + ")");
+    }
+    return in;
+}
+
 } // namespace
+
+void checkMergeInput(const MergeInput& input) {
+    checkedInput(input);
+}
 
 MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
                         const MergeProgress& progress) {
@@ -53,15 +83,7 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
     std::size_t total = 0;
     for (const MergeInput& input : inputs) {
         const std::string_view head = input.head;
-        if (input.size < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
-            throw Error("Cannot merge \"" + input.name +
-                        "\": it is not a Palm database (shorter than a database header)");
-        const ByteReader r(head);
-        if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
-            throw Error("Cannot merge \"" + input.name +
-                        "\": it is a resource database (an application or its resources); only databases of "
-                        "records can be merged");
-        Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
+        const Input in = checkedInput(input);
         if (total == 0) {
             if (!options.newTitle)
                 std::memcpy(h.name.data(), head.data() + HeaderField::Name, h.name.size());
@@ -69,11 +91,6 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
                 std::memcpy(h.type.data(), head.data() + HeaderField::Type, 4);
             if (!options.newCreator)
                 std::memcpy(h.creator.data(), head.data() + HeaderField::Creator, 4);
-        }
-        if (in.count > 0) {
-            if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
-                throw Error("Cannot merge \"" + input.name + "\": the file ends inside its record list");
-            in.first = std::min<std::uint64_t>(r.u32(kRecordListOffset), input.size);
         }
         total += in.count;
         found.push_back(in);
@@ -101,9 +118,6 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
         const ByteReader r(inputs[i].head);
         for (std::size_t k = 0; k < in.count; ++k) {
             const std::uint64_t old = r.u32(kRecordListOffset + RecordEntry::Size * k);
-            if (old < in.first || old > in.size)
-                throw Error("Cannot merge \"" + inputs[i].name + "\": its record " + std::to_string(k) +
-                            " lies outside its data (offset " + std::to_string(old) + ")");
             putRecordEntry(layout.head, j,
                            {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
                             static_cast<std::uint32_t>(j + 1)});
@@ -174,34 +188,47 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     const std::string output = folder + options.outputName;
     InstallStaging staging(run, options.destination);
 
-    run.entry(output, [&] {
-        // Refused before anything is read or written.
+    // Refused before anything is read or written.
+    const bool ready = run.entry(output, [&] {
         if (options.newType)
             mergeCode(options.type, "type");
         if (options.newCreator)
             mergeCode(options.creator, "creator");
         if (!queued)
             InputGuard(request.sources).checkOutput(output);
-        // Only the headers and record lists are read; the data areas are copied by the system.
-        std::vector<Bytes> heads;
-        std::vector<MergeInput> inputs;
-        for (const std::string& source : request.sources) {
-            const std::string ext = lowerExtension(source);
-            if (ext != ".pdb" && ext != ".prc") {
-                run.skipped(source, SkipReason::WrongKind,
-                            "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
-                continue;
-            }
+    });
+    if (!ready || run.report().failure() != nullptr)
+        return run.finish();
+    // Only the headers and record lists are read; the data areas are copied by the system. Each input
+    // is an entry of its own: one that cannot be read fails by its name, and no merge is tried.
+    std::vector<Bytes> heads;
+    std::vector<MergeInput> inputs;
+    for (const std::string& source : request.sources) {
+        const std::string ext = lowerExtension(source);
+        if (ext != ".pdb" && ext != ".prc") {
+            run.skipped(source, SkipReason::WrongKind,
+                        "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
+            continue;
+        }
+        const bool read = run.entry(source, [&] {
             const InputFile file(source);
             Bytes head = file.read(0, DatabaseHeader::Size);
             if (head.size() == DatabaseHeader::Size)
                 head +=
                     file.read(DatabaseHeader::Size, RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
+            checkMergeInput({head, file.size(), source});
             heads.push_back(std::move(head));
             inputs.push_back({{}, file.size(), source});
-        }
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            inputs[i].head = heads[i];
+        });
+        if (!read)
+            return run.finish();
+    }
+    if (run.report().failure() != nullptr)
+        return run.finish();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        inputs[i].head = heads[i];
+
+    run.entry(output, [&] {
         const MergeLayout layout = mergeLayout(
             inputs, options, runDateIn(request.setup, options.dateEpoch), [&host](std::size_t done, std::size_t total) {
                 host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));

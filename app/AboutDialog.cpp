@@ -22,6 +22,8 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
+    Image1->setAccessibleName(QStringLiteral("Folidex %1").arg(MainWindow::versionText()));
+    Image1->setAccessibleDescription(QStringLiteral("The program's picture: a fan of pages"));
     Image1->setGeometry(0, 0, 640, 120);
     // Painted for the main window's scale on this screen, shown as large as the window is scaled.
     const qreal scale = scaleOf(parent);
@@ -31,6 +33,8 @@ AboutDialog::AboutDialog(QWidget* parent)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
+    Memo1->setAccessibleName(QStringLiteral("Notes"));
+    Memo1->setAccessibleDescription(QStringLiteral("About the program"));
     Memo1->setGeometry(0, 120, 640, 280);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,7 @@
 #include "app/AppLook.h"
 
+#include "app/AccessibleControls.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFont>
@@ -12,6 +14,7 @@ void applyApplicationLook() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont::insertSubstitutions(QStringLiteral("Liberation Sans"),
                                {QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    installAccessibleControls();
 }
 
 QPalette skinPalette() {

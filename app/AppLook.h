@@ -1,8 +1,9 @@
 #pragma once
 // The look every window of the program shares: the Fusion style, and the faces that stand in for
 // Liberation Sans, the face the skinned window is laid out in. The application's font stays the
-// desktop's: the dialogs follow it, and the skinned window scales to it (WindowScale.h). Called once
-// after the application object exists.
+// desktop's: the dialogs follow it, and the skinned window scales to it (WindowScale.h). It also gives
+// screen readers the window's own controls (AccessibleControls.h). Called once after the application
+// object exists.
 #include <QPalette>
 
 namespace folidex::app {

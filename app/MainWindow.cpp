@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/AccessibleControls.h"
 #include "app/AnsiText.h"
 #include "app/AppLook.h"
 #include "app/FileFilters.h"
@@ -137,11 +138,13 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_hintLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_hintLine->setStyleSheet(QStringLiteral("background: transparent; color: #D3E5F8;"));
     m_hintLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(m_hintLine);
 
     m_cover = new QLabel(this);
     m_cover->setObjectName("CoverLB");
     m_cover->setGeometry(1, 53, 50, 212);
     m_cover->setStyleSheet(QStringLiteral("background: transparent;"));
+    setDecorative(m_cover);
     m_cover->hide();
 
     fillUserLists();

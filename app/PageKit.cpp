@@ -1,5 +1,6 @@
 #include "app/PageKit.h"
 
+#include "app/AccessibleControls.h"
 #include "app/AnsiText.h"
 #include "core/PalmDate.h"
 
@@ -97,7 +98,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRec
 }
 
 QComboBox* makeUserList(QWidget* parent, const char* name, QRect place) {
-    auto* list = new QComboBox(parent);
+    auto* list = new ChoiceBox(parent);
     list->setObjectName(name);
     list->setGeometry(place);
     return list;

@@ -14,7 +14,8 @@ SkinKey::SkinKey(int id, SkinWidget& skin, QWidget* parent) : QAbstractButton(pa
     const QString text = QString::fromLatin1(object->text);
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     setObjectName(QStringLiteral("SkinKey%1").arg(id));
-    setAccessibleName(bar < 0 ? text : text.left(bar));
+    // A task button is told apart from the buttons of the pages that share its caption (Convert).
+    setAccessibleName((bar < 0 ? text : text.left(bar)) + (object->group == 1 ? QStringLiteral(" task") : QString()));
     setAccessibleDescription(bar < 0 ? text : text.mid(bar + 1));
     setGeometry(object->place.adjusted(-2, -2, 2, 2));
     setFocusPolicy(Qt::TabFocus);

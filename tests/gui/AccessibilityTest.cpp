@@ -130,8 +130,9 @@ private slots:
         QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Always on top"));
         QCOMPARE(node->text(QAccessible::Description), QStringLiteral("Make Folidex always on top"));
         QCOMPARE(node->role(), QAccessible::CheckBox);
+        // A task button is not taken for Convert, the button that runs the task.
         node = QAccessible::queryAccessibleInterface(get(*w, "SkinKey1"));
-        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Convert"));
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Convert task"));
         QCOMPARE(node->text(QAccessible::Description), QStringLiteral("Make e-Book from TXT/HTML/DOC files"));
         for (const char* name : {"SkinKey1", "SkinKey5", "SkinKey11"}) {
             QVERIFY(get(*w, name)->focusPolicy() & Qt::TabFocus);

@@ -25,7 +25,9 @@
 #include "core/Version.h"
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/Cleanup.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,6 +109,9 @@ QStringList droppedPaths(const QMimeData* data) {
 MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_prompter(std::move(prompter)),
       m_install(std::make_unique<PalmDesktopQueue>()), m_runDay(SystemClock().today()) {
+    // What a killed run of this user left (private folders, staging, the settings file's working
+    // files) goes before this one makes any.
+    sweepLeftoversAtStart();
     if (!m_prompter) {
         m_prompter = std::make_unique<Prompter>();
     }
@@ -532,6 +537,7 @@ TaskSetup MainWindow::runSetup() const {
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
     s.codePage = m_codePage.name();
+    s.codePageChosen = codePageChosen(m_codePage.chosen());
     return s;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -12,10 +11,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace folidex::app {
 
@@ -27,23 +22,9 @@ constexpr int kHeaderBytes = 5;
 constexpr int kConnectMs = 2000;
 constexpr int kLockWaitMs = 3000;
 
-uint currentUserId() {
-#if defined(Q_OS_UNIX)
-    return static_cast<uint>(::getuid());
-#else
-    return static_cast<uint>(-2);
-#endif
-}
-
 // A socket file that is not ours may be a trap set by another user: never talk to it.
 bool ownedByOther(const QString& path) {
-#if defined(Q_OS_UNIX)
-    const QFileInfo info(path);
-    return info.exists() && info.ownerId() != currentUserId();
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
+    return ownedByAnotherUser(QFile::encodeName(path).toStdString());
 }
 
 void appendMessage(QByteArray& out, char kind, const QByteArray& payload) {

@@ -1,5 +1,6 @@
 // folidex-cli dump FILE: the header fields and the kind they name, the record list and, for a DOC or
-// TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its header.
+// TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its
+// header; for every book the retrieval reads, what its reader finds in it.
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -10,6 +11,8 @@
 #include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
+#include "transfer/BookReaders.h"
 #include "transfer/ZtxtBook.h"
 
 #include <CLI/CLI.hpp>
@@ -63,15 +66,54 @@ std::string hex(std::uint32_t v, int digits) {
     return buf;
 }
 
+// What a reader hands on of a book, counted as it comes.
+struct BookOutline final : RichBookSink {
+    BookDescription description;
+    std::size_t chapters = 0;
+    std::size_t titled = 0;
+    std::size_t pictures = 0;
+    std::size_t notes = 0;
+    std::size_t entries = 0;
+    void describe(const BookDescription& d) override { description = d; }
+    void chapter(RichChapter c) override {
+        ++chapters;
+        titled += !c.title.empty();
+    }
+    void picture(RichPicture) override { ++pictures; }
+    void finish(std::vector<RichNote> n, std::vector<NavigationEntry> navigation) override {
+        notes = n.size();
+        entries = navigation.empty() ? titled : navigation.size();
+    }
+};
+
+void dumpBook(const std::string& path, const BookKindReader& reader, const std::string& codePage, std::ostream& out) {
+    BookReading reading;
+    reading.codePage = codePage;
+    BookOutline book;
+    try {
+        reader.read(InputFile(path), reading, book);
+    } catch (const FormatError& e) {
+        out << "Book:               cannot be read: " << e.what() << '\n';
+        return;
+    }
+    out << "Book:               \"" << book.description.title << '"';
+    if (!book.description.author.empty())
+        out << " by " << book.description.author;
+    out << ", language " << book.description.language << '\n';
+    out << "  Chapters:         " << book.chapters << " (" << book.titled << " with a title)\n";
+    out << "  Contents entries: " << book.entries << '\n';
+    out << "  Pictures:         " << book.pictures << '\n';
+    out << "  Notes:            " << book.notes << '\n';
+}
+
+// A file that is no whole database (or no whole book of its kind) fails, saying what keeps it from
+// being one, once what it holds is shown where it has a header.
 void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
     const Bytes data = readFile(path);
-    std::unique_ptr<PalmDatabaseView> view;
-    try {
-        view = std::make_unique<PalmDatabaseView>(data);
-    } catch (const std::exception&) {
-        throw folidex::Error("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
-                             std::to_string(data.size()) + " bytes)");
-    }
+    const DatabaseFault fault = databaseFault(data, data.size(), bookHeaderSize(bookFormat(data)));
+    if (data.size() < DatabaseHeader::Size)
+        throw folidex::Error(fault.about(path));
+    const auto view = std::make_unique<PalmDatabaseView>(data);
     const DatabaseHeader& h = view->header();
     out << "File:               " << path << " (" << data.size() << " bytes)\n";
     // The name decoded from the device code page, and its bytes as well when they are not plain ASCII.
@@ -163,6 +205,10 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
         }
     }
+    if (fault)
+        throw folidex::Error(fault.about(path));
+    if (const BookKindReader* reader = bookKindReader(format); reader && encrypted.empty())
+        dumpBook(path, *reader, codePage, out);
 }
 
 } // namespace

@@ -62,6 +62,8 @@ std::uint16_t parseAttributes(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
+// The header's fields; a file that is no whole database shows them too (they may be noise), and
+// then fails, saying what keeps it from being one.
 void showHeader(const std::string& path, const std::string& codePage, std::ostream& out) {
     const auto info = readHeader(path);
     if (!info)
@@ -87,6 +89,8 @@ void showHeader(const std::string& path, const std::string& codePage, std::ostre
     out << "Creator ID:        " << shownText(info->creator, codePage) << '\n';
     out << "Records:           " << info->recordCount << '\n';
     out << "Kind:              " << info->kind << '\n';
+    if (!info->notWhole.empty())
+        throw Error(info->notWhole);
 }
 
 void run(const InfoOptions& o, CliStreams& streams) {

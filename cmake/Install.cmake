@@ -88,15 +88,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window is laid out for these faces. libzip is loaded on first use (platform/), so no link shows
 # it either: its package is the one that holds the library the build would have linked.
-set(libzip_package libzip4)
-if(FOLIDEX_LIBZIP_FILE)
-    get_filename_component(libzip_real ${FOLIDEX_LIBZIP_FILE} REALPATH)
-    execute_process(COMMAND dpkg-query -S ${libzip_real} OUTPUT_VARIABLE libzip_owner ERROR_QUIET)
-    if(libzip_owner MATCHES "^([^:, ]+)")
-        set(libzip_package ${CMAKE_MATCH_1})
-    endif()
-endif()
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
+folidex_package_of(libzip_package "${FOLIDEX_LIBZIP_FILE}" libzip4)
+# libmobi likewise (MobiPocket books).
+folidex_package_of(libmobi_package "${FOLIDEX_LIBMOBI_FILE}" libmobi0)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, ${libmobi_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 # The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
 # desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.

@@ -5,6 +5,7 @@
 #include "core/PalmDatabase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -171,7 +172,7 @@ private:
 
 // A chunk of records is what one thread decodes in one go, and the text of one is handed over at
 // once: long enough that handing it over costs nothing next to decoding it.
-constexpr std::size_t kChunkRecords = 16;
+constexpr std::size_t kChunkRecords = 32;
 // Fewer records are decoded on the calling thread alone.
 constexpr std::size_t kParallelFrom = 2 * kChunkRecords;
 // Past this, writing the text takes longer than decoding it.
@@ -225,8 +226,9 @@ bool decodableInParallel(const TextRecords& r) {
 // hands it over itself: the text is written from the cache of the core that made it (handed over
 // by the calling thread, every chunk's lines would move between cores twice, which costs more than
 // a third of the decoding). Chunks are taken in order, so the thread whose turn it is never waits
-// for a thread that waits for it. The hook is called on the calling thread only, with the records
-// and tokens of the chunks handed over since its last call.
+// for a thread that waits for it, and the calling thread takes over a chunk whose thread is late.
+// The hook is called on the calling thread only, with the records and tokens of the chunks handed
+// over since its last call.
 class ParallelDecoder {
 public:
     ParallelDecoder(DocFileBytes& file, const TextRecords& records, DocTextSink& sink, DecodeYield* hook,
@@ -235,6 +237,7 @@ public:
           m_chunks((records.last + kChunkRecords - 1) / kChunkRecords) {}
 
     void run(unsigned threads) {
+        m_claimedAt.resize(threads + 1);
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 1; i < threads && i < m_chunks; ++i)
@@ -263,35 +266,29 @@ private:
     // the hook. An error stops every thread; the first one is kept for run().
     void work(bool calling) {
         DecodedChunk chunk;
+        DecodedChunk spare; // for a chunk the calling thread takes over
         std::unique_lock lock(m_mutex);
         try {
             while (!m_stopped && m_claimed < m_chunks) {
                 const std::size_t k = m_claimed++;
+                claimedAt(k) = std::chrono::steady_clock::now();
                 lock.unlock();
+                const auto start = std::chrono::steady_clock::now();
                 decodeChunk(k, chunk);
+                if (calling)
+                    m_chunkTime = std::chrono::steady_clock::now() - start;
                 lock.lock();
-                while (m_turn != k && !m_stopped) {
-                    if (calling)
-                        yieldUnlocked(lock);
-                    if (m_turn != k && !m_stopped)
-                        m_turnPassed.wait(lock);
-                }
+                waitForTurn(k, calling, spare, lock);
                 if (m_stopped)
                     break;
-                lock.unlock();
-                handOver(k, chunk);
-                lock.lock();
-                ++m_turn;
-                m_turnPassed.notify_all();
-                if (calling)
-                    yieldUnlocked(lock);
+                if (m_turn == k) { // else the calling thread did it meanwhile
+                    m_handing = true;
+                    handOverTurn(k, chunk, calling, lock);
+                }
             }
             // The calling thread stays until every chunk is out, for the hook.
-            while (calling && m_turn < m_chunks && !m_stopped) {
-                yieldUnlocked(lock);
-                if (m_turn < m_chunks && !m_stopped)
-                    m_turnPassed.wait(lock);
-            }
+            if (calling)
+                waitForTurn(m_chunks, calling, spare, lock);
         } catch (...) {
             if (!lock.owns_lock())
                 lock.lock();
@@ -300,6 +297,53 @@ private:
             m_stopped = true;
             m_turnPassed.notify_all();
         }
+    }
+
+    // Waits, the lock held, until chunk k's turn has come and nobody hands a chunk over, or the
+    // turn has passed it. Meanwhile the calling thread calls the hook, and when the chunk whose turn
+    // it is has not come four chunks' time after its thread took it (that thread may not run for
+    // milliseconds on a busy machine), decodes it itself and hands it over; the late copy is then
+    // dropped.
+    void waitForTurn(std::size_t k, bool calling, DecodedChunk& spare, std::unique_lock<std::mutex>& lock) {
+        while (!m_stopped && (m_turn < k || m_handing)) {
+            if (!calling) {
+                m_turnPassed.wait(lock);
+                continue;
+            }
+            yieldUnlocked(lock);
+            if (m_stopped || !(m_turn < k || m_handing))
+                break;
+            if (m_handing) {
+                m_turnPassed.wait(lock);
+                continue;
+            }
+            const auto due = claimedAt(m_turn) + 4 * m_chunkTime;
+            if (std::chrono::steady_clock::now() < due) {
+                m_turnPassed.wait_until(lock, due);
+                continue;
+            }
+            const std::size_t next = m_turn;
+            m_handing = true;
+            lock.unlock();
+            decodeChunk(next, spare);
+            lock.lock();
+            handOverTurn(next, spare, calling, lock);
+        }
+    }
+
+    // When chunk k, taken and not yet handed over, was taken: no more chunks than threads are.
+    std::chrono::steady_clock::time_point& claimedAt(std::size_t k) { return m_claimedAt[k % m_claimedAt.size()]; }
+
+    // Hands chunk k over, its turn taken (m_handing set), with the lock released meanwhile.
+    void handOverTurn(std::size_t k, const DecodedChunk& done, bool calling, std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        handOver(k, done);
+        lock.lock();
+        m_handing = false;
+        ++m_turn;
+        m_turnPassed.notify_all();
+        if (calling)
+            yieldUnlocked(lock);
     }
 
     // The hook's nominal yields of the chunks handed over since its last call, with the lock
@@ -421,9 +465,12 @@ private:
     std::size_t m_claimed = 0; // chunks taken
     std::size_t m_turn = 0;    // the chunk to hand over next
     std::size_t m_yields = 0;  // for the hook, from the chunks handed over
+    bool m_handing = false;    // a thread hands the chunk whose turn it is over
     bool m_stopped = false;
     std::exception_ptr m_error;
 
+    std::chrono::steady_clock::duration m_chunkTime = std::chrono::milliseconds(1); // the calling thread's last
+    std::vector<std::chrono::steady_clock::time_point> m_claimedAt;
     // Only the thread whose turn it is touches these.
     Bytes m_pending;
     Bytes m_history;

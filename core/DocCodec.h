@@ -21,6 +21,9 @@
 //   there, a pair without its second byte adds nothing.
 // The walk over a database's text records (DecodeDocBook) is in DocLayout.h.
 //
+// As in lz4, each record goes into a buffer the caller sizes, by the bounds stated here:
+// DocEncodedBound for the encoders, DocDecodedBound for the decoder.
+//
 // The encoders and the decoder take SSE2 paths where the compiler offers SSE2, and the decoder's hot
 // loop is built again for processors with POPCNT, BMI and AVX2, chosen when the program starts;
 // FOLIDEX_CODEC_PORTABLE builds their plain C++ paths instead, so tests can check those too.
@@ -47,10 +50,19 @@ constexpr std::size_t kDocRecordSize = 4096;
 // never starts at index 0 or 1).
 std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p);
 
+// The most bytes either encoder makes of n bytes: no token takes more than two bytes for one byte of
+// text. Like a compressor's output bound, for sizing buffers.
+constexpr std::size_t DocEncodedBound(std::size_t n) {
+    return 2 * n;
+}
+
 // Appends the compressed form of record (normally at most 4096 bytes; longer input is encoded by
 // the same rules, only slowly) to out.
 void EncodeDocRecord(std::string_view record, Bytes& out);
 Bytes EncodeDocRecord(std::string_view record);
+// The same into a buffer the caller sizes: writes the code at out and returns its size, or writes
+// nothing and returns 0 when capacity is less than DocEncodedBound(record.size()).
+std::size_t EncodeDocRecord(std::string_view record, char* out, std::size_t capacity);
 
 // Appends the shortest token stream that decodes to record (0..4096 bytes; longer input is encoded
 // 4096 bytes at a time) to out: the fewest bytes any tokens give, each back-reference within the
@@ -60,6 +72,7 @@ Bytes EncodeDocRecord(std::string_view record);
 // by the record alone.
 void EncodeDocRecordSmallest(std::string_view record, Bytes& out);
 Bytes EncodeDocRecordSmallest(std::string_view record);
+std::size_t EncodeDocRecordSmallest(std::string_view record, char* out, std::size_t capacity);
 
 // What DecodeDocRecord did.
 struct DocDecoded {

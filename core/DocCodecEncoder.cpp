@@ -274,7 +274,10 @@ std::optional<DocMatch> FindDocMatch(std::string_view b, std::size_t p) {
     return DocMatch{rankDistance(rank), rankLength(rank)};
 }
 
-void EncodeDocRecord(std::string_view record, Bytes& out) {
+namespace {
+
+// Encodes record and hands take(first, end) the code, valid during the call.
+template <typename Take> void encodeRecord(std::string_view record, Take&& take) {
     const std::size_t n = record.size();
     if (n == 0)
         return;
@@ -287,7 +290,7 @@ void EncodeDocRecord(std::string_view record, Bytes& out) {
                                               const auto m = FindDocMatch(record, static_cast<std::size_t>(p));
                                               return m ? rankOf(m->distance, m->length) : 0;
                                           });
-        append(out, from, end);
+        take(from, end);
         return;
     }
     Workspace& ws = threadWorkspace();
@@ -299,7 +302,24 @@ void EncodeDocRecord(std::string_view record, Bytes& out) {
                                             [&](std::ptrdiff_t p) { return matcher.find<true>(static_cast<int>(p)); })
                                    : encode(matcher.text(), size, end,
                                             [&](std::ptrdiff_t p) { return matcher.find<false>(static_cast<int>(p)); });
-    append(out, from, end);
+    take(from, end);
+}
+
+} // namespace
+
+void EncodeDocRecord(std::string_view record, Bytes& out) {
+    encodeRecord(record, [&](const std::uint8_t* from, const std::uint8_t* end) { append(out, from, end); });
+}
+
+std::size_t EncodeDocRecord(std::string_view record, char* out, std::size_t capacity) {
+    if (capacity < DocEncodedBound(record.size()))
+        return 0;
+    std::size_t written = 0;
+    encodeRecord(record, [&](const std::uint8_t* from, const std::uint8_t* end) {
+        written = static_cast<std::size_t>(end - from);
+        std::memcpy(out, from, written);
+    });
+    return written;
 }
 
 Bytes EncodeDocRecord(std::string_view record) {

@@ -189,25 +189,22 @@ void settleCosts(Workspace& ws, int n) {
 
 } // namespace
 
-void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
-    if (record.size() > kDocRecordSize) {
-        // Not a record: each 4096 bytes on their own, so no copy reaches into the slice before.
-        for (std::size_t at = 0; at < record.size(); at += kDocRecordSize)
-            EncodeDocRecordSmallest(record.substr(at, kDocRecordSize), out);
-        return;
-    }
+namespace {
+
+// The shortest parse of record (1..4096 bytes) settled in the thread's workspace; best[0] is the
+// size of its code.
+const Workspace& settle(std::string_view record) {
     const int n = static_cast<int>(record.size());
-    if (n == 0)
-        return;
     Workspace& ws = threadWorkspace();
     std::memcpy(ws.text, record.data(), record.size());
     std::memset(ws.text + n, 0, kPad);
     findLongestCopies(ws, n);
     settleCosts(ws, n);
+    return ws;
+}
 
-    const std::size_t from = out.size();
-    out.resize(from + ws.best[0]);
-    char* o = out.data() + from;
+// The tokens of a settled record of n bytes, written front to back at o (best[0] bytes).
+void writeTokens(const Workspace& ws, int n, char* o) {
     const std::uint8_t* s = ws.text;
     for (int i = 0; i < n;) {
         const int length = ws.length[i];
@@ -232,6 +229,32 @@ void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
         }
         i += length;
     }
+}
+
+} // namespace
+
+void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
+    // Not a record: each 4096 bytes on their own, so no copy reaches into the slice before.
+    for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
+        const std::string_view slice = record.substr(at, kDocRecordSize);
+        const Workspace& ws = settle(slice);
+        const std::size_t from = out.size();
+        out.resize(from + ws.best[0]);
+        writeTokens(ws, static_cast<int>(slice.size()), out.data() + from);
+    }
+}
+
+std::size_t EncodeDocRecordSmallest(std::string_view record, char* out, std::size_t capacity) {
+    if (capacity < DocEncodedBound(record.size()))
+        return 0;
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
+        const std::string_view slice = record.substr(at, kDocRecordSize);
+        const Workspace& ws = settle(slice);
+        writeTokens(ws, static_cast<int>(slice.size()), out + written);
+        written += ws.best[0];
+    }
+    return written;
 }
 
 Bytes EncodeDocRecordSmallest(std::string_view record) {

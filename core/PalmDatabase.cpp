@@ -43,6 +43,90 @@ bool plausibleDatabase(std::string_view head, std::uint64_t fileSize) {
     return first >= listEnd && first <= fileSize;
 }
 
+namespace {
+
+// The size of a record (or resource) list entry, and where its offset lies in it.
+struct EntryLayout {
+    std::size_t size;
+    std::size_t offsetAt;
+};
+
+EntryLayout entryLayout(const ByteReader& header) {
+    const bool resources = (header.u16(HeaderField::Attributes) & AttrResourceDatabase) != 0;
+    return resources ? EntryLayout{10, 6} : EntryLayout{8, 0};
+}
+
+DatabaseFault noDatabase(std::string what) {
+    return {false, std::move(what)};
+}
+
+DatabaseFault damaged(std::string what) {
+    return {true, std::move(what)};
+}
+
+DatabaseFault recordZeroMissing() {
+    return damaged("record 0 is missing (the database holds no records)");
+}
+
+} // namespace
+
+std::string DatabaseFault::about(std::string_view path) const {
+    return "\"" + std::string(path) + "\" is not a " + (database ? "whole " : "") + "Palm database: " + what;
+}
+
+std::size_t databaseHeadSize(std::string_view head) {
+    if (head.size() < DatabaseHeader::Size)
+        return DatabaseHeader::Size;
+    const ByteReader r(head);
+    return DatabaseHeader::Size + entryLayout(r).size * r.u16(HeaderField::RecordCount);
+}
+
+DatabaseFault databaseFault(std::string_view head, std::uint64_t fileSize, std::size_t bookHeader) {
+    const std::string size = std::to_string(fileSize);
+    if (fileSize < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
+        return noDatabase("it is too short (" + size + " bytes; a database header takes 78)");
+    const ByteReader r(head);
+    const EntryLayout entry = entryLayout(r);
+    const std::size_t count = r.u16(HeaderField::RecordCount);
+    const std::uint64_t listEnd = DatabaseHeader::Size + entry.size * count;
+    if (listEnd > fileSize)
+        return noDatabase("its record list runs past the end of the file (" + std::to_string(count) + " records need " +
+                          std::to_string(listEnd) + " bytes; the file has " + size + ")");
+    if (head.size() < listEnd)
+        return noDatabase("its record list could not be read whole");
+    std::uint64_t previous = listEnd;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = r.u32(DatabaseHeader::Size + entry.size * i + entry.offsetAt);
+        const std::string record = "record " + std::to_string(i);
+        if (offset > fileSize)
+            return damaged(record + " lies outside the file (it starts at " + std::to_string(offset) +
+                           "; the file has " + size + " bytes)");
+        if (offset < listEnd)
+            return damaged(record + " starts inside the header or the record list (at " + std::to_string(offset) + ")");
+        if (offset < previous)
+            return damaged(record + " starts before the record listed ahead of it (at " + std::to_string(offset) +
+                           ", that one at " + std::to_string(previous) + ")");
+        previous = offset;
+    }
+    if (bookHeader > 0) {
+        if (count == 0)
+            return recordZeroMissing();
+        const std::uint64_t start = r.u32(DatabaseHeader::Size + entry.offsetAt);
+        const std::uint64_t end = count > 1 ? r.u32(DatabaseHeader::Size + entry.size + entry.offsetAt) : fileSize;
+        if (end - start < bookHeader)
+            return damaged("record 0 is cut short (" + std::to_string(end - start) + " bytes; the book needs " +
+                           std::to_string(bookHeader) + " there)");
+    }
+    return {};
+}
+
+DatabaseFault storedFileFault(std::string_view head, std::uint64_t fileSize) {
+    DatabaseFault fault = databaseFault(head, fileSize);
+    if (!fault && ByteReader(head).u16(HeaderField::RecordCount) == 0)
+        return recordZeroMissing();
+    return fault;
+}
+
 std::string DatabaseHeader::title() const {
     const auto end = std::find(name.begin(), name.end(), '\0');
     return std::string(name.begin(), end);

@@ -72,6 +72,37 @@ constexpr std::size_t kPlausibleHeadSize = 78 + 10;
 // What a text or any other file almost never is; a damaged database can still be one.
 bool plausibleDatabase(std::string_view head, std::uint64_t fileSize);
 
+// What keeps a file from being a whole Palm database, told by its header and record list: the one
+// check of every reader before it takes a database's records.
+struct DatabaseFault {
+    // False when the header or its record list does not fit the file: no database at all. True for a
+    // database whose records are damaged, and for one without a fault.
+    bool database = true;
+    // What is wrong, a clause after a colon ("record 2 lies outside the file (it starts at 9000; the
+    // file has 4232 bytes)"); empty when nothing is.
+    std::string what;
+
+    explicit operator bool() const { return !what.empty(); }
+    // The fault naming the file: "\"x.pdb\" is not a Palm database: it is too short (...)", or "is
+    // not a whole Palm database: ..." for a database whose records are at fault.
+    std::string about(std::string_view path) const;
+};
+
+// The fault of a database of fileSize bytes whose first bytes are head: at least
+// databaseHeadSize(head) of them (all of a shorter file). A whole database holds its header and its
+// record list; every record (or resource) starts after the list, not before the one listed ahead of
+// it, and no later than the file's end (a record there is empty). With bookHeader, record 0 must be
+// there too and hold at least that many bytes: what a book's reader takes from it.
+DatabaseFault databaseFault(std::string_view head, std::uint64_t fileSize, std::size_t bookHeader = 0);
+
+// The fault of a storage database (type "File", creator "Zerk"), whose file starts at record 0:
+// databaseFault's, or record 0 missing. Record 0 may be empty (an empty file is stored so).
+DatabaseFault storedFileFault(std::string_view head, std::uint64_t fileSize);
+
+// How many first bytes of a file databaseFault needs: the header and the whole record list its
+// record count gives (the header's size alone when head holds less than a header).
+std::size_t databaseHeadSize(std::string_view head);
+
 struct DatabaseHeader {
     static constexpr std::size_t Size = 78;
 

@@ -106,15 +106,16 @@ bool isLineBreak(char c) {
 
 } // namespace
 
-void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage) {
+void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage,
+                std::size_t width) {
     const bool utf8 = isUtf8CodePage(codePage);
     const std::vector<Line> lines = linesOf(text, utf8);
 
     std::vector<std::size_t> lengths;
-    for (const Line& l : lines)
-        if (!l.blank)
-            lengths.push_back(l.length);
-    std::size_t width = 0;
+    if (width == 0)
+        for (const Line& l : lines)
+            if (!l.blank)
+                lengths.push_back(l.length);
     if (!lengths.empty()) {
         const std::size_t at = lengths.size() * 9 / 10;
         std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(at), lengths.end());

@@ -21,8 +21,9 @@ namespace folidex {
 // capital letter (after opening quotes). A block of two or more lines that are all shorter than three
 // quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its
 // first byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now). marks: offsets
-// into text, carried along.
-void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);
+// into text, carried along. width, when not 0, is taken for W (a part of a longer text takes the whole's).
+void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage,
+                std::size_t width = 0);
 
 // Why pattern cannot be used as an extended regular expression ("it is no extended regular
 // expression (missing ): (x)", "it refers back to a group (\1), ..."); "" when it can. A pattern is

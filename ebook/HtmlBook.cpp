@@ -752,6 +752,9 @@ private:
     void emitChapter() {
         ++m_chapters;
         m_chapter.id = m_chapters == 1 ? m_source.chapterId : m_source.chapterId + "-" + std::to_string(m_chapters);
+        // An anchor of the document may have taken the name: the chapter takes another.
+        while (!m_anchorsSeen.insert(m_chapter.id).second)
+            m_chapter.id += "-c";
         for (const Block& b : m_chapter.blocks)
             if (b.kind == Block::Kind::Heading) {
                 m_chapter.title = inlineText(b.inlines);

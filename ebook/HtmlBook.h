@@ -41,7 +41,8 @@ struct HtmlBookSource {
     // A page break (mbp:pagebreak, page-break-before or -after: always) starts a new chapter, as
     // MobiPocket books mark theirs; otherwise it is a PageBreak block.
     bool chaptersAtPageBreaks = false;
-    // The id of the first chapter; later ones add "-2", "-3", ...
+    // The id of the first chapter; later ones add "-2", "-3", ... (and "-c" where an anchor of the
+    // document has the name already).
     std::string chapterId = "chapter";
 };
 

@@ -66,9 +66,9 @@ MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asTe
     for (const std::string& file : kept)
         if (sourceKindOf(file) != SourceKind::WordDocument)
             total += fileSize(file);
-    const auto checkTotal = [&directory](std::uint64_t total, const char* what) {
-        if (total > kSourceMax)
-            throw Error("Cannot convert \"" + directory + "\": " + what + std::to_string(total >> 20) +
+    const auto checkTotal = [&directory](std::uint64_t bytes, const char* what) {
+        if (bytes > kSourceMax)
+            throw Error("Cannot convert \"" + directory + "\": " + what + std::to_string(bytes >> 20) +
                         " MB, more than the " + std::to_string(kSourceMax >> 20) + " MB one e-book can be made of");
     };
     checkTotal(total, "its text files come to ");

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/LockedFile.h"
+#include "task/TaskOutputs.h"
 #include "task/TaskRun.h"
 
 #include <algorithm>
@@ -27,12 +28,14 @@ std::string dayText(const CalendarDate& d) {
     return buf;
 }
 
-// The header's bytes; throws FormatError naming the file when it has fewer.
-Bytes checkedHeader(const std::string& path, Bytes data) {
-    if (data.size() < kHeaderSize)
-        throw FormatError("\"" + path + "\" is not a Palm database: it is shorter than a database header (" +
-                          std::to_string(data.size()) + " bytes)");
-    return data;
+// The header and record list of the database in file, and what is wrong with them; throws
+// FormatError naming the file when it is too short to hold a header.
+template <class File> Bytes checkedHead(const std::string& path, const File& file, DatabaseFault& fault) {
+    Bytes head = readDatabaseHead(file);
+    fault = databaseFault(head, file.size(), bookHeaderSize(bookFormat(head)));
+    if (head.size() < kHeaderSize)
+        throw FormatError(fault.about(path));
+    return head;
 }
 
 } // namespace
@@ -59,11 +62,13 @@ std::optional<HeaderFields> readHeader(const std::string& path) {
     if (!fileExists(path))
         return std::nullopt;
     const InputFile file(path);
-    const Bytes head = checkedHeader(path, file.read(0, kPlausibleHeadSize));
+    DatabaseFault fault;
+    const Bytes head = checkedHead(path, file, fault);
     const Bytes data = head.substr(0, kHeaderSize);
     const ByteReader r(data);
     HeaderFields info;
-    info.plausible = plausibleDatabase(head, file.size());
+    if (fault)
+        info.notWhole = fault.about(path);
     // Trimmed before the cut at the first zero byte: a name field that starts with zero bytes still
     // shows the title after them.
     info.title = std::string(untilNul(trimBlankBytes(std::string_view(data).substr(HeaderField::Name, 32))));
@@ -136,9 +141,10 @@ void saveHeader(const std::string& path, HeaderEdit edit, const std::string& cod
     if (ext != ".pdb" && ext != ".prc")
         throw Error(where + "only Palm databases (.pdb, .prc) are edited in place");
     LockedFile file(path);
-    const Bytes head = checkedHeader(path, file.read(0, kPlausibleHeadSize));
-    if (!plausibleDatabase(head, file.size()))
-        throw Error(where + "it is not a Palm database (its header and record list do not fit the file)");
+    DatabaseFault fault;
+    const Bytes head = checkedHead(path, file, fault);
+    if (fault)
+        throw Error(fault.about(path));
     const Bytes data = head.substr(0, kHeaderSize);
     Bytes header = data;
     if (title) {

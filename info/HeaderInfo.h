@@ -34,9 +34,9 @@ struct HeaderFields {
     // What the type and creator say the database is, as a label ("DOC book", "eReader book",
     // "unknown"): databaseKindLabel.
     std::string kind;
-    // The header and its record list fit the file (plausibleDatabase): false for a file that only has
-    // a header's length, whose fields mean nothing and which writeHeader refuses.
-    bool plausible = true;
+    // Why the file is no whole database (databaseFault), naming it: its fields may mean nothing, and
+    // writeHeader refuses it. Empty for a whole database.
+    std::string notWhole;
 };
 
 // The header of the database at path; nullopt when there is no such file. Throws folidex::Error
@@ -65,8 +65,8 @@ struct HeaderWriteRequest {
 // Writes the edit into the header of the database at path; the closing notice says it is saved.
 // Skipped, with nothing shown, when there is no such file. Fails with an error naming the file, and
 // the field when one is wrong, with nothing written: for a file that cannot be read or written, one
-// whose name does not end in ".pdb" or ".prc" (any letter case), one that is shorter than a header
-// or whose record list does not fit it (plausibleDatabase), an empty or non-numeric modification
+// whose name does not end in ".pdb" or ".prc" (any letter case), one that is no whole database
+// (databaseFault: too short, its record list or a record outside the file), an empty or non-numeric modification
 // number, a title over 32 bytes, a code over 4 bytes, or a date that is no calendar day or lies
 // outside 1970-01-01 to 2040-02-06. A date is written in the epoch the file already uses (the 1904
 // one when its creation or modification date is stored so), so that a book reads right in the

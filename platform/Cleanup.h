@@ -8,6 +8,7 @@
 // empty a folder run), so the SIGINT/SIGTERM handler of installInterruptCleanup() calls it, and the
 // window calls it on its own way out.
 #include <string>
+#include <vector>
 
 namespace folidex {
 
@@ -85,6 +86,25 @@ private:
 // Ends every registered process group, then removes every registered path (a folder with all it
 // holds) and clears the tables. Async-signal-safe; safe from any thread.
 void removeRegisteredPaths() noexcept;
+
+// A named moment of the work at which a test can have this process end itself as a crash or kill -9
+// would end it there: after each step that changes what is on disk (an output begun, written in part,
+// named, put in place; a settings file's working file; a private folder; a converter started), so that
+// a kill test can stop a run at every such moment, the same ones on every machine. Costs one load of a
+// flag unless a test asked for it (testing::killAtPoint). Call it on the thread that runs the task.
+void killPoint(const char* name) noexcept;
+
+// Ends this process at once, as SIGKILL does: no handler, destructor or cleanup runs.
+[[noreturn]] void endProcessAtOnce() noexcept;
+
+namespace testing {
+// From now on killPoint ends this process at the nth point it reaches (1: the first); 0 only counts
+// the points and keeps their names. For a forked child of a test.
+void killAtPoint(long n) noexcept;
+// The points reached since killAtPoint, and the names of the first ones (up to 4096) in order.
+long killPointsReached() noexcept;
+std::vector<std::string> killPointNames();
+} // namespace testing
 
 // Handles SIGINT, SIGTERM and SIGHUP (each one not ignored already): the registered paths are
 // removed, then the process ends by the same signal, so its parent sees the conventional status

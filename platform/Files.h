@@ -66,9 +66,10 @@ std::string realPath(const std::string& path);
 // apply to the user (owner, group, others) even for the superuser, so a file the user made
 // read-only counts as read-only; false also on a read-only file system or when it is missing.
 bool isWritableByUser(const std::string& path);
-// True when the file or folder belongs to this user (on Windows: when it exists). A folder of another
-// user's, or of the system's, is never written into on this user's behalf.
-bool ownedByUser(const std::string& path);
+// True when something is at path (symbolic links followed) and another user owns it: a socket or a
+// lock there may be a trap set by them. False on Windows, where the window's socket is a named pipe
+// and no file of the user's.
+bool ownedByAnotherUser(const std::string& path);
 // Removes a file; false when it could not be removed. Never throws.
 bool removeFile(const std::string& path) noexcept;
 // Creates the directory and its parents; throws Error naming it on failure.

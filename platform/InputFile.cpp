@@ -8,10 +8,6 @@
 #include <stdexcept>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace folidex {
 
 namespace {
@@ -21,18 +17,6 @@ namespace {
 }
 
 const char kShrank[] = "it became shorter while it was read";
-
-// Asks for large pages under a large buffer before its first touch: a fault per 4 KB page costs more
-// than the bytes' copy (several times more in a virtual machine), one per 2 MB page does not.
-void adviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // only advice: failure is harmless
-#endif
-}
 
 } // namespace
 

@@ -41,6 +41,10 @@ public:
 private:
     friend class OutputFile; // copies from the descriptor in the system where it can
     static void closeHandle(std::intptr_t handle) noexcept;
+    // Asks the system for large pages under a large buffer before its first touch, where it has them:
+    // a fault per 4 KB page costs more than the bytes' copy (several times more in a virtual machine),
+    // one per 2 MB page does not. Only advice: nothing fails.
+    static void adviseLargePages(char* data, std::size_t size) noexcept;
     std::string m_path;
     std::intptr_t m_handle = -1;
     std::uint64_t m_size = 0;

@@ -12,7 +12,7 @@
 // On Linux the temporary has no name at all until commit() (O_TMPFILE), so a kill leaves nothing.
 // Where the file system cannot do that, it is a named file ".folidex-PID-HOST-N.tmp" of mode 0600,
 // removed on failure and on SIGINT/SIGTERM (Cleanup.h); one left by a kill is removed by the next
-// process that writes into that folder once its writer is gone. Replacing a file goes through such a
+// process that writes into that folder once its writer is gone (Leftovers.h). Replacing a file goes through such a
 // name for the instant between linking the finished file and renaming it over the old one.
 //
 // Every failure throws Error naming the output (or the input a copy reads from).
@@ -122,11 +122,6 @@ private:
 
 // Whole-buffer helper: path written with the bytes by the policy; returns the path written.
 std::string writeOutput(const std::string& path, std::string_view bytes, OutputOptions options = {});
-
-// Removes the named temporaries that OutputFile left in a folder when its process was killed: those
-// of this machine whose process is gone. Returns how many were removed. OutputFile does this itself
-// once per folder and process; exposed for tests and for a start-up sweep.
-int removeStaleTemporaries(const std::string& folder) noexcept;
 
 // True for a name of the form this program gives its temporary files (".folidex-....tmp") and private
 // folders ("folidex-<digits>-..."), whoever made them: a name that no output may take, since a later

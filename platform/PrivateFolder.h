@@ -3,7 +3,7 @@
 // can predict, for files staged before they go elsewhere (the install queue) and the working files
 // of a converter. It is removed with everything in it when the object ends, and on interruption
 // (Cleanup.h), unless kept. Its name, "folidex-PID-HOST-XXXXXX", says whose it is, so that one a
-// killed run left behind is removed by the next run that makes a private folder there.
+// killed run left behind is removed by the next run (Leftovers.h).
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
 
@@ -37,10 +37,5 @@ private:
     std::string m_path;
     CleanupRegistration m_registration;
 };
-
-// Removes the private folders, with all they hold, that runs of this user on this machine left in
-// base when they were killed (their process is gone). Returns how many were removed. PrivateFolder
-// does this itself once per process; exposed for tests and for a start-up sweep.
-int removeStalePrivateFolders(const std::string& base) noexcept;
 
 } // namespace folidex

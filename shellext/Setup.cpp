@@ -351,7 +351,7 @@ SetupResult runFirstRunSetup(const SetupLocations& where) {
 
 void setupCleanup(std::string_view programFolder) {
     const std::string folder = withTrailingSeparator(programFolder);
-    if (!ownedByUser(folder))
+    if (ownedByAnotherUser(folder))
         return;
     for (const char* name : {"regsvr32.exe", "reg.bat"})
         if (fileExists(folder + name))

@@ -36,6 +36,15 @@ bool holdsDatabaseKind(const std::string& path, DatabaseKind kind);
 // True when the file at path starts like a Palm database (plausibleDatabase).
 bool holdsPalmDatabase(const std::string& path);
 
+// The first bytes of a database file that databaseFault looks at (its header and whole record list;
+// all of a shorter file), read within the file's real size. File: InputFile or LockedFile.
+template <class File> Bytes readDatabaseHead(const File& file) {
+    Bytes head = file.read(0, DatabaseHeader::Size);
+    if (head.size() == DatabaseHeader::Size)
+        head += file.read(DatabaseHeader::Size, databaseHeadSize(head) - DatabaseHeader::Size);
+    return head;
+}
+
 // The warning for a link that a walk of folder left out (listFiles, listTree), naming both.
 std::string leftOutLink(const std::string& link, const std::string& folder);
 

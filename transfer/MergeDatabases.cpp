@@ -35,25 +35,16 @@ struct Input {
 // merged.
 Input checkedInput(const MergeInput& input) {
     const std::string_view head = input.head;
-    if (input.size < DatabaseHeader::Size || head.size() < DatabaseHeader::Size)
-        throw Error("Cannot merge \"" + input.name + "\": it is not a Palm database (shorter than a database header)");
     const ByteReader r(head);
-    if (r.u16(HeaderField::Attributes) & AttrResourceDatabase)
+    if (head.size() >= DatabaseHeader::Size && (r.u16(HeaderField::Attributes) & AttrResourceDatabase))
         throw Error("Cannot merge \"" + input.name +
                     "\": it is a resource database (an application or its resources); only databases of "
                     "records can be merged");
+    if (const DatabaseFault fault = databaseFault(head, input.size))
+        throw Error("Cannot merge: " + fault.about(input.name));
     Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
-    if (in.count > 0) {
-        if (!r.has(kRecordListOffset, RecordEntry::Size * in.count))
-            throw Error("Cannot merge \"" + input.name + "\": the file ends inside its record list");
-        in.first = std::min<std::uint64_t>(r.u32(kRecordListOffset), input.size);
-    }
-    for (std::size_t k = 0; k < in.count; ++k) {
-        const std::uint64_t offset = r.u32(kRecordListOffset + RecordEntry::Size * k);
-        if (offset < in.first || offset > in.size)
-            throw Error("Cannot merge \"" + input.name + "\": its record " + std::to_string(k) +
-                        " lies outside its data (offset " + std::to_string(offset) + ")");
-    }
+    if (in.count > 0)
+        in.first = r.u32(kRecordListOffset);
     return in;
 }
 
@@ -117,6 +108,7 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
         const Input& in = found[i];
         const ByteReader r(inputs[i].head);
         for (std::size_t k = 0; k < in.count; ++k) {
+            // Within in.first and in.size: databaseFault has seen to it.
             const std::uint64_t old = r.u32(kRecordListOffset + RecordEntry::Size * k);
             putRecordEntry(layout.head, j,
                            {static_cast<std::uint32_t>(old - in.first + base), kMergeRecordAttributes,
@@ -212,10 +204,7 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
         }
         const bool read = run.entry(source, [&] {
             const InputFile file(source);
-            Bytes head = file.read(0, DatabaseHeader::Size);
-            if (head.size() == DatabaseHeader::Size)
-                head +=
-                    file.read(DatabaseHeader::Size, RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
+            Bytes head = readDatabaseHead(file);
             checkMergeInput({head, file.size(), source});
             heads.push_back(std::move(head));
             inputs.push_back({{}, file.size(), source});

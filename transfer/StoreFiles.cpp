@@ -3,6 +3,7 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "platform/Cleanup.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
@@ -239,6 +240,7 @@ public:
             throw Error("Cannot make the archive \"" + m_path + "\": " + zip_strerror(m_zip));
         }
         m_zip = nullptr;
+        killPoint("archive written");
     }
 
 private:

@@ -70,7 +70,7 @@ std::vector<Entry> readEntries(const PalmDatabaseView& db, std::size_t recordInd
 
 std::optional<ZtxtHeader> parseZtxtHeader(std::string_view record0) {
     const ByteReader r(record0);
-    if (!r.has(0, 20))
+    if (!r.has(0, kZtxtHeaderFields))
         return std::nullopt;
     ZtxtHeader h;
     h.version = r.u16(0);

@@ -9,6 +9,7 @@
 // is left out, and the text is inflated into a buffer bounded by the length the header gives and by
 // kZtxtTextMax.
 #include "core/Book.h"
+#include "info/DatabaseKind.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct ZtxtHeader {
     std::uint8_t flags = 0; // bit 0: random access
 };
 
-// The header in record 0; nullopt when the record is shorter than the fields it must hold (20 bytes).
+// The header in record 0; nullopt when the record is shorter than the fields it must hold.
 std::optional<ZtxtHeader> parseZtxtHeader(std::string_view record0);
 
 // The text of the book with its bookmarks and annotations (names and texts up to their first zero

@@ -43,10 +43,6 @@ public:
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
     void acceptClosing(const TaskReport& report, SourceList& list) override;
 
-    // The options as the pages hold them (the destination's user is the user list's selection).
-    EbookOptions options() const override { return m_options.options(); }
-    void setOptions(const EbookOptions& options) override { m_options.setOptions(options); }
-
     // "Quick Convert" (the editor's text) rather than "Convert files" (the list's).
     bool isQuick() const;
     void setQuick(bool quick);
@@ -64,7 +60,6 @@ private:
     ChinesePage* m_chinese;
     EbookOptionsPage* m_flags;
     BookmarksPage* m_bookmarks;
-    OptionTable<EbookOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -284,11 +284,10 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     if (!info) {
         return;
     }
-    if (!info->plausible) {
+    if (!info->notWhole.empty()) {
         // Its fields would be noise, and Save would write into a file that is no database.
         ClearInfoP();
-        showNote(QStringLiteral("\"%1\" is not a Palm database: its header and record list do not fit the file.")
-                     .arg(QFileInfo(path).fileName()));
+        showNote(fromNativePath(info->notWhole));
         return;
     }
     setEnabled(true);

@@ -34,9 +34,6 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    MergeOptions options() const override { return m_options.options(); }
-    void setOptions(const MergeOptions& options) override { m_options.setOptions(options); }
-
 private:
     void titleRule();
     void codesRule();
@@ -50,7 +47,6 @@ private:
     QLineEdit* m_creator;
     QLineEdit* m_type;
     SavePage* m_save;
-    OptionTable<MergeOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -35,9 +35,6 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    ExtractOptions options() const override { return m_options.options(); }
-    void setOptions(const ExtractOptions& options) override { m_options.setOptions(options); }
-
 private:
     // The two direction buttons are enabled exactly when "Handle Chinese characters" is checked.
     void chineseRule();
@@ -56,7 +53,6 @@ private:
     QComboBox* m_encoding;
     QButtonGroup* m_format; // ids: ExportFormat
     QCheckBox* m_stripTags;
-    OptionTable<ExtractOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -31,9 +31,6 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    StoreOptions options() const override { return m_options.options(); }
-    void setOptions(const StoreOptions& options) override { m_options.setOptions(options); }
-
 private:
     // The naming rule: with the archive, the destination beside the source gives way to the folder.
     void namingRule();
@@ -41,7 +38,6 @@ private:
     QButtonGroup* m_mode; // ids: StorageMode
     QLineEdit* m_archiveTitle;
     SavePage* m_save;
-    OptionTable<StoreOptions> m_options;
 };
 
 } // namespace folidex::app

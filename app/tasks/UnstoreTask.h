@@ -28,14 +28,10 @@ public:
     bool readyToRun(const std::vector<std::string>& sources) override;
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
 
-    UnstoreOptions options() const override { return m_options.options(); }
-    void setOptions(const UnstoreOptions& options) override { m_options.setOptions(options); }
-
 private:
     Prompter& m_prompter;
     QLineEdit* m_folder;
     QToolButton* m_browse;
-    OptionTable<UnstoreOptions> m_options;
 };
 
 } // namespace folidex::app

@@ -10,6 +10,7 @@
 // holds. Adding a task is one class and one line of the table; adding an option to a task is its
 // control and one row of the task's OptionTable, which gives options(), setOptions() and the stored
 // value.
+#include "app/tasks/OptionTable.h"
 #include "app/tasks/StoredValues.h"
 #include "core/PalmDate.h"
 #include "task/Task.h"
@@ -117,12 +118,16 @@ private:
     QString m_lastFolder;
 };
 
-// A task whose options are one of the engine's option structs.
+// A task whose options are one of the engine's option structs, declared once in its option table.
 template <class Options> class TaskWithOptions : public WindowTask {
 public:
-    virtual Options options() const = 0;
+    Options options() const { return m_options.options(); }
     // Sets the pages to the options as clicks would.
-    virtual void setOptions(const Options& options) = 0;
+    void setOptions(const Options& options) { m_options.setOptions(options); }
+    const OptionTable<Options>& optionTable() const { return m_options; }
+
+protected:
+    OptionTable<Options> m_options;
 };
 
 } // namespace folidex::app

@@ -206,6 +206,11 @@ void removeRegisteredPaths() noexcept {
     removeAll(CleanupKind::Folder);
 }
 
+void endProcessAtOnce() noexcept {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(128 + SIGKILL); // only should the signal not end the process
+}
+
 void installInterruptCleanup() {
     const sigset_t all = interruptionSignals();
     for (int s : {SIGINT, SIGTERM, SIGHUP}) {

@@ -89,9 +89,9 @@ bool isWritableByUser(const std::string& path) {
            (::access(path.c_str(), W_OK) == 0 || errno != EROFS);
 }
 
-bool ownedByUser(const std::string& path) {
+bool ownedByAnotherUser(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+    return ::stat(path.c_str(), &st) == 0 && st.st_uid != ::getuid();
 }
 
 bool removeFile(const std::string& path) noexcept {

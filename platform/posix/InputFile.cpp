@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
@@ -21,6 +23,16 @@ InputFile::InputFile(std::string path) : m_path(std::move(path)) {
 
 void InputFile::closeHandle(std::intptr_t handle) noexcept {
     ::close(static_cast<int>(handle));
+}
+
+void InputFile::adviseLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE) // Linux's
+    constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::size_t InputFile::readInto(std::uint64_t offset, char* out, std::size_t n) const {

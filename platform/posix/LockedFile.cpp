@@ -1,6 +1,7 @@
 #include "platform/LockedFile.h"
 
 #include "core/Error.h"
+#include "platform/Cleanup.h"
 #include "platform/posix/PosixSupport.h"
 
 #include <algorithm>
@@ -74,6 +75,7 @@ Bytes LockedFile::read(std::uint64_t offset, std::size_t n) const {
 void LockedFile::write(std::uint64_t offset, std::string_view bytes) {
     if (!posix::pwriteAll(static_cast<int>(m_handle), bytes.data(), bytes.size(), static_cast<off_t>(offset)))
         fail(kCannotWrite, m_path, errnoText(errno));
+    killPoint("file written in place");
 }
 
 } // namespace folidex

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/Cleanup.h"
 #include "platform/InputFile.h"
+#include "platform/Leftovers.h"
 #include "platform/posix/PosixSupport.h"
 
 #include <algorithm>
@@ -95,23 +96,6 @@ void checkRule(const OutputOptions& options, const std::string& path) {
     throw ExistingFileKept(path, std::string(kCannotWrite) + " \"" + path + "\": it already exists");
 }
 
-// Each folder is swept of stale temporaries once per process, before the first output goes into it.
-void sweepOnce(const std::string& folder) {
-    static std::mutex mutex;
-    static std::set<std::string> swept;
-    static pid_t sweeper = 0;
-    {
-        std::lock_guard lock(mutex);
-        if (sweeper != ::getpid()) { // a forked child is a process of its own
-            swept.clear();
-            sweeper = ::getpid();
-        }
-        if (!swept.insert(folder).second)
-            return;
-    }
-    removeStaleTemporaries(folder);
-}
-
 } // namespace
 
 struct OutputFile::Impl {
@@ -129,8 +113,10 @@ struct OutputFile::Impl {
     // Links the finished file under name unless the name is taken; false when it is.
     bool placeNew(const std::string& name, const std::string& path) {
         if (unnamed) {
-            if (::linkat(AT_FDCWD, procPath().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat(AT_FDCWD, procPath().c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                killPoint("output named");
                 return true;
+            }
             if (errno == EEXIST)
                 return false;
             fail(kCannotWrite, name == path ? path : name, errnoText(errno));
@@ -147,10 +133,12 @@ struct OutputFile::Impl {
                     return false;
                 fail(kCannotWrite, name, errnoText(errno));
             }
+            killPoint("output named beside its temporary");
             ::unlink(tempPath.c_str());
         }
         tempRegistration.release();
         tempPath.clear();
+        killPoint("output named");
         return true;
     }
 
@@ -163,8 +151,10 @@ struct OutputFile::Impl {
             for (int attempt = 0;; ++attempt) {
                 tempPath = posix::temporaryName(folder);
                 tempRegistration = CleanupRegistration(tempPath, CleanupKind::File);
-                if (::linkat(AT_FDCWD, procPath().c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                if (::linkat(AT_FDCWD, procPath().c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    killPoint("output linked beside its name");
                     break;
+                }
                 const int error = errno;
                 tempRegistration.release();
                 tempPath.clear();
@@ -183,6 +173,7 @@ struct OutputFile::Impl {
         }
         tempRegistration.release();
         tempPath.clear();
+        killPoint("output in place");
     }
 
     void setMode(mode_t mode, const std::string& path) {
@@ -243,13 +234,15 @@ OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::mo
     }
     d.folder = directoryPart(m_path);
     const std::string folder = d.folder.empty() ? std::string(".") : d.folder;
-    sweepOnce(folder);
+    // What a killed run left in the folder goes before the first output of this one.
+    sweepLeftoversOnce(folder);
 
     const mode_t mode = d.options.privateToUser ? 0600 : 0666;
     if (unnamedFilesPossible()) {
         d.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (d.fd.get() >= 0) {
             d.unnamed = true;
+            killPoint("output begun");
             return;
         }
         // Only a file system without unnamed files goes on to a named one.
@@ -264,6 +257,7 @@ OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::mo
         if (d.fd.get() >= 0) {
             d.tempPath = std::move(temp);
             d.tempRegistration = std::move(registration);
+            killPoint("output begun beside its name");
             return;
         }
         if (errno != EEXIST || attempt == 100)
@@ -278,6 +272,7 @@ void OutputFile::flush() {
     if (!posix::writeAll(d.fd.get(), d.buffer.data(), d.buffer.size()))
         fail(kCannotWrite, m_path, errnoText(errno));
     d.buffer.clear();
+    killPoint("output written in part");
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -292,6 +287,7 @@ void OutputFile::write(std::string_view bytes) {
             if (!posix::writeAll(d.fd.get(), bytes.data(), bytes.size()))
                 fail(kCannotWrite, m_path, errnoText(errno));
             m_size += bytes.size();
+            killPoint("output written in part");
             return;
         }
     }
@@ -340,6 +336,7 @@ void OutputFile::copyFrom(const InputFile& source, std::uint64_t offset, std::ui
         if (n == 0)
             fail("Cannot read file", source.path(), "it became shorter while it was copied");
         left -= static_cast<std::uint64_t>(n);
+        killPoint("output written in part");
     }
     m_size += length;
 }
@@ -351,6 +348,7 @@ void OutputFile::overwrite(std::uint64_t offset, std::string_view bytes) {
     flush();
     if (!posix::pwriteAll(d.fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)))
         fail(kCannotWrite, m_path, errnoText(errno));
+    killPoint("output written in part");
 }
 
 std::string OutputFile::place() {
@@ -414,26 +412,6 @@ void OutputFile::discard() noexcept {
         d.tempPath.clear();
     }
     d.buffer = Bytes();
-}
-
-int removeStaleTemporaries(const std::string& folder) noexcept {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return 0;
-    int removed = 0;
-    const pid_t self = ::getpid();
-    while (const dirent* e = ::readdir(dir)) {
-        const long owner = posix::temporaryOwner(e->d_name);
-        if (owner <= 0 || owner == self)
-            continue;
-        // Another user's process, or one alive, keeps its files: only ESRCH says it is gone.
-        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
-            continue;
-        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
 }
 
 namespace testing {

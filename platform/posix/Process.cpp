@@ -185,6 +185,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         }
         group = ProcessGroupRegistration(pid);
     }
+    killPoint("process started");
     pipe.closeWrite();
     ::fcntl(pipe.readEnd(), F_SETFL, ::fcntl(pipe.readEnd(), F_GETFL) | O_NONBLOCK);
 

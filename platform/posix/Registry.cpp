@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include "core/Error.h"
+#include "platform/RegistryKeyImpl.h"
 #include "platform/RegistryText.h"
 #include "platform/posix/RegistryStore.h"
 
@@ -13,46 +14,17 @@ namespace folidex {
 
 namespace {
 
-const char* kRootNames[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_LOCAL_MACHINE"};
-
-} // namespace
-
-const char* registryRootName(RegistryRoot root) {
-    return kRootNames[static_cast<int>(root)];
-}
-
-struct RegistryKey::Impl {
-    std::string file; // the registry file this key lives in
-    std::string path; // the key's full path, root first
+// A key of the registry file.
+struct FileKey final : RegistryKey::Impl {
+    std::string file; // the registry file the key lives in
 };
 
-RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(std::unique_ptr<Impl> impl, std::string whyClosed)
-    : m_impl(std::move(impl)), m_whyClosed(std::move(whyClosed)) {}
-RegistryKey::~RegistryKey() = default;
-RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
-RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
-
-bool RegistryKey::isOpen() const {
-    return m_impl != nullptr;
+const std::string& fileOf(const RegistryKey::Impl& key) {
+    return static_cast<const FileKey&>(key).file;
 }
-std::string RegistryKey::path() const {
-    return m_impl ? m_impl->path : std::string();
-}
-void RegistryKey::close() {
-    m_impl.reset();
-    m_whyClosed.clear();
-}
-
-namespace {
-
-struct Opened {
-    std::unique_ptr<RegistryKey::Impl> key; // null when missing or not made
-    std::string whyNotMade;
-};
 
 // Opens full (root first) in file, creating it when asked.
-Opened openFull(const std::string& file, const std::string& full, bool create) {
+OpenedKey openFull(const std::string& file, const std::string& full, bool create) {
     RegistryStore& store = RegistryStore::shared();
     bool exists = false;
     store.read(file, true, [&](const RegistryDocument& doc) { exists = doc.keyExists(full); });
@@ -71,13 +43,16 @@ Opened openFull(const std::string& file, const std::string& full, bool create) {
             return {nullptr, e.what()};
         }
     }
-    return {std::make_unique<RegistryKey::Impl>(RegistryKey::Impl{file, full}), {}};
+    auto key = std::make_unique<FileKey>();
+    key->path = full;
+    key->file = file;
+    return {std::move(key), {}};
 }
 
 // Looks up a value of the open key in the store's copy; fn gets the value or nullptr.
 template <typename Fn> auto withValue(const RegistryKey::Impl& key, std::string_view name, Fn&& fn) {
     std::invoke_result_t<Fn, const RegistryValue*> result{};
-    RegistryStore::shared().read(key.file, false, [&](const RegistryDocument& doc) {
+    RegistryStore::shared().read(fileOf(key), false, [&](const RegistryDocument& doc) {
         const RegistryTextKey* k = doc.findKey(key.path);
         result = fn(k ? k->findValue(name) : nullptr);
     });
@@ -92,7 +67,7 @@ RegistryKey RegistryKey::openKey(std::string_view subPath, bool create) const {
     const auto rel = registryRelativePath(subPath);
     if (!rel)
         return {};
-    Opened opened = openFull(m_impl->file, joinRegistryPath(m_impl->path, *rel), create);
+    OpenedKey opened = openFull(fileOf(*m_impl), joinRegistryPath(m_impl->path, *rel), create);
     return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
@@ -139,7 +114,7 @@ void writeValue(const RegistryKey::Impl* key, const std::string& whyClosed, std:
         throw Error(what + " of " + key->path + ": a value name cannot hold a line break");
     value.name = std::string(name);
     try {
-        RegistryStore::shared().change(key->file, [&](RegistryDocument& doc) {
+        RegistryStore::shared().change(fileOf(*key), [&](RegistryDocument& doc) {
             if (!doc.keyExists(key->path))
                 throw Error(what + " of " + key->path + ": the key has been deleted");
             doc.makeKey(key->path).setValue(std::move(value));
@@ -173,7 +148,7 @@ bool RegistryKey::deleteValue(std::string_view name) {
     if (!m_impl)
         return false;
     try {
-        return RegistryStore::shared().change(m_impl->file, [&](RegistryDocument& doc) {
+        return RegistryStore::shared().change(fileOf(*m_impl), [&](RegistryDocument& doc) {
             RegistryTextKey* k = doc.findKey(m_impl->path);
             return k && k->removeValue(name);
         });
@@ -190,7 +165,8 @@ bool RegistryKey::deleteKey(std::string_view subPath) {
         return false;
     const std::string full = joinRegistryPath(m_impl->path, *rel);
     try {
-        return RegistryStore::shared().change(m_impl->file, [&](RegistryDocument& doc) { return doc.removeKey(full); });
+        return RegistryStore::shared().change(fileOf(*m_impl),
+                                              [&](RegistryDocument& doc) { return doc.removeKey(full); });
     } catch (const Error&) {
         return false;
     }
@@ -200,7 +176,7 @@ RegistryKey Registry::openKey(RegistryRoot root, std::string_view path, bool cre
     const auto rel = registryRelativePath(path);
     if (!rel)
         return {};
-    Opened opened = openFull(RegistryStore::defaultFile(), joinRegistryPath(registryRootName(root), *rel), create);
+    OpenedKey opened = openFull(RegistryStore::defaultFile(), joinRegistryPath(registryRootName(root), *rel), create);
     return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 

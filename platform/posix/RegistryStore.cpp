@@ -1,17 +1,18 @@
 #include "platform/posix/RegistryStore.h"
 
 #include "core/Error.h"
+#include "platform/Cleanup.h"
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
+#include "platform/posix/PosixSupport.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <pwd.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,28 +87,6 @@ private:
     int m_fd = -1;
 };
 
-// The temporary files of target are ".<name>.new-<number>" beside it.
-std::string temporaryPrefix(const std::string& target) {
-    std::string prefix = ".";
-    prefix += fileNamePart(target);
-    prefix += ".new-";
-    return prefix;
-}
-
-// Removes temporary files a killed writer left beside target. Called under the lock, when no other
-// writer of target can be halfway.
-void removeStaleTemporaries(const std::string& target) {
-    const std::string dir = directoryPart(target);
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
-        return;
-    const std::string prefix = temporaryPrefix(target);
-    while (const dirent* e = ::readdir(d))
-        if (std::string_view(e->d_name).starts_with(prefix))
-            ::unlink((dir + e->d_name).c_str());
-    ::closedir(d);
-}
-
 // Writes bytes as the whole new content of the registry file at path, target being the file it names
 // through its links (the caller holds its lock and has made its folder): through a private temporary
 // file renamed over target, with the mode and owner of the file it replaces. Throws Error
@@ -120,20 +99,27 @@ void writeRegistryFile(const std::string& path, const std::string& target, std::
         cannotWrite(named, why());
     if (replacing && !S_ISREG(old.st_mode))
         cannotWrite(named, "it is not a regular file");
-    removeStaleTemporaries(target);
+    const std::string folder = directoryPart(target);
+    sweepLeftoversOnce(folder);
 
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::string prefix = directoryPart(target) + temporaryPrefix(target);
+    // Named as every working file is, with this process and machine, so that one a kill leaves is
+    // swept by a later run without the lock; registered, so that an interruption leaves none.
     std::string temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = prefix + std::to_string(rng() % 1000000000ULL);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    CleanupRegistration registration;
+    {
+        const posix::InterruptionDeferred deferred;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp = posix::temporaryName(folder);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            cannotWrite(named, why());
+        registration = CleanupRegistration(temp, CleanupKind::File);
     }
-    if (fd < 0)
-        cannotWrite(named, why());
+    killPoint("settings temporary made");
     auto failWith = [&](const std::string& reason) {
         ::close(fd);
         ::unlink(temp.c_str());
@@ -145,6 +131,7 @@ void writeRegistryFile(const std::string& path, const std::string& target, std::
             failWith(why());
         done += w < 0 ? 0 : static_cast<std::size_t>(w);
     }
+    killPoint("settings temporary written");
     if (replacing) {
         // The owner first: changing it may clear set-id bits that the mode then puts back. Only root
         // may give a file away; anyone else keeps the file as theirs.
@@ -159,11 +146,16 @@ void writeRegistryFile(const std::string& path, const std::string& target, std::
         ::unlink(temp.c_str());
         cannotWrite(named, reason);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const std::string reason = why();
-        ::unlink(temp.c_str());
-        cannotWrite(named, reason);
+    {
+        const posix::InterruptionDeferred deferred;
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const std::string reason = why();
+            ::unlink(temp.c_str());
+            cannotWrite(named, reason);
+        }
+        registration.release();
     }
+    killPoint("settings in place");
 }
 
 // The file's bytes; nullopt when there is no file (also a link to nothing). Anything but a regular

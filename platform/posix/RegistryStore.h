@@ -6,9 +6,9 @@
 // The file keeps what it is: a symbolic link stays a link and the file it names is rewritten; the
 // file's mode (and, where the system lets us, its owner) is kept; a new file is made 0600 and the
 // folders made for it 0700. The new text goes to a private (0600) temporary file beside the file,
-// which is renamed into place, and removed on any failure; one left by a killed writer is removed by
-// the next change. Not flushed to disk first: settings are written a value at a time (two dozen
-// writes when the window closes), and a flush each would make that 30 times slower.
+// which is renamed into place, and removed on any failure and on interruption; one left by a killed
+// writer is removed by a later run (Leftovers.h). Not flushed to disk first: settings are written a value at a time
+// (two dozen writes when the window closes), and a flush each would make that 30 times slower.
 #include "platform/Registry.h"
 #include "platform/RegistryText.h"
 

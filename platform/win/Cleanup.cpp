@@ -60,6 +60,11 @@ void ProcessGroupRegistration::release() noexcept {
     m_slot = -1;
 }
 
+void endProcessAtOnce() noexcept {
+    ::TerminateProcess(::GetCurrentProcess(), 128 + 9);
+    ::ExitProcess(128 + 9);
+}
+
 void installInterruptCleanup() {
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

@@ -95,8 +95,8 @@ bool isWritableByUser(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_READONLY);
 }
 
-bool ownedByUser(const std::string& path) {
-    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+bool ownedByAnotherUser(const std::string&) {
+    return false;
 }
 
 bool removeFile(const std::string& path) noexcept {

@@ -34,6 +34,10 @@ void InputFile::closeHandle(std::intptr_t handle) noexcept {
     ::CloseHandle(handleOf(handle));
 }
 
+void InputFile::adviseLargePages(char*, std::size_t) noexcept {
+    // Large pages on Windows need a privilege a user rarely holds: the buffer stays as it is.
+}
+
 std::size_t InputFile::readInto(std::uint64_t offset, char* out, std::size_t n) const {
     if (offset >= m_size)
         return 0;

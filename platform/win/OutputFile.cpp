@@ -6,6 +6,7 @@
 #include "platform/Cleanup.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
+#include "platform/Leftovers.h"
 #include "platform/win/WinSupport.h"
 
 #include <atomic>
@@ -78,6 +79,7 @@ OutputFile::OutputFile(std::string path, OutputOptions options) : m_path(std::mo
         checkReplaceable(m_path, d.options);
     else if (d.options.whenTaken == WhenTaken::Fail && pathExists(m_path))
         failTaken(m_path);
+    sweepLeftoversOnce(directoryPart(m_path));
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0;; ++attempt) {
         d.tempPath = directoryPart(m_path) + kPrefix + std::to_string(::GetCurrentProcessId()) + "-" +
@@ -184,28 +186,6 @@ void OutputFile::discard() noexcept {
     d.close();
     ::DeleteFileA(d.tempPath.c_str());
     d.registration.release();
-}
-
-int removeStaleTemporaries(const std::string& folder) noexcept {
-    int removed = 0;
-    WIN32_FIND_DATAA data{};
-    const HANDLE find = ::FindFirstFileA((withTrailingSeparator(folder) + kPrefix + "*.tmp").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    do {
-        const unsigned long pid = std::strtoul(data.cFileName + sizeof kPrefix - 1, nullptr, 10);
-        if (pid == 0 || pid == ::GetCurrentProcessId())
-            continue;
-        if (const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid)) {
-            ::CloseHandle(process);
-            continue;
-        }
-        if (::GetLastError() == ERROR_INVALID_PARAMETER &&
-            ::DeleteFileA((withTrailingSeparator(folder) + data.cFileName).c_str()))
-            ++removed;
-    } while (::FindNextFileA(find, &data));
-    ::FindClose(find);
-    return removed;
 }
 
 namespace testing {

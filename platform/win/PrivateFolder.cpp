@@ -27,13 +27,3 @@ PrivateFolder::PrivateFolder() {
 }
 
 } // namespace folidex
-
-namespace folidex {
-
-// Folders of a killed run stay on Windows: whether their process is gone cannot be told from the
-// number in their name alone.
-int removeStalePrivateFolders(const std::string&) noexcept {
-    return 0;
-}
-
-} // namespace folidex

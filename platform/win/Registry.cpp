@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 
 #include "core/Error.h"
+#include "platform/RegistryKeyImpl.h"
 
 #include <algorithm>
 #include <mutex>
@@ -66,57 +67,22 @@ std::string systemMessage(LONG code) {
 std::mutex sinkMutex;
 Registry::WarningSink warningSink; // kept for the interface; the system registry has no damaged lines
 
-} // namespace
-
-const char* registryRootName(RegistryRoot root) {
-    switch (root) {
-    case RegistryRoot::CurrentUser:
-        return "HKEY_CURRENT_USER";
-    case RegistryRoot::ClassesRoot:
-        return "HKEY_CLASSES_ROOT";
-    case RegistryRoot::LocalMachine:
-        return "HKEY_LOCAL_MACHINE";
-    }
-    return "HKEY_CURRENT_USER";
-}
-
-struct RegistryKey::Impl {
+// A key of the system's registry.
+struct SystemKey final : RegistryKey::Impl {
     HKEY key = nullptr;
-    std::string path; // root name first
-    ~Impl() {
+    ~SystemKey() override {
         if (key)
             ::RegCloseKey(key);
     }
 };
 
-RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(std::unique_ptr<Impl> impl, std::string whyClosed)
-    : m_impl(std::move(impl)), m_whyClosed(std::move(whyClosed)) {}
-RegistryKey::~RegistryKey() = default;
-RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
-RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
-
-bool RegistryKey::isOpen() const {
-    return m_impl != nullptr;
+HKEY handleOf(const RegistryKey::Impl& key) {
+    return static_cast<const SystemKey&>(key).key;
 }
-std::string RegistryKey::path() const {
-    return m_impl ? m_impl->path : std::string();
-}
-void RegistryKey::close() {
-    m_impl.reset();
-    m_whyClosed.clear();
-}
-
-namespace {
-
-struct Opened {
-    std::unique_ptr<RegistryKey::Impl> key; // null when missing or not made
-    std::string whyNotMade;
-};
 
 // Opens or creates sub below parent with read and write access, falling back to read access alone
 // (HKEY_LOCAL_MACHINE for a user without administrator rights).
-Opened openBelow(HKEY parent, const std::string& parentPath, std::string_view subPath, bool create) {
+OpenedKey openBelow(HKEY parent, const std::string& parentPath, std::string_view subPath, bool create) {
     const std::string sub = relativePath(subPath);
     HKEY key = nullptr;
     LONG rc;
@@ -130,7 +96,7 @@ Opened openBelow(HKEY parent, const std::string& parentPath, std::string_view su
     }
     if (rc != ERROR_SUCCESS)
         return {nullptr, create ? systemMessage(rc) : std::string()};
-    auto impl = std::make_unique<RegistryKey::Impl>();
+    auto impl = std::make_unique<SystemKey>();
     impl->key = key;
     impl->path = joinPath(parentPath, sub);
     return {std::move(impl), {}};
@@ -170,7 +136,7 @@ std::string notOpen(const std::string& whyClosed) {
 RegistryKey RegistryKey::openKey(std::string_view subPath, bool create) const {
     if (!m_impl)
         return {};
-    Opened opened = openBelow(m_impl->key, m_impl->path, subPath, create);
+    OpenedKey opened = openBelow(handleOf(*m_impl), m_impl->path, subPath, create);
     return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 
@@ -179,7 +145,7 @@ RegistryString RegistryKey::readString(std::string_view name, std::size_t buffer
         return {};
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (!queryValue(m_impl->key, name, type, data))
+    if (!queryValue(handleOf(*m_impl), name, type, data))
         return {RegistryStatus::Missing, {}};
     if (type != REG_SZ)
         return {RegistryStatus::OtherType, {}};
@@ -195,7 +161,7 @@ RegistryDword RegistryKey::readDword(std::string_view name) const {
         return {};
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (!queryValue(m_impl->key, name, type, data))
+    if (!queryValue(handleOf(*m_impl), name, type, data))
         return {RegistryStatus::Missing, 0};
     if (type != REG_DWORD || data.size() != 4)
         return {RegistryStatus::OtherType, 0};
@@ -208,7 +174,7 @@ bool RegistryKey::hasValue(std::string_view name) const {
     if (!m_impl)
         return false;
     const std::string n(name);
-    return ::RegQueryValueExA(m_impl->key, n.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return ::RegQueryValueExA(handleOf(*m_impl), n.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 void RegistryKey::writeString(std::string_view name, std::string_view text) {
@@ -216,7 +182,7 @@ void RegistryKey::writeString(std::string_view name, std::string_view text) {
         writeFailed(name, "a key", notOpen(m_whyClosed));
     const std::string n(name);
     const std::string t(text.substr(0, text.find('\0')));
-    const LONG rc = ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(t.c_str()),
+    const LONG rc = ::RegSetValueExA(handleOf(*m_impl), n.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(t.c_str()),
                                      static_cast<DWORD>(t.size() + 1));
     if (rc != ERROR_SUCCESS)
         writeFailed(name, m_impl->path, systemMessage(rc));
@@ -227,7 +193,8 @@ void RegistryKey::writeDword(std::string_view name, std::uint32_t value) {
         writeFailed(name, "a key", notOpen(m_whyClosed));
     const std::string n(name);
     const DWORD v = value;
-    const LONG rc = ::RegSetValueExA(m_impl->key, n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    const LONG rc =
+        ::RegSetValueExA(handleOf(*m_impl), n.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     if (rc != ERROR_SUCCESS)
         writeFailed(name, m_impl->path, systemMessage(rc));
 }
@@ -236,7 +203,7 @@ bool RegistryKey::deleteValue(std::string_view name) {
     if (!m_impl)
         return false;
     const std::string n(name);
-    return ::RegDeleteValueA(m_impl->key, n.c_str()) == ERROR_SUCCESS;
+    return ::RegDeleteValueA(handleOf(*m_impl), n.c_str()) == ERROR_SUCCESS;
 }
 
 bool RegistryKey::deleteKey(std::string_view subPath) {
@@ -245,11 +212,11 @@ bool RegistryKey::deleteKey(std::string_view subPath) {
     const std::string sub = relativePath(subPath);
     if (sub.empty())
         return false; // RegDeleteTree with no subkey would empty this key instead
-    return ::RegDeleteTreeA(m_impl->key, sub.c_str()) == ERROR_SUCCESS;
+    return ::RegDeleteTreeA(handleOf(*m_impl), sub.c_str()) == ERROR_SUCCESS;
 }
 
 RegistryKey Registry::openKey(RegistryRoot root, std::string_view path, bool create) {
-    Opened opened = openBelow(rootHandle(root), registryRootName(root), path, create);
+    OpenedKey opened = openBelow(rootHandle(root), registryRootName(root), path, create);
     return RegistryKey(std::move(opened.key), std::move(opened.whyNotMade));
 }
 

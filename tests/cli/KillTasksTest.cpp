@@ -1,17 +1,19 @@
-// SIGKILL at random moments while each command writes over an existing file (or queues a new one):
-// every kill leaves the old file whole or the new one whole, and nothing behind, beside the output or
-// in the temporary folder (an archive being made, a word processor's working files, a staging
-// folder), that the next run does not sweep. FOLIDEX_KILLS sets the kills per command (default 34,
-// so that the commands take 200 or more between them).
+// SIGKILL at the named points of each command's work (every step that changes what is on disk) while
+// it writes over an existing file (or queues a new one): every kill leaves the old file whole or the
+// new one whole, and nothing behind, beside the output, in the temporary folder (an archive being
+// made, a word processor's working files, a staging folder) or beside the settings file, that the
+// next run does not sweep. The same kills on every machine, however busy. FOLIDEX_KILLS sets the
+// most kills per command (default 34; a command that passes fewer points is killed at each).
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
-#include "platform/OutputFile.h"
-#include "platform/PrivateFolder.h"
+#include "platform/Leftovers.h"
 #include "support/KillHarness.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 #include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -70,18 +72,9 @@ TEST(KillTasks, EveryCommandLeavesTheOldOrTheNewFileWhole) {
     // in the test's own, so that what a kill leaves there can be counted.
     const PalmDesktopFixture palm(dir);
     // A word processor that takes a moment over each document, as a real one does.
-    const std::string office = dir.write("fake-soffice", R"(#!/bin/sh
-skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in
-    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
-    *) mkdir -p "$out"; sleep 0.05; name=$(basename "$arg"); printf 'text of %s' "$name" > "$out/${name%.*}.folidextemp";;
-  esac
-done
-)");
-    ::chmod(office.c_str(), 0755);
-    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const StandInWordProcessor office(
+        dir, {.atStart = {}, .eachDocument = R"(sleep 0.05; printf 'text of %s' "$name" > "$o")"});
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office.path());
     const std::string letter = dir.write("src/letter.doc", "a document");
     const std::string text = prose(3 << 20, 1);
     const std::string source = dir.write("src/big.txt", text);
@@ -127,15 +120,12 @@ done
         // A kill in the instant between naming the finished file and renaming it over the old one
         // leaves that name behind, and one in the middle a private folder in the temporary folder;
         // the next run into the folder removes them.
-        k.sweep = [](const std::string& folder) {
-            return removeStaleTemporaries(folder) + removeStalePrivateFolders(folder);
-        };
+        k.sweep = [](const std::string& folder) { return sweepLeftovers(folder); };
         k.otherFolders = {palm.temp, dir.path()};
-        k.seed = static_cast<unsigned>(total + 1);
         const KillTestResult r = runKillTest(k);
         std::cout << c.what << ": " << r.summary() << '\n';
         EXPECT_TRUE(r.failures.empty()) << r.summary();
-        EXPECT_EQ(r.runs, k.kills);
+        EXPECT_EQ(r.runs, std::min(r.points, k.kills));
         total += r.runs;
         if (c.oldBytes)
             writeAll(c.target, *c.oldBytes); // the header save's target is the next command's input

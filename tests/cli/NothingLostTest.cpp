@@ -9,6 +9,7 @@
 #include "ebook/MakeEbooks.h"
 #include "platform/Paths.h"
 #include "support/EpubMaker.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 #include "transfer/MergeDatabases.h"
 #include "transfer/StoreFiles.h"
@@ -697,9 +698,8 @@ TEST(NothingLost, AnInterruptedWordImportEndsTheWordProcessor) {
     const ScopedEnv tmpdir("TMPDIR", temp);
     const std::string pidFile = dir.file("office.pid");
     // A word processor that starts a helper and takes its time, as a real one does.
-    const std::string office = dir.write("fake-soffice", "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 30\n");
-    ::chmod(office.c_str(), 0755);
-    const ScopedEnv soffice("FOLIDEX_SOFFICE", office);
+    const StandInWordProcessor office(dir, {.atStart = "echo $$ > '" + pidFile + "'; sleep 30", .eachDocument = {}});
+    const ScopedEnv soffice("FOLIDEX_SOFFICE", office.path());
     const std::string letter = dir.write("letter.doc", "a document");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);

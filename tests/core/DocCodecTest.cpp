@@ -5,9 +5,11 @@
 #include "core/DocLayout.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <random>
+#include <thread>
 
 using namespace folidex;
 using test::hexBytes;
@@ -441,5 +443,54 @@ TEST(DecodeDocBook, OnSeveralThreadsTheSameTextAndHookCalls) {
         for (const unsigned threads : {2u, 5u})
             EXPECT_EQ(streamed(db, 5000, threads, &parallelHook), serial) << threads << " threads";
         EXPECT_EQ(parallelHook.total, 2 * serialHook.total);
+    }
+}
+
+TEST(DecodeDocBook, AThreadThatIsLateChangesNothing) {
+    // The other threads' reads take long, so the calling thread decodes their chunks itself and
+    // their late copies are dropped; whether it does so or waits, the text is the same.
+    std::string text;
+    while (text.size() < 400 * kDocRecordSize)
+        text += test::proseText();
+    const Bytes book = BuildDocDatabase(text, "t", {true, false, 0});
+    struct SlowElsewhere : DocFileBytes {
+        std::string_view file;
+        std::thread::id caller = std::this_thread::get_id();
+        std::uint64_t size() const override { return file.size(); }
+        std::string_view at(std::uint64_t offset, std::size_t) override {
+            return offset < file.size() ? file.substr(offset) : std::string_view();
+        }
+        void copy(std::uint64_t offset, std::size_t n, char* to) const override {
+            if (std::this_thread::get_id() != caller)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            if (offset < file.size())
+                file.copy(to, n, offset);
+        }
+    } views;
+    views.file = book;
+    struct Collect : DocTextSink {
+        Bytes text;
+        void write(std::string_view piece) override { text += piece; }
+    } collect;
+    DecodeDocBook(views, collect, nullptr, 1000, 3);
+    EXPECT_EQ(collect.text, text);
+}
+
+TEST(DocCodec, EncodersIntoBuffersTheCallerSizes) {
+    using Into = std::size_t (*)(std::string_view, char*, std::size_t);
+    using Whole = Bytes (*)(std::string_view);
+    const std::pair<Into, Whole> encoders[] = {{EncodeDocRecord, EncodeDocRecord},
+                                               {EncodeDocRecordSmallest, EncodeDocRecordSmallest}};
+    const std::string texts[] = {"", "abc", test::randomBytes(4096, 8), test::doubleByteText(4096, 9),
+                                 test::proseText().substr(0, 9000)};
+    for (const auto& [into, whole] : encoders) {
+        for (const std::string& t : texts) {
+            std::vector<char> buffer(DocEncodedBound(t.size()));
+            const std::size_t n = into(t, buffer.data(), buffer.size());
+            EXPECT_EQ(Bytes(buffer.data(), n), whole(t)) << t.size() << " bytes";
+            if (!t.empty()) {
+                EXPECT_EQ(into(t, buffer.data(), buffer.size() - 1), 0u) << "a buffer below the bound is refused";
+            }
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "core/PalmDatabase.h"
 #include "ebook/SourceKind.h"
 #include "platform/Files.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -228,34 +229,17 @@ TEST_F(MakeEbooksTest, QuickConvertWritesIntoItsFolder) {
 // A script stands in for the word processor: for each document it writes an HTML page with two
 // headings and a page footer when asked for HTML, else the plain text; each start is logged.
 TEST_F(MakeEbooksTest, DocumentsGiveTheirHeadingsAsBookmarksWhenAskedWithOneConverterStart) {
-    const std::string script = dir.write("fake-soffice", R"(#!/bin/sh
-echo run >> "$0.log"
-skip=""
-for arg; do
-  if [ -n "$skip" ]; then
-    case "$skip" in out) out="$arg";; to) to="$arg";; esac; skip=""; continue
-  fi
-  case "$arg" in
-    --outdir) skip=out;; --convert-to) skip=to;; -*) ;;
-    *) mkdir -p "$out"; name=$(basename "$arg"); o="$out/${name%.*}.folidextemp"
-       case "$to" in
-         *HTML*) printf '<!DOCTYPE html>\n<html>\n<head>\n\t<meta http-equiv="content-type" content="text/html; charset=utf-8"/>\n\t<title></title>\n</head>\n<body><h1 class="western">\nOne of %s</h1>\n<p>caf\303\251 &amp; more</p>\n<h2><a name="x"></a>Two</h2>\n<p>end</p>\n<div title="footer"><p>\n\t<span>1</span>\n</p>\n</div>\n</body>\n</html>' "$name" > "$o";;
-         *) printf 'One of %s\r\ncaf\303\251 & more\r\nTwo\r\nend\r\n' "$name" > "$o";;
-       esac;;
-  esac
-done
-)");
-    ::chmod(script.c_str(), 0755);
-    test::ScopedEnv converter("FOLIDEX_SOFFICE", script);
+    const test::StandInWordProcessor office(dir, {.atStart = {}, .eachDocument = R"(case "$to" in
+    *HTML*) printf '<!DOCTYPE html>\n<html>\n<head>\n\t<meta http-equiv="content-type" content="text/html; charset=utf-8"/>\n\t<title></title>\n</head>\n<body><h1 class="western">\nOne of %s</h1>\n<p>caf\303\251 &amp; more</p>\n<h2><a name="x"></a>Two</h2>\n<p>end</p>\n<div title="footer"><p>\n\t<span>1</span>\n</p>\n</div>\n</body>\n</html>' "$name" > "$o";;
+    *) printf 'One of %s\r\ncaf\303\251 & more\r\nTwo\r\nend\r\n' "$name" > "$o";;
+  esac)"});
+    test::ScopedEnv converter("FOLIDEX_SOFFICE", office.path());
     const std::string a = dir.write("a.docx", "x");
     const std::string b = dir.write("b.odt", "x");
     dir.write("D/c.rtf", "x");
     request.sources = {a, b, directoryEntry(dir.file("D"))};
     request.setup.codePage = "CP1252";
-    const auto runs = [&] {
-        const std::string log = readAll(script + ".log");
-        return std::count(log.begin(), log.end(), '\n');
-    };
+    const auto runs = [&] { return office.runs(); };
 
     // By default a document's book is its plain text, as it has always been.
     run();
@@ -285,19 +269,11 @@ done
 // A converter that hands back more than any source may be makes no book: its output is refused by its
 // size before a byte of it is read, and the document fails by name, alone, wherever it stands.
 TEST_F(MakeEbooksTest, ConverterOutputLargerThanAnySourceFailsTheDocument) {
-    const std::string script = dir.write("fake-soffice", R"sh(#!/bin/sh
-skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in
-    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
-    *) mkdir -p "$out"; o="$out/$(basename "${arg%.*}").folidextemp"
-       case "$(cat "$arg")" in huge) truncate -s "$HUGE" "$o";; *) printf 'small' > "$o";; esac;;
-  esac
-done
-)sh");
-    ::chmod(script.c_str(), 0755);
-    test::ScopedEnv converter("FOLIDEX_SOFFICE", script);
+    const test::StandInWordProcessor office(
+        dir, {.atStart = {},
+              .eachDocument =
+                  R"sh(case "$(cat "$doc")" in huge) truncate -s "$HUGE" "$o";; *) printf 'small' > "$o";; esac)sh"});
+    test::ScopedEnv converter("FOLIDEX_SOFFICE", office.path());
     test::ScopedEnv huge("HUGE", std::to_string(kSourceMax + 1)); // sparse: no disk, and no memory unless read
     const std::string letter = dir.write("letter.doc", "huge");
     const std::string note = dir.write("note.doc", "small");

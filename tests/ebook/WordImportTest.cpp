@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "platform/Process.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -32,14 +33,8 @@ TEST(WordImportTest, WordDocumentsAreKnownByExtensionInAnyCase) {
 TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
     TempDir dir;
     const std::string source = dir.write("story.txt", "First line caf\xC3\xA9\nSecond line");
-    const ProcessResult made = runProcess("soffice",
-                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
-                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
-                                           "--outdir", dir.path(), source},
-                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
-    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
-    std::filesystem::rename(dir.file("story.doc"), doc);
+    std::filesystem::rename(test::wordDocument(dir, readAll(source), "doc", "MS Word 97"), doc);
     const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252 Na\\'efve\\par end\\par}");
     const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
 
@@ -54,30 +49,11 @@ TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
 // A script stands in for the converter: it writes "text of NAME" for each input and logs each run.
 class FakeConverterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_script = m_dir.write("fake-soffice", R"(#!/bin/sh
-echo run >> "$0.log"
-skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in
-    --outdir) skip=out;; --convert-to) skip=yes;; -*) ;;
-    *) mkdir -p "$out"; name=$(basename "$arg"); printf 'text of %s' "$name" > "$out/${name%.*}.folidextemp";;
-  esac
-done
-)");
-        ::chmod(m_script.c_str(), 0755);
-    }
-    int runs() const {
-        const std::string log = m_script + ".log";
-        if (!test::exists(log))
-            return 0;
-        const std::string text = readAll(log);
-        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    }
+    int runs() const { return m_office.runs(); }
 
     TempDir m_dir;
-    std::string m_script;
+    test::StandInWordProcessor m_office{m_dir};
+    std::string m_script = m_office.path();
 };
 
 TEST_F(FakeConverterTest, BatchConvertsInGroupsAndSingleImportsStartTheirOwn) {

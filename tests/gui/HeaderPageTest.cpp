@@ -200,20 +200,32 @@ private slots:
         QCOMPARE(if1->text(), QStringLiteral("12345678"));
     }
 
-    // Bytes that only have a header's length: the page says the file is no database, shows no
-    // field and saves nothing.
-    void implausibleFileIsNamedNotShown() {
-        Page page;
+    // Bytes that only have a header's length, and a book whose record lies past its end: the page
+    // says what keeps the file from being a whole database, shows no field and saves nothing.
+    void implausibleFileIsNamedNotShown_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
         QByteArray noise(100, '\0');
         for (int i = 0; i < noise.size(); ++i) {
             noise[i] = static_cast<char>(i * 151 + 7);
         }
+        QTest::newRow("noise") << noise << "random.pdb\" is not a Palm database: its record list runs past";
+        QByteArray pastEnd = database("Book", 0, 0);
+        putBE(pastEnd, 78, 5000, 4);
+        QTest::newRow("record past the end")
+            << pastEnd << "random.pdb\" is not a whole Palm database: record 0 lies outside the file";
+    }
+    void implausibleFileIsNamedNotShown() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        const QByteArray noise = bytes;
+        Page page;
         const QString path = page.add("random.pdb", noise);
         page.click(0);
         QVERIFY(!page.p5->isEnabled());
         QVERIFY(page.p5->shownPath().isEmpty());
         QVERIFY(get<QLineEdit>(*page.w, "nr1")->text().isEmpty());
-        QVERIFY2(get<QLabel>(*page.w, "ipText")->text().contains("random.pdb\" is not a Palm database"),
+        QVERIFY2(get<QLabel>(*page.w, "ipText")->text().contains(said),
                  qPrintable(get<QLabel>(*page.w, "ipText")->text()));
         get<QPushButton>(*page.w, "BtnC3")->click();
         QCOMPARE(readFile(path), noise);

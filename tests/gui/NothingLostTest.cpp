@@ -1,7 +1,7 @@
 // The window loses nothing either: it asks before an output replaces a file its task does not make,
 // a merge of an empty list writes nothing, a source is deleted only when its book holds all of it,
 // a book waiting in the install queue is never replaced, and what a task was making goes when the
-// window does.
+// window does; a damaged storage database writes nothing.
 #include "GuiTest.h"
 #include "app/PageKit.h"
 #include "app/RunResults.h"
@@ -17,6 +17,8 @@
 #include "core/DocLayout.h"
 #include "platform/Cleanup.h"
 #include "platform/OutputFile.h"
+#include "platform/PrivateFolder.h"
+#include "platform/Registry.h"
 #include "transfer/StoreFiles.h"
 
 #include <QComboBox>
@@ -26,6 +28,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -231,6 +235,65 @@ private slots:
         Window w;
         w->endRunNow();
         QVERIFY(!QFile::exists(QString::fromStdString(path)));
+    }
+
+    // The window, as it starts, removes what a killed run left: its private folder in the temporary
+    // folder, and the working file of a settings change beside the settings file.
+    void startingRemovesWhatAKilledRunLeft() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("tmp");
+        QDir(dir.path()).mkdir("settings");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const QByteArray oldRegistry = qgetenv("FOLIDEX_REGISTRY");
+        qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+        qputenv("FOLIDEX_REGISTRY", QFile::encodeName(dir.filePath("settings/registry.reg")));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const PrivateFolder staging;
+            testing::killAtPoint(2); // the settings change's working file is made and written
+            Registry::openKey(RegistryRoot::CurrentUser, "Software\\Test", true).writeString("a", "b");
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(
+            QDir(dir.filePath("settings")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+        {
+            Window w;
+            QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+            QCOMPARE(QDir(dir.filePath("settings")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({"registry.reg.lock"}));
+        }
+        qputenv("TMPDIR", oldTmp);
+        qputenv("FOLIDEX_REGISTRY", oldRegistry);
+    }
+
+    // A storage database with a record outside the file holds no whole stored file: its row fails
+    // naming it and what is wrong, and the file of the stored name stays as it was, even after Yes.
+    void aDamagedStorageDatabaseFailsAndReplacesNothing() {
+        QTemporaryDir dir;
+        std::string stored = buildStorageDatabase(std::string(50000, 'x'), "kept.bin", 0);
+        putBE(stored, kRecordListOffset + RecordEntry::Size, 0x20000, 4); // record 1 past the end
+        const QString path = writeFile(dir, "damaged.pdb", QByteArray(stored.data(), qsizetype(stored.size())));
+        const QString kept = writeFile(dir, "kept.bin", "the user's own");
+        Window w;
+        w->sourceList().AddF(path);
+        w.press(SkinBinary);
+        w.release(SkinBinary);
+        get<QRadioButton>(*w, "p30r2")->setChecked(true);
+        w->BNextClick();
+        w->task<UnstoreTask>().setOptions({(dir.path() + "/").toStdString()});
+        w.prompter->answers = {true, false}; // Yes to any question of replacing, No to clearing the list
+        w->BConvertClick();
+        const ShownBox& results = w.prompter->shown.back();
+        QCOMPARE(results.kind, PromptKind::Error);
+        QCOMPARE(results.rows.size(), std::size_t(1));
+        QCOMPARE(results.rows[0].outcome, RowOutcome::Failed);
+        QVERIFY2(results.rows[0].text.contains("\"" + path + "\" is not a whole Palm database: record 1 lies outside"),
+                 qPrintable(results.rows[0].text));
+        QCOMPARE(readFile(kept), QByteArray("the user's own"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 };
 

@@ -191,7 +191,8 @@ private slots:
         QTest::newRow("two e-books") << QStringList{"TEXtREAd", "TEXtREAd"} << 2;
         QTest::newRow("a stored file") << QStringList{"FileZerk"} << 4;
         QTest::newRow("a zTXT and a TealDoc book") << QStringList{"zTXTGPlm", "TEXtTlDc"} << 2;
-        QTest::newRow("another database") << QStringList{"BOOKMOBI"} << 0;
+        QTest::newRow("eReader, Plucker and MOBI books") << QStringList{"PNRdPPrs", "DataPlkr", "BOOKMOBI"} << 2;
+        QTest::newRow("another database") << QStringList{"ToGoToGo"} << 0;
         QTest::newRow("an e-book and a stored file") << QStringList{"TEXtREAd", "FileZerk"} << 0;
         // A book or document by its name, whatever its bytes: an EPUB is a ZIP, not a database.
         QTest::newRow("an EPUB book and a document") << QStringList{"book.epub", "letter.docx"} << 1;
@@ -207,9 +208,12 @@ private slots:
         for (const QString& kind : kinds) {
             // A named book or document carries an e-book's type and creator: its name decides.
             const bool named = kind.contains(QLatin1Char('.'));
-            QByteArray header(78, '\0');
+            // A header, one record entry and a record 0 of a DocHeader's 16 bytes.
+            QByteArray header(78 + 8 + 16, '\0');
             header.replace(0, 5, "Title");
             header.replace(60, 8, named ? QByteArray("TEXtREAd") : kind.toLatin1());
+            header[77] = 1;
+            header[81] = 78 + 8;
             paths.append(writeFile(m_files, named ? kind : QStringLiteral("db%1.prc").arg(paths.size()), header));
             if (!named && firstDatabase.isEmpty()) {
                 firstDatabase = paths.last();

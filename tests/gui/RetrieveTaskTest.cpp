@@ -41,7 +41,7 @@ struct Collection {
         QDir(dir.path()).mkdir("out");
         writeFile(dir, "books/first.pdb", docBook("Chapter 1\n\nThe first book.\n"));
         writeFile(dir, "books/shelf/row/second.PRC", docBook("The second book.\n"));
-        writeFile(dir, "books/shelf/novel.pdb", docBook("Not ours to read.", "PNRdPPrs"));
+        writeFile(dir, "books/shelf/novel.pdb", docBook("Not ours to read.", "ToGoToGo"));
         single = writeFile(dir, "single.pdb", docBook("A book on its own.\n"));
     }
 };
@@ -88,14 +88,14 @@ private slots:
             QVERIFY2(QFileInfo::exists(c.out + "/" + name + extension), name);
         }
         QVERIFY(!QFileInfo::exists(c.out + "/shelf/novel" + extension));
-        // The eReader book is named in its own box and in the results; the walk's books each have
+        // The iSilo book is named in its own box and in the results; the walk's books each have
         // their row, and the folder and the single book are the two entries done.
         const ShownBox& results = w.prompter->shown.back();
         QCOMPARE(results.rows.size(), std::size_t(4));
         const auto skipped = std::find_if(results.rows.begin(), results.rows.end(),
                                           [](const ResultRow& r) { return r.outcome == RowOutcome::Skipped; });
         QVERIFY(skipped != results.rows.end());
-        QVERIFY2(skipped->text.contains("eReader book"), qPrintable(skipped->text));
+        QVERIFY2(skipped->text.contains("iSilo book"), qPrintable(skipped->text));
         QVERIFY2(results.text.startsWith("2 "), qPrintable(results.text));
         QCOMPARE(w->sourceList().count(), 0);
     }
@@ -133,6 +133,28 @@ private slots:
         QVERIFY(!results.caption.contains("complete"));
         QCOMPARE(w->sourceList().count(), 1);
         QVERIFY(w->sourceList().caption(0).startsWith(c.dir.filePath("others")));
+    }
+
+    // A book whose record list points past its end is no empty text: the run fails at it, naming the
+    // file and what is wrong, and writes nothing for it.
+    void aDamagedBookFailsNamingWhatIsWrong() {
+        const Collection c;
+        QByteArray damaged = docBook(std::string(9000, 'x'));
+        damaged[78 + 8 * 2] = 0x7F; // record 2 far past the end
+        const QString path = writeFile(c.dir, "damaged.pdb", damaged);
+        Window w;
+        w->sourceList().AddF(path);
+        w.press(SkinExtract);
+        get<QLineEdit>(*w, "TxtDoc")->setText(c.out);
+        get<QRadioButton>(*w, "FormatText")->click();
+        w->BConvertClick();
+        const ShownBox& results = w.prompter->shown.back();
+        QCOMPARE(results.kind, PromptKind::Error);
+        QCOMPARE(results.rows.size(), std::size_t(1));
+        QCOMPARE(results.rows[0].outcome, RowOutcome::Failed);
+        QVERIFY2(results.rows[0].text.contains("\"" + path + "\" is not a whole Palm database: record 2 lies outside"),
+                 qPrintable(results.rows[0].text));
+        QVERIFY(QDir(c.out).isEmpty());
     }
 };
 

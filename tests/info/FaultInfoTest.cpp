@@ -16,11 +16,12 @@ using namespace folidex::test;
 TEST(FaultInfo, HeaderCutAtEveryLength) {
     TempDir dir;
     const std::string whole = BuildDocDatabase(std::string(9000, 'x'), "Cut", DocBookOptions{});
-    // Its four records are listed up to byte 110; the first one starts at byte 128.
+    // Its four records are listed up to byte 110; the first one starts at byte 128, the last at lastStart.
+    const std::size_t lastStart = PalmDatabaseView(whole).entry(3).offset;
     std::vector<std::size_t> lengths;
     for (std::size_t length = 0; length <= 130; ++length)
         lengths.push_back(length);
-    lengths.push_back(whole.size());
+    lengths.insert(lengths.end(), {lastStart - 1, lastStart, whole.size()});
     for (const std::size_t length : lengths) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         const std::string cut = dir.write("cut.pdb", whole.substr(0, length));
@@ -32,10 +33,12 @@ TEST(FaultInfo, HeaderCutAtEveryLength) {
             ASSERT_GE(length, 78u);
             ASSERT_TRUE(info.has_value());
             EXPECT_EQ(info->title, "Cut");
-            // Saved only where the header and its record list fit the file: nothing else is taken
-            // for a database.
+            // Saved only where the header, its record list and every record's start fit the file:
+            // nothing else is taken for a whole database.
+            EXPECT_EQ(info->notWhole.empty(), length >= lastStart) << info->notWhole;
             const TaskReport saved = writeHeader({cut, edit, windowSetup()}, host);
-            EXPECT_EQ(saved.failure() == nullptr, length >= 128) << (saved.failure() ? saved.failure()->message : "");
+            EXPECT_EQ(saved.failure() == nullptr, length >= lastStart)
+                << (saved.failure() ? saved.failure()->message : "");
             EXPECT_EQ(readAll(cut).size(), length);
             if (saved.failure()) {
                 EXPECT_NE(saved.failure()->message.find(cut), std::string::npos) << saved.failure()->message;

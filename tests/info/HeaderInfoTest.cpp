@@ -68,7 +68,7 @@ TEST(HeaderInfo, ShowsTheHeaderFields) {
     EXPECT_EQ(info->type, "TEXt");
     EXPECT_EQ(info->creator, "RE");
     EXPECT_EQ(info->recordCount, 2);
-    EXPECT_TRUE(info->plausible);
+    EXPECT_EQ(info->notWhole, "");
 
     EXPECT_FALSE(readHeader(dir.file("missing.pdb")));
     // 100 bytes of anything: a header's length, but its record list does not fit the file.
@@ -77,7 +77,8 @@ TEST(HeaderInfo, ShowsTheHeaderFields) {
         noise[i] = static_cast<char>(i * 151 + 7);
     const auto random = readHeader(dir.write("random.pdb", noise));
     ASSERT_TRUE(random);
-    EXPECT_FALSE(random->plausible);
+    EXPECT_EQ(random->notWhole.find("\"" + dir.file("random.pdb") + "\" is not a Palm database: its record list"), 0u)
+        << random->notWhole;
     EXPECT_THROW(readHeader(dir.write("short.pdb", std::string(77, 'x'))), FormatError);
 
     // A name field of 32 bytes without a NUL is shown whole.
@@ -179,7 +180,8 @@ TEST(HeaderInfo, AWrongFieldWritesNothing) {
     EXPECT_EQ(gone.entries[0].reason, SkipReason::Missing);
     EXPECT_FALSE(gone.closing);
     const std::string shortFile = dir.write("short.pdb", std::string(40, 'x'));
-    EXPECT_NE(failureOf(save(shortFile, withTitle({}))).find("shorter than a database header"), std::string::npos);
+    EXPECT_NE(failureOf(save(shortFile, withTitle({}))).find("is not a Palm database: it is too short (40 bytes"),
+              std::string::npos);
     EXPECT_EQ(readAll(shortFile), std::string(40, 'x'));
     ::chmod(path.c_str(), 0444);
     if (::access(path.c_str(), W_OK) != 0) { // not when the tests run as root
@@ -256,11 +258,11 @@ TEST(HeaderInfo, KindsNamedByTheOneTable) {
         {"TEXt", "REAd", "a DOC book", BookFormat::Doc, OpenTask::Retrieval},
         {"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc, OpenTask::Retrieval},
         {"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt, OpenTask::Retrieval},
-        {"PNRd", "PPrs", "an eReader book", BookFormat::None, OpenTask::Header},
-        {"Data", "Plkr", "a Plucker book", BookFormat::None, OpenTask::Header},
+        {"PNRd", "PPrs", "an eReader book", BookFormat::Ereader, OpenTask::Retrieval},
+        {"Data", "Plkr", "a Plucker book", BookFormat::Plucker, OpenTask::Retrieval},
         {"ToGo", "ToGo", "an iSilo book", BookFormat::None, OpenTask::Header},
         {"SDoc", "SilX", "an iSilo book", BookFormat::None, OpenTask::Header},
-        {"BOOK", "MOBI", "a MOBI book", BookFormat::None, OpenTask::Header},
+        {"BOOK", "MOBI", "a MOBI book", BookFormat::Mobi, OpenTask::Retrieval},
         {"File", "Zerk", "a stored file", BookFormat::None, OpenTask::FileRetrieval},
         {"appl", "memo", "a Palm application", BookFormat::None, OpenTask::Header}, // the type before the creator
         {"DATA", "memo", "a memo database", BookFormat::None, OpenTask::Header},

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
 #include "platform/OutputFile.h"
 #include "platform/PrivateFolder.h"
 #include "support/TestSupport.h"
@@ -78,7 +79,7 @@ TEST(PrivateFolderTest, AKilledRunsFolderIsSweptByTheNext) {
     const PrivateFolder living;
     EXPECT_EQ(entriesIn(tmp.path()), 2u); // made after sweeping the killed run's folder away
     EXPECT_FALSE(test::exists(tmp.path() + left));
-    EXPECT_EQ(removeStalePrivateFolders(tmp.path()), 0);
+    EXPECT_EQ(sweepLeftovers(tmp.path()), 0);
     EXPECT_EQ(test::readAll(other.file("precious")), "p");
 }
 

@@ -1,6 +1,7 @@
-// SIGKILL at random moments of a long write: the target is always the old file whole or the new
+// SIGKILL at every named point of a long write: the target is always the old file whole or the new
 // file whole, and no temporary stays behind.
 #include "platform/Files.h"
+#include "platform/Leftovers.h"
 #include "platform/OutputFile.h"
 #include "support/KillHarness.h"
 #include "support/TestSupport.h"
@@ -40,18 +41,18 @@ TEST_P(KillWhileReplacing, LeavesTheOldOrTheNewFileWhole) {
         testing::forceNamedTemporaries(named);
         writeInPieces(c.target, c.newBytes);
     };
-    c.sweep = [](const std::string& folder) { return removeStaleTemporaries(folder); };
+    c.sweep = [](const std::string& folder) { return sweepLeftovers(folder); };
     const KillTestResult r = runKillTest(c);
     std::cout << (named ? "named temporaries: " : "unnamed temporaries: ") << r.summary() << '\n';
     EXPECT_TRUE(r.failures.empty()) << r.summary();
-    EXPECT_EQ(r.runs, 200);
-    EXPECT_GT(r.oldWhole, 0);
-    EXPECT_GT(r.newWhole, 0);
+    // Begun, 48 pieces of 64 KB, then put in place (unnamed: through a name beside it).
+    EXPECT_EQ(r.runs, r.points);
+    EXPECT_EQ(r.points, 1 + 48 + (named ? 1 : 2));
+    EXPECT_EQ(r.oldWhole, r.points - 1);
+    EXPECT_EQ(r.newWhole, 1);
     // Unnamed, only the instant between linking the finished file and renaming it over the old one
-    // has a name to leave; a kill rarely lands there (less rarely on a slow, sanitized build).
-    if (!named) {
-        EXPECT_LT(r.leftoversSwept, r.runs / 10);
-    }
+    // has a name to leave; named, every moment before the rename.
+    EXPECT_EQ(r.leftoversSwept, named ? r.points - 1 : 1);
 }
 
 TEST(KillTest, ClaimingANewNumberedName) {
@@ -65,10 +66,10 @@ TEST(KillTest, ClaimingANewNumberedName) {
         out.write(c.newBytes);
         out.commit();
     };
-    c.kills = 50;
     const KillTestResult r = runKillTest(c);
     std::cout << "numbered: " << r.summary() << '\n';
     EXPECT_TRUE(r.failures.empty()) << r.summary();
+    EXPECT_EQ(r.newWhole, 1); // the last point, once it is named
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
+#include "platform/Leftovers.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -321,7 +322,7 @@ TEST(OutputFileSweepTest, TheNextWriterRemovesTemporariesOfDeadWritersOnly) {
     dir.write(otherHost, "x");
     ASSERT_EQ(temporariesIn(dir.path()).size(), 3u);
 
-    EXPECT_EQ(removeStaleTemporaries(dir.path()), 1);
+    EXPECT_EQ(sweepLeftovers(dir.path()), 1);
     EXPECT_EQ(temporariesIn(dir.path()).size(), 2u);
     EXPECT_TRUE(test::exists(dir.file(otherHost)));
     live.discard();

@@ -58,5 +58,18 @@ TEST(RuntimeDirectory, IsAFolderOfTheUsersAlone) {
     EXPECT_TRUE(fs::is_empty(dir.path() + "elsewhere"));
 }
 
+// A socket or lock file of another user's may be a trap: whose a path is, links followed.
+TEST(RuntimeDirectory, PathsOfAnotherUserAreTold) {
+    TempDir dir;
+    EXPECT_FALSE(ownedByAnotherUser(dir.write("mine", "x")));
+    EXPECT_FALSE(ownedByAnotherUser(dir.file("missing")));
+    const std::string theirs = dir.write("theirs", "x");
+    fs::create_symlink(theirs, dir.file("link"));
+    if (::chown(theirs.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    EXPECT_TRUE(ownedByAnotherUser(theirs));
+    EXPECT_TRUE(ownedByAnotherUser(dir.file("link")));
+}
+
 } // namespace
 } // namespace folidex

@@ -1,6 +1,7 @@
 #include "platform/WordProcessor.h"
 
 #include "platform/Process.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -45,28 +46,16 @@ std::set<std::string> deadOfficePipes() {
     return dead;
 }
 
-// A script standing in for the converter.
-std::string fakeConverter(const TempDir& dir, const std::string& body) {
-    const std::string path = dir.write("fake-soffice", "#!/bin/sh\n" + body);
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
 // The real converter, on documents it makes itself: a .doc from UTF-8 text, a hand-written .rtf
 // (with a line break inside a paragraph and a character given by number), a .doc cut short,
 // and a path that does not exist. One start of the converter for all of them.
 TEST(WordProcessorTest, ConvertsDocAndRtfToUtf8TextWithCrLf) {
     TempDir dir;
-    const std::string source =
-        dir.write("story.txt", "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast");
-    const ProcessResult made = runProcess("soffice",
-                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
-                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
-                                           "--outdir", dir.path(), source},
-                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
-    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
-    std::filesystem::rename(dir.file("story.doc"), doc);
+    std::filesystem::rename(test::wordDocument(dir,
+                                               "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast",
+                                               "doc", "MS Word 97"),
+                            doc);
     const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times;}}\\f0 "
                                                   "R\\'e9sum\\'e9\\line soft break\\par Euro \\u8364?\\par}");
     const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
@@ -135,7 +124,8 @@ TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
     std::filesystem::create_directory(tmp);
     ScopedEnv tmpdir("TMPDIR", tmp);
 
-    WordProcessorOptions hang{fakeConverter(dir, "sleep 30\n"), 300ms, 0ms};
+    const test::StandInWordProcessor hanging(dir, {.atStart = "sleep 30", .eachDocument = {}});
+    WordProcessorOptions hang{hanging.path(), 300ms, 0ms};
     const auto start = std::chrono::steady_clock::now();
     const std::vector<WordText> hung = convertWordDocuments({a, b}, hang);
     // Well under the 30 s the converter would sleep, with room for a machine that is busy.
@@ -149,15 +139,9 @@ TEST(WordProcessorTest, TimeLimitAndRetryAlone) {
 
     // Crashes when given two documents, converts one at a time: writes each input's text, as the
     // real one does, named after the input with the extension it was asked for.
-    const std::string script = R"(n=0; skip=""
-for arg; do
-  if [ -n "$skip" ]; then [ "$skip" = out ] && out="$arg"; skip=""; continue; fi
-  case "$arg" in --outdir) skip=out;; --convert-to) skip=yes;; -*) ;; *) n=$((n+1)); last="$arg";; esac
-done
-[ $n -gt 1 ] && kill -SEGV $$
-mkdir -p "$out"; name=$(basename "$last"); printf '\357\273\277one\ntwo \303\251' > "$out/${name%.*}.folidextemp"
-)";
-    WordProcessorOptions picky{fakeConverter(dir, script), 20s, 20s};
+    const test::StandInWordProcessor alone(dir, {.atStart = "[ $n -gt 1 ] && kill -SEGV $$",
+                                                 .eachDocument = R"(printf '\357\273\277one\ntwo \303\251' > "$o")"});
+    WordProcessorOptions picky{alone.path(), 20s, 20s};
     const std::vector<WordText> r = convertWordDocuments({a, b}, picky);
     for (const WordText& t : r) {
         ASSERT_TRUE(t.converted) << t.error;

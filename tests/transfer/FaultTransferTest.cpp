@@ -241,13 +241,14 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
         RecordingHost host;
         host.confirmsReplace = true; // the old outputs stand for any file the user agreed to replace
 
-        // Extract.
+        // Extract: a book cut before its last record starts is no whole book, never a shorter text.
         writeAll(out + "cut.pdb.txt", "old");
-        for (const std::string& f : problems(extractText(extract({cut}, out, commandLineSetup()), host)))
+        const std::vector<std::string> extractFailed =
+            problems(extractText(extract({cut}, out, commandLineSetup()), host));
+        for (const std::string& f : extractFailed)
             EXPECT_TRUE(mentions(f, cut)) << f;
-        if (length < 68) { // too short to say it is an e-book: nothing written, the old file stays
-            EXPECT_EQ(readAll(out + "cut.pdb.txt"), "old");
-        }
+        EXPECT_FALSE(extractFailed.empty());
+        EXPECT_EQ(readAll(out + "cut.pdb.txt"), "old");
 
         // Merge: a short input is refused before the old output is touched.
         writeAll(out + "Package.pdb", "old merge");

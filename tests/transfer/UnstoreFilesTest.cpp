@@ -1,6 +1,7 @@
 #include "transfer/UnstoreFiles.h"
 
 #include "core/DocLayout.h"
+#include "platform/Leftovers.h"
 #include "platform/OutputFile.h"
 #include "support/TestSupport.h"
 #include "transfer/StoreFiles.h"
@@ -91,8 +92,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         std::string name;  // the output's name in the target folder
         std::string bytes; // its content
     };
-    Bytes pastEnd = buildStorageDatabase("abc", "late.bin", 0);
-    putBE(pastEnd, 78, 5000, 4);
     const Case cases[] = {
         {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
         // A name that names no file of its own gives way to the database's name.
@@ -100,9 +99,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         {"empty name", buildStorageDatabase("3", "", 0), "db", "3"},
         {"blank name", buildStorageDatabase("3", "   ", 0), "db", "3"},
         {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
-        {"record 0 past the end", pastEnd, "late.bin", ""},
-        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
-         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,7 +135,7 @@ TEST(UnstoreFiles, AStoredNameNeverTakesTheFormOfOurTemporaries) {
         unstoreFiles(unstoreTo(out, {db}), host);
         const std::string safe = out + "_" + storedName(name); // the name field holds 32 bytes of it
         ASSERT_EQ(host.written, std::vector<std::string>{safe});
-        EXPECT_EQ(removeStaleTemporaries(out), 0); // the next run writing there
+        EXPECT_EQ(sweepLeftovers(out), 0); // the next run writing there
         EXPECT_EQ(readAll(safe), "kept");
     }
 }

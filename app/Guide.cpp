@@ -35,6 +35,7 @@ constexpr std::pair<const char*, const char*> kSections[] = {
     {"p1p6", "chinese-text-and-code-pages"},
     {"p1p7", "options"},
     {"p1p8", "bookmarks-and-dates"},
+    {"p1p9", "kind-of-book"},
     {"p1", "making-e-books"},
     {"p2", "e-books-back-to-text"},
     {"p30", "files-into-databases-and-out"},

@@ -26,6 +26,9 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
                                    ? QStringLiteral("Queued at %1").arg(output)
                                    : QStringLiteral("Queued for %1 at the next HotSync (%2)").arg(queuedFor, output))
                             : QStringLiteral("Written to %1").arg(output);
+        if (!e.kind.empty()) {
+            row.text += QStringLiteral(" as ") + QString::fromStdString(e.kind);
+        }
         if (const std::size_t n = e.charactersWithoutForm; n > 0) {
             row.text += QStringLiteral("; %1 %2 no form in the code page and became \"?\"")
                             .arg(n)
@@ -99,8 +102,8 @@ RunResults runResults(const TaskReport& report, const QString& queuedFor) {
         }
         if (e.outcome == ListOutcome::NotReached) {
             row.outcome = RowOutcome::NotDone;
-            row.text = report.stopped ? QStringLiteral("Not done: the run stopped at the failure")
-                                      : QStringLiteral("Not done");
+            row.text = report.stopped ? QStringLiteral("Not tried: the run stopped at the failure above")
+                                      : QStringLiteral("Not tried: the run made nothing to take it into");
         } else {
             row.outcome = RowOutcome::Included;
             row.text = QStringLiteral("Taken into %1").arg(fromNativePath(output->output));
@@ -117,8 +120,12 @@ RunResults runResults(const TaskReport& report, const QString& queuedFor) {
     if (c.passedOver > 0) {
         notDone << QStringLiteral("%1 passed over").arg(c.passedOver);
     }
-    if (const std::size_t failed = c.failed + c.missing + c.notReached; failed > 0) {
+    if (const std::size_t failed = c.failed + c.missing; failed > 0) {
         notDone << QStringLiteral("%1 failed").arg(failed);
+    }
+    // Never counted as failed: they were not tried.
+    if (c.notReached > 0) {
+        notDone << QStringLiteral("%1 not tried").arg(c.notReached);
     }
     const QString what = doneWord(report.closing);
 

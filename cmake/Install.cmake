@@ -1,7 +1,7 @@
 # make install (cmake --install, prefix settable) and make package (a .deb through CPack): the
-# programs, their manual pages, the desktop's entries (the application, and the context-menu commands
-# of every file manager) and the icon, so Folidex shows in the desktop's menu, in "Open with" for Palm
-# databases (.pdb, .prc) and in the file managers' context menus.
+# programs, their manual pages and user guide (docs/), the desktop's entries (the application, and the
+# context-menu commands of every file manager) and the icon, so Folidex shows in the desktop's menu, in
+# "Open with" for Palm databases (.pdb, .prc) and in the file managers' context menus.
 include(GNUInstallDirs)
 
 set(programs folidex folidex-cli folidex-shellext)
@@ -43,30 +43,7 @@ foreach(size 48 128)
             RENAME folidex.png)
 endforeach()
 
-# Manual pages from the programs' own --help and --version.
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-    set(man_folidex "make and handle Palm DOC e-books and Palm databases")
-    set(man_folidex-cli "make and handle Palm DOC e-books and Palm databases from the command line")
-    set(man_folidex-shellext "hand files chosen in a file manager to Folidex")
-    set(pages)
-    foreach(program ${programs})
-        if(TARGET ${program})
-            set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
-            add_custom_command(OUTPUT ${page}.gz
-                COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                COMMAND ${HELP2MAN} --no-info --name "${man_${program}}" --output ${page} $<TARGET_FILE:${program}>
-                COMMAND gzip -9nf ${page}
-                DEPENDS ${program}
-                COMMENT "Manual page of ${program}")
-            list(APPEND pages ${page}.gz)
-        endif()
-    endforeach()
-    add_custom_target(manpages ALL DEPENDS ${pages})
-    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-    message(STATUS "help2man not found: no manual pages (make deps installs it)")
-endif()
+# The manual pages and the user guide's HTML are made and installed by docs/CMakeLists.txt.
 
 # The package's documents: the README, the machine-readable copyright file and the changelog, whose
 # latest entry must carry the project's version.
@@ -109,12 +86,22 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is laid out for these faces. libzip is loaded on first use (platform/), so no link shows
-# it either: its package is the one that holds the library the build would have linked.
-folidex_package_of(libzip_package "${FOLIDEX_LIBZIP_FILE}" libzip4)
-# libmobi likewise (MobiPocket books).
-folidex_package_of(libmobi_package "${FOLIDEX_LIBMOBI_FILE}" libmobi0)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, ${libmobi_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
+# The window is laid out for these faces. The libraries loaded on first use (platform/: libzip,
+# libmobi, the picture libraries) show in no link either: their packages are those that hold the
+# libraries the build would have linked.
+set(on_demand_packages)
+get_property(on_demand_files GLOBAL PROPERTY FOLIDEX_ON_DEMAND_FILES)
+foreach(file ${on_demand_files})
+    folidex_package_of(package "${file}" "")
+    if(package)
+        list(APPEND on_demand_packages ${package})
+    endif()
+endforeach()
+if(NOT on_demand_packages)
+    set(on_demand_packages libzip4 libmobi0)
+endif()
+list(JOIN on_demand_packages ", " on_demand_depends)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${on_demand_depends}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 # The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
 # desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.

@@ -64,6 +64,10 @@ DatabaseFault damaged(std::string what) {
     return {true, std::move(what)};
 }
 
+DatabaseFault recordZeroMissing() {
+    return damaged("record 0 is missing (the database holds no records)");
+}
+
 } // namespace
 
 std::string DatabaseFault::about(std::string_view path) const {
@@ -106,7 +110,7 @@ DatabaseFault databaseFault(std::string_view head, std::uint64_t fileSize, std::
     }
     if (bookHeader > 0) {
         if (count == 0)
-            return damaged("record 0 is missing (the database holds no records)");
+            return recordZeroMissing();
         const std::uint64_t start = r.u32(DatabaseHeader::Size + entry.offsetAt);
         const std::uint64_t end = count > 1 ? r.u32(DatabaseHeader::Size + entry.size + entry.offsetAt) : fileSize;
         if (end - start < bookHeader)
@@ -114,6 +118,13 @@ DatabaseFault databaseFault(std::string_view head, std::uint64_t fileSize, std::
                            std::to_string(bookHeader) + " there)");
     }
     return {};
+}
+
+DatabaseFault storedFileFault(std::string_view head, std::uint64_t fileSize) {
+    DatabaseFault fault = databaseFault(head, fileSize);
+    if (!fault && ByteReader(head).u16(HeaderField::RecordCount) == 0)
+        return recordZeroMissing();
+    return fault;
 }
 
 std::string DatabaseHeader::title() const {

@@ -95,6 +95,10 @@ struct DatabaseFault {
 // there too and hold at least that many bytes: what a book's reader takes from it.
 DatabaseFault databaseFault(std::string_view head, std::uint64_t fileSize, std::size_t bookHeader = 0);
 
+// The fault of a storage database (type "File", creator "Zerk"), whose file starts at record 0:
+// databaseFault's, or record 0 missing. Record 0 may be empty (an empty file is stored so).
+DatabaseFault storedFileFault(std::string_view head, std::uint64_t fileSize);
+
 // How many first bytes of a file databaseFault needs: the header and the whole record list its
 // record count gives (the header's size alone when head holds less than a header).
 std::size_t databaseHeadSize(std::string_view head);

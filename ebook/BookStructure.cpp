@@ -317,7 +317,8 @@ std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string&
     return marks;
 }
 
-void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage) {
+void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage,
+                     std::size_t nameMax) {
     settleBookmarks(marks, text);
     for (Bookmark& m : marks) {
         std::string_view from = m.name;
@@ -327,8 +328,8 @@ void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::s
                                std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, m.offset + 64) -
                                    m.offset);
         }
-        std::string name = collapsedBlanks(from, 4 * kDocBookmarkNameMax);
-        name.resize(characterSafeLength(name, kDocBookmarkNameMax, codePage));
+        std::string name = collapsedBlanks(from, 4 * nameMax);
+        name.resize(characterSafeLength(name, nameMax, codePage));
         m.name = std::move(name);
     }
 }

@@ -1,7 +1,8 @@
 // The storage reader on any bytes: the stored name and file of the database in memory, then the whole
-// unstore task through a file. The stored file is always the bytes from record 0's offset, the output
-// lands as one file inside the target folder whatever name the database keeps, and the source is left
-// as it was. A database built from the input's bytes gives them back unchanged.
+// unstore task through a file. The stored file is always the bytes from record 0's offset, written
+// only from a whole database; the output lands as one file inside the target folder whatever name
+// the database keeps, and the source is left as it was. A database built from the input's bytes gives
+// them back unchanged.
 #include "core/ByteText.h"
 #include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(report.entries.size() == 1);
     const EntryReport& entry = report.entries[0];
     check(entry.outcome != EntryOutcome::Skipped);
+    // A damaged record list never gives a copy taken for the whole.
+    check(entry.outcome != EntryOutcome::Written || !storedFileFault(bytes, bytes.size()));
     if (entry.outcome == EntryOutcome::Written) {
         // The stored name is bytes of the device code page: the file gets it in UTF-8.
         check(entry.output == out + unstoredFileName(fromCodePage(stored, "CP1252"), source));

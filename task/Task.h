@@ -52,8 +52,8 @@ struct EntryReport {
     // it, or it could not be deleted), naming it; empty when it was deleted or was not to be.
     std::string sourceKept;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
-    // Skipped for its kind (WrongKind, NotTaken), or written by a task that reads several kinds: what
-    // the file is ("an eReader book"), for a summary.
+    // Skipped for its kind (WrongKind, NotTaken), or written by a task that reads or makes several
+    // kinds: what the file is ("an eReader book", "a zTXT book"), for a summary.
     std::string kind;
 };
 

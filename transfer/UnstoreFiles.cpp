@@ -2,11 +2,14 @@
 
 #include "core/ByteText.h"
 #include "core/Bytes.h"
+#include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "task/TaskOutputs.h"
 #include "task/TaskRun.h"
 #include "transfer/TransferSupport.h"
 
@@ -39,26 +42,29 @@ std::string unstoredFileName(std::string_view stored, std::string_view source) {
 
 namespace {
 
-// The head of a storage database: the header and record 0's offset.
-constexpr std::size_t kStorageHead = kRecordListOffset + 4;
-
 void unstoreOne(TaskRun& run, const std::string& source, const std::string& folder, const std::string& codePage,
                 const InputGuard& inputs) {
     const InputFile file(source);
-    const Bytes head = file.read(0, kStorageHead);
+    const Bytes head = readDatabaseHead(file);
     if (databaseKind(head) != DatabaseKind::StoredFile) {
-        run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Folidex file",
+        // Named by what it is, as the other tasks name what they pass over.
+        Bytes list = head;
+        if (head.size() >= DatabaseHeader::Size)
+            list = file.read(0, kRecordListOffset + RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
+        const std::string what = plausibleDatabase(list, file.size()) ? databaseKindName(head) : "not a Palm database";
+        run.skipped(source, SkipReason::WrongKind,
+                    "\"" + source + "\" is " + what + ", not a file stored by Folidex: nothing to take out of it",
                     Prompt{MsgNotStorage, PromptKind::Error, {}});
         return;
     }
+    // A file taken from a damaged record list would be an empty or a short copy taken for the whole.
+    if (const DatabaseFault fault = storedFileFault(head, file.size()))
+        throw FormatError(fault.about(source));
     const std::string name = fromCodePage(storedFileName(head), codePage);
-    run.host().notice(name);
     const std::string output = folder + unstoredFileName(name, source);
     inputs.checkOutput(output);
-    // Every byte from record 0's offset to the end, copied by the system; none when the offset lies
-    // at or past the end (or the file cannot hold it).
-    const ByteReader r(head);
-    const std::uint64_t start = r.has(kRecordListOffset, 4) ? r.u32(kRecordListOffset) : file.size();
+    // Every byte from record 0's offset to the end, copied by the system.
+    const std::uint64_t start = ByteReader(head).u32(kRecordListOffset);
     OutputFile out(
         output,
         OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source})));

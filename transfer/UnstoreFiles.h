@@ -23,10 +23,10 @@ struct UnstoreRequest {
 // Nothing at all for an empty list. Else every entry in order: one that is not a ".pdb" file (any
 // letter case) or is not there is skipped; a storage database is written out (its stored name first
 // decoded from request.setup.codePage and shown through the host's notice) under unstoredFileName,
-// replacing an existing file only when the host confirms it (never a read-only one); any other
-// database is skipped with the "not a Folidex file" prompt. Progress moves by 1000 div (entries) for
-// each entry and shows 1000 at the end; the closing
-// question counts every entry.
+// replacing an existing file only when the host confirms it (never a read-only one); one that is no
+// whole storage database (storedFileFault) fails naming the file and what is wrong, and nothing is
+// written for it; any other database is skipped with the "not a Folidex file" prompt. Progress moves by 1000 div
+// (entries) for each entry and shows 1000 at the end; the closing question counts every entry.
 TaskReport unstoreFiles(const UnstoreRequest& request, TaskHost& host);
 
 // The name kept in a storage database: the 32-byte name field up to its first zero byte, bytes 0x20

@@ -12,6 +12,7 @@
 
 namespace folidex::app {
 
+class BookKindPage;
 class BookmarksPage;
 class ChinesePage;
 class DeviceCodePage;
@@ -39,6 +40,7 @@ public:
     SavePage* savePage() override { return m_save; }
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
+    bool takesList() const override { return !isQuick(); }
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
     void acceptClosing(const TaskReport& report, SourceList& list) override;
 
@@ -53,6 +55,7 @@ private:
     QuickEditPage* m_editor;
     SavePage* m_save;
     LineBreaksPage* m_lineBreaks;
+    BookKindPage* m_kind;
     TranslationPage* m_translation;
     TabsPage* m_tabs;
     TrimPage* m_trim;

@@ -6,6 +6,7 @@
 #include "core/PalmDatabase.h"
 #include "support/CliRun.h"
 #include "support/TestSupport.h"
+#include "transfer/StoreFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -65,8 +66,9 @@ TEST(DamagedDatabase, EveryReaderFailsNamingTheFileAndWritesNothing) {
             EXPECT_NE(r.err.find("\"" + path + "\" " + d.fault), std::string::npos) << r.err;
             EXPECT_TRUE(std::filesystem::is_empty(out));
             // The fields follow for a file with a header; there is nothing to show of a shorter one.
-            if (args[0] == "info" || args[0] == "dump")
+            if (args[0] == "info" || args[0] == "dump") {
                 EXPECT_EQ(r.out.starts_with("File:"), d.bytes.size() >= DatabaseHeader::Size) << r.out;
+            }
         }
         // Walking its folder: a file that claims to be a book fails; one that is no database at all is
         // passed over and named, as any file of another kind is.
@@ -91,6 +93,47 @@ TEST(DamagedDatabase, AnEmptyLastRecordAtTheFilesEndIsWhole) {
             EXPECT_EQ(test::readAll(dir.path() + "book.pdb.txt"), text);
             EXPECT_EQ(run({"info", path}).status, 0);
         }
+    }
+}
+
+// A storage database whose records are not all in the file holds no whole stored file: unstore fails
+// naming it and what is wrong, writes nothing and leaves a file of the stored name as it was, even
+// when told to replace it. A whole one beside it still comes back.
+TEST(DamagedDatabase, UnstoreOfADamagedStorageDatabaseFailsAndWritesNothing) {
+    const std::string payload = test::randomBytes(50000, 3); // two records
+    const std::string stored = buildStorageDatabase(payload, "kept.bin", 0);
+    const auto withOffset = [&](std::size_t record, std::uint32_t offset) {
+        std::string bytes = stored;
+        putBE(bytes, kRecordListOffset + RecordEntry::Size * record, offset, 4);
+        return bytes;
+    };
+    std::string longList = stored;
+    putBE(longList, HeaderField::RecordCount, 7000, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fault;
+    } cases[] = {
+        {"short.pdb", stored.substr(0, 70), "is not a Palm database: it is too short (70 bytes"},
+        {"list.pdb", longList, "is not a Palm database: its record list runs past the end of the file"},
+        {"past0.pdb", withOffset(0, 0x20000), "is not a whole Palm database: record 0 lies outside the file"},
+        {"past1.pdb", withOffset(1, 0x20000), "is not a whole Palm database: record 1 lies outside the file"},
+        {"none.pdb", test::makeDatabase("kept.bin", "FileZerk", {}),
+         "is not a whole Palm database: record 0 is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write(c.name, c.bytes);
+        const std::string whole = dir.write("whole.pdb", buildStorageDatabase("whole", "whole.bin", 0));
+        const std::string out = dir.path() + "out/";
+        dir.write("out/kept.bin", "the user's own");
+        const CliRun r = run({"unstore", "--force", "--out-dir", out, path, whole});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\"" + path + "\" " + c.fault), std::string::npos) << r.err;
+        EXPECT_EQ(test::readAll(out + "kept.bin"), "the user's own");
+        EXPECT_EQ(test::readAll(out + "whole.bin"), "whole");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 2);
     }
 }
 

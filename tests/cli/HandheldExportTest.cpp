@@ -140,8 +140,9 @@ TEST(HandheldExport, EveryRichKindPassesEpubcheckWithItsPicturesContentsAndWords
         const std::string opf = runTool("unzip", {"-p", epub, "OEBPS/content.opf"}).output;
         EXPECT_EQ(count(opf, "href=\"images/"), pictureRecords(readAll(b.path), b.plucker)) << opf;
         const std::string nav = runTool("unzip", {"-p", epub, "OEBPS/nav.xhtml"}).output;
-        if (b.entries)
+        if (b.entries) {
             EXPECT_EQ(count(nav, "<li>"), *b.entries) << nav;
+        }
         if (!calibre || !b.calibreReads)
             continue;
         // calibre's reading of the book itself against its reading of ours.
@@ -152,8 +153,9 @@ TEST(HandheldExport, EveryRichKindPassesEpubcheckWithItsPicturesContentsAndWords
         EXPECT_EQ(wordsOf(readAll(out + "ours.txt")), wordsOf(readAll(out + "theirs.txt")));
         ASSERT_TRUE(runTool("ebook-convert", {b.path, out + "theirs.epub"}).succeeded());
         const std::string ncx = runTool("unzip", {"-p", out + "theirs.epub", "toc.ncx"}).output;
-        if (!b.entries)
+        if (!b.entries) {
             EXPECT_EQ(count(nav, "<li>"), count(ncx, "<navPoint")) << nav << ncx;
+        }
     }
     if (!epubcheck)
         GTEST_SKIP() << "epubcheck is not installed: the EPUB books were not checked";

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace folidex;
@@ -78,8 +79,10 @@ private slots:
                                                 << "p1" << 1 << 1 << "+++";
         QTest::newRow("e-book options page") << "1NNNNNNN"
                                              << "p1" << 8 << 1 << "+++";
-        QTest::newRow("e-book last page") << "1NNNNNNNNN"
-                                          << "p1" << 9 << 1 << "+-+";
+        QTest::newRow("e-book bookmarks page") << "1NNNNNNNN"
+                                               << "p1" << 9 << 1 << "+++";
+        QTest::newRow("e-book last page: the kind of book") << "1NNNNNNNNNNN"
+                                                            << "p1" << 10 << 1 << "+-+";
         QTest::newRow("retrieve start") << "2"
                                         << "p2" << 0 << 2 << "-++";
         QTest::newRow("retrieve last") << "2NNN"
@@ -285,15 +288,6 @@ private slots:
         QVERIFY(!w->skin().switchOn());
         QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(w->isVisible());
-    }
-
-    void helpShowsItsBox() {
-        Window w;
-        w.press(SkinHelp);
-        w.release(SkinHelp);
-        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Help file is not available while BETA version."));
-        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Beta version"));
     }
 
     void progressStrip() {
@@ -587,10 +581,15 @@ private slots:
         QStringList tips;
         for (QLabel* label : w->findChildren<QLabel*>()) {
             if (label->property("role").toString() == QLatin1String("tips")) {
-                tips << label->text();
+                // The words as shown: "Tips:" is a link.
+                QTextDocument shown;
+                shown.setHtml(label->text());
+                tips << shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
             }
         }
-        QCOMPARE(tips.size(), 6);
+        QCOMPARE(tips.size(), 7);
+        QVERIFY(tips.contains("Tips:\nPlucker books keep the pictures, links and styles of HTML and EPUB books; zTXT "
+                              "books are the smallest."));
         QVERIFY(tips.contains("Tips:\nYou can save your e-Books to anywhere you want, or install them to one user of "
                               "PalmDeskTop."));
         QVERIFY(tips.contains("Tips:\nMost of Palm e-Book reader need only CR or LF to presents a line-breaks, so you "

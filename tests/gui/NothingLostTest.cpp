@@ -1,7 +1,7 @@
 // The window loses nothing either: it asks before an output replaces a file its task does not make,
 // a merge of an empty list writes nothing, a source is deleted only when its book holds all of it,
 // a book waiting in the install queue is never replaced, and what a task was making goes when the
-// window does.
+// window does; a damaged storage database writes nothing.
 #include "GuiTest.h"
 #include "app/PageKit.h"
 #include "app/RunResults.h"
@@ -116,7 +116,9 @@ private slots:
         o.destination = {DestinationKind::IntoFolder, (dir.path() + "/").toStdString(), -1};
         w->task<MergeTask>().setOptions(o);
         w->BConvertClick();
-        QVERIFY(w.prompter->shown.empty());
+        // Said, not silently ignored.
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY(w.prompter->shown[0].text.startsWith(QStringLiteral("Add files to the list first")));
         QCOMPARE(readFile(package), QByteArray("the user's package"));
     }
 
@@ -265,6 +267,33 @@ private slots:
         }
         qputenv("TMPDIR", oldTmp);
         qputenv("FOLIDEX_REGISTRY", oldRegistry);
+    }
+
+    // A storage database with a record outside the file holds no whole stored file: its row fails
+    // naming it and what is wrong, and the file of the stored name stays as it was, even after Yes.
+    void aDamagedStorageDatabaseFailsAndReplacesNothing() {
+        QTemporaryDir dir;
+        std::string stored = buildStorageDatabase(std::string(50000, 'x'), "kept.bin", 0);
+        putBE(stored, kRecordListOffset + RecordEntry::Size, 0x20000, 4); // record 1 past the end
+        const QString path = writeFile(dir, "damaged.pdb", QByteArray(stored.data(), qsizetype(stored.size())));
+        const QString kept = writeFile(dir, "kept.bin", "the user's own");
+        Window w;
+        w->sourceList().AddF(path);
+        w.press(SkinBinary);
+        w.release(SkinBinary);
+        get<QRadioButton>(*w, "p30r2")->setChecked(true);
+        w->BNextClick();
+        w->task<UnstoreTask>().setOptions({(dir.path() + "/").toStdString()});
+        w.prompter->answers = {true, false}; // Yes to any question of replacing, No to clearing the list
+        w->BConvertClick();
+        const ShownBox& results = w.prompter->shown.back();
+        QCOMPARE(results.kind, PromptKind::Error);
+        QCOMPARE(results.rows.size(), std::size_t(1));
+        QCOMPARE(results.rows[0].outcome, RowOutcome::Failed);
+        QVERIFY2(results.rows[0].text.contains("\"" + path + "\" is not a whole Palm database: record 1 lies outside"),
+                 qPrintable(results.rows[0].text));
+        QCOMPARE(readFile(kept), QByteArray("the user's own"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 };
 

@@ -35,13 +35,14 @@ TEST(UnstoreFiles, BatchOverMixedEntries) {
     EXPECT_NE(stopped.failure()->message.find(dir.path() + "missing/a.txt"), std::string::npos)
         << stopped.failure()->message;
     EXPECT_FALSE(stopped.closing);
-    EXPECT_EQ(host.notices, std::vector<std::string>{"a.txt"});
+    // No box for each file as it comes out: the results name each output.
+    EXPECT_TRUE(host.notices.empty());
 
     RecordingHost again;
     const std::string out = dir.path() + "out";
     std::filesystem::create_directories(out);
     const TaskReport done = unstoreFiles(unstoreTo(out, {a, caps, prc, book, dir.file("gone.pdb")}), again);
-    EXPECT_EQ(again.notices, (std::vector<std::string>{"a.txt", std::string(32, 'N')}));
+    EXPECT_TRUE(again.notices.empty());
     // The folder is taken with a separator after it.
     EXPECT_EQ(done.outputs(), (std::vector<std::string>{out + "/a.txt", out + "/" + std::string(32, 'N')}));
     EXPECT_EQ(readAll(out + "/a.txt"), "alpha");
@@ -91,8 +92,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         std::string name;  // the output's name in the target folder
         std::string bytes; // its content
     };
-    Bytes pastEnd = buildStorageDatabase("abc", "late.bin", 0);
-    putBE(pastEnd, 78, 5000, 4);
     const Case cases[] = {
         {"separators", buildStorageDatabase("1", "../../escape", 0), ".._.._escape", "1"},
         // A name that names no file of its own gives way to the database's name.
@@ -100,9 +99,6 @@ TEST(UnstoreFiles, StoredNamesAndOffsets) {
         {"empty name", buildStorageDatabase("3", "", 0), "db", "3"},
         {"blank name", buildStorageDatabase("3", "   ", 0), "db", "3"},
         {"spaces and controls trimmed", buildStorageDatabase("4", " \x01 name.txt \x02", 0), "name.txt", "4"},
-        {"record 0 past the end", pastEnd, "late.bin", ""},
-        {"cut short before record 0's offset", makeDatabase("short.bin", "FileZerk", {}).substr(0, 70), "short.bin",
-         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

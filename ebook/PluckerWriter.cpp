@@ -352,6 +352,9 @@ private:
         for (const Inline& i : list) {
             switch (i.kind) {
             case Inline::Kind::Text: {
+                // Many runs make a long paragraph too: it goes on in another before it outgrows a record.
+                if (w.out.size() > kParagraphMax && !w.linked && !m_inCell)
+                    continueParagraph(w, i.style);
                 const bool link = !i.link.empty() && beginLink(w, i.link);
                 setFont(w, fontOf(i.style, w.baseFont));
                 setToggles(w, i.style);

@@ -234,6 +234,41 @@ TEST(PluckerWriter, LongPagesGoOnInContinuedRecordsWithinTheViewersSizes) {
     }
 }
 
+// A paragraph of very many runs, or of one run of a hundred thousand letters, is cut into
+// paragraphs a record holds.
+TEST(PluckerWriter, NoParagraphOutgrowsARecord) {
+    RichBook book;
+    RichChapter chapter;
+    chapter.id = "c";
+    Block many;
+    for (int i = 0; i < 20000; ++i)
+        many.inlines.push_back(textInline("word ", i % 2 ? inline_style::Italic : inline_style::Bold));
+    chapter.blocks.push_back(many);
+    chapter.blocks.push_back(paragraph({textInline(std::string(100'000, 'x') + "\u00e9")}));
+    book.chapters.push_back(chapter);
+    for (const bool zlib : {true, false}) {
+        PluckerBookOptions options;
+        options.zlib = zlib;
+        MemoryDatabaseSink sink;
+        writePluckerDatabase(book, "Long", options, sink);
+        const PalmDatabaseView db(sink.db);
+        std::size_t text = 0;
+        for (std::size_t i = 1; i < db.recordCount(); ++i) {
+            const ByteReader r(db.record(i));
+            if (r.u8(6) > 1)
+                continue; // not a text record
+            std::size_t sum = 0;
+            for (std::size_t p = 0; p < r.u16(2); ++p) {
+                EXPECT_LE(r.u16(8 + 4 * p), 16384u) << i << " " << p;
+                sum += r.u16(8 + 4 * p);
+            }
+            EXPECT_EQ(sum, r.u16(4)) << i;
+            text += sum;
+        }
+        EXPECT_GT(text, 200'000u);
+    }
+}
+
 TEST(PluckerWriter, ReadBackByCalibreWithTheSameWords) {
     if (!cli::have("ebook-convert"))
         GTEST_SKIP() << "calibre's ebook-convert is not installed";

@@ -578,8 +578,9 @@ TEST(NothingLost, ASourceTooLargeForABookIsRefusedBeforeItIsRead) {
 #endif
 #endif
 
-// Memory running out while a file is read is an error that names the file; a header needs none of
-// the rest of the file. (Extract and merge read a database in bounded pieces and do not run out.)
+// Memory running out while a file is read is an error that names the file; a header and a record
+// list need none of the rest of the file. (Extract and merge read a database in bounded pieces and do
+// not run out.)
 TEST(NothingLost, MemoryRunningOutNamesTheFile) {
 #ifdef FOLIDEX_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
@@ -594,7 +595,6 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
     fs::create_directories(out);
     const std::vector<std::vector<std::string>> commands = {
         {"ebook", "--out-dir", out, big},
-        {"dump", book},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0]);
@@ -608,16 +608,20 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
         });
         EXPECT_EQ(failure, "");
     }
-    // A header is shown and edited from the file's first bytes, however big the file is.
+    // A header is shown and edited, and a record list dumped, from the file's first bytes, however big
+    // the file is.
     const std::string failure = inChild([&]() -> std::string {
         const struct rlimit limit { std::uint64_t{1} << 30, std::uint64_t{1} << 30 };
         ::setrlimit(RLIMIT_AS, &limit);
         const Outcome shown = command({"info", book});
         const Outcome edited = command({"info", book, "--title", "Big"});
+        const Outcome dumped = command({"dump", book});
         if (shown.status != 0 || !contains(shown.out, "Book"))
             return "info: status " + std::to_string(shown.status) + ": " + shown.err;
         if (edited.status != 0)
             return "info --title: status " + std::to_string(edited.status) + ": " + edited.err;
+        if (dumped.status != 0 || !contains(dumped.out, "Text records:       1 to 1"))
+            return "dump: status " + std::to_string(dumped.status) + ": " + dumped.err;
         return "";
     });
     EXPECT_EQ(failure, "");

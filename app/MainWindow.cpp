@@ -20,6 +20,7 @@
 #include "core/Version.h"
 #include "palmdesktop/PalmDesktop.h"
 #include "platform/Cleanup.h"
+#include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Leftovers.h"
 
@@ -469,6 +470,7 @@ TaskSetup MainWindow::runSetup() const {
     s.installQueue = m_install.get();
     s.onFailure = FailurePolicy::StopTask;
     s.codePage = m_codePage.name();
+    s.codePageChosen = codePageChosen(m_codePage.chosen());
     return s;
 }
 

@@ -26,6 +26,9 @@ ResultRow rowOf(const EntryReport& e, const QString& queuedFor) {
                                    ? QStringLiteral("Queued at %1").arg(output)
                                    : QStringLiteral("Queued for %1 at the next HotSync (%2)").arg(queuedFor, output))
                             : QStringLiteral("Written to %1").arg(output);
+        if (!e.kind.empty()) {
+            row.text += QStringLiteral(" as ") + QString::fromStdString(e.kind);
+        }
         if (const std::size_t n = e.charactersWithoutForm; n > 0) {
             row.text += QStringLiteral("; %1 %2 no form in the code page and became \"?\"")
                             .arg(n)

@@ -93,15 +93,20 @@ void BM_ExportStages(benchmark::State& state) {
     ExtractOptions utf8;
     utf8.encoding = TextEncoding::Utf8;
     const Book book = extractedBook(file, utf8, "CP1252");
-    const ExportBook shaped = prepareExport(book, {"War and Peace", 0, "CP1252"});
+    const ExportHeader header{"War and Peace", 0, "CP1252"};
+    RichBook shaped;
+    shapePlainBook(book, header, false, shaped);
     for (auto _ : state) {
         switch (state.range(0)) {
         case 0:
             benchmark::DoNotOptimize(extractedBook(file, utf8, "CP1252"));
             break;
-        case 1:
-            benchmark::DoNotOptimize(prepareExport(book, {"War and Peace", 0, "CP1252"}));
+        case 1: {
+            RichBook again;
+            shapePlainBook(book, header, false, again);
+            benchmark::DoNotOptimize(again);
             break;
+        }
         default:
             benchmark::DoNotOptimize(writeEpub(shaped));
         }

@@ -21,6 +21,7 @@ void completeSetup(TaskSetup& setup) {
     setup.runDate = runDate(SystemClock());
     setup.installQueue = &g_installQueue;
     setup.onFailure = FailurePolicy::NextEntry;
+    setup.codePageChosen = codePageChosen(setup.codePage);
     setup.codePage = deviceCodePage(setup.codePage);
 }
 

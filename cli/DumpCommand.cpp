@@ -1,5 +1,6 @@
 // folidex-cli dump FILE: the header fields and the kind they name, the record list and, for a DOC or
-// TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its header.
+// TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its
+// header; for every book the retrieval reads, what its reader finds in it.
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -11,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/InputFile.h"
 #include "task/TaskOutputs.h"
+#include "transfer/BookReaders.h"
 #include "transfer/ZtxtBook.h"
 
 #include <CLI/CLI.hpp>
@@ -67,9 +69,60 @@ std::string hex(std::uint32_t v, int digits) {
     return buf;
 }
 
+// What a reader hands on of a book, counted as it comes.
+struct BookOutline final : RichBookSink {
+    BookDescription description;
+    std::size_t chapters = 0;
+    std::size_t titled = 0;
+    std::size_t pictures = 0;
+    std::size_t notes = 0;
+    std::size_t entries = 0;
+    void describe(const BookDescription& d) override { description = d; }
+    void chapter(RichChapter c) override {
+        ++chapters;
+        titled += !c.title.empty();
+    }
+    void picture(RichPicture) override { ++pictures; }
+    void finish(std::vector<RichNote> n, std::vector<NavigationEntry> navigation) override {
+        notes = n.size();
+        entries = navigation.empty() ? titled : navigation.size();
+    }
+};
+
+// The largest database whose book dump reads: reading takes memory in proportion to the book, and the
+// rest of dump none, whatever the file's size. A larger book is named and left to extract.
+constexpr std::uint64_t kDumpBookMost = std::uint64_t{64} << 20;
+
+void dumpBook(const std::string& path, std::uint64_t size, const BookKindReader& reader, const std::string& codePage,
+              std::ostream& out) {
+    if (size > kDumpBookMost) {
+        out << "Book:               not read: the database is " << (size >> 20)
+            << " MB, and dump reads books of at most " << (kDumpBookMost >> 20) << " MB (extract reads it)\n";
+        return;
+    }
+    BookReading reading;
+    reading.codePage = codePage;
+    BookOutline book;
+    try {
+        reader.read(InputFile(path), reading, book);
+    } catch (const FormatError& e) {
+        out << "Book:               cannot be read: " << e.what() << '\n';
+        return;
+    }
+    out << "Book:               \"" << book.description.title << '"';
+    if (!book.description.author.empty())
+        out << " by " << book.description.author;
+    out << ", language " << book.description.language << '\n';
+    out << "  Chapters:         " << book.chapters << " (" << book.titled << " with a title)\n";
+    out << "  Contents entries: " << book.entries << '\n';
+    out << "  Pictures:         " << book.pictures << '\n';
+    out << "  Notes:            " << book.notes << '\n';
+}
+
 // A file that is no whole database (or no whole book of its kind) fails, saying what keeps it from
 // being one, once what it holds is shown where it has a header. Only the header, the record list,
-// the start of record 0 and the bookmark records are read, whatever the file's size.
+// the start of record 0 and the bookmark records are read, whatever the file's size; the book itself
+// only up to kDumpBookMost.
 void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
     const InputFile file(path);
     const Bytes head = readDatabaseHead(file);
@@ -180,6 +233,8 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
     }
     if (fault)
         throw folidex::Error(fault.about(path));
+    if (const BookKindReader* reader = bookKindReader(format); reader && encrypted.empty())
+        dumpBook(path, file.size(), *reader, codePage, out);
 }
 
 } // namespace

@@ -74,7 +74,8 @@ TaskReport runEbook(EbookCommand& o, CliStreams& streams, TaskHost& host) {
 void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<EbookCommand>();
     CLI::App* cmd =
-        app.add_subcommand("ebook", "Make Palm DOC e-books from text, HTML, documents, EPUB books and directories");
+        app.add_subcommand("ebook", "Make Palm DOC, zTXT or Plucker e-books from text, HTML, documents, EPUB books and "
+                                    "directories");
     // A missing source is that entry's failure, not a usage error: the others are still converted.
     cmd->add_option("PATH", o->request.sources,
                     "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, and "
@@ -110,6 +111,15 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     addChoice(cmd, "--compression", c.compression,
               "standard (default): the usual encoder; best: the smallest records the format allows, a few per "
               "cent smaller, at about a quarter of the speed");
+    addChoice(cmd, "--format", c.format,
+              "The kind of book: doc (default): a DOC e-book, its text and bookmarks; ztxt: a zTXT book, "
+              "zlib-compressed (a fifth smaller than best), its bookmarks' names up to 19 bytes; plucker: a "
+              "Plucker book of pages with styles, links, tables and pictures (HTML and EPUB sources keep "
+              "theirs), the contents as its home page");
+    addChoice(cmd, "--device", c.device,
+              "The handheld a Plucker book's pictures are made for: mono, grey4, grey (160 x 160, 1, 2 or 4-bit "
+              "grey), colour256 (160 x 160, the 256-colour palette), colour (default; 160 x 160, 16-bit), "
+              "hires (320 x 320, 16-bit)");
     addOffFlag(cmd, "--keep-tags", c.removeHtmlTags, "Keep HTML tags");
     addOffFlag(cmd, "--keep-single-breaks", c.ignoreSingleLineBreaks, "Keep blank lines (runs of line breaks)");
     addOffFlag(cmd, "--no-auto-title", c.titleFromText, "Title from the file name, not from the text");

@@ -3,6 +3,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/ExtractText.h"
@@ -37,8 +38,9 @@ TaskReport runExtract(ExtractCommand& o, TaskHost& host) {
 void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<ExtractCommand>();
     ExtractOptions& options = o->request.options;
-    CLI::App* cmd = app.add_subcommand(
-        "extract", "Turn DOC, TealDoc and zTXT books back into text files (NAME.pdb.txt), EPUB books or HTML pages");
+    CLI::App* cmd =
+        app.add_subcommand("extract", "Turn handheld books (" + readableBookKinds() +
+                                          ") back into text files (NAME.pdb.txt), EPUB books or HTML pages");
     cmd->add_option("--out-dir", options.saveTo, "Write the text files into DIR (default: the current folder)");
     cmd->add_flag("--use-title", options.titleAsFileName, "Name each text file after the e-book's title, not its file");
     cmd->add_flag("--complete-crlf", options.completeLineEnds, "Complete line ends to CR LF");
@@ -60,12 +62,14 @@ void addExtractCommand(CLI::App& app, CliStreams& streams, int& status) {
     addChoice(cmd, "--format", options.format,
               "What each book becomes: text (default): its text file NAME.pdb.txt; epub: an EPUB 3 book NAME.epub; "
               "html: one HTML page NAME.html, with a contents list (both in UTF-8, chapters from the bookmarks)");
-    cmd->add_flag("--strip-tags", options.stripTags,
-                  "Take TealDoc's tags (<HEADER>, <BOOKMARK>, <LINK>, ...) out of the text; a <BOOKMARK> tag becomes a "
-                  "bookmark");
+    cmd->add_flag(
+        "--strip-tags", options.stripTags,
+        "Take TealDoc's tags (<HEADER>, <BOOKMARK>, <LINK>, ...) out of the text, a <BOOKMARK> tag becoming a "
+        "bookmark (EPUB and HTML draw them in any DOC book, as they do in a TealDoc book)");
     cmd->add_flag("-r,--recursive", o->request.walkFolders,
-                  "Walk each folder given: every .pdb and .prc below it, each output in the same folder below "
-                  "--out-dir; other kinds of database are named and passed over, and a summary ends the run");
+                  "Walk each folder given: every Palm database below it (by its bytes, whatever its name) and every "
+                  ".pdb and .prc, each output in the same folder below --out-dir; other kinds of database are named "
+                  "and passed over, and a summary ends the run");
     cmd->add_option("PDB", o->request.sources, "Books (.pdb, .prc), and with -r folders")->required();
     addForce(cmd, o->force);
     cmd->callback([o, &streams, &status] {

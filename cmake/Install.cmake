@@ -109,12 +109,22 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window is laid out for these faces. libzip is loaded on first use (platform/), so no link shows
-# it either: its package is the one that holds the library the build would have linked.
-folidex_package_of(libzip_package "${FOLIDEX_LIBZIP_FILE}" libzip4)
-# libmobi likewise (MobiPocket books).
-folidex_package_of(libmobi_package "${FOLIDEX_LIBMOBI_FILE}" libmobi0)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${libzip_package}, ${libmobi_package}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
+# The window is laid out for these faces. The libraries loaded on first use (platform/: libzip,
+# libmobi, the picture libraries) show in no link either: their packages are those that hold the
+# libraries the build would have linked.
+set(on_demand_packages)
+get_property(on_demand_files GLOBAL PROPERTY FOLIDEX_ON_DEMAND_FILES)
+foreach(file ${on_demand_files})
+    folidex_package_of(package "${file}" "")
+    if(package)
+        list(APPEND on_demand_packages ${package})
+    endif()
+endforeach()
+if(NOT on_demand_packages)
+    set(on_demand_packages libzip4 libmobi0)
+endif()
+list(JOIN on_demand_packages ", " on_demand_depends)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${on_demand_depends}, qt6-qpa-plugins, fonts-liberation2, fonts-urw-base35")
 # .doc, .docx, .odt, .rtf and .wpd import runs LibreOffice Writer headless.
 # The Nautilus commands are an extension that nautilus-python loads (GNOME is Debian's default
 # desktop); Caja reads the file-manager actions only through caja-actions, which would pull in Caja.

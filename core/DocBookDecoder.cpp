@@ -172,7 +172,7 @@ private:
 
 // A chunk of records is what one thread decodes in one go, and the text of one is handed over at
 // once: long enough that handing it over costs nothing next to decoding it.
-constexpr std::size_t kChunkRecords = 16;
+constexpr std::size_t kChunkRecords = 32;
 // Fewer records are decoded on the calling thread alone.
 constexpr std::size_t kParallelFrom = 2 * kChunkRecords;
 // Past this, writing the text takes longer than decoding it.
@@ -237,6 +237,7 @@ public:
           m_chunks((records.last + kChunkRecords - 1) / kChunkRecords) {}
 
     void run(unsigned threads) {
+        m_claimedAt.resize(threads + 1);
         std::vector<std::thread> workers;
         try {
             for (unsigned i = 1; i < threads && i < m_chunks; ++i)
@@ -270,6 +271,7 @@ private:
         try {
             while (!m_stopped && m_claimed < m_chunks) {
                 const std::size_t k = m_claimed++;
+                claimedAt(k) = std::chrono::steady_clock::now();
                 lock.unlock();
                 const auto start = std::chrono::steady_clock::now();
                 decodeChunk(k, chunk);
@@ -299,10 +301,10 @@ private:
 
     // Waits, the lock held, until chunk k's turn has come and nobody hands a chunk over, or the
     // turn has passed it. Meanwhile the calling thread calls the hook, and when the chunk whose turn
-    // it is does not come within about two chunks' time (its thread may not run for milliseconds on
-    // a busy machine), decodes it itself and hands it over; the late copy is then dropped.
+    // it is has not come four chunks' time after its thread took it (that thread may not run for
+    // milliseconds on a busy machine), decodes it itself and hands it over; the late copy is then
+    // dropped.
     void waitForTurn(std::size_t k, bool calling, DecodedChunk& spare, std::unique_lock<std::mutex>& lock) {
-        bool waited = false;
         while (!m_stopped && (m_turn < k || m_handing)) {
             if (!calling) {
                 m_turnPassed.wait(lock);
@@ -311,20 +313,26 @@ private:
             yieldUnlocked(lock);
             if (m_stopped || !(m_turn < k || m_handing))
                 break;
-            if (waited && !m_handing && m_turn < k) {
-                const std::size_t next = m_turn;
-                m_handing = true;
-                lock.unlock();
-                decodeChunk(next, spare);
-                lock.lock();
-                handOverTurn(next, spare, calling, lock);
-                waited = false;
+            if (m_handing) {
+                m_turnPassed.wait(lock);
                 continue;
             }
-            m_turnPassed.wait_for(lock, 2 * m_chunkTime);
-            waited = true;
+            const auto due = claimedAt(m_turn) + 4 * m_chunkTime;
+            if (std::chrono::steady_clock::now() < due) {
+                m_turnPassed.wait_until(lock, due);
+                continue;
+            }
+            const std::size_t next = m_turn;
+            m_handing = true;
+            lock.unlock();
+            decodeChunk(next, spare);
+            lock.lock();
+            handOverTurn(next, spare, calling, lock);
         }
     }
+
+    // When chunk k, taken and not yet handed over, was taken: no more chunks than threads are.
+    std::chrono::steady_clock::time_point& claimedAt(std::size_t k) { return m_claimedAt[k % m_claimedAt.size()]; }
 
     // Hands chunk k over, its turn taken (m_handing set), with the lock released meanwhile.
     void handOverTurn(std::size_t k, const DecodedChunk& done, bool calling, std::unique_lock<std::mutex>& lock) {
@@ -462,6 +470,7 @@ private:
     std::exception_ptr m_error;
 
     std::chrono::steady_clock::duration m_chunkTime = std::chrono::milliseconds(1); // the calling thread's last
+    std::vector<std::chrono::steady_clock::time_point> m_claimedAt;
     // Only the thread whose turn it is touches these.
     Bytes m_pending;
     Bytes m_history;

@@ -121,11 +121,7 @@ void WriteDocDatabase(std::string_view text, std::string_view title, const DocBo
 
 Bytes BuildDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
                        const RecordProgress& progress) {
-    struct Whole : DocDatabaseSink {
-        Bytes db;
-        void write(std::string_view bytes) override { db.append(bytes); }
-        void overwrite(std::size_t offset, std::string_view bytes) override { db.replace(offset, bytes.size(), bytes); }
-    } whole;
+    MemoryDatabaseSink whole;
     // Room for what even poorly compressible text gives (random bytes grow by a quarter), so the
     // buffer is never copied into a larger one; pages never written cost no memory.
     const std::size_t length = text.size();

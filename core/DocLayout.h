@@ -92,6 +92,13 @@ public:
     virtual void overwrite(std::size_t offset, std::string_view bytes) = 0;
 };
 
+// The whole database in memory.
+struct MemoryDatabaseSink final : DocDatabaseSink {
+    Bytes db;
+    void write(std::string_view bytes) override { db.append(bytes); }
+    void overwrite(std::size_t offset, std::string_view bytes) override { db.replace(offset, bytes.size(), bytes); }
+};
+
 // The same book as BuildDocDatabase, handed to sink as it is made, so that no copy of the whole
 // book is held beside the text. The same errors, thrown before anything is written.
 void WriteDocDatabase(std::string_view text, std::string_view title, const DocBookOptions& options,
@@ -124,7 +131,9 @@ void WriteDocDatabase(std::string_view text, std::string_view title, const DocBo
 // them: yield(n) stands for the n nominal yields passed since the previous call. It is called at the
 // start of each record, after every stretch of at most kDecodeYieldBytes bytes of a long record, and
 // once at the end for the last tokens, so the n of all calls add up to the records plus the tokens.
-// It is called on the thread that decodes. A null hook costs nothing.
+// It is called on the thread that called the decoder; decoding on several threads, it is called
+// with the records and tokens of the chunks written since its last call (at least once a chunk of
+// 32 records while that thread waits or writes). A null hook costs nothing.
 class DecodeYield {
 public:
     virtual ~DecodeYield() = default;
@@ -160,8 +169,11 @@ public:
 constexpr std::size_t kDocTextPiece = 128 * 1024;
 
 // The text that DecodeDocBook gives for the whole file, handed to sink in pieces of at least piece
-// bytes (the last one shorter), with the same calls of the hook, all on the calling thread. The
-// records are decoded on up to `threads` threads counting the calling one (0: one per processor).
+// bytes (the last one shorter). The records are decoded on up to `threads` threads counting the
+// calling one (0: one per processor); on one, the hook and the sink are called as by the whole form,
+// on the calling thread; on several, the sink is called by the thread that decoded the piece, one
+// call at a time and in order, and the hook by the calling thread (see DecodeYield). An exception
+// from either stops the other threads and leaves once they are joined.
 void DecodeDocBook(DocFileBytes& file, DocTextSink& sink, DecodeYield* hook = nullptr,
                    std::size_t piece = kDocTextPiece, unsigned threads = 1);
 

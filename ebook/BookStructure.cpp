@@ -106,15 +106,16 @@ bool isLineBreak(char c) {
 
 } // namespace
 
-void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage) {
+void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage,
+                std::size_t width) {
     const bool utf8 = isUtf8CodePage(codePage);
     const std::vector<Line> lines = linesOf(text, utf8);
 
     std::vector<std::size_t> lengths;
-    for (const Line& l : lines)
-        if (!l.blank)
-            lengths.push_back(l.length);
-    std::size_t width = 0;
+    if (width == 0)
+        for (const Line& l : lines)
+            if (!l.blank)
+                lengths.push_back(l.length);
     if (!lengths.empty()) {
         const std::size_t at = lengths.size() * 9 / 10;
         std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(at), lengths.end());
@@ -316,7 +317,8 @@ std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string&
     return marks;
 }
 
-void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage) {
+void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage,
+                     std::size_t nameMax) {
     settleBookmarks(marks, text);
     for (Bookmark& m : marks) {
         std::string_view from = m.name;
@@ -326,8 +328,8 @@ void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::s
                                std::min<std::size_t>(end == std::string_view::npos ? text.size() : end, m.offset + 64) -
                                    m.offset);
         }
-        std::string name = collapsedBlanks(from, 4 * kDocBookmarkNameMax);
-        name.resize(characterSafeLength(name, kDocBookmarkNameMax, codePage));
+        std::string name = collapsedBlanks(from, 4 * nameMax);
+        name.resize(characterSafeLength(name, nameMax, codePage));
         m.name = std::move(name);
     }
 }

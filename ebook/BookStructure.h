@@ -5,6 +5,7 @@
 // bookmarks it is given to the same place.
 #include "core/Book.h"
 #include "core/Bytes.h"
+#include "core/DocLayout.h"
 
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ namespace folidex {
 // capital letter (after opening quotes). A block of two or more lines that are all shorter than three
 // quarters of W (verse, a list, an address) keeps its lines. With collapseBreaks, every run of line breaks becomes its
 // first byte afterwards (the "ignore single line breaks" rule, which needs the blank lines until now). marks: offsets
-// into text, carried along.
-void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage);
+// into text, carried along. width, when not 0, is taken for W (a part of a longer text takes the whole's).
+void reflowText(Bytes& text, std::vector<Bookmark>* marks, bool collapseBreaks, std::string_view codePage,
+                std::size_t width = 0);
 
 // Why pattern cannot be used as an extended regular expression ("it is no extended regular
 // expression (missing ): (x)", "it refers back to a group (\1), ..."); "" when it can. A pattern is
@@ -36,9 +38,10 @@ std::string patternError(const std::string& pattern);
 // naming the pattern and the reason when it cannot be used.
 std::vector<Bookmark> patternBookmarks(std::string_view text, const std::string& pattern, std::string_view codePage);
 
-// Bookmarks as a DOC e-book stores them: each at the first character of its line (settleBookmarks),
-// named by its name with its white space made single spaces, or when that is empty by the start of
-// its line, cut to at most 15 bytes on a character boundary of codePage.
-void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage);
+// Bookmarks as a book stores them: each at the first character of its line (settleBookmarks), named
+// by its name with its white space made single spaces, or when that is empty by the start of its
+// line, cut to at most nameMax bytes (a DOC e-book's 15) on a character boundary of codePage.
+void finishBookmarks(std::vector<Bookmark>& marks, std::string_view text, std::string_view codePage,
+                     std::size_t nameMax = kDocBookmarkNameMax);
 
 } // namespace folidex

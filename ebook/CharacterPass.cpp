@@ -360,8 +360,15 @@ void CharacterPass::tag() {
     m_pos = markup.end;
     if (markup.kind == HtmlTag::Kind::Text)
         put('<');
-    else if (markup.kind != HtmlTag::Kind::Skipped)
-        element(lowerTagName(markup.name, 12), markup.kind == HtmlTag::Kind::End, markup.selfClosing);
+    else if (markup.kind != HtmlTag::Kind::Skipped) {
+        // The names the pass knows are short: lowered on the stack, a longer one is none of them.
+        char name[12] = {};
+        const std::size_t length = std::min(markup.name.size(), sizeof name);
+        for (std::size_t i = 0; i < length; ++i)
+            name[i] = static_cast<char>(lower(static_cast<unsigned char>(markup.name[i])));
+        element(markup.name.size() <= sizeof name ? std::string_view(name, length) : std::string_view(),
+                markup.kind == HtmlTag::Kind::End, markup.selfClosing);
+    }
 }
 
 void CharacterPass::element(std::string_view name, bool end, bool selfClosing) {

@@ -2,12 +2,15 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
+#include "core/ZtxtLayout.h"
 #include "ebook/BookStructure.h"
 #include "ebook/CharacterPass.h"
 #include "ebook/ChineseConvert.h"
 #include "ebook/EntityTable.h"
+#include "ebook/PluckerWriter.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "platform/SmallestDeflate.h"
 
 #include <utility>
 
@@ -60,11 +63,92 @@ std::string finalTitle(std::string_view title, TitleList& titles, bool utf8) {
 
 namespace {
 
+// The longest name of a chapter in a Plucker book's contents.
+constexpr std::size_t kContentsNameMax = 63;
+
+// Counts what reaches the sink: an error before anything did is the source's, and names it.
+class WatchedSink final : public DocDatabaseSink {
+public:
+    explicit WatchedSink(DocDatabaseSink& sink) : m_sink(sink) {}
+    void write(std::string_view bytes) override {
+        m_written = true;
+        m_sink.write(bytes);
+    }
+    void overwrite(std::size_t offset, std::string_view bytes) override { m_sink.overwrite(offset, bytes); }
+    bool written() const { return m_written; }
+
+private:
+    DocDatabaseSink& m_sink;
+    bool m_written = false;
+};
+
+// A zTXT or Plucker book of the finished text and its bookmarks.
+void writeHandheldBook(std::string_view text, const std::string& title, std::vector<Bookmark> marks,
+                       const ConversionOptions& options, const std::string& codePage, std::int32_t runDate,
+                       const std::string& sourcePath, DocDatabaseSink& sink, const RecordProgress& progress) {
+    WatchedSink watched(sink);
+    try {
+        if (options.format == EbookFormat::Ztxt) {
+            ZtxtBookOptions layout;
+            layout.backup = options.backup;
+            layout.runDate = runDate;
+            layout.bookmarks = std::move(marks);
+            if (options.compression == DocCompression::Smallest)
+                layout.deflate = deflateSmallest;
+            writeZtxtDatabase(text, title, layout, watched, progress);
+            return;
+        }
+        Book plain;
+        plain.text = Bytes(text);
+        plain.bookmarks = std::move(marks);
+        PluckerBookOptions layout;
+        layout.device = options.device;
+        layout.backup = options.backup;
+        layout.runDate = runDate;
+        layout.codePage = codePage;
+        writePluckerDatabase(plainRichBook(plain, title, codePage), pluckerName(title), layout, watched, progress);
+    } catch (const Error& e) {
+        if (watched.written())
+            throw;
+        throw Error("Cannot convert \"" + sourcePath + "\": " + e.what());
+    }
+}
+
+// A rich source as a Plucker book: titled by its own title or its file name, as any book.
+void writeRichPlucker(const EbookSource& source, const ConversionOptions& options, TitleList& titles,
+                      std::int32_t runDate, const std::string& codePage, DocDatabaseSink& sink,
+                      const RecordProgress& progress) {
+    const bool utf8 = isUtf8CodePage(codePage);
+    std::string title =
+        hostToDevice(trimBlankBytes(source.title ? *source.title : titleFromFileName(source.path)), codePage).text;
+    title = finalTitle(title, titles, utf8);
+    PluckerBookOptions layout;
+    layout.device = options.device;
+    layout.backup = options.backup;
+    layout.runDate = runDate;
+    layout.codePage = codePage;
+    WatchedSink watched(sink);
+    try {
+        const PluckerResult result = writePluckerDatabase(*source.rich, pluckerName(title), layout, watched, progress);
+        if (source.withoutForm)
+            *source.withoutForm += result.withoutForm;
+    } catch (const Error& e) {
+        if (watched.written())
+            throw;
+        throw Error("Cannot convert \"" + source.path + "\": " + e.what());
+    }
+}
+
 // The book into one buffer, or into sink when one is given.
 Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleList& titles, std::int32_t runDate,
                     const RecordProgress& progress, DocDatabaseSink* sink) {
     const std::string codePage = source.codePage.empty() ? deviceCodePage() : source.codePage;
     const bool utf8 = isUtf8CodePage(codePage);
+    if (source.rich && options.format == EbookFormat::Plucker) {
+        MemoryDatabaseSink whole;
+        writeRichPlucker(source, options, titles, runDate, codePage, sink ? *sink : whole, progress);
+        return std::move(whole.db);
+    }
     Bytes& text = source.text;
     std::string title;
 
@@ -138,7 +222,11 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
             throw Error("Cannot convert \"" + source.path + "\": " + e.what());
         }
     }
-    finishBookmarks(marks, text, codePage);
+    // A zTXT bookmark's title takes 19 bytes; a Plucker book's contents show its chapters' names.
+    finishBookmarks(marks, text, codePage,
+                    options.format == EbookFormat::Ztxt      ? kZtxtNameMax
+                    : options.format == EbookFormat::Plucker ? kContentsNameMax
+                                                             : kDocBookmarkNameMax);
 
     if (options.chinese != ChineseConversion::None) {
         convertChinese(text, options.chinese);
@@ -146,6 +234,13 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
         title.resize(doubleByteSafeLength(title, kTitleMax));
         for (Bookmark& m : marks)
             convertChinese(m.name, options.chinese);
+    }
+
+    if (options.format != EbookFormat::Doc) {
+        MemoryDatabaseSink whole;
+        writeHandheldBook(text, title, std::move(marks), options, codePage, runDate, source.path, sink ? *sink : whole,
+                          progress);
+        return std::move(whole.db);
     }
 
     DocBookOptions layout;

@@ -3,6 +3,7 @@
 // title, converted between BIG5 and GB2312 when asked, cut into records, compressed and laid out.
 #include "core/Bytes.h"
 #include "core/DocLayout.h"
+#include "core/RichBook.h"
 #include "ebook/EbookOptions.h"
 #include "ebook/SourceText.h"
 #include "ebook/TitleList.h"
@@ -39,6 +40,10 @@ struct EbookSource {
     // When set, the bytes are this file's, already in the code page, read where they lie (text is
     // empty): a large source is never copied whole into memory.
     std::shared_ptr<const MappedFile> mapped = nullptr;
+    // The source as a rich book (an HTML page's or an EPUB book's chapters, styles, links and
+    // pictures) where the book made takes one (a Plucker book); text is then empty, and the title
+    // comes from title or the file name.
+    std::shared_ptr<const RichBook> rich = nullptr;
 };
 
 // The database of the e-book. Its title is settled against titles (made unique and added to it); a

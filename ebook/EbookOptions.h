@@ -3,6 +3,7 @@
 #include "core/Choice.h"
 #include "core/DocCompressor.h"
 #include "ebook/ChineseConvert.h"
+#include "ebook/PluckerWriter.h"
 #include "ebook/SourceText.h"
 #include "platform/Files.h"
 #include "task/Task.h"
@@ -66,9 +67,23 @@ template <> struct Choice<BookmarkSource> {
     }};
 };
 
-static_assert(choiceWordsInOrder<LineBreakRemoval>() && choiceWordsInOrder<LineBreakTranslation>() &&
-              choiceWordsInOrder<TabHandling>() && choiceWordsInOrder<SpaceTrim>() &&
-              choiceWordsInOrder<BookmarkSource>());
+// The kind of book made.
+enum class EbookFormat {
+    Doc,     // a DOC e-book: the text and its bookmarks
+    Ztxt,    // a zTXT book: the text zlib-compressed, its bookmarks (and a zTXT source's annotations)
+    Plucker, // a Plucker book: pages with styles, links and pictures, the contents as its home page
+};
+template <> struct Choice<EbookFormat> {
+    static constexpr std::array<ChoiceWord<EbookFormat>, 3> words{{
+        {EbookFormat::Doc, "doc"},
+        {EbookFormat::Ztxt, "ztxt"},
+        {EbookFormat::Plucker, "plucker"},
+    }};
+};
+
+static_assert(choiceWordsInOrder<EbookFormat>() && choiceWordsInOrder<LineBreakRemoval>() &&
+              choiceWordsInOrder<LineBreakTranslation>() && choiceWordsInOrder<TabHandling>() &&
+              choiceWordsInOrder<SpaceTrim>() && choiceWordsInOrder<BookmarkSource>());
 
 // The options of one conversion, with their defaults.
 struct ConversionOptions {
@@ -98,6 +113,9 @@ struct ConversionOptions {
     std::string bookmarkPattern;
     // The lines of each paragraph joined into one (see reflowText), after the other filters.
     bool reflow = false;
+    // The kind of book, and for a Plucker book the handheld its pictures are made for.
+    EbookFormat format = EbookFormat::Doc;
+    HandheldDevice device = HandheldDevice::Colour;
 
     // The character pass runs only when one of these six is set; otherwise the text goes through
     // unfiltered and the other filter options have no effect.

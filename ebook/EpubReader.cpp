@@ -2,10 +2,13 @@
 
 #include "core/ByteText.h"
 #include "core/Error.h"
+#include "ebook/HtmlBook.h"
 #include "ebook/XmlMarkup.h"
 #include "ebook/ZipReader.h"
+#include "platform/Pictures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -260,17 +263,38 @@ std::vector<ContentsEntry> tableOfContents(const ZipReader& archive, const pugi:
     return entries;
 }
 
-} // namespace
+// The package of an EPUB book: its title and author, its spine (encrypted text refused), its table
+// of contents.
+struct EpubPackage {
+    std::string title;
+    std::string author;
+    std::string language;
+    std::map<std::string, std::pair<std::string, std::string>> manifest; // id -> path, media type
+    std::vector<SpineDocument> spine;
+    std::vector<ContentsEntry> contents;
+};
 
-std::vector<std::string> epubRenditions(std::string_view bytes, const std::string& path) {
-    return renditionsOf(ZipReader(bytes, path), path).packages;
+std::string leftOut(const SpineDocument& document, const std::string& path, const std::string& why) {
+    return "Left out " + document.label + " of " + quoted(path) + ": " + why;
 }
 
-EpubBook readEpub(std::string_view bytes, const std::string& path, const std::string& rendition) {
-    const ZipReader archive(bytes, path);
-    const Renditions renditions = renditionsOf(archive, path);
-    const std::string package = rendition.empty() ? renditions.packages.front() : rendition;
+// A spine document's bytes, or nothing with the note of why it is left out added to notes.
+std::optional<std::string> spineDocumentText(const ZipReader& archive, const SpineDocument& document,
+                                             const std::string& path, std::vector<std::string>& notes) {
+    std::string why = document.missing;
+    if (why.empty() && !isTextDocument(document.mediaType))
+        why = "it is not a text document (" + document.mediaType + ")";
+    std::optional<std::string> text;
+    if (why.empty())
+        text = archive.read(document.path, kEpubEntryMax, why);
+    if (!text)
+        notes.push_back(leftOut(document, path, why));
+    return text;
+}
 
+// The package document at package, and the notes of the renditions not read into notes.
+EpubPackage readPackage(const ZipReader& archive, const std::string& path, const Renditions& renditions,
+                        const std::string& package, std::vector<std::string>& notes) {
     std::string why;
     const std::optional<std::string> packageXml = archive.read(package, kEpubEntryMax, why);
     if (!packageXml)
@@ -279,18 +303,20 @@ EpubBook readEpub(std::string_view bytes, const std::string& path, const std::st
     if (!parse(opf, *packageXml, why))
         throw Error("Cannot read " + quoted(path) + ": its package document " + quoted(package) + ": " + why);
 
-    EpubBook book;
+    EpubPackage book;
     // What the container names that no book is made of goes into the notes of its first book.
     if (package == renditions.packages.front())
         for (const auto& [other, type] : renditions.others)
-            book.notes.push_back("Left out " + quoted(other) + " of " + quoted(path) +
-                                 ": the container names it as a rendition of type " + quoted(type) +
-                                 ", which is not read");
-    if (const pugi::xml_node metadata = firstElementNamed(opf, "metadata"))
+            notes.push_back("Left out " + quoted(other) + " of " + quoted(path) +
+                            ": the container names it as a rendition of type " + quoted(type) + ", which is not read");
+    if (const pugi::xml_node metadata = firstElementNamed(opf, "metadata")) {
         book.title = collapsedWhiteSpace(firstElementNamed(metadata, "title").child_value());
+        book.author = collapsedWhiteSpace(firstElementNamed(metadata, "creator").child_value());
+        book.language = collapsedWhiteSpace(firstElementNamed(metadata, "language").child_value());
+    }
 
     const std::string base = folderOf(package);
-    std::map<std::string, std::pair<std::string, std::string>> manifest; // id -> path, media type
+    auto& manifest = book.manifest;
     if (const pugi::xml_node items = firstElementNamed(opf, "manifest")) {
         for (const pugi::xml_node& item : items.children()) {
             if (item.type() == pugi::node_element && equalsIgnoringCase(localName(item.name()), "item"))
@@ -299,7 +325,7 @@ EpubBook readEpub(std::string_view bytes, const std::string& path, const std::st
                                                 std::string(item.attribute("media-type").value())));
         }
     }
-    std::vector<SpineDocument> spine;
+    auto& spine = book.spine;
     if (const pugi::xml_node itemrefs = firstElementNamed(opf, "spine")) {
         for (const pugi::xml_node& itemref : itemrefs.children()) {
             if (itemref.type() != pugi::node_element || !equalsIgnoringCase(localName(itemref.name()), "itemref"))
@@ -324,9 +350,28 @@ EpubBook readEpub(std::string_view bytes, const std::string& path, const std::st
             }))
             throw Error("Cannot convert " + quoted(path) + ": it is protected by DRM (META-INF/encryption.xml " +
                         "encrypts its text, " + quoted(document.path) + "); only books without DRM can be converted");
+    book.contents = tableOfContents(archive, opf, base);
+    return book;
+}
+
+} // namespace
+
+std::vector<std::string> epubRenditions(std::string_view bytes, const std::string& path) {
+    return renditionsOf(ZipReader(bytes, path), path).packages;
+}
+
+EpubBook readEpub(std::string_view bytes, const std::string& path, const std::string& rendition) {
+    const ZipReader archive(bytes, path);
+    const Renditions renditions = renditionsOf(archive, path);
+    const std::string package = rendition.empty() ? renditions.packages.front() : rendition;
+    EpubBook book;
+    const EpubPackage opened = readPackage(archive, path, renditions, package, book.notes);
+    book.title = opened.title;
+    const std::vector<SpineDocument>& spine = opened.spine;
+    std::string why;
 
     // Where each document and each element the table of contents points at starts in the text.
-    const std::vector<ContentsEntry> contents = tableOfContents(archive, opf, base);
+    const std::vector<ContentsEntry>& contents = opened.contents;
     std::map<std::string, std::set<std::string>> wanted; // document -> fragments
     for (const ContentsEntry& entry : contents)
         if (!entry.fragment.empty())
@@ -343,21 +388,12 @@ EpubBook readEpub(std::string_view bytes, const std::string& path, const std::st
     };
     std::size_t read = 0;
     for (const SpineDocument& document : spine) {
-        const auto leaveOut = [&](const std::string& reason) {
-            book.notes.push_back("Left out " + document.label + " of " + quoted(path) + ": " + reason);
-        };
-        if (!document.missing.empty()) {
-            leaveOut(document.missing);
+        const std::optional<std::string> xml = spineDocumentText(archive, document, path, book.notes);
+        if (!xml)
             continue;
-        }
-        if (!isTextDocument(document.mediaType)) {
-            leaveOut("it is not a text document (" + document.mediaType + ")");
-            continue;
-        }
-        const std::optional<std::string> xml = archive.read(document.path, kEpubEntryMax, why);
         pugi::xml_document doc;
-        if (!xml || !parse(doc, *xml, why, kXmlMarkupParse)) {
-            leaveOut(why);
+        if (!parse(doc, *xml, why, kXmlMarkupParse)) {
+            book.notes.push_back(leftOut(document, path, why));
             continue;
         }
         documentStarts.emplace(document.path, book.text.size());
@@ -388,6 +424,112 @@ EpubBook readEpub(std::string_view bytes, const std::string& path, const std::st
         throw Error("Cannot convert " + quoted(path) + ": none of its documents could be read (" + book.notes.front() +
                     ")");
     return book;
+}
+
+namespace {
+
+// An id made of an XML name's characters: letters, digits, "-", "_" and "."; any other byte "_".
+std::string safeId(std::string_view text) {
+    std::string id(text);
+    for (char& c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            c = '_';
+    return id;
+}
+
+// Style sheets together are bounded like a document.
+constexpr std::size_t kStyleSheetsMax = std::size_t{1} << 20;
+
+} // namespace
+
+std::vector<std::string> readEpubRichBook(std::string_view bytes, const std::string& path, RichBookSink& sink,
+                                          const std::string& rendition) {
+    const ZipReader archive(bytes, path);
+    const Renditions renditions = renditionsOf(archive, path);
+    std::vector<std::string> notes;
+    const EpubPackage package =
+        readPackage(archive, path, renditions, rendition.empty() ? renditions.packages.front() : rendition, notes);
+    std::string why;
+
+    BookDescription description;
+    description.title = package.title;
+    description.author = package.author;
+    description.language = package.language.empty() ? "und" : package.language;
+    sink.describe(description);
+
+    // Each document's id, and the book's style sheets.
+    std::map<std::string, std::string> documentIds;
+    for (std::size_t i = 0; i < package.spine.size(); ++i)
+        if (package.spine[i].missing.empty())
+            documentIds.emplace(package.spine[i].path, "d" + std::to_string(i + 1));
+    std::string styleSheet;
+    for (const auto& [id, item] : package.manifest)
+        if (item.second == "text/css" && styleSheet.size() < kStyleSheetsMax)
+            if (const std::optional<std::string> css = archive.read(item.first, kStyleSheetsMax, why))
+                styleSheet += *css + "\n";
+
+    std::map<std::string, std::string> pictureIds; // archive path -> id
+    const auto placeIn = [&](const std::string& document, std::string_view fragment) {
+        const auto found = documentIds.find(document);
+        if (found == documentIds.end())
+            return std::string();
+        return fragment.empty() ? found->second : found->second + "." + safeId(fragment);
+    };
+    for (const SpineDocument& document : package.spine) {
+        const std::optional<std::string> html = spineDocumentText(archive, document, path, notes);
+        if (!html)
+            continue;
+        const std::string folder = folderOf(document.path);
+        HtmlBookSource source;
+        source.styleSheet = styleSheet;
+        source.chapterId = documentIds.at(document.path);
+        source.anchor = [&](std::string_view id) { return placeIn(document.path, id); };
+        source.link = [&](std::string_view href) -> std::string {
+            if (href.find(':') != std::string_view::npos && href.find(':') < href.find_first_of("/#?"))
+                return std::string(href); // a scheme: outside the book
+            const std::size_t hash = href.find('#');
+            const std::string_view file = href.substr(0, hash);
+            const std::string target = file.empty() ? document.path : resolveReference(folder, file);
+            const std::string place =
+                placeIn(target, hash == std::string_view::npos ? std::string_view() : href.substr(hash + 1));
+            return place.empty() ? std::string() : "#" + place;
+        };
+        source.picture = [&](std::string_view src, std::string_view alt) -> std::string {
+            const std::string target = resolveReference(folder, src);
+            if (const auto known = pictureIds.find(target); known != pictureIds.end())
+                return known->second;
+            std::string missing;
+            const std::optional<std::string> data = archive.read(target, kEpubEntryMax, missing);
+            const PictureKind kind = data ? pictureKindOf(*data) : PictureKind::Unknown;
+            if (kind == PictureKind::Unknown)
+                return {};
+            RichPicture picture;
+            picture.id = "p" + std::to_string(pictureIds.size() + 1);
+            picture.mediaType = std::string(pictureMediaType(kind));
+            picture.data = *data;
+            if (const std::optional<PictureSize> size = readPictureSize(picture.data)) {
+                picture.width = size->width;
+                picture.height = size->height;
+            }
+            picture.alt = std::string(alt);
+            pictureIds.emplace(target, picture.id);
+            const std::string id = picture.id;
+            sink.picture(std::move(picture));
+            return id;
+        };
+        readHtmlChapters(*html, source, [&](RichChapter chapter) { sink.chapter(std::move(chapter)); });
+    }
+    if (documentIds.empty())
+        throw Error("Cannot convert " + quoted(path) + ": none of its documents could be read");
+
+    std::vector<NavigationEntry> navigation;
+    for (const ContentsEntry& entry : package.contents) {
+        const std::string place = placeIn(entry.path, entry.fragment);
+        if (!place.empty())
+            navigation.push_back({entry.label, "#" + place, 1});
+    }
+    sink.finish({}, std::move(navigation));
+    return notes;
 }
 
 } // namespace folidex

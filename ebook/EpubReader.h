@@ -10,6 +10,7 @@
 // book is read. What an archive may unpack to is bounded (see kEpubEntryMax, kEpubTextMax); the text
 // is held to its bound as it grows.
 #include "core/Book.h"
+#include "core/RichBook.h"
 
 #include <cstddef>
 #include <string>
@@ -49,5 +50,13 @@ std::vector<std::string> epubRenditions(std::string_view archive, const std::str
 // epubRenditions gives), or the first. A rootfile of another media type (a PDF rendition) is no book:
 // the first rendition's notes name it. path names it in errors and notes. Throws Error.
 EpubBook readEpub(std::string_view archive, const std::string& path, const std::string& rendition = {});
+
+// The rendition whose package document is rendition (or the first) as a rich book, handed to sink: its title, author
+// and language; each spine document read by the HTML reader as a chapter (ids "d1", "d2", ..., an anchor id of document
+// N as "dN.id"), the book's style sheets applied; its pictures from the archive, each handed over once before the end;
+// links between its documents and to their anchors kept; its table of contents as the navigation. Returns the notes of
+// what was left out, as readEpub. Throws Error as readEpub does.
+std::vector<std::string> readEpubRichBook(std::string_view archive, const std::string& path, RichBookSink& sink,
+                                          const std::string& rendition = {});
 
 } // namespace folidex

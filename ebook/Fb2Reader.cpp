@@ -3,10 +3,13 @@
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "ebook/EpubReader.h"
+#include "ebook/HtmlBook.h"
 #include "ebook/XmlMarkup.h"
 #include "ebook/ZipReader.h"
 #include "platform/CodePage.h"
+#include "platform/Pictures.h"
 
+#include <map>
 #include <optional>
 #include <pugixml.hpp>
 #include <vector>
@@ -152,7 +155,11 @@ std::vector<std::string> fb2Entries(std::string_view bytes, const std::string& p
     return isZip(bytes) ? fb2Names(ZipReader(bytes, path)) : std::vector<std::string>();
 }
 
-Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::string& entry) {
+namespace {
+
+// The book's XML parsed into doc; its root, a FictionBook element. Throws Error naming path.
+pugi::xml_node loadFb2(std::string_view bytes, const std::string& path, const std::string& entry,
+                       pugi::xml_document& doc) {
     std::string unpacked;
     if (isZip(bytes)) {
         unpacked = unzipped(bytes, path, entry);
@@ -167,7 +174,7 @@ Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::stri
         bytes = converted;
         encoding = pugi::encoding_utf8;
     }
-    pugi::xml_document doc;
+    // The document keeps its own copy of the buffer: what was unpacked or converted here may go.
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kXmlMarkupParse, encoding);
     if (!parsed)
         throw Error("Cannot read " + quoted(path) + ": it is not well-formed XML (" + parsed.description() +
@@ -176,6 +183,14 @@ Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::stri
     if (!equalsIgnoringCase(localName(root.name()), "FictionBook"))
         throw Error("Cannot read " + quoted(path) + ": it is no FictionBook (its root element is " +
                     quoted(localName(root.name())) + ")");
+    return root;
+}
+
+} // namespace
+
+Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::string& entry) {
+    pugi::xml_document doc;
+    const pugi::xml_node root = loadFb2(bytes, path, entry, doc);
 
     Fb2Book book;
     if (const pugi::xml_node info = childNamed(childNamed(root, "description"), "title-info"))
@@ -212,6 +227,160 @@ Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::stri
     if (!any)
         throw Error("Cannot convert " + quoted(path) + ": it has no body, so no text");
     return book;
+}
+
+namespace {
+
+// A FictionBook's inline elements too, for the HTML reader of a rich book.
+std::string_view richHtmlName(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::string_view> kInline[] = {
+        {"emphasis", "em"}, {"strong", "strong"}, {"strikethrough", "s"}, {"sub", "sub"}, {"sup", "sup"},
+        {"code", "code"},   {"a", "a"},           {"image", "img"},
+    };
+    for (const auto& [fb2, html] : kInline)
+        if (equalsIgnoringCase(name, fb2))
+            return html;
+    return htmlName(name);
+}
+
+std::string attributeText(std::string_view name, std::string_view value) {
+    std::string out = " ";
+    out += name;
+    out += "=\"";
+    for (const char c : value) {
+        if (c == '"')
+            out += "&quot;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// The bytes of base64 text; characters outside its alphabet (line breaks) are passed over.
+std::string fromBase64(std::string_view text) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            continue;
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::string hrefOf(const pugi::xml_node& n) {
+    for (const pugi::xml_attribute& a : n.attributes())
+        if (equalsIgnoringCase(localName(a.name()), "href"))
+            return a.value();
+    return {};
+}
+
+} // namespace
+
+void readFb2RichBook(std::string_view bytes, const std::string& path, RichBookSink& sink, const std::string& entry) {
+    pugi::xml_document doc;
+    const pugi::xml_node root = loadFb2(bytes, path, entry, doc);
+
+    BookDescription description;
+    description.language = "und";
+    if (const pugi::xml_node info = childNamed(childNamed(root, "description"), "title-info")) {
+        description.title = collapsedWhiteSpace(xmlUnescaped(elementText(childNamed(info, "book-title"))));
+        if (const pugi::xml_node author = childNamed(info, "author"))
+            description.author = collapsedWhiteSpace(xmlUnescaped(elementText(childNamed(author, "first-name"))) + " " +
+                                                     xmlUnescaped(elementText(childNamed(author, "last-name"))));
+        if (const std::string lang = collapsedWhiteSpace(elementText(childNamed(info, "lang"))); !lang.empty())
+            description.language = lang;
+    }
+    sink.describe(description);
+
+    // Each section of a body starts a chapter; links keep their targets, pictures name their binaries.
+    MarkupWalk walk;
+    walk.rename = richHtmlName;
+    walk.skip = [](const pugi::xml_node& n) { return equalsIgnoringCase(localName(n.name()), "binary"); };
+    walk.attributes = [](const pugi::xml_node& n) {
+        const std::string_view name = localName(n.name());
+        std::string out;
+        if (const char* id = n.attribute("id").value(); *id)
+            out += attributeText("id", id);
+        if (equalsIgnoringCase(name, "a"))
+            out += attributeText("href", hrefOf(n));
+        else if (equalsIgnoringCase(name, "image"))
+            out += attributeText("src", hrefOf(n));
+        else if (equalsIgnoringCase(name, "section") && equalsIgnoringCase(localName(n.parent().name()), "body"))
+            out += attributeText("style", "page-break-before: always");
+        return out;
+    };
+    walk.limit = kEpubTextMax;
+    walk.tooLong = [&] {
+        throw Error("Cannot convert " + quoted(path) + ": its text is larger than " +
+                    std::to_string(kEpubTextMax >> 20) + " MB");
+    };
+    std::string markup;
+    std::map<std::string, pugi::xml_node, std::less<>> binaries;
+    for (const pugi::xml_node& child : root.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (equalsIgnoringCase(localName(child.name()), "body")) {
+            appendXmlMarkup(markup, child, walk);
+            markup += '\n';
+        } else if (equalsIgnoringCase(localName(child.name()), "binary")) {
+            binaries.emplace(child.attribute("id").value(), child);
+        }
+    }
+    if (markup.empty())
+        throw Error("Cannot convert " + quoted(path) + ": it has no body, so no text");
+
+    HtmlBookSource source;
+    source.chaptersAtPageBreaks = true;
+    source.chapterId = "s";
+    std::map<std::string, std::string, std::less<>> pictures; // binary id -> picture id
+    source.picture = [&](std::string_view src, std::string_view alt) -> std::string {
+        if (!src.starts_with('#'))
+            return {};
+        const std::string_view id = src.substr(1);
+        if (const auto known = pictures.find(id); known != pictures.end())
+            return known->second;
+        const auto binary = binaries.find(id);
+        if (binary == binaries.end())
+            return {};
+        RichPicture picture;
+        picture.data = fromBase64(binary->second.child_value());
+        const PictureKind kind = pictureKindOf(picture.data);
+        std::string made;
+        if (kind != PictureKind::Unknown) {
+            picture.id = "b" + std::to_string(pictures.size() + 1);
+            picture.mediaType = std::string(pictureMediaType(kind));
+            picture.alt = std::string(alt);
+            made = picture.id;
+            sink.picture(std::move(picture));
+        }
+        pictures.emplace(std::string(id), made);
+        return made;
+    };
+    readHtmlChapters(markup, source, [&](RichChapter chapter) { sink.chapter(std::move(chapter)); });
+    sink.finish({}, {});
 }
 
 } // namespace folidex

@@ -9,6 +9,7 @@
 // well-formed XML, or holds no FictionBook, throws Error naming the file. The same bounds as an
 // EPUB book's hold (kEpubEntryMax for what an archive unpacks to, kEpubTextMax for the text).
 #include "core/Book.h"
+#include "core/RichBook.h"
 
 #include <string>
 #include <string_view>
@@ -30,5 +31,13 @@ std::vector<std::string> fb2Entries(std::string_view bytes, const std::string& p
 // Reads the book in bytes: a plain .fb2, or in an archive the file named entry (one that fb2Entries
 // gives), else its first .fb2, else its first file.
 Fb2Book readFb2(std::string_view bytes, const std::string& path, const std::string& entry = {});
+
+// The same book as a rich book, handed to sink: its title, author and language; each section of a
+// body a chapter, with its title's heading, its paragraphs, poems, epigraphs, tables and inline
+// styles (emphasis, strong, strike-through, sub- and superscript, code); its links (to notes and
+// sections) and ids kept; its pictures from its binaries, each handed over once before the end.
+// Throws Error as readFb2 does.
+void readFb2RichBook(std::string_view bytes, const std::string& path, RichBookSink& sink,
+                     const std::string& entry = {});
 
 } // namespace folidex

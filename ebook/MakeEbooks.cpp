@@ -144,7 +144,7 @@ public:
     EbookRun(const EbookRequest& request, TaskHost& host)
         : m_request(request), m_host(host),
           m_run(host, request.setup, request.quick ? std::vector<std::string>{} : request.sources),
-          m_codePage(deviceCodePage(request.setup.codePage)) {}
+          m_codePage(deviceCodePage(request.setup.codePage)), m_kind(bookKindName(request.options.conversion.format)) {}
 
     TaskReport run() {
         m_host.setProgress(0);
@@ -212,7 +212,7 @@ private:
             std::size_t withoutForm = decoding.withoutForm;
             const Placed book = convert({std::move(merged.text), merged.name, std::nullopt, m_codePage}, options, {},
                                         outputModeFor(merged.files), withoutForm);
-            m_run.written(entry, book.output, book.queued, withoutForm);
+            m_run.written(entry, book.output, book.queued, withoutForm, {}, m_kind);
             return;
         }
         if (!fileExists(entry)) {
@@ -227,7 +227,7 @@ private:
             std::string kept;
             if (options.deleteOriginal)
                 kept = deleteSource(entry, book.notWhole);
-            m_run.written(entry, book.placed.output, book.placed.queued, book.withoutForm, std::move(kept));
+            m_run.written(entry, book.placed.output, book.placed.queued, book.withoutForm, std::move(kept), m_kind);
             return;
         }
         convertArchive(entry, books);
@@ -272,7 +272,7 @@ private:
             if (made) {
                 whole += made->notWhole.empty() ? 1 : 0;
                 if (i + 1 < books.size())
-                    m_run.written(archive, made->placed.output, made->placed.queued, made->withoutForm);
+                    m_run.written(archive, made->placed.output, made->placed.queued, made->withoutForm, {}, m_kind);
                 else
                     last.emplace(std::move(*made), i);
             }
@@ -288,7 +288,7 @@ private:
                                                                      " books in it did not come out whole");
         if (last)
             m_run.written(archive, last->first.placed.output, last->first.placed.queued, last->first.withoutForm,
-                          std::move(kept));
+                          std::move(kept), m_kind);
     }
 
     // Deletes a source whose book holds all of it (notWhole is empty). Returns why it is kept instead,
@@ -343,7 +343,7 @@ private:
                                    compressionProgress());
             },
             {}, 0644);
-        m_run.written("Q", placed.output, placed.queued, text.withoutForm);
+        m_run.written("Q", placed.output, placed.queued, text.withoutForm, {}, m_kind);
     }
 
     // Puts the book that make writes, whose place beside its source is besideSource, where the
@@ -375,8 +375,11 @@ private:
         BookOutput book([&] {
             if (!source.empty() && sameFile(source, besideSource))
                 throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
+            // A book of any of the kinds the task makes is replaced: the same source made again in
+            // another kind replaces its book.
             return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
-                                                return holdsDatabaseKind(p, DatabaseKind::DocBook);
+                                                const std::string kind = typeAndCreatorOf(p);
+                                                return kind == "TEXtREAd" || kind == "zTXTGPlm" || kind == "DataPlkr";
                                             }).noWiderThan(mode));
         });
         make(book);
@@ -389,6 +392,19 @@ private:
     InstallStaging m_staging{m_run, m_request.options.destination};
     TitleList m_titles;
     std::string m_codePage;
+    // What each book written is, for the results: a DOC e-book, the task's first kind, is named by none.
+    static std::string bookKindName(EbookFormat format) {
+        switch (format) {
+        case EbookFormat::Ztxt:
+            return "a zTXT book";
+        case EbookFormat::Plucker:
+            return "a Plucker book";
+        case EbookFormat::Doc:
+            break;
+        }
+        return {};
+    }
+    const std::string m_kind;
     int m_share = kProgressMax;
     int m_total = 0;
 };

@@ -6,13 +6,16 @@
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
 #include "ebook/Fb2Reader.h"
+#include "ebook/HtmlBook.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/MappedFile.h"
+#include "platform/Pictures.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -162,6 +165,79 @@ void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool fil
     checkSize(path, "the word processor made a text of ", size, filtered);
 }
 
+namespace {
+
+// A picture an HTML page names, from the file beside it; empty when there is none to read.
+std::optional<RichPicture> pictureBeside(const std::string& page, std::string_view src, std::size_t number) {
+    if (src.empty() || src.find(':') != std::string_view::npos)
+        return std::nullopt; // a URL: nothing of the book
+    std::string file(src.substr(0, src.find_first_of("?#")));
+    if (file.front() != '/')
+        file = directoryPart(page) + file;
+    try {
+        if (!fileExists(file) || fileSize(file) > kPictureFileMax)
+            return std::nullopt;
+        RichPicture picture;
+        picture.data = readFile(file);
+        const PictureKind kind = pictureKindOf(picture.data);
+        if (kind == PictureKind::Unknown)
+            return std::nullopt;
+        picture.id = "p" + std::to_string(number);
+        picture.mediaType = std::string(pictureMediaType(kind));
+        return picture;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options, const std::string& book) {
+    const std::string& path = loaded.source.path;
+    auto rich = std::make_shared<RichBook>();
+    if (kind == SourceKind::Epub) {
+        const MappedFile archive(path);
+        loaded.notes = readEpubRichBook(archive.bytes(), path, *rich, book);
+        archive.checkWhole();
+    } else if (kind == SourceKind::FictionBook) {
+        const MappedFile file(path);
+        readFb2RichBook(file.bytes(), path, *rich, book);
+        file.checkWhole();
+    } else {
+        DeviceText page;
+        if (kind == SourceKind::WordDocument) {
+            // The word processor's HTML page of the document, in UTF-8 (its pictures are not kept).
+            page = importWordDocumentToDevice(path, WordForm::Html, "UTF-8");
+        } else {
+            const std::uint64_t size = fileSize(path);
+            checkSourceSize(path, size, options);
+            Bytes bytes = readFile(path);
+            if (const std::string format = binaryFormatOf(bytes); !format.empty())
+                throw Error("Cannot convert \"" + path + "\": it is " + format + ", not text");
+            // Read as UTF-8 by the source-encoding rule; the writer turns it into the code page.
+            page = htmlSourceToDevice(std::move(bytes), options.sourceEncoding, options.sourceEncodingName, "UTF-8");
+        }
+        HtmlBookSource source;
+        std::map<std::string, std::string, std::less<>> pictures; // src -> id
+        source.picture = [&](std::string_view src, std::string_view) -> std::string {
+            if (const auto known = pictures.find(src); known != pictures.end())
+                return known->second;
+            std::optional<RichPicture> picture = pictureBeside(path, src, pictures.size() + 1);
+            const std::string id = picture ? picture->id : std::string();
+            pictures.emplace(std::string(src), id);
+            if (picture)
+                rich->pictures.push_back(std::move(*picture));
+            return id;
+        };
+        BookDescription description;
+        readHtmlBook(page.text, source, description, *rich);
+    }
+    if (options.titleFromText && !rich->description.title.empty())
+        loaded.source.title = rich->description.title;
+    loaded.isHtml = true;
+    loaded.source.rich = std::move(rich);
+}
+
 std::vector<std::string> sourceBooks(const std::string& path, bool asText) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
     std::vector<std::string> books;
@@ -182,6 +258,10 @@ LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& o
     loaded.source.path = path;
     loaded.source.codePage = std::string(codePage);
     loaded.isHtml = sourceKindOf(path) == SourceKind::Html;
+    if (options.format == EbookFormat::Plucker && kind != SourceKind::Text) {
+        loadRichSource(loaded, kind, options, book);
+        return loaded;
+    }
     DeviceText text;
     switch (kind) {
     case SourceKind::WordDocument: {

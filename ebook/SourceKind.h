@@ -74,4 +74,15 @@ std::vector<std::string> sourceBooks(const std::string& path, bool asText = fals
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText = false, const std::string& book = {});
 
+// The most a picture file beside an HTML page may hold to be taken into its book.
+constexpr std::uint64_t kPictureFileMax = std::uint64_t{64} << 20;
+
+// An HTML page, EPUB book, FictionBook or word-processor document (its HTML page) at
+// loaded.source.path (of an EPUB book or a .fb2.zip, the book named, as sourceBooks gives them) as a rich book
+// (loaded.source.rich), for the books that take one (options.format): an HTML page's pictures from
+// the files beside it. Its own title becomes the
+// title when options.titleFromText is set. Throws Error naming the file.
+void loadRichSource(LoadedSource& loaded, SourceKind kind, const ConversionOptions& options,
+                    const std::string& book = {});
+
 } // namespace folidex

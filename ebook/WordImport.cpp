@@ -32,6 +32,9 @@ bool isWordDocument(const std::string& path) {
 }
 
 WordForm documentFormFor(const ConversionOptions& options) {
+    // A Plucker book keeps a document's structure: its HTML page is read as a rich book.
+    if (options.format == EbookFormat::Plucker)
+        return WordForm::Html;
     const bool structure =
         options.bookmarks == BookmarkSource::Contents || options.bookmarks == BookmarkSource::Headings;
     return structure && options.runsCharacterPass() && options.removeHtmlTags ? WordForm::Html : WordForm::Text;

@@ -100,6 +100,8 @@ void appendXmlMarkup(std::string& out, const pugi::xml_node& root, const MarkupW
                 // An element without content is one tag ("<br/>", "<script/>"), which the pass knows.
                 out += '<';
                 out += name;
+                if (walk.attributes)
+                    out += walk.attributes(node);
                 out += enter ? ">" : "/>";
             }
         } else if (node.type() == pugi::node_pcdata && isIndentation(node.value())) {

@@ -24,6 +24,9 @@ struct MarkupWalk {
     std::function<std::string_view(std::string_view)> rename;
     // Elements whose whole subtree is left out (a FictionBook's pictures).
     std::function<bool(const pugi::xml_node&)> skip;
+    // What a start tag holds after its name (" href=\"#n1\""), with the quotes and "&" of its values
+    // written as references; none when unset.
+    std::function<std::string(const pugi::xml_node&)> attributes;
     // Called for each element before its start tag, with the markup's length then.
     std::function<void(const pugi::xml_node&, std::size_t)> onStart;
     // The most the markup may hold; tooLong is thrown (by the caller's function) as soon as it is

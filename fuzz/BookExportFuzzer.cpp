@@ -1,9 +1,11 @@
-// A book of any kind the retrieval reads (DOC, TealDoc, zTXT), from any bytes, out to EPUB and HTML
-// in memory: the reader never crashes or throws anything but FormatError; the shaped book keeps its
-// promises (UTF-8 lines without blank ones or control characters but tabs, chapters in order covering
-// the whole text, at least one, annotations in order inside it); and both writers make a document of their kind
-// that they know as their own. The byte at 32 picks the code page and whether TealDoc's tags go.
+// A plain book of any kind the retrieval reads (DOC, TealDoc, zTXT), from any bytes, out to EPUB and
+// HTML in memory: the reader never crashes or throws anything but FormatError; the shaped book keeps
+// its promises (UTF-8 text without control characters but tabs, at least one chapter, none holding
+// more than a part's text, chapter ids unique, every note referred to given, every navigation entry
+// leading to a chapter); and both writers make a document of their kind that they know as their own.
+// The byte at 32 picks the code page, whether TealDoc's tags go and whether they are drawn.
 #include "core/Error.h"
+#include "core/RichBook.h"
 #include "fuzz/FuzzSupport.h"
 #include "info/DatabaseKind.h"
 #include "transfer/BookExport.h"
@@ -12,6 +14,7 @@
 #include "transfer/HtmlWriter.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 using namespace folidex;
@@ -55,26 +58,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FormatError&) {
         return 0; // a zTXT book whose text is damaged
     }
-    const ExportBook shaped = prepareExport(std::move(book), {docTitle(bytes), 0, codePage});
+    RichBook shaped;
+    shapePlainBook(std::move(book), {docTitle(bytes), 0, codePage}, pick & 8, shaped);
 
-    check(validUtf8(shaped.text) && validUtf8(shaped.title));
-    check(shaped.text.empty() || shaped.text.back() == '\n');
-    check(shaped.text.find("\n\n") == std::string::npos && shaped.text.rfind('\n', 0) == std::string::npos);
-    for (const char c : shaped.text)
-        check(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
+    check(validUtf8(shaped.description.title) && !shaped.description.title.empty());
     check(!shaped.chapters.empty());
-    std::size_t at = 0;
-    for (const ExportChapter& chapter : shaped.chapters) {
-        check(chapter.begin == at && (chapter.end > chapter.begin || shaped.text.empty()));
+    std::set<std::string> ids;
+    std::set<std::string> noteRefs;
+    for (const RichChapter& chapter : shaped.chapters) {
         check(validUtf8(chapter.title));
-        at = chapter.end;
+        if (!chapter.id.empty())
+            check(ids.insert(chapter.id).second);
+        std::size_t text = 0;
+        for (const Block& block : chapter.blocks) {
+            check(block.kind != Block::Kind::Paragraph || !block.inlines.empty());
+            for (const Inline& in : block.inlines) {
+                check(validUtf8(in.text));
+                for (const char c : in.text)
+                    check(static_cast<unsigned char>(c) >= 0x20 || c == '\t');
+                text += in.text.size();
+                if (in.kind == Inline::Kind::NoteRef)
+                    noteRefs.insert(in.id);
+            }
+        }
+        check(text <= kShapedChapterText + 4 * 1024); // a part's paragraphs, never the whole of a long chapter
     }
-    check(at == shaped.text.size());
-    std::size_t last = 0;
-    for (const Annotation& note : shaped.annotations) {
-        check(note.offset >= last && note.offset <= shaped.text.size());
-        last = note.offset;
-    }
+    for (const RichNote& note : shaped.notes)
+        noteRefs.erase(note.id);
+    check(noteRefs.empty()); // every reference has its note
+    for (const NavigationEntry& entry : shaped.navigation)
+        check(entry.target.size() > 1 && ids.count(entry.target.substr(1)));
 
     const Bytes epub = writeEpub(shaped);
     check(epub.compare(0, 4, "PK\x03\x04") == 0);

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace folidex {
 
@@ -18,11 +20,11 @@ constexpr std::array kKinds{
     KnownDatabaseKind{"TEXt", "REAd", "a DOC book", BookFormat::Doc},
     KnownDatabaseKind{"TEXt", "TlDc", "a TealDoc book", BookFormat::Doc},
     KnownDatabaseKind{"zTXT", "GPlm", "a zTXT book", BookFormat::Ztxt},
-    KnownDatabaseKind{"PNRd", "PPrs", "an eReader book"},
-    KnownDatabaseKind{"Data", "Plkr", "a Plucker book"},
+    KnownDatabaseKind{"PNRd", "PPrs", "an eReader book", BookFormat::Ereader},
+    KnownDatabaseKind{"Data", "Plkr", "a Plucker book", BookFormat::Plucker},
     KnownDatabaseKind{"ToGo", "ToGo", "an iSilo book"},
     KnownDatabaseKind{"SDoc", "SilX", "an iSilo book"},
-    KnownDatabaseKind{"BOOK", "MOBI", "a MOBI book"},
+    KnownDatabaseKind{"BOOK", "MOBI", "a MOBI book", BookFormat::Mobi},
     KnownDatabaseKind{"BDOC", "WrdS", "a WordSmith document"},
     KnownDatabaseKind{"File", "Zerk", "a stored file"},
     KnownDatabaseKind{"DATA", "addr", "an address book database"},
@@ -184,14 +186,31 @@ std::size_t bookHeaderSize(BookFormat format) {
         return kDocHeaderNeeded;
     case BookFormat::Ztxt:
         return kZtxtHeaderFields;
+    case BookFormat::Ereader: // their readers say what their record 0 lacks
+    case BookFormat::Plucker:
+    case BookFormat::Mobi:
     case BookFormat::None:
         break;
     }
     return 0;
 }
 
-std::string_view readableBookKinds() {
-    return "DOC, TealDoc and zTXT books";
+std::string readableBookKinds() {
+    // Each kind read once, by its label without " book": "DOC", "TealDoc", ...
+    std::vector<std::string> names;
+    for (const KnownDatabaseKind& kind : kKinds) {
+        if (kind.format == BookFormat::None)
+            continue;
+        std::string name(kind.name.substr(kind.name.find(' ') + 1));
+        if (name.ends_with(" book"))
+            name.resize(name.size() - 5);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text + " books";
 }
 
 OpenTask openTask(std::string_view head) {

@@ -16,8 +16,11 @@ class InputFile;
 // How the retrieval reads a kind of book; None for every database it does not read.
 enum class BookFormat {
     None,
-    Doc,  // DOC records: plain or compressed text records, bookmark records after them
-    Ztxt, // zlib-compressed text records, a bookmark record and annotation records
+    Doc,     // DOC records: plain or compressed text records, bookmark records after them
+    Ztxt,    // zlib-compressed text records, a bookmark record and annotation records
+    Ereader, // the Palm Markup Language's text, pictures, notes and a chapter index
+    Plucker, // pages of text with links, pictures as Palm bitmaps, a metadata record
+    Mobi,    // MobiPocket's HTML, pictures and contents
 };
 
 // The task a database of a kind goes to when the desktop opens it with the program.
@@ -86,8 +89,9 @@ constexpr std::size_t kDocHeaderNeeded = 2;
 // for BookFormat::None.
 std::size_t bookHeaderSize(BookFormat format);
 
-// What the retrieval reads, for its refusal of every other database: "DOC, TealDoc and zTXT books".
-std::string_view readableBookKinds();
+// What the retrieval reads, for its refusal of every other database: "DOC, TealDoc, zTXT and eReader
+// books", from the table.
+std::string readableBookKinds();
 
 // The task a database goes to by its header's first bytes.
 OpenTask openTask(std::string_view head);

@@ -79,6 +79,13 @@ std::string deviceCodePage(std::string_view chosen) {
     return systemCodePage();
 }
 
+bool codePageChosen(std::string_view chosen) {
+    if (!chosen.empty() && isKnownCodePage(chosen))
+        return true;
+    const auto named = environmentVariable("FOLIDEX_CODEPAGE");
+    return named && !named->empty() && isKnownCodePage(*named);
+}
+
 std::string toCodePage(std::string_view utf8, std::string_view codePage) {
     return convertText(utf8, "UTF-8", codePage).text;
 }

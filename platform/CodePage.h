@@ -47,6 +47,9 @@ std::string systemCodePage();
 // The device code page: chosen (a setting of the window, --codepage of the command line) when the
 // converter knows it, else the name in FOLIDEX_CODEPAGE when it knows that, else systemCodePage().
 std::string deviceCodePage(std::string_view chosen = {});
+// True when deviceCodePage(chosen) is a code page named by the user (chosen, or FOLIDEX_CODEPAGE), not
+// the locale's.
+bool codePageChosen(std::string_view chosen);
 
 struct ConvertedText {
     std::string text;

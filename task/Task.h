@@ -52,7 +52,8 @@ struct EntryReport {
     // it, or it could not be deleted), naming it; empty when it was deleted or was not to be.
     std::string sourceKept;
     std::optional<Prompt> prompt; // Skipped: the prompt a host shows at once, if any
-    // Skipped for its kind (WrongKind, NotTaken): what the file is ("an eReader book"), for a summary.
+    // Skipped for its kind (WrongKind, NotTaken), or written by a task that reads or makes several
+    // kinds: what the file is ("an eReader book", "a zTXT book"), for a summary.
     std::string kind;
 };
 
@@ -205,6 +206,9 @@ struct TaskSetup {
     // The device code page: text and titles inside the databases are its bytes (platform/CodePage.h).
     // Empty: the one the environment gives (FOLIDEX_CODEPAGE, else the locale's).
     std::string codePage;
+    // The user named the code page (a setting, --codepage, FOLIDEX_CODEPAGE) rather than taking the
+    // locale's: a reader then never takes a book's text for UTF-8 on its own.
+    bool codePageChosen = false;
 };
 
 // The run date as the date fields store it in epoch (the setup's own for Unix1970).

@@ -55,6 +55,15 @@ bool holdsDatabaseKind(const std::string& path, DatabaseKind kind) {
     }
 }
 
+std::string typeAndCreatorOf(const std::string& path) {
+    try {
+        const DatabaseHeader h = parseHeader(InputFile(path).read(0, DatabaseHeader::Size));
+        return h.typeText() + h.creatorText();
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 bool holdsPalmDatabase(const std::string& path) {
     try {
         const InputFile file(path);

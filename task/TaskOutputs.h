@@ -33,6 +33,9 @@ std::vector<std::string> archiveBookNames(std::string_view archive, const std::v
 // True when the file at path is a database of that kind by its header; a file that cannot be read
 // is none.
 bool holdsDatabaseKind(const std::string& path, DatabaseKind kind);
+// The type and creator of the database at path as one text ("TEXtREAd"); empty for a file that cannot
+// be read or is too short.
+std::string typeAndCreatorOf(const std::string& path);
 // True when the file at path starts like a Palm database (plausibleDatabase).
 bool holdsPalmDatabase(const std::string& path);
 

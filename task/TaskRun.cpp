@@ -29,8 +29,9 @@ void TaskRun::add(EntryReport entry) {
 }
 
 void TaskRun::written(const std::string& source, const std::string& output, bool queued,
-                      std::size_t charactersWithoutForm, std::string sourceKept) {
+                      std::size_t charactersWithoutForm, std::string sourceKept, std::string kind) {
     EntryReport e;
+    e.kind = std::move(kind);
     e.source = source;
     e.outcome = EntryOutcome::Written;
     e.output = output;

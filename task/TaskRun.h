@@ -31,8 +31,9 @@ public:
     TaskHost& host() { return m_host; }
     const TaskSetup& setup() const { return m_setup; }
 
+    // kind: what the source was, where the task reads several kinds (EntryReport::kind).
     void written(const std::string& source, const std::string& output, bool queued = false,
-                 std::size_t charactersWithoutForm = 0, std::string sourceKept = {});
+                 std::size_t charactersWithoutForm = 0, std::string sourceKept = {}, std::string kind = {});
     // kind: what the file is, for a skip by its kind (EntryReport::kind).
     void skipped(const std::string& source, SkipReason reason, std::string message,
                  std::optional<Prompt> prompt = std::nullopt, std::string kind = {});

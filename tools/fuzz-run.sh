@@ -31,6 +31,8 @@ mkdir "$scratch/tmp"
 export TMPDIR="$scratch/tmp"
 export scratch mode seconds
 export FUZZ_RUNS=${FUZZ_RUNS:-20000}
+# The leaks the tests pass over (tools/lsan.supp) are passed over here too.
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp
 
 # The runs of one target in check mode: its line in fuzz/check-runs.txt, else FUZZ_RUNS.
 runs_of() {

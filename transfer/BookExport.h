@@ -1,9 +1,11 @@
 #pragma once
-// A handheld book made ready for today's readers: its text in UTF-8, one paragraph a line, cut into
-// chapters with their titles, and what a reader shows of it (title, language, date). The EPUB and
-// HTML writers (EpubWriter.h, HtmlWriter.h) lay it out; this is where the book's shape is decided.
+// A plain handheld book made ready for today's readers: its text cut into chapters of paragraphs and
+// headings, its bookmarks the contents, its annotations notes, and what a reader shows of it (title,
+// language, date), handed on as a rich book (core/RichBook.h) one chapter at a time. This is where a
+// plain book's shape is decided; the EPUB and HTML writers lay out whatever rich book they are given.
 #include "core/Book.h"
 #include "core/Choice.h"
+#include "core/RichBook.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,53 +31,50 @@ template <> struct Choice<ExportFormat> {
 };
 static_assert(choiceWordsInOrder<ExportFormat>());
 
-struct ExportChapter {
-    std::string title;     // UTF-8: the contents' entry
-    std::size_t begin = 0; // the chapter's text: [begin, end) of ExportBook::text, at line starts
-    std::size_t end = 0;
-    // The chapter's first line is its title: a writer shows it as the chapter's heading.
-    bool headed = false;
-};
-
-struct ExportBook {
-    // UTF-8, each line a paragraph, ended by LF; no blank lines, no control characters but tabs.
-    std::string text;
-    std::string title;      // UTF-8
-    std::string language;   // a BCP 47 tag: "ru", "zh", ..., "und" when the code page does not tell
-    std::string modified;   // "YYYY-MM-DDThh:mm:ssZ"
-    std::string identifier; // "urn:uuid:...", the same for the same book
-    // In the order of the text, together covering all of it; an empty text has one empty chapter, so
-    // that every book has a document to open.
-    std::vector<ExportChapter> chapters;
-    // Offsets into text, names and texts in UTF-8, in the order of their offsets.
-    std::vector<Annotation> annotations;
-};
-
 // What the header says of the book, for the export.
 struct ExportHeader {
     std::string name;              // the name field's title, bytes of codePage
     std::int32_t creationDate = 0; // as stored, in either epoch
-    std::string codePage;          // the code page the book's text and names are in
+    std::string codePage;          // the code page the book's text and names were in ("UTF-8" for UTF-8)
 };
 
-// Shapes a book whose text, bookmarks and annotations are UTF-8 (the offsets on character
-// boundaries):
+// The most text of a chapter handed on at once: a longer one goes on in untitled chapters, each cut
+// at a paragraph's start, so that no more than this is shaped at a time.
+constexpr std::size_t kShapedChapterText = 224 * 1024;
+
+// Shapes a plain book (DOC, TealDoc, zTXT) whose text, bookmarks and annotations are UTF-8 (the
+// offsets on character boundaries) into a rich book, handed to sink chapter by chapter:
 // - Lines: CR LF and CR end a line as LF does; a form feed or vertical tab ends one too; other
 //   control characters, C0 and C1 (zero bytes from a handheld's padding among them), are left out,
 //   tabs kept.
 // - Paragraphs: one a line; a hard-wrapped text (nine in ten of its lines 100 characters or shorter,
 //   paragraphs of two lines or more on average between blank lines, or paragraphs that start with an
-//   indented line) has its paragraphs' lines joined first (reflowText).
-//   Blank lines go.
-// - Chapters: one from each bookmark, from the start of its line, titled by its name, or by the line
-//   when that starts with the name (the name was cut from it); with no bookmarks, one from each
-//   "Chapter N"-like line (Chapter, Book, Part, Глава, ... and a number, or 第N章). Text before the
-//   first is a chapter titled with the book's title.
-// - Annotations: one placed inside a word goes to the word's end, where a reader shows its mark.
+//   indented line) has its paragraphs' lines joined first (reflowText, the whole text's line width),
+//   never across a chapter's start, a heading, a rule or a contents entry. Blank lines go.
+// - Chapters: with bookmarks, one from the start of each bookmark's line (bookmarks on one line make
+//   one), titled by the name, or by the line when that starts with the name (the line is then the
+//   chapter's heading). Without, one from each heading in the text: a "Chapter N"-like line (Chapter,
+//   Book, Part, Глава, ... and a number, or 第N章) or a TealDoc header; when both parts (Book, Part,
+//   Volume, 卷, ...) and chapters are among them, the parts are the contents' first level. A contents
+//   list at the top (headings that come again later in the same order, with no paragraph between
+//   them) is no chapter: its entries link to the chapters they name. Text before the first chapter
+//   is a chapter titled with the book's title.
+// - Navigation: one entry for each bookmark, in the order of the text; without bookmarks the
+//   chapters' titles are the contents.
+// - Annotations: notes, each referred to at its place (one placed inside a word at the word's end).
+// - TealDoc's tags, with tealDocTags (takeTealDocTags): a header is a heading, a rule a rule, a label
+//   an anchor that links with its name as their TAG lead to, a bookmark tag a bookmark.
+// - HTML (textIsHtml): the book is read as HTML (readHtmlBook, a chapter at each page break), its title
+//   the header's name or, when that is a file's name, the page's title.
 // - Title: the header's name, or the first line when the name is a file's name (or empty).
 // - Language: from the code page where it tells one (CP1251 "ru", CP936 "zh", CP950 "zh-Hant",
 //   CP932 "ja", ...), else "und". Date: the header's creation date.
-ExportBook prepareExport(Book book, const ExportHeader& header);
+void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, RichBookSink& sink);
+
+// True for a plain book's text that is HTML (an old MobiPocket book stored as a DOC book): after
+// blanks it opens with a tag, and its first 64 KB hold an html, body or doctype tag, or a dozen tags
+// of HTML's text (p, br, div, h1 to h6).
+bool textIsHtml(std::string_view text);
 
 // The language tag a code page tells, "und" where it tells none (Western and Central European, UTF-8).
 std::string languageOfCodePage(std::string_view codePage);

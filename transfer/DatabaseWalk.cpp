@@ -1,10 +1,26 @@
 #include "transfer/DatabaseWalk.h"
 
+#include "core/Error.h"
+#include "core/PalmDatabase.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 
 #include <algorithm>
 
 namespace folidex {
+
+namespace {
+
+bool startsLikeDatabase(const std::string& path) {
+    try {
+        const InputFile file(path);
+        return plausibleDatabase(file.read(0, kPlausibleHeadSize), file.size());
+    } catch (const Error&) {
+        return false; // not to be read: not taken for a database by its name either
+    }
+}
+
+} // namespace
 
 std::vector<WalkedDatabase> databasesBelow(const std::string& directory, std::vector<std::string>* linksOut) {
     std::vector<WalkedDatabase> found;
@@ -12,7 +28,7 @@ std::vector<WalkedDatabase> databasesBelow(const std::string& directory, std::ve
         if (e.isDirectory)
             continue;
         const std::string ext = lowerExtension(e.relativePath);
-        if (ext != ".pdb" && ext != ".prc")
+        if (ext != ".pdb" && ext != ".prc" && !startsLikeDatabase(e.path))
             continue;
         const std::size_t slash = e.relativePath.rfind('/');
         found.push_back({e.path, slash == std::string::npos ? std::string() : e.relativePath.substr(0, slash + 1)});

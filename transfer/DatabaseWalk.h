@@ -10,8 +10,10 @@ struct WalkedDatabase {
     std::string folder; // the folder it lies in below the walked one: "" or "a/b/" (parts joined by "/")
 };
 
-// Every file below directory whose name ends in ".pdb" or ".prc" (any letter case), in the order of
-// their paths, parents' files before their subfolders'. The walk follows the rules of every folder
+// Every file below directory that is a Palm database by its first bytes (plausibleDatabase), whatever
+// its name (".mobi", none), and every file named like one (".pdb", ".prc", any letter case) so that
+// the walk can say what it is; in the order of their paths, parents' files before their subfolders'.
+// A file that cannot be read is walked only when its name is one of those. The walk follows the rules of every folder
 // walk (listTree): links to folders are not followed, links to files outside the directory are left
 // out (added to linksOut when given). Throws Error naming the directory when it cannot be listed.
 std::vector<WalkedDatabase> databasesBelow(const std::string& directory, std::vector<std::string>* linksOut = nullptr);

@@ -114,30 +114,49 @@ std::optional<TextExtent> plainTextExtent(const std::function<Bytes(std::uint64_
     return TextExtent{*start, end};
 }
 
-void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, DecodeYield* hook) {
-    // Record 0's compression word says what kind of book it is.
+namespace {
+
+// Record 0's compression word says what kind of book it is.
+bool compressedDocText(const InputFile& file) {
     const Bytes head = file.read(0, kRecordListOffset + RecordEntry::Size);
     const ByteReader r(head);
     const std::optional<std::uint32_t> record0 =
         r.has(kRecordListOffset, 4) ? std::optional<std::uint32_t>(r.u32(kRecordListOffset)) : std::nullopt;
     const Bytes compression = record0 ? file.read(*record0, 2) : Bytes();
-    OutputTextSink sink(out, completeLines);
-    if (compression.size() == 2 && ByteReader(compression).u16(0) == 2) {
+    return compression.size() == 2 && ByteReader(compression).u16(0) == 2;
+}
+
+std::optional<TextExtent> plainTextExtentOf(const InputFile& file) {
+    return plainTextExtent([&](std::uint64_t offset, std::size_t n) { return file.read(offset, n); }, file.size());
+}
+
+void readPlainText(const InputFile& file, const TextExtent& extent, DocTextSink& sink) {
+    ChunkReader chunks(file, extent.start, extent.end - extent.start);
+    for (std::string_view c = chunks.next(); !c.empty(); c = chunks.next())
+        sink.write(c);
+}
+
+} // namespace
+
+void readDocText(const InputFile& file, DocTextSink& sink, DecodeYield* hook) {
+    if (compressedDocText(file)) {
         DatabaseFileViews views(file);
         DecodeDocBook(views, sink, hook, kDocTextPiece / 2, usableProcessors());
         return;
     }
-    const std::optional<TextExtent> extent =
-        plainTextExtent([&](std::uint64_t offset, std::size_t n) { return file.read(offset, n); }, file.size());
-    if (!extent || extent->start >= extent->end)
-        return;
-    if (!completeLines) {
-        out.copyFrom(file, extent->start, extent->end - extent->start);
+    if (const std::optional<TextExtent> extent = plainTextExtentOf(file); extent && extent->start < extent->end)
+        readPlainText(file, *extent, sink);
+}
+
+void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, DecodeYield* hook) {
+    if (!completeLines && !compressedDocText(file)) {
+        // A plain book's text is copied by the system.
+        if (const std::optional<TextExtent> extent = plainTextExtentOf(file); extent && extent->start < extent->end)
+            out.copyFrom(file, extent->start, extent->end - extent->start);
         return;
     }
-    ChunkReader chunks(file, extent->start, extent->end - extent->start);
-    for (std::string_view c = chunks.next(); !c.empty(); c = chunks.next())
-        sink.write(c);
+    OutputTextSink sink(out, completeLines);
+    readDocText(file, sink, hook);
 }
 
 } // namespace folidex

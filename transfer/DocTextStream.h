@@ -60,6 +60,10 @@ private:
     bool m_previousCr = false;
 };
 
+// Hands the text that docText gives for the e-book in file to sink in pieces, as it is decoded (or
+// read, for a plain book). Throws Error naming the file when it cannot be read.
+void readDocText(const InputFile& file, DocTextSink& sink, DecodeYield* hook = nullptr);
+
 // Writes the text that docText gives for the e-book in file to out, with its line ends completed
 // when asked. Throws Error naming the file when it cannot be read, or the output when it cannot be
 // written.

@@ -1,24 +1,21 @@
 #include "transfer/EpubWriter.h"
 
-#include "core/Error.h"
 #include "core/Version.h"
+#include "transfer/RichMarkup.h"
+#include "transfer/ZipWriter.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <deque>
 #include <exception>
-#include <functional>
+#include <map>
 #include <mutex>
-#include <new>
-#include <pugixml.hpp>
-#include <string>
+#include <optional>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
-#include <zip.h>
-#include <zlib.h>
 
 namespace folidex {
 
@@ -28,233 +25,6 @@ namespace {
 // and are made three times as fast.
 constexpr int kEpubDeflateLevel = 1;
 
-constexpr const char* kXhtmlNs = "http://www.w3.org/1999/xhtml";
-constexpr const char* kOpsNs = "http://www.idpf.org/2007/ops";
-
-struct StringWriter final : pugi::xml_writer {
-    std::string& out;
-    explicit StringWriter(std::string& target) : out(target) {}
-    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
-std::string saved(const pugi::xml_document& doc) {
-    std::string out;
-    StringWriter writer(out);
-    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
-    return out;
-}
-
-pugi::xml_document newDocument() {
-    pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
-    return doc;
-}
-
-// An XHTML content document up to its body: <html> with the language, a title and the style sheet.
-pugi::xml_node xhtmlBody(pugi::xml_document& doc, const ExportBook& book, const std::string& title) {
-    doc.append_child(pugi::node_doctype).set_value("html");
-    pugi::xml_node html = doc.append_child("html");
-    html.append_attribute("xmlns") = kXhtmlNs;
-    html.append_attribute("xmlns:epub") = kOpsNs;
-    html.append_attribute("lang") = book.language.c_str();
-    html.append_attribute("xml:lang") = book.language.c_str();
-    pugi::xml_node head = html.append_child("head");
-    head.append_child("title").text().set(title.c_str());
-    pugi::xml_node css = head.append_child("link");
-    css.append_attribute("rel") = "stylesheet";
-    css.append_attribute("type") = "text/css";
-    css.append_attribute("href") = "style.css";
-    return html.append_child("body");
-}
-
-// The documents of the book: each chapter cut at paragraph starts into documents of at most
-// kEpubDocumentText bytes of text (a longer paragraph alone).
-struct Document {
-    std::string file;    // "c0001.xhtml", "c0001-2.xhtml"
-    std::size_t chapter; // index into the chapters
-    std::size_t begin;
-    std::size_t end;
-};
-
-std::vector<Document> documentsOf(const ExportBook& book) {
-    std::vector<Document> docs;
-    for (std::size_t c = 0; c < book.chapters.size(); ++c) {
-        const ExportChapter& ch = book.chapters[c];
-        std::size_t begin = ch.begin;
-        for (int part = 1; begin < ch.end || part == 1; ++part) {
-            std::size_t end = ch.end;
-            if (end - begin > kEpubDocumentText) {
-                const std::size_t lf = book.text.rfind('\n', begin + kEpubDocumentText);
-                end = lf != std::string::npos && lf >= begin && lf + 1 < ch.end ? lf + 1 : ch.end;
-                if (end <= begin) // one paragraph longer than a document
-                    end = std::min(ch.end, book.text.find('\n', begin) + 1);
-            }
-            std::string number = std::to_string(c + 1);
-            number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
-            docs.push_back({"c" + number + (part == 1 ? "" : "-" + std::to_string(part)) + ".xhtml", c, begin, end});
-            begin = end;
-        }
-    }
-    return docs;
-}
-
-// The paragraph [begin, end) of the text with a note reference at each annotation whose place lies
-// in it (or at its line end).
-void addParagraph(pugi::xml_node parent, const char* element, const ExportBook& book, std::size_t begin,
-                  std::size_t end, std::size_t& note) {
-    pugi::xml_node p = parent.append_child(element);
-    std::size_t at = begin;
-    while (note < book.annotations.size() && book.annotations[note].offset <= end) {
-        const std::size_t place = std::max(book.annotations[note].offset, at);
-        if (place > at)
-            p.append_child(pugi::node_pcdata).set_value(book.text.substr(at, place - at).c_str());
-        at = place;
-        const std::string n = std::to_string(note + 1);
-        pugi::xml_node ref = p.append_child("a");
-        ref.append_attribute("epub:type") = "noteref";
-        ref.append_attribute("id") = ("noteref-" + n).c_str();
-        ref.append_attribute("href") = ("#note-" + n).c_str();
-        ref.text().set(("[" + n + "]").c_str());
-        ++note;
-    }
-    if (end > at)
-        p.append_child(pugi::node_pcdata).set_value(book.text.substr(at, end - at).c_str());
-}
-
-std::string contentDocument(const ExportBook& book, const Document& d, bool firstOfChapter) {
-    const ExportChapter& chapter = book.chapters[d.chapter];
-    pugi::xml_document doc = newDocument();
-    pugi::xml_node body = xhtmlBody(doc, book, chapter.title);
-    pugi::xml_node section = body.append_child("section");
-    section.append_attribute("epub:type") = "chapter";
-    std::size_t note = 0;
-    while (note < book.annotations.size() && book.annotations[note].offset < d.begin)
-        ++note;
-    const std::size_t firstNote = note;
-    std::size_t at = d.begin;
-    while (at < d.end) {
-        std::size_t lf = book.text.find('\n', at);
-        if (lf == std::string::npos || lf > d.end)
-            lf = d.end;
-        const bool heading = firstOfChapter && chapter.headed && at == chapter.begin;
-        addParagraph(section, heading ? "h2" : "p", book, at, lf, note);
-        at = lf + 1;
-    }
-    // Notes whose place is the end of the book's text belong to its last document.
-    if (d.end >= book.text.size())
-        while (note < book.annotations.size())
-            addParagraph(section, "p", book, d.end, d.end, note);
-    for (std::size_t i = firstNote; i < note; ++i) {
-        const Annotation& a = book.annotations[i];
-        const std::string n = std::to_string(i + 1);
-        pugi::xml_node aside = body.append_child("aside");
-        aside.append_attribute("epub:type") = "footnote";
-        aside.append_attribute("id") = ("note-" + n).c_str();
-        pugi::xml_node title = aside.append_child("p");
-        pugi::xml_node back = title.append_child("a");
-        back.append_attribute("href") = ("#noteref-" + n).c_str();
-        back.text().set((n + ".").c_str());
-        if (!a.name.empty())
-            title.append_child(pugi::node_pcdata).set_value((" " + a.name).c_str());
-        std::size_t start = 0;
-        while (start < a.text.size()) {
-            std::size_t lf = a.text.find('\n', start);
-            if (lf == std::string::npos)
-                lf = a.text.size();
-            if (lf > start)
-                aside.append_child("p").text().set(a.text.substr(start, lf - start).c_str());
-            start = lf + 1;
-        }
-    }
-    return saved(doc);
-}
-
-std::string navigationDocument(const ExportBook& book, const std::vector<Document>& docs) {
-    pugi::xml_document doc = newDocument();
-    pugi::xml_node body = xhtmlBody(doc, book, book.title);
-    pugi::xml_node nav = body.append_child("nav");
-    nav.append_attribute("epub:type") = "toc";
-    nav.append_attribute("id") = "toc";
-    nav.append_child("h1").text().set("Contents");
-    pugi::xml_node list = nav.append_child("ol");
-    for (const Document& d : docs) {
-        if (d.begin != book.chapters[d.chapter].begin)
-            continue;
-        pugi::xml_node a = list.append_child("li").append_child("a");
-        a.append_attribute("href") = d.file.c_str();
-        a.text().set(book.chapters[d.chapter].title.c_str());
-    }
-    return saved(doc);
-}
-
-std::string ncxDocument(const ExportBook& book, const std::vector<Document>& docs) {
-    pugi::xml_document doc = newDocument();
-    pugi::xml_node ncx = doc.append_child("ncx");
-    ncx.append_attribute("xmlns") = "http://www.daisy.org/z3986/2005/ncx/";
-    ncx.append_attribute("version") = "2005-1";
-    pugi::xml_node head = ncx.append_child("head");
-    pugi::xml_node uid = head.append_child("meta");
-    uid.append_attribute("name") = "dtb:uid";
-    uid.append_attribute("content") = book.identifier.c_str();
-    ncx.append_child("docTitle").append_child("text").text().set(book.title.c_str());
-    pugi::xml_node map = ncx.append_child("navMap");
-    int order = 0;
-    for (const Document& d : docs) {
-        if (d.begin != book.chapters[d.chapter].begin)
-            continue;
-        ++order;
-        pugi::xml_node point = map.append_child("navPoint");
-        point.append_attribute("id") = ("p" + std::to_string(order)).c_str();
-        point.append_attribute("playOrder") = order;
-        point.append_child("navLabel").append_child("text").text().set(book.chapters[d.chapter].title.c_str());
-        point.append_child("content").append_attribute("src") = d.file.c_str();
-    }
-    return saved(doc);
-}
-
-std::string packageDocument(const ExportBook& book, const std::vector<Document>& docs) {
-    pugi::xml_document doc = newDocument();
-    pugi::xml_node package = doc.append_child("package");
-    package.append_attribute("xmlns") = "http://www.idpf.org/2007/opf";
-    package.append_attribute("version") = "3.0";
-    package.append_attribute("unique-identifier") = "book-id";
-    package.append_attribute("xml:lang") = book.language.c_str();
-    pugi::xml_node meta = package.append_child("metadata");
-    meta.append_attribute("xmlns:dc") = "http://purl.org/dc/elements/1.1/";
-    pugi::xml_node id = meta.append_child("dc:identifier");
-    id.append_attribute("id") = "book-id";
-    id.text().set(book.identifier.c_str());
-    meta.append_child("dc:title").text().set(book.title.c_str());
-    meta.append_child("dc:language").text().set(book.language.c_str());
-    pugi::xml_node modified = meta.append_child("meta");
-    modified.append_attribute("property") = "dcterms:modified";
-    modified.text().set(book.modified.c_str());
-    pugi::xml_node generator = meta.append_child("meta");
-    generator.append_attribute("name") = "generator";
-    generator.append_attribute("content") = (std::string("Folidex ") + kVersion).c_str();
-
-    pugi::xml_node manifest = package.append_child("manifest");
-    const auto item = [&](const char* itemId, const std::string& href, const char* type) {
-        pugi::xml_node i = manifest.append_child("item");
-        i.append_attribute("id") = itemId;
-        i.append_attribute("href") = href.c_str();
-        i.append_attribute("media-type") = type;
-        return i;
-    };
-    item("nav", "nav.xhtml", "application/xhtml+xml").append_attribute("properties") = "nav";
-    item("ncx", "toc.ncx", "application/x-dtbncx+xml");
-    item("css", "style.css", "text/css");
-    for (const Document& d : docs)
-        item(d.file.substr(0, d.file.size() - 6).c_str(), d.file, "application/xhtml+xml");
-    pugi::xml_node spine = package.append_child("spine");
-    spine.append_attribute("toc") = "ncx";
-    for (const Document& d : docs)
-        spine.append_child("itemref").append_attribute("idref") = d.file.substr(0, d.file.size() - 6).c_str();
-    return saved(doc);
-}
-
 constexpr std::string_view kContainer =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
@@ -262,240 +32,593 @@ constexpr std::string_view kContainer =
     "</rootfiles></container>";
 
 constexpr std::string_view kStyle = "p { margin: 0; text-indent: 1.5em; }\n"
-                                    "h2 { margin: 1em 0; text-indent: 0; }\n"
+                                    "h1, h2, h3, h4, h5, h6 { margin: 1em 0 0.5em; text-indent: 0; }\n"
+                                    ".centre { text-align: center; text-indent: 0; }\n"
+                                    ".end { text-align: right; text-indent: 0; }\n"
+                                    ".justify { text-align: justify; }\n"
+                                    ".sc { font-variant: small-caps; }\n"
+                                    ".large { font-size: 1.2em; }\n"
+                                    ".picture { margin: 0.5em 0; text-align: center; text-indent: 0; }\n"
+                                    "img { max-width: 100%; }\n"
+                                    ".page-break { page-break-before: always; }\n"
+                                    "table { border-collapse: collapse; margin: 0.5em 0; }\n"
+                                    "td, th { border: 1px solid #888; padding: 0.1em 0.4em; }\n"
+                                    "pre { white-space: pre-wrap; }\n"
                                     "aside p { text-indent: 0; font-size: 0.9em; }\n";
 
-// A document deflated by this program (raw deflate, as ZIP stores it), ready for the archive to
-// take as it is: the content documents are made and deflated on every processor at once.
-struct Deflated {
-    std::string data;
-    zip_uint64_t size = 0; // the document's own length
-    zip_uint32_t crc = 0;
-    std::size_t read = 0; // how much of data the archive has read
-    zip_error_t error{};
+// The archive's entries in the order they are given, content documents deflated on every processor
+// meanwhile: an entry is written once it and every entry before it are ready, and no more than a few
+// wait at a time.
+class EntryQueue {
+public:
+    explicit EntryQueue(ZipWriter& zip) : m_zip(zip) {
+        const unsigned processors = std::thread::hardware_concurrency();
+        const unsigned workers = processors > 1 ? std::min(processors, 8u) : 0;
+        m_limit = 2 * workers + 2;
+        for (unsigned i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~EntryQueue() {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+            m_todo.clear();
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_workers)
+            t.join();
+    }
+    EntryQueue(const EntryQueue&) = delete;
+    EntryQueue& operator=(const EntryQueue&) = delete;
+
+    void deflate(std::string name, std::string bytes) { add(std::move(name), std::move(bytes), true); }
+    void store(std::string name, std::string bytes) { add(std::move(name), std::move(bytes), false); }
+
+    // Writes every entry given, waiting for those still being deflated.
+    void drain() { writeReady(0); }
+
+private:
+    struct Entry {
+        std::string name;
+        std::string input;
+        bool compress = false;
+        bool done = false;
+        ZipData data;
+        std::exception_ptr error;
+    };
+
+    void add(std::string name, std::string bytes, bool compress) {
+        auto e = std::make_unique<Entry>();
+        e->name = std::move(name);
+        if (!compress || m_workers.empty()) {
+            e->data = compress ? zipDeflated(bytes, kEpubDeflateLevel) : zipStored(bytes);
+            e->done = true;
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_order.push_back(std::move(e));
+        } else {
+            e->input = std::move(bytes);
+            e->compress = true;
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_todo.push_back(e.get());
+            m_order.push_back(std::move(e));
+            m_wake.notify_one();
+        }
+        writeReady(m_limit);
+    }
+
+    // Writes the ready entries at the front, and waits for the front until no more than waiting wait.
+    void writeReady(std::size_t waiting) {
+        for (;;) {
+            std::unique_ptr<Entry> front;
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                if (m_order.empty())
+                    return;
+                if (!m_order.front()->done) {
+                    if (m_order.size() <= waiting)
+                        return;
+                    m_ready.wait(hold, [&] { return m_order.front()->done; });
+                }
+                front = std::move(m_order.front());
+                m_order.pop_front();
+            }
+            if (front->error)
+                std::rethrow_exception(front->error);
+            m_zip.add(front->name, front->data);
+        }
+    }
+
+    void work() {
+        for (;;) {
+            Entry* e = nullptr;
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_wake.wait(hold, [&] { return m_stop || !m_todo.empty(); });
+                if (m_stop)
+                    return;
+                e = m_todo.front();
+                m_todo.pop_front();
+            }
+            ZipData data;
+            std::exception_ptr error;
+            try {
+                data = zipDeflated(e->input, kEpubDeflateLevel);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                e->data = std::move(data);
+                e->error = error;
+                e->input = std::string();
+                e->done = true;
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    ZipWriter& m_zip;
+    std::size_t m_limit = 2;
+    std::mutex m_lock;
+    std::condition_variable m_wake;  // work for the workers, or their end
+    std::condition_variable m_ready; // an entry deflated
+    bool m_stop = false;
+    std::deque<std::unique_ptr<Entry>> m_order; // every entry not written yet, in order
+    std::deque<Entry*> m_todo;                  // those waiting for a worker
+    std::vector<std::thread> m_workers;
 };
 
-Deflated deflated(std::string_view bytes) {
-    Deflated d;
-    d.size = bytes.size();
-    d.crc = static_cast<zip_uint32_t>(
-        crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-    z_stream z{};
-    if (deflateInit2(&z, kEpubDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
-    d.data.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data())); // zlib never writes its input
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(d.data.data());
-    z.avail_out = static_cast<uInt>(d.data.size());
-    const int status = deflate(&z, Z_FINISH);
-    d.data.resize(z.total_out);
-    deflateEnd(&z);
-    if (status != Z_STREAM_END)
-        throw std::bad_alloc(); // the bound holds the whole stream; only memory can run short
+ZipDate zipDateOf(std::string_view modified) {
+    ZipDate d;
+    const std::string text(modified);
+    std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second);
     return d;
 }
 
-// The archive's source of a deflated document: its data handed over as already compressed, with the
-// length and checksum of what it holds.
-zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    Deflated& d = *static_cast<Deflated*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        d.read = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), d.data.size() - d.read);
-        std::memcpy(data, d.data.data() + d.read, n);
-        d.read += n;
-        return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->valid =
-            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
-        st->size = d.size;
-        st->comp_size = d.data.size();
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        st->crc = d.crc;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&d.error, data, length);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
+// "YYYY-MM-DDThh:mm:ssZ", as the package's dcterms:modified must be.
+bool isPackageDate(std::string_view s) {
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+    if (s.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (kShape[i] == 'd' ? !(s[i] >= '0' && s[i] <= '9') : s[i] != kShape[i])
+            return false;
+    return true;
 }
 
-// Runs make(i) for i = 0..n-1 on every processor, each i once; the first exception any of them
-// throws is thrown here once all have stopped.
-void onEveryProcessor(std::size_t n, const std::function<void(std::size_t)>& make) {
-    const std::size_t threads = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
-            try {
-                make(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> hold(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                next = n;
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+struct Place {
+    std::size_t document = 0; // index into the documents; kNotes for the notes' document
+    std::string xmlId;
+};
+
+constexpr std::size_t kNotesDocument = static_cast<std::size_t>(-1);
+constexpr std::size_t kNoDocument = kNotesDocument - 1; // where every href names its file
+
+struct PictureFile {
+    std::string file;     // "images/p1.png"
+    std::string manifest; // "p1"
+    std::string mediaType;
+    std::string alt;
+    int width = 0;
+    int height = 0;
+};
+
+struct Document {
+    std::string file;     // "c0001.xhtml"
+    std::string manifest; // "c0001"
+    std::string title;
+};
+
+// A part of a chapter waiting for what it refers to.
+struct Waiting {
+    std::size_t document = 0;
+    std::string sectionId; // the chapter's id, on the section of its first document
+    std::vector<Block> blocks;
+};
+
+const char* extensionOf(std::string_view mediaType) {
+    if (mediaType == "image/png")
+        return ".png";
+    if (mediaType == "image/jpeg")
+        return ".jpg";
+    if (mediaType == "image/gif")
+        return ".gif";
+    if (mediaType == "image/svg+xml")
+        return ".svg";
+    if (mediaType == "image/webp")
+        return ".webp";
+    return nullptr; // none a reader must show: left out
 }
 
-// A ZIP archive made in memory: the entries in the order added.
-class MemoryZip {
+struct Hash64 {
+    std::uint64_t value = 0xcbf29ce484222325ULL;
+    void add(std::string_view bytes) {
+        for (const char c : bytes)
+            value = (value ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+};
+
+// The archive made as the book comes; the book's parts are MarkupNames for the document being laid out.
+class EpubWriter final : public RichBookSink, public MarkupNames {
 public:
-    MemoryZip() {
-        zip_error_t error;
-        zip_error_init(&error);
-        m_buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-        if (m_buffer)
-            m_zip = zip_open_from_source(m_buffer, ZIP_TRUNCATE, &error);
-        if (!m_zip) {
-            const std::string why = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            if (m_buffer)
-                zip_source_free(m_buffer);
-            throw Error("Cannot make the EPUB archive: " + why);
-        }
-        zip_error_fini(&error);
-        zip_source_keep(m_buffer); // kept past zip_close, which writes the archive into it
-    }
-    ~MemoryZip() {
+    explicit EpubWriter(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
+
+    void describe(const BookDescription& d) override {
         if (m_zip)
-            zip_discard(m_zip);
-        zip_source_free(m_buffer);
+            return;
+        m_description = d;
+        m_description.language = languageTag(d.language);
+        if (m_description.title.empty())
+            m_description.title = "Untitled";
+        if (!isPackageDate(m_description.modified))
+            m_description.modified = "1980-01-01T00:00:00Z";
+        m_zip.emplace(m_write, zipDateOf(m_description.modified));
+        m_queue.emplace(*m_zip);
+        // The media type first and stored, as readers look for it at a fixed place.
+        m_queue->store("mimetype", "application/epub+zip");
+        m_queue->deflate("META-INF/container.xml", std::string(kContainer));
     }
-    MemoryZip(const MemoryZip&) = delete;
-    MemoryZip& operator=(const MemoryZip&) = delete;
 
-    void add(const std::string& name, std::string bytes, bool compress, time_t mtime) {
-        const std::string& kept = m_data.emplace_back(std::move(bytes));
-        zip_source_t* source = zip_source_buffer(m_zip, kept.data(), kept.size(), 0);
-        if (!source)
-            fail();
-        const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail();
+    void chapter(RichChapter c) override {
+        describe({});
+        const std::size_t number = ++m_chapters;
+        std::string stem = std::to_string(number);
+        stem.insert(0, stem.size() < 4 ? 4 - stem.size() : 0, '0');
+        stem = "c" + stem;
+        const std::string title = c.title.empty() ? m_description.title : c.title;
+        numberNoteReferences(c.blocks, m_noteMarks);
+        // The chapter's documents, cut at block starts.
+        std::vector<std::vector<Block>> parts(1);
+        std::size_t size = 0;
+        for (Block& b : c.blocks) {
+            const std::size_t n = blockTextSize(b);
+            if (size + n > kEpubDocumentText && !parts.back().empty()) {
+                parts.emplace_back();
+                size = 0;
+            }
+            size += n;
+            parts.back().push_back(std::move(b));
         }
-        const auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(m_zip, i, compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, kEpubDeflateLevel) < 0 ||
-            zip_file_set_mtime(m_zip, i, mtime, 0) < 0)
-            fail();
-    }
-
-    // A document deflated already: the archive copies its data as it is.
-    void add(const std::string& name, Deflated& document, time_t mtime) {
-        zip_error_init(&document.error);
-        zip_source_t* source = zip_source_function(m_zip, &deflatedSource, &document);
-        if (!source)
-            fail();
-        const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            fail();
+        const std::size_t first = m_documents.size();
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const std::string manifest = p == 0 ? stem : stem + "-" + std::to_string(p + 1);
+            m_documents.push_back({manifest + ".xhtml", manifest, title});
         }
-        if (zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), mtime, 0) < 0)
-            fail();
+        if (!c.id.empty())
+            place(c.id, first);
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            forEachAnchor(parts[p], [&](std::string_view id) { place(id, first + p); });
+        if (!c.title.empty())
+            m_contents.push_back({c.title, c.id.empty() ? m_documents[first].file : "#" + c.id, c.level});
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            m_waiting.push_back({first + p, p == 0 ? c.id : std::string(), std::move(parts[p])});
+        writeWhatIsReady(false);
     }
 
-    void comment(std::string_view text) {
-        if (zip_set_archive_comment(m_zip, text.data(), static_cast<zip_uint16_t>(text.size())) < 0)
-            fail();
+    void picture(RichPicture p) override {
+        describe({});
+        const char* extension = extensionOf(p.mediaType);
+        if (p.id.empty() || p.data.empty() || !extension || m_pictures.count(p.id))
+            return;
+        const std::string manifest = "p" + std::to_string(m_pictures.size() + 1);
+        PictureFile f{"images/" + manifest + extension, manifest, p.mediaType, p.alt, p.width, p.height};
+        m_pictureOrder.push_back(p.id);
+        if (p.mediaType == "image/svg+xml")
+            m_queue->deflate("OEBPS/" + f.file, std::move(p.data));
+        else
+            m_queue->store("OEBPS/" + f.file, std::move(p.data)); // compressed already
+        m_pictures.emplace(p.id, std::move(f));
+        writeWhatIsReady(false);
     }
 
-    Bytes finish() {
-        if (zip_close(m_zip) < 0)
-            fail();
-        m_zip = nullptr;
-        Bytes out;
-        if (zip_source_open(m_buffer) < 0 || zip_source_seek(m_buffer, 0, SEEK_END) < 0)
-            throw Error("Cannot read the EPUB archive back from memory");
-        const zip_int64_t size = zip_source_tell(m_buffer);
-        if (size < 0 || zip_source_seek(m_buffer, 0, SEEK_SET) < 0) {
-            zip_source_close(m_buffer);
-            throw Error("Cannot read the EPUB archive back from memory");
+    void finish(std::vector<RichNote> notes, std::vector<NavigationEntry> navigation) override {
+        describe({});
+        for (const RichNote& n : notes)
+            if (!n.id.empty() && !m_places.count(n.id))
+                m_places.emplace(n.id, Place{kNotesDocument, uniqueXmlId(n.id)});
+        m_notes = std::move(notes);
+        for (RichNote& n : m_notes)
+            numberNoteReferences(n.blocks, m_noteMarks);
+        m_finished = true;
+        writeWhatIsReady(true);
+        if (m_documents.empty()) {
+            m_documents.push_back({"c0001.xhtml", "c0001", m_description.title});
+            m_waiting.push_back({0, {}, {}});
+            writeWhatIsReady(true);
         }
-        out.resize(static_cast<std::size_t>(size));
-        const zip_int64_t read = zip_source_read(m_buffer, out.data(), out.size());
-        zip_source_close(m_buffer);
-        if (read != size)
-            throw Error("Cannot read the EPUB archive back from memory");
-        return out;
+        const bool withNotes = writeNotes();
+        writeNavigation(navigation);
+        m_queue->deflate("OEBPS/style.css", std::string(kStyle));
+        m_queue->deflate("OEBPS/content.opf", packageDocument(withNotes));
+        m_queue->drain();
+        m_zip->finish(kEpubMaker);
+    }
+
+    // MarkupNames, for the document being laid out.
+    std::string href(std::string_view link) override {
+        if (!link.starts_with('#'))
+            return externalHref(link);
+        const auto it = m_places.find(std::string(link.substr(1)));
+        if (it == m_places.end())
+            return {};
+        return hrefTo(it->second);
+    }
+    std::string anchorId(std::string_view id) override {
+        const auto it = m_places.find(std::string(id));
+        if (it == m_places.end() || it->second.document != m_current || !m_shown.insert(it->second.xmlId).second)
+            return {};
+        return it->second.xmlId;
+    }
+    PictureMarkup picture(std::string_view id) override {
+        const auto it = m_pictures.find(std::string(id));
+        if (it == m_pictures.end())
+            return {};
+        return {true, it->second.alt, it->second.width, it->second.height};
+    }
+    void appendPictureSource(std::string& out, std::string_view id) override {
+        appendXmlText(out, m_pictures.at(std::string(id)).file, true);
+    }
+    NoteMarkup note(std::string_view id) override {
+        NoteMarkup n;
+        auto it = m_places.find(std::string(id));
+        if (it == m_places.end() && !m_finished && !id.empty())
+            // The note comes with the book's end: its place is known already.
+            it = m_places.emplace(std::string(id), Place{kNotesDocument, uniqueXmlId(id)}).first;
+        if (it == m_places.end())
+            return n;
+        n.href = hrefTo(it->second);
+        if (it->second.document == kNotesDocument && !m_referenced.count(it->second.xmlId)) {
+            n.id = uniqueXmlId("ref-" + it->second.xmlId);
+            m_referenced.emplace(it->second.xmlId, Place{m_current, n.id});
+        }
+        return n;
     }
 
 private:
-    [[noreturn]] void fail() { throw Error(std::string("Cannot make the EPUB archive: ") + zip_strerror(m_zip)); }
+    std::string hrefTo(const Place& p) const {
+        const std::string file = p.document == kNotesDocument ? "notes.xhtml" : m_documents[p.document].file;
+        return (p.document == m_current ? std::string() : file) + "#" + p.xmlId;
+    }
 
-    zip_source_t* m_buffer = nullptr;
-    zip_t* m_zip = nullptr;
-    std::deque<std::string> m_data; // alive until the archive is written
+    std::string uniqueXmlId(std::string_view id) {
+        const std::string base = markupId(id);
+        std::string x = base;
+        for (int n = 2; !m_xmlIds.insert(x).second; ++n)
+            x = base + "-" + std::to_string(n);
+        return x;
+    }
+
+    void place(std::string_view id, std::size_t document) {
+        if (!m_places.count(std::string(id)))
+            m_places.emplace(std::string(id), Place{document, uniqueXmlId(id)});
+    }
+
+    // Whether what the blocks refer to has all come (or never will).
+    bool ready(const Waiting& w) const {
+        if (m_finished)
+            return true;
+        bool all = true;
+        forEachReference(w.blocks, [&](Reference r, std::string_view id) {
+            if (r == Reference::Picture)
+                all = all && m_pictures.count(std::string(id));
+            else if (r == Reference::Link && id.starts_with('#'))
+                all = all && m_places.count(std::string(id.substr(1)));
+        });
+        return all;
+    }
+
+    void writeWhatIsReady(bool all) {
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (all || ready(*it)) {
+                writeDocument(*it);
+                it = m_waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::string documentStart(std::string_view title) const {
+        std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                          "lang=\"" +
+                          m_description.language + "\" xml:lang=\"" + m_description.language + "\">\n<head>\n<title>";
+        appendXmlText(out, title.empty() ? std::string_view(m_description.title) : title);
+        out += "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\n</head>\n<body>\n";
+        return out;
+    }
+
+    void writeDocument(const Waiting& w) {
+        m_current = w.document;
+        m_shown.clear();
+        const Document& d = m_documents[w.document];
+        std::string out = documentStart(d.title);
+        out += "<section epub:type=\"chapter\"";
+        if (!w.sectionId.empty())
+            if (const std::string id = anchorId(w.sectionId); !id.empty())
+                out += " id=\"" + id + "\"";
+        out += ">\n";
+        appendBlocks(out, w.blocks, *this, MarkupFlavour::Epub);
+        out += "</section>\n</body>\n</html>\n";
+        m_hash.add(out.substr(0, 4096));
+        m_queue->deflate("OEBPS/" + d.file, std::move(out));
+    }
+
+    bool writeNotes() {
+        // Every reference made names a note; one that never came is an empty note, so no link dangles.
+        std::set<std::string> given;
+        for (const RichNote& n : m_notes)
+            given.insert(n.id);
+        std::vector<std::pair<std::string, const RichNote*>> written;
+        for (const RichNote& n : m_notes)
+            if (const auto it = m_places.find(n.id); it != m_places.end() && it->second.document == kNotesDocument &&
+                                                     m_shownNotes.insert(it->second.xmlId).second)
+                written.emplace_back(it->second.xmlId, &n);
+        for (const auto& [id, p] : m_places)
+            if (p.document == kNotesDocument && !given.count(id))
+                written.emplace_back(p.xmlId, nullptr);
+        if (written.empty())
+            return false;
+        m_current = kNotesDocument;
+        m_shown.clear();
+        std::string out = documentStart("Notes");
+        out += "<section epub:type=\"endnotes\">\n";
+        for (const auto& [xmlId, note] : written) {
+            const bool sidebar = note && note->kind == RichNote::Kind::Sidebar;
+            out += "<aside epub:type=\"" + std::string(sidebar ? "sidebar" : "footnote") + "\" id=\"" + xmlId + "\">\n";
+            if (const auto back = m_referenced.find(xmlId); back != m_referenced.end())
+                out += "<p><a href=\"" + m_documents[back->second.document].file + "#" + back->second.xmlId +
+                       "\">&#8617;</a></p>\n";
+            if (note)
+                appendBlocks(out, note->blocks, *this, MarkupFlavour::Epub);
+            out += "</aside>\n";
+        }
+        out += "</section>\n</body>\n</html>\n";
+        m_queue->deflate("OEBPS/notes.xhtml", std::move(out));
+        return true;
+    }
+
+    void writeNavigation(const std::vector<NavigationEntry>& navigation) {
+        m_current = kNoDocument;
+        std::vector<ContentsItem> items;
+        const auto target = [&](std::string_view link) {
+            std::string h = link.starts_with('#') ? href(link) : std::string();
+            return h.empty() ? m_documents.front().file : h;
+        };
+        if (!navigation.empty())
+            for (const NavigationEntry& e : navigation)
+                items.push_back({e.title, target(e.target), e.level});
+        else
+            for (const ContentsItem& c : m_contents)
+                items.push_back({c.title, c.href.starts_with('#') ? target(c.href) : c.href, c.level});
+        if (items.empty())
+            items.push_back({m_description.title, m_documents.front().file, 1});
+        std::string nav = documentStart(m_description.title);
+        nav += "<nav epub:type=\"toc\" id=\"toc\">\n<h1>Contents</h1>\n";
+        appendContentsList(nav, items);
+        nav += "</nav>\n</body>\n</html>\n";
+        m_queue->deflate("OEBPS/nav.xhtml", std::move(nav));
+        m_queue->deflate("OEBPS/toc.ncx", ncxDocument(items));
+    }
+
+    std::string identifier() const {
+        if (!m_description.identifier.empty())
+            return m_description.identifier;
+        // Of the book's own making, from what it holds: version 8, as a UUID of a program's own kind.
+        Hash64 h = m_hash;
+        h.add(m_description.title);
+        const std::uint64_t hi = (h.value & ~0xF000ULL) | 0x8000ULL;
+        h.add(m_description.author);
+        const std::uint64_t lo = (h.value & ~(0xC0ULL << 56)) | (0x80ULL << 56);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                      static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                      static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
+        return buf;
+    }
+
+    std::string ncxDocument(const std::vector<ContentsItem>& items) const {
+        std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n<head>"
+                          "<meta name=\"dtb:uid\" content=\"";
+        appendXmlText(out, identifier(), true);
+        out += "\"/></head>\n<docTitle><text>";
+        appendXmlText(out, m_description.title);
+        out += "</text></docTitle>\n<navMap>\n";
+        int depth = 0;
+        int order = 0;
+        for (const ContentsItem& item : items) {
+            const int level = std::clamp(item.level, 1, depth + 1);
+            if (depth > 0 && level <= depth)
+                for (out += "</navPoint>\n"; depth > level; --depth)
+                    out += "</navPoint>\n";
+            ++order;
+            out += "<navPoint id=\"n" + std::to_string(order) + "\" playOrder=\"" + std::to_string(order) +
+                   "\"><navLabel><text>";
+            appendXmlText(out, item.title.empty() ? std::string_view("Untitled") : std::string_view(item.title));
+            out += "</text></navLabel><content src=\"";
+            appendXmlText(out, item.href, true);
+            out += "\"/>\n";
+            depth = level;
+        }
+        for (; depth > 0; --depth)
+            out += "</navPoint>\n";
+        out += "</navMap>\n</ncx>\n";
+        return out;
+    }
+
+    std::string packageDocument(bool withNotes) const {
+        const std::string& lang = m_description.language;
+        std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                          "unique-identifier=\"book-id\" xml:lang=\"" +
+                          lang +
+                          "\">\n<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+                          "<dc:identifier id=\"book-id\">";
+        appendXmlText(out, identifier());
+        out += "</dc:identifier>\n<dc:title>";
+        appendXmlText(out, m_description.title);
+        out += "</dc:title>\n";
+        if (!m_description.author.empty()) {
+            out += "<dc:creator>";
+            appendXmlText(out, m_description.author);
+            out += "</dc:creator>\n";
+        }
+        out += "<dc:language>" + lang + "</dc:language>\n<meta property=\"dcterms:modified\">" +
+               m_description.modified + "</meta>\n<meta name=\"generator\" content=\"Folidex " + kVersion +
+               "\"/>\n</metadata>\n<manifest>\n"
+               "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>\n"
+               "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+               "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>\n";
+        for (const Document& d : m_documents)
+            out += "<item id=\"" + d.manifest + "\" href=\"" + d.file + "\" media-type=\"application/xhtml+xml\"/>\n";
+        if (withNotes)
+            out += "<item id=\"notes\" href=\"notes.xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+        for (const std::string& id : m_pictureOrder) {
+            const PictureFile& p = m_pictures.at(id);
+            out += "<item id=\"" + p.manifest + "\" href=\"" + p.file + "\" media-type=\"" + p.mediaType + "\"/>\n";
+        }
+        out += "</manifest>\n<spine toc=\"ncx\">\n";
+        for (const Document& d : m_documents)
+            out += "<itemref idref=\"" + d.manifest + "\"/>\n";
+        if (withNotes)
+            out += "<itemref idref=\"notes\"/>\n";
+        out += "</spine>\n</package>\n";
+        return out;
+    }
+
+    std::function<void(std::string_view)> m_write;
+    Hash64 m_hash;
+    BookDescription m_description;
+    std::optional<ZipWriter> m_zip;
+    std::optional<EntryQueue> m_queue;
+    std::size_t m_chapters = 0;
+    std::vector<Document> m_documents;
+    std::unordered_map<std::string, Place> m_places; // the book's ids, where they are written
+    std::set<std::string> m_xmlIds;
+    std::unordered_map<std::string, PictureFile> m_pictures;
+    std::vector<std::string> m_pictureOrder;
+    std::vector<ContentsItem> m_contents; // the chapters' titles, hrefs "#id" or files
+    std::deque<Waiting> m_waiting;
+    std::vector<RichNote> m_notes;
+    std::map<std::string, Place> m_referenced; // note xml id: its first reference
+    std::set<std::string> m_shownNotes;
+    std::set<std::string> m_shown; // ids written into the current document
+    std::size_t m_current = 0;
+    std::size_t m_noteMarks = 0;
+    bool m_finished = false;
 };
-
-// The entries' date: the book's, as ZIP's DOS dates can hold it (from 1980).
-time_t entryTime(const ExportBook& book) {
-    int y = 1980, mo = 1, d = 1, h = 0, mi = 0, s = 0;
-    std::sscanf(book.modified.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-    std::tm t{};
-    t.tm_year = std::max(y, 1980) - 1900;
-    t.tm_mon = y < 1980 ? 0 : mo - 1;
-    t.tm_mday = y < 1980 ? 1 : d;
-    t.tm_hour = y < 1980 ? 0 : h;
-    t.tm_min = y < 1980 ? 0 : mi;
-    t.tm_sec = y < 1980 ? 0 : s;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
 
 } // namespace
 
-Bytes writeEpub(const ExportBook& book) {
-    const std::vector<Document> docs = documentsOf(book);
-    const time_t when = entryTime(book);
-    MemoryZip zip;
-    // The media type first and stored, as readers look for it at a fixed place.
-    zip.add("mimetype", "application/epub+zip", false, when);
-    zip.add("META-INF/container.xml", std::string(kContainer), true, when);
-    zip.add("OEBPS/content.opf", packageDocument(book, docs), true, when);
-    zip.add("OEBPS/nav.xhtml", navigationDocument(book, docs), true, when);
-    zip.add("OEBPS/toc.ncx", ncxDocument(book, docs), true, when);
-    zip.add("OEBPS/style.css", std::string(kStyle), true, when);
-    std::vector<Deflated> contents(docs.size());
-    onEveryProcessor(docs.size(), [&](std::size_t i) {
-        const Document& d = docs[i];
-        contents[i] = deflated(contentDocument(book, d, d.begin == book.chapters[d.chapter].begin));
-    });
-    for (std::size_t i = 0; i < docs.size(); ++i)
-        zip.add("OEBPS/" + docs[i].file, contents[i], when);
-    zip.comment(kEpubMaker);
-    Bytes archive = zip.finish();
-    for (Deflated& d : contents)
-        zip_error_fini(&d.error);
-    return archive;
+std::unique_ptr<RichBookSink> epubWriter(std::function<void(std::string_view)> write) {
+    return std::make_unique<EpubWriter>(std::move(write));
+}
+
+Bytes writeEpub(const RichBook& book) {
+    Bytes out;
+    book.sendTo(*epubWriter([&](std::string_view bytes) { out += bytes; }));
+    return out;
 }
 
 bool endsOurEpub(std::string_view tail) {

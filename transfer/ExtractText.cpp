@@ -14,6 +14,7 @@
 #include "transfer/DocTextStream.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/HtmlWriter.h"
+#include "transfer/RichText.h"
 #include "transfer/TealDocTags.h"
 #include "transfer/TransferSupport.h"
 #include "transfer/ZtxtBook.h"
@@ -81,18 +82,6 @@ std::string extractedFileName(const std::string& source, std::string_view file, 
     return fileNamePart(source) + ".txt";
 }
 
-std::string codePageAfter(ChineseConversion conversion, std::string_view codePage) {
-    switch (conversion) {
-    case ChineseConversion::Big5ToGb:
-        return "CP936";
-    case ChineseConversion::GbToBig5:
-        return "CP950";
-    case ChineseConversion::None:
-        break;
-    }
-    return std::string(codePage);
-}
-
 std::string bookmarksFileName(const std::string& textFile) {
     const std::string stem = textFile.ends_with(".txt") ? textFile.substr(0, textFile.size() - 4) : textFile;
     return stem + ".bookmarks.txt";
@@ -115,7 +104,7 @@ Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook) {
 }
 
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook,
-                   std::size_t* withoutForm) {
+                   std::size_t* withoutForm, bool recogniseUtf8) {
     const BookFormat format = bookFormat(file);
     Book book = readPalmBook(file, format == BookFormat::None ? BookFormat::Doc : format, hook);
     if (options.stripTags)
@@ -148,7 +137,8 @@ Book extractedBook(std::string_view file, const ExtractOptions& options, std::st
             a.text = completeLineEnds(a.text);
     }
     if (options.encoding != TextEncoding::Device) {
-        const std::string from = codePageAfter(options.chinese(), codePage);
+        const bool utf8 = recogniseUtf8 && hasNonAscii(book.text) && isValidUtf8(book.text);
+        const std::string from = utf8 ? std::string("UTF-8") : codePageAfter(options.chinese(), codePage);
         const std::string to =
             options.encoding == TextEncoding::Utf8 ? std::string("UTF-8") : std::string(options.encodingName);
         std::size_t lacking = 0;
@@ -186,7 +176,7 @@ std::string exportFileName(const std::string& source, std::string_view file, boo
         return safeFileName(fromCodePage(docTitle(file), codePage) + extension);
     std::string name = fileNamePart(source);
     const std::string old = lowerExtension(name);
-    if ((old == ".pdb" || old == ".prc") && name.size() > old.size())
+    if ((old == ".pdb" || old == ".prc" || old == ".mobi") && name.size() > old.size())
         name.resize(name.size() - old.size());
     return name + extension;
 }
@@ -225,33 +215,42 @@ std::string extractSummary(const TaskReport& report) {
     std::size_t written = 0;
     std::size_t failed = 0;
     std::size_t skipped = 0;
-    std::vector<std::pair<std::string, std::size_t>> kinds; // in the order first met
+    using Counts = std::vector<std::pair<std::string, std::size_t>>; // in the order first met
+    Counts read;
+    Counts kinds;
+    const auto count = [](Counts& counts, const std::string& kind) {
+        const auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& k) { return k.first == kind; });
+        if (it == counts.end())
+            counts.emplace_back(kind, 1);
+        else
+            ++it->second;
+    };
+    // " (5 eReader books, 4 Plucker books)", the most first.
+    const auto listed = [](Counts counts) {
+        if (counts.empty())
+            return std::string();
+        std::stable_sort(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::string text = " (";
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(counts[i].second) + " " +
+                    kindCounted(counts[i].first, counts[i].second);
+        return text + ")";
+    };
     for (const EntryReport& e : report.entries) {
         if (e.outcome == EntryOutcome::Written) {
             ++written;
+            if (!e.kind.empty())
+                count(read, e.kind);
         } else if (e.outcome == EntryOutcome::Failed) {
             ++failed;
         } else {
             ++skipped;
-            const std::string kind = e.kind.empty() ? std::string("a book whose output was kept") : e.kind;
-            const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
-            if (it == kinds.end())
-                kinds.emplace_back(kind, 1);
-            else
-                ++it->second;
+            count(kinds, e.kind.empty() ? std::string("a book whose output was kept") : e.kind);
         }
     }
-    std::string text = std::to_string(written) + (written == 1 ? " book" : " books") + " written, " +
-                       std::to_string(skipped) + " skipped";
-    if (!kinds.empty()) {
-        std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        text += " (";
-        for (std::size_t i = 0; i < kinds.size(); ++i)
-            text +=
-                (i ? ", " : "") + std::to_string(kinds[i].second) + " " + kindCounted(kinds[i].first, kinds[i].second);
-        text += ")";
-    }
-    return text + ", " + std::to_string(failed) + " failed";
+    return std::to_string(written) + (written == 1 ? " book" : " books") + " written" + listed(read) + ", " +
+           std::to_string(skipped) + " skipped" + listed(kinds) + ", " + std::to_string(failed) + " failed";
 }
 
 namespace {
@@ -296,10 +295,54 @@ bool madeByExport(const std::string& path, ExportFormat format) {
     }
 }
 
+// Beside the text file output, its book's bookmarks: a line each, the offset, a tab, the name. Not
+// committed yet.
+OutputFile bookmarksFile(const std::string& output, const OutputOptions& replacing, const std::vector<Bookmark>& marks,
+                         const InputGuard& inputs) {
+    const std::string path = bookmarksFileName(output);
+    inputs.checkOutput(path);
+    OutputFile list(path, replacing);
+    Bytes lines;
+    for (const Bookmark& m : marks)
+        lines += std::to_string(m.offset) + "\t" + m.name + "\n";
+    list.write(lines);
+    return list;
+}
+
+// A rich book's text as it is read, and its contents as its bookmarks.
+// What an entry wrote: its output's path, and the characters its encoding had no form for.
+struct Written {
+    std::string path;
+    std::size_t withoutForm = 0;
+};
+
+Written writeRichText(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                      const BookReading& reading, const std::string& output, const ExtractOptions& options,
+                      const InputGuard& inputs) {
+    const OutputOptions replacing =
+        OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
+    OutputFile out(output, replacing);
+    TextTarget target;
+    target.deviceCodePage = reading.codePage;
+    target.encoding = options.encoding == TextEncoding::Utf8    ? std::string("UTF-8")
+                      : options.encoding == TextEncoding::Named ? options.encodingName
+                                                                : std::string();
+    target.chinese = options.chinese();
+    target.completeLineEnds = options.completeLineEnds;
+    RichTextWriter writer([&](std::string_view bytes) { out.write(bytes); }, target);
+    reader.read(file, reading, writer);
+    std::optional<OutputFile> list;
+    if (options.bookmarks)
+        list.emplace(bookmarksFile(output, replacing, writer.bookmarks(), inputs));
+    if (list)
+        list->commit();
+    return {out.commit(), writer.withoutForm()};
+}
+
 // The book's text, bookmarks and annotations as text files.
-void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
-                    BookFormat format, const ExtractOptions& options, const std::string& codePage,
-                    const InputGuard& inputs) {
+Written writeTextFiles(TaskRun& run, const std::string& source, const InputFile& file, const std::string& output,
+                       BookFormat format, const ExtractOptions& options, const BookReading& reading,
+                       const InputGuard& inputs) {
     // Every file made from the book is as private as the book.
     const OutputOptions replacing =
         OutputOptions(WhenTaken::Replace).replacingOnly(run.replaceRule()).noWiderThan(outputModeFor({source}));
@@ -308,23 +351,17 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
     if (format == BookFormat::Doc && !options.bookmarks && !options.stripTags &&
         options.chinese() == ChineseConversion::None && options.encoding == TextEncoding::Device) {
         writeDocText(file, out, options.completeLineEnds, &hook);
-        run.written(source, out.commit());
-        return;
+        return {out.commit()};
     }
     // The code conversions take the whole text (a double-byte character may span two records), and
     // the bookmarks point into the text as written.
     std::size_t withoutForm = 0;
-    const Book book = extractedBook(file.readAll(), options, codePage, &hook, &withoutForm);
+    const Book book =
+        extractedBook(file.readAll(), options, reading.codePage, &hook, &withoutForm, !reading.codePageChosen);
     std::optional<OutputFile> list;
     std::optional<OutputFile> notes;
     if (options.bookmarks) {
-        const std::string listPath = bookmarksFileName(output);
-        inputs.checkOutput(listPath);
-        list.emplace(listPath, replacing);
-        Bytes lines;
-        for (const Bookmark& m : book.bookmarks)
-            lines += std::to_string(m.offset) + "\t" + m.name + "\n";
-        list->write(lines);
+        list.emplace(bookmarksFile(output, replacing, book.bookmarks, inputs));
         if (!book.annotations.empty()) {
             const std::string notesPath = notesFileName(output);
             inputs.checkOutput(notesPath);
@@ -350,38 +387,25 @@ void writeTextFiles(TaskRun& run, const std::string& source, const InputFile& fi
         list->commit();
     if (notes)
         notes->commit();
-    run.written(source, out.commit(), false, withoutForm);
+    return {out.commit(), withoutForm};
 }
 
-// The book as an EPUB or HTML page.
-void writeExport(TaskRun& run, const std::string& source, const InputFile& file, const Bytes& head,
-                 const std::string& output, const ExtractOptions& options, const std::string& codePage) {
+// The book as an EPUB or HTML page, written as it is read.
+Written writeExport(TaskRun& run, const std::string& source, const InputFile& file, const BookKindReader& reader,
+                    const std::string& output, const ExtractOptions& options, const BookReading& reading) {
     const ExportFormat format = options.format;
     OutputFile out(output, OutputOptions(WhenTaken::Replace)
                                .replacingOnly(run.replaceRule(
                                    [format](const std::string& existing) { return madeByExport(existing, format); }))
                                .noWiderThan(outputModeFor({source})));
-    HostDecodeYield hook(run.host());
-    ExtractOptions utf8 = options;
-    utf8.encoding = TextEncoding::Utf8;
-    utf8.completeLineEnds = false;
-    const Bytes bytes = file.readAll();
-    Book book = extractedBook(bytes, utf8, codePage, &hook);
-    ExportHeader header;
-    header.name = docTitle(head);
-    header.codePage = codePageAfter(options.chinese(), codePage);
-    header.creationDate = parseHeader(head).creationDate;
-    if (options.chinese() != ChineseConversion::None)
-        convertChinese(header.name, options.chinese());
-    run.host().yield();
-    const ExportBook shaped = prepareExport(std::move(book), header);
-    run.host().yield();
-    out.write(format == ExportFormat::Epub ? writeEpub(shaped) : writeHtml(shaped));
-    run.written(source, out.commit());
+    const auto write = [&](std::string_view bytes) { out.write(bytes); };
+    const std::unique_ptr<RichBookSink> writer = format == ExportFormat::Epub ? epubWriter(write) : htmlWriter(write);
+    reader.read(file, reading, *writer);
+    return {out.commit()};
 }
 
-void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const std::string& codePage,
-                const InputGuard& inputs, ClaimedNames& claimed) {
+void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& options, const TaskSetup& setup,
+                const std::string& codePage, const InputGuard& inputs, ClaimedNames& claimed) {
     const std::string& source = entry.source;
     if (!entry.failure.empty())
         throw Error(entry.failure);
@@ -420,18 +444,31 @@ void extractOne(TaskRun& run, const ExtractEntry& entry, const ExtractOptions& o
         throw FormatError(fault.about(source));
     if (entry.walked && !entry.folder.empty())
         createDirectories(entry.folder);
+    const BookKindReader& reader = *bookKindReader(format);
+    const std::string kind(
+        knownDatabaseKind(head.substr(HeaderField::Type, 4), head.substr(HeaderField::Creator, 4))->name);
+    HostDecodeYield hook(run.host());
+    BookReading reading;
+    reading.codePage = codePage;
+    reading.codePageChosen = setup.codePageChosen;
+    reading.chinese = options.chinese();
+    reading.tealDocTags = options.stripTags;
+    reading.hook = &hook;
     try {
         if (options.format == ExportFormat::Text) {
             const std::string output =
                 entry.folder + extractedFileName(source, head, options.titleAsFileName, codePage);
             inputs.checkOutput(output);
-            writeTextFiles(run, source, file, output, format, options, codePage, inputs);
+            const Written w = reader.plainText
+                                  ? writeTextFiles(run, source, file, output, format, options, reading, inputs)
+                                  : writeRichText(run, source, file, reader, reading, output, options, inputs);
+            run.written(source, w.path, false, w.withoutForm, {}, kind);
             return;
         }
         const std::string output = claimed.claim(
             entry.folder + exportFileName(source, head, options.titleAsFileName, codePage, options.format));
         inputs.checkOutput(output);
-        writeExport(run, source, file, head, output, options, codePage);
+        run.written(source, writeExport(run, source, file, reader, output, options, reading).path, false, 0, {}, kind);
     } catch (const FormatError& e) {
         throw Error("Cannot read \"" + source + "\": " + e.what());
     }
@@ -483,7 +520,8 @@ TaskReport extractText(const ExtractRequest& request, TaskHost& host) {
     ClaimedNames claimed;
     int total = 0;
     for (const ExtractEntry& entry : entries) {
-        if (!run.entry(entry.source, [&] { extractOne(run, entry, request.options, codePage, inputs, claimed); }))
+        if (!run.entry(entry.source,
+                       [&] { extractOne(run, entry, request.options, request.setup, codePage, inputs, claimed); }))
             break;
         total += share;
         host.setProgress(std::min(total, kProgressMax));

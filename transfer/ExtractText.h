@@ -11,6 +11,7 @@
 #include "info/DatabaseKind.h"
 #include "task/Task.h"
 #include "transfer/BookExport.h"
+#include "transfer/BookReaders.h"
 
 #include <string>
 #include <string_view>
@@ -83,8 +84,8 @@ struct ExtractRequest {
 // Progress moves by 1000 div (entries) after each entry; the closing question counts every entry.
 TaskReport extractText(const ExtractRequest& request, TaskHost& host);
 
-// The closing line of a collection's retrieval: "200 books written, 20 skipped (5 eReader books, 4
-// Plucker books, ...), 1 failed".
+// The closing line of a collection's retrieval: "200 books written (150 DOC books, 50 eReader books),
+// 20 skipped (5 iSilo books, 4 memo databases, ...), 1 failed".
 std::string extractSummary(const TaskReport& report);
 
 // The folder of saveTo: up to and including its last separator; "" (the current directory) when it
@@ -116,8 +117,8 @@ std::string extractedFileName(const std::string& source, std::string_view file, 
                               std::string_view codePage);
 
 // The output name of one book exported as EPUB or HTML (without folder): the title as
-// extractedFileName takes it, or the source's file name with a .pdb or .prc extension (any letter
-// case) replaced; then ".epub" or ".html".
+// extractedFileName takes it, or the source's file name with a .pdb, .prc or .mobi extension (any
+// letter case) replaced; then ".epub" or ".html".
 std::string exportFileName(const std::string& source, std::string_view file, bool useTitle, std::string_view codePage,
                            ExportFormat format);
 
@@ -131,10 +132,9 @@ std::string notesFileName(const std::string& textFile);
 // that text, their names and texts in its encoding. file is a database of a format the retrieval
 // reads (a DOC book's when it is none).
 // withoutForm, when given, receives the number of the text's characters the encoding has no form for.
+// With recogniseUtf8, a text that is valid UTF-8 holding characters outside ASCII is converted from
+// UTF-8, not from the code page.
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage,
-                   DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr);
-
-// The code page text of the device code page is in after the Chinese conversion (none: codePage).
-std::string codePageAfter(ChineseConversion conversion, std::string_view codePage);
+                   DecodeYield* hook = nullptr, std::size_t* withoutForm = nullptr, bool recogniseUtf8 = false);
 
 } // namespace folidex

@@ -112,9 +112,12 @@ public:
             m_resources[numbered("resource", p->uid, std::string(".") + meta.extension)] = p;
         }
 
-        BookDescription d = describeDatabase(m_db, taken(mobi_meta_get_title(m_mobi.get())),
-                                             taken(mobi_meta_get_author(m_mobi.get())), "CP1252");
-        if (std::string language = collapsedUtf8(taken(mobi_meta_get_language(m_mobi.get())), 35); !language.empty())
+        // libmobi gives its metadata as UTF-8, or as the bytes a damaged book holds.
+        const BookCharacters utf8("UTF-8");
+        BookDescription d = describeDatabase(m_db, utf8.text(taken(mobi_meta_get_title(m_mobi.get()))),
+                                             utf8.text(taken(mobi_meta_get_author(m_mobi.get()))), "CP1252");
+        if (std::string language = collapsedUtf8(utf8.text(taken(mobi_meta_get_language(m_mobi.get()))), 35);
+            !language.empty())
             d.language = std::move(language);
         m_sink.describe(d);
         for (const auto& [uid, part] : m_parts)
@@ -216,7 +219,42 @@ private:
         source.anchor = [this, uid](std::string_view id) { return anchorId(uid, id); };
         source.link = [this, uid](std::string_view href) { return resolve(uid, href); };
         source.picture = [this](std::string_view src, std::string_view alt) { return picture(src, alt); };
-        readHtmlChapters(html, source, [this](RichChapter c) { m_sink.chapter(std::move(c)); });
+        readHtmlChapters(html, source, [this](RichChapter c) {
+            place(c);
+            m_sink.chapter(std::move(c));
+        });
+    }
+
+    // The places a chapter gives the book: its own start and its anchors.
+    void place(const RichChapter& c) {
+        m_placed.insert(c.id);
+        const auto inlines = [this](const std::vector<Inline>& list) {
+            for (const Inline& i : list)
+                if (i.kind == Inline::Kind::Anchor)
+                    m_placed.insert(i.id);
+        };
+        for (const Block& b : c.blocks) {
+            if (!b.id.empty())
+                m_placed.insert(b.id);
+            inlines(b.inlines);
+            for (const TableRow& row : b.rows)
+                for (const TableCell& cell : row.cells)
+                    inlines(cell.inlines);
+        }
+    }
+
+    // A contents entry's target where the book has that place: an anchor the text never gave (the
+    // quick look at the ids sees more than the reading keeps) leads to its part's start.
+    std::string placed(const std::string& target) const {
+        if (target.size() > 1 && m_placed.count(target.substr(1)))
+            return target;
+        const std::size_t dash = target.find('-');
+        if (target.rfind("#a", 0) == 0 && dash != std::string::npos) {
+            const std::string part = numbered("part", std::strtoul(target.c_str() + 2, nullptr, 10), {});
+            if (m_placed.count(part))
+                return "#" + part;
+        }
+        return {};
     }
 
     // The table of contents libmobi rebuilds (its NCX), else the guide of the package it rebuilds.
@@ -256,8 +294,9 @@ private:
             if (p->type != T_OPF || !doc.load_buffer(xml.data(), xml.size()))
                 continue;
             for (const pugi::xpath_node& r : doc.select_nodes("//*[local-name()='reference']")) {
-                const std::string target = resolve(0, r.node().attribute("href").value());
-                const std::string title = collapsedUtf8(r.node().attribute("title").value(), 200);
+                const std::string target = placed(resolve(0, r.node().attribute("href").value()));
+                const std::string title =
+                    collapsedUtf8(BookCharacters("UTF-8").text(r.node().attribute("title").value()), 200);
                 if (!target.empty() && !title.empty())
                     nav.push_back({title, target, 1});
             }
@@ -273,9 +312,9 @@ private:
             if (!content && equalsIgnoringCase(localName(child.name()), "content"))
                 content = child;
         }
-        std::string title = collapsedUtf8(elementText(label), 200);
-        const std::string target = resolve(0, content.attribute("src").value());
-        if (!title.empty() && !target.empty() && isValidUtf8(title))
+        std::string title = collapsedUtf8(BookCharacters("UTF-8").text(elementText(label)), 200);
+        const std::string target = placed(resolve(0, content.attribute("src").value()));
+        if (!title.empty() && !target.empty())
             nav.push_back({std::move(title), target, std::min(level, 6)});
     }
 
@@ -287,6 +326,7 @@ private:
     std::map<std::size_t, std::set<std::string>> m_ids;
     std::map<std::string, const MOBIPart*> m_resources;
     std::map<std::string, std::string> m_pictures;
+    std::set<std::string> m_placed;
     std::string m_styleSheet;
 };
 

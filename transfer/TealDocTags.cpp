@@ -13,13 +13,9 @@ namespace {
 
 constexpr std::size_t kTagMax = 1024; // a tag is one line of a handheld's screen or a few
 
-enum class TagKind { Header, Link, Bookmark, Other };
-
 struct Tag {
-    TagKind kind = TagKind::Other;
+    TealDocTag tag;
     std::size_t length = 0; // from "<" to ">" inclusive
-    std::string text;       // TEXT=
-    std::string name;       // NAME=
 };
 
 bool isNameByte(char c) {
@@ -28,13 +24,14 @@ bool isNameByte(char c) {
 
 // The tag at text[0] == '<', when it is one of TealDoc's.
 std::optional<Tag> parseTag(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, TagKind>, 6> kNames{{
-        {"header", TagKind::Header},
-        {"link", TagKind::Link},
-        {"bookmark", TagKind::Bookmark},
-        {"label", TagKind::Other},
-        {"hrule", TagKind::Other},
-        {"tealpaint", TagKind::Other},
+    using Kind = TealDocTag::Kind;
+    static constexpr std::array<std::pair<std::string_view, Kind>, 6> kNames{{
+        {"header", Kind::Header},
+        {"link", Kind::Link},
+        {"bookmark", Kind::Bookmark},
+        {"label", Kind::Label},
+        {"hrule", Kind::Rule},
+        {"tealpaint", Kind::Picture},
     }};
     std::size_t at = 1;
     while (at < text.size() && isNameByte(text[at]))
@@ -44,7 +41,7 @@ std::optional<Tag> parseTag(std::string_view text) {
     if (known == kNames.end() || at >= text.size() || (text[at] != '>' && text[at] != ' ' && text[at] != '\t'))
         return std::nullopt;
     Tag tag;
-    tag.kind = known->second;
+    tag.tag.kind = known->second;
     const std::size_t limit = std::min(text.size(), kTagMax);
     while (at < limit) {
         const char c = text[at];
@@ -86,16 +83,23 @@ std::optional<Tag> parseTag(std::string_view text) {
         if (value.find_first_of("\r\n") != std::string::npos)
             return std::nullopt;
         if (attribute == "text")
-            tag.text = std::move(value);
+            tag.tag.text = std::move(value);
         else if (attribute == "name")
-            tag.name = std::move(value);
+            tag.tag.name = std::move(value);
+        else if (attribute == "tag")
+            tag.tag.target = std::move(value);
+        else if (attribute == "file")
+            tag.tag.file = std::move(value);
+        else if (attribute == "align")
+            tag.tag.align = std::move(value);
     }
     return std::nullopt;
 }
 
 } // namespace
 
-void stripTealDocTags(Book& book) {
+std::vector<TealDocTag> takeTealDocTags(Book& book) {
+    std::vector<TealDocTag> tags;
     std::vector<Bookmark> added;
     carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
         const std::string_view text = book.text;
@@ -116,27 +120,35 @@ void stripTealDocTags(Book& book) {
                 break;
             }
             cursor.reach(lt, out.size());
-            const std::optional<Tag> tag = parseTag(text.substr(lt));
+            std::optional<Tag> tag = parseTag(text.substr(lt));
             if (!tag) {
                 out.push_back('<');
                 from = lt + 1;
                 continue;
             }
-            if (tag->kind == TagKind::Header || tag->kind == TagKind::Link)
-                out += tag->text;
-            else if (tag->kind == TagKind::Bookmark && !tag->name.empty())
-                added.push_back({tag->name, out.size()});
+            tag->tag.offset = out.size();
+            const TealDocTag::Kind kind = tag->tag.kind;
+            if (kind == TealDocTag::Kind::Header || kind == TealDocTag::Kind::Link)
+                out += tag->tag.text;
+            else if (kind == TealDocTag::Kind::Bookmark && !tag->tag.name.empty())
+                added.push_back({tag->tag.name, out.size()});
             from = lt + tag->length;
+            tags.push_back(std::move(tag->tag));
             cursor.reach(from - 1, out.size());
         }
         cursor.finish(out.size());
         book.text = std::move(out);
     });
-    if (added.empty())
-        return;
-    book.bookmarks.insert(book.bookmarks.end(), added.begin(), added.end());
-    std::stable_sort(book.bookmarks.begin(), book.bookmarks.end(),
-                     [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
+    if (!added.empty()) {
+        book.bookmarks.insert(book.bookmarks.end(), added.begin(), added.end());
+        std::stable_sort(book.bookmarks.begin(), book.bookmarks.end(),
+                         [](const Bookmark& a, const Bookmark& b) { return a.offset < b.offset; });
+    }
+    return tags;
+}
+
+void stripTealDocTags(Book& book) {
+    takeTealDocTags(book);
 }
 
 } // namespace folidex

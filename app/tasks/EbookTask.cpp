@@ -9,6 +9,7 @@
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
 #include "app/tasks/SavePage.h"
+#include "app/tasks/ebook/BookKindPage.h"
 #include "app/tasks/ebook/BookmarksPage.h"
 #include "app/tasks/ebook/ChinesePage.h"
 #include "app/tasks/ebook/EbookModePage.h"
@@ -81,6 +82,7 @@ EbookTask::EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* pare
     addWidget(m_chinese = new ChinesePage(this));
     addWidget(m_flags = new EbookOptionsPage(this));
     addWidget(m_bookmarks = new BookmarksPage(prompter, this));
+    addWidget(m_kind = new BookKindPage(this));
 
     // Each option once, in the order its value is stored.
     OptionTable<Options>& t = m_options;
@@ -114,6 +116,8 @@ EbookTask::EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* pare
     t.check(m_lineBreaks->reflow, conversionField(&ConversionOptions::reflow), "Doc_CO9", "--reflow");
     t.list(m_bookmarks->dateEpoch, Field<DateEpoch>([](Options& o) -> DateEpoch& { return o.dateEpoch; }), "Doc_O9",
            "--date-epoch");
+    t.group(m_kind->format, conversionField(&ConversionOptions::format), "Doc_O10", "--format");
+    t.list(m_kind->device, conversionField(&ConversionOptions::device), "Doc_O11", "--device");
     // A stored number other than 1 or 2 means "Auto install to"; a missing one, beside the source.
     const auto destination = [](Options& o) -> Destination& { return o.destination; };
     m_save->bindKind(t, destination, "Doc_L", DestinationKind::BesideSource);
@@ -122,6 +126,7 @@ EbookTask::EbookTask(Prompter& prompter, DeviceCodePage& codePage, QWidget* pare
     t.setRules([this] {
         m_flags->compressRule();
         m_bookmarks->bookmarksRule();
+        m_kind->deviceRule();
         m_save->rule();
     });
 

@@ -12,6 +12,7 @@
 
 namespace folidex::app {
 
+class BookKindPage;
 class BookmarksPage;
 class ChinesePage;
 class DeviceCodePage;
@@ -53,6 +54,7 @@ private:
     QuickEditPage* m_editor;
     SavePage* m_save;
     LineBreaksPage* m_lineBreaks;
+    BookKindPage* m_kind;
     TranslationPage* m_translation;
     TabsPage* m_tabs;
     TrimPage* m_trim;

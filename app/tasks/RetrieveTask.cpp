@@ -69,9 +69,10 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
         const char* text;
         const char* description;
     } formats[] = {
-        {ExportFormat::Text, "FormatText", "Text files", "The text as the book holds it, NAME.pdb.txt"},
+        {ExportFormat::Text, "FormatText", "Text files",
+         "The text as the book holds it (an eReader, Plucker or MOBI book's a paragraph a line), NAME.pdb.txt"},
         {ExportFormat::Epub, "FormatEpub", "EPUB books",
-         "An EPUB book for today's e-book readers, its chapters from the book's bookmarks, NAME.epub"},
+         "An EPUB book for today's e-book readers, with the book's chapters, pictures and notes, NAME.epub"},
         {ExportFormat::Html, "FormatHtml", "HTML pages",
          "One web page in UTF-8 with its contents at the top, NAME.html"},
     };
@@ -86,7 +87,8 @@ RetrieveTask::RetrieveTask(Prompter& prompter, QWidget* parent) : QStackedWidget
     m_stripTags = makeCheck(page, "StripTags", QStringLiteral("Remove TealDoc tags from the text"),
                             QRect(16, 94, 246, 18), false);
     setAccessible(m_stripTags, m_stripTags->text(),
-                  QStringLiteral("TealDoc's tags, such as <HEADER> and <BOOKMARK>, taken out of the text"));
+                  QStringLiteral("TealDoc's tags, such as <HEADER> and <BOOKMARK>, taken out of the text; EPUB "
+                                 "and HTML draw them in any DOC book"));
     makeLabel(page, "p2Folders",
               QStringLiteral("A folder in the list is searched with its subfolders; its books are saved in the same "
                              "layout, and other databases are named and passed over."),

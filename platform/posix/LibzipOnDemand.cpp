@@ -1,18 +1,10 @@
-// libzip, loaded on the first call of one of its functions instead of at the start of every process.
-//
-// Linked as usual, libzip and the crypto library it needs would be mapped and relocated at the
-// start of every command, for most of its start-up time, also for the many commands that never
-// open a ZIP. The engine calls libzip as declared in <zip.h>; these definitions of its functions
-// load the library on the first call and forward every call to it. A program that links libzip
-// itself (the tests' EPUB maker does) keeps its own definitions, and these are left out.
-//
-// Every libzip function the engine uses needs its line below; until it has one, linking fails with
-// an undefined reference to it.
-#include "core/Error.h"
+// libzip, loaded on the first call of one of its functions (OnDemandLibrary.h): linked as usual,
+// libzip and the crypto library it needs would be most of the start-up time of every command, also
+// of the many that never open a ZIP. A program that links libzip itself (the tests' EPUB maker does)
+// keeps its own definitions, and these are left out.
+#include "platform/posix/OnDemandLibrary.h"
 
 #include <cstdarg>
-#include <dlfcn.h>
-#include <string>
 #include <zip.h>
 
 #ifndef FOLIDEX_LIBZIP_SONAME
@@ -80,48 +72,9 @@
     X(void, zip_stat_init, (zip_stat_t * st), (st))                                                                    \
     X(const char*, zip_strerror, (zip_t * z), (z))
 
-namespace {
-
-struct Libzip {
-#define FOLIDEX_LIBZIP_MEMBER(result, name, parameters, arguments) decltype(&::name) name = nullptr;
-    FOLIDEX_LIBZIP_FUNCTIONS(FOLIDEX_LIBZIP_MEMBER)
-#undef FOLIDEX_LIBZIP_MEMBER
-};
-
-Libzip load() {
-    // Never closed: the functions stay in use until the process ends.
-    void* handle = ::dlopen(FOLIDEX_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        throw folidex::Error(std::string("ZIP archives cannot be read or written: ") +
-                             (why ? why : FOLIDEX_LIBZIP_SONAME));
-    }
-    Libzip lib;
-#define FOLIDEX_LIBZIP_RESOLVE(result, name, parameters, arguments)                                                    \
-    lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                           \
-    if (!lib.name)                                                                                                     \
-        throw folidex::Error("ZIP archives cannot be read or written: " FOLIDEX_LIBZIP_SONAME " lacks " #name);
-    FOLIDEX_LIBZIP_FUNCTIONS(FOLIDEX_LIBZIP_RESOLVE)
-#undef FOLIDEX_LIBZIP_RESOLVE
-    return lib;
-}
-
-// Loaded once, by whichever thread calls first; a failed load throws and is tried again next time.
-const Libzip& libzip() {
-    static const Libzip lib = load();
-    return lib;
-}
-
-} // namespace
+FOLIDEX_ON_DEMAND_LIBRARY(FOLIDEX_LIBZIP_FUNCTIONS, FOLIDEX_LIBZIP_SONAME, "ZIP archives cannot be read or written")
 
 extern "C" {
-
-#define FOLIDEX_LIBZIP_FORWARD(result, name, parameters, arguments)                                                    \
-    result name parameters {                                                                                           \
-        return libzip().name arguments;                                                                                \
-    }
-FOLIDEX_LIBZIP_FUNCTIONS(FOLIDEX_LIBZIP_FORWARD)
-#undef FOLIDEX_LIBZIP_FORWARD
 
 // The bitmap of the commands a source function answers: variadic, so it cannot be forwarded; it is
 // libzip's own computation, a bit per command up to the -1 that ends the list. Its last named

@@ -66,8 +66,9 @@ TEST(DamagedDatabase, EveryReaderFailsNamingTheFileAndWritesNothing) {
             EXPECT_NE(r.err.find("\"" + path + "\" " + d.fault), std::string::npos) << r.err;
             EXPECT_TRUE(std::filesystem::is_empty(out));
             // The fields follow for a file with a header; there is nothing to show of a shorter one.
-            if (args[0] == "info" || args[0] == "dump")
+            if (args[0] == "info" || args[0] == "dump") {
                 EXPECT_EQ(r.out.starts_with("File:"), d.bytes.size() >= DatabaseHeader::Size) << r.out;
+            }
         }
         // Walking its folder: a file that claims to be a book fails; one that is no database at all is
         // passed over and named, as any file of another kind is.

@@ -139,6 +139,24 @@ TEST(EbookCommand, CompressionChoosesTheEncoder) {
     EXPECT_EQ(run({"--compression", "smaller", src}).status, kExitUsage);
 }
 
+// --format makes the other kinds of book; --device is a Plucker book's handheld.
+TEST(EbookCommand, FormatAndDeviceChooseTheKindOfBook) {
+    TempDir dir;
+    const std::string src = dir.write("n.txt", test::proseText().substr(0, 9000));
+    for (const auto& [args, kind] :
+         {std::pair{std::vector<std::string>{}, "TEXtREAd"},
+          std::pair{std::vector<std::string>{"--format", "ztxt"}, "zTXTGPlm"},
+          std::pair{std::vector<std::string>{"--format", "plucker", "--device", "hires"}, "DataPlkr"}}) {
+        std::vector<std::string> line = args;
+        line.insert(line.end(), {"--force", src});
+        const CliRun r = run(line);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readAll(dir.file("n_txt.PDB")).substr(60, 8), kind);
+    }
+    EXPECT_EQ(run({"--format", "mobi", src}).status, kExitUsage);
+    EXPECT_EQ(run({"--format", "plucker", "--device", "vga", src}).status, kExitUsage);
+}
+
 TEST(EbookCommand, FilesAndDirectoriesOneLineEach) {
     TempDir dir;
     dir.write("Dir/one.txt", "One");

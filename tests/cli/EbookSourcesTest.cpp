@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 #include "support/CliRun.h"
 #include "support/EpubMaker.h"
+#include "support/StandInWordProcessor.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -26,19 +27,6 @@ using test::TempDir;
 using test::writeEpub;
 using test::writeZip;
 using test::xhtmlDocument;
-
-// Makes a document of the text with the word processor, in the format its export filter names.
-std::string wordDocument(const TempDir& dir, const std::string& text, const std::string& extension,
-                         const std::string& filter) {
-    const std::string source = dir.write(extension + "-source/made.txt", text);
-    const ProcessResult made = runProcess("soffice",
-                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
-                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to",
-                                           extension + ":" + filter, "--outdir", dir.path() + extension, source},
-                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
-    EXPECT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
-    return dir.path() + extension + "/made." + extension;
-}
 
 TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
     const test::ScopedEnv codePage("FOLIDEX_CODEPAGE", "windows-1252");
@@ -71,8 +59,8 @@ TEST(EbookSources, EpubDocumentsAndBinaryFilesReadBack) {
     dir.write("report.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 
     const std::string accents = "Premi\xC3\xA8re ligne\nDeuxi\xC3\xA8me ligne \xE2\x80\x94 fin\n";
-    const std::string docx = wordDocument(dir, accents, "docx", "MS Word 2007 XML");
-    const std::string odt = wordDocument(dir, accents, "odt", "writer8");
+    const std::string docx = test::wordDocument(dir, accents, "docx", "MS Word 2007 XML");
+    const std::string odt = test::wordDocument(dir, accents, "odt", "writer8");
 
     struct Case {
         std::string source;

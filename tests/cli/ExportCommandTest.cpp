@@ -4,6 +4,7 @@
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -86,6 +87,7 @@ struct TableBook {
     std::string codePage; // the book's code page, when not the default
     bool notes = false;   // annotations: their words come in the EPUB besides the text
     std::string language = "und";
+    bool tags = false; // TealDoc's tags: drawn, so their words are those of the text without them
 };
 
 } // namespace
@@ -120,7 +122,7 @@ TEST(ExportCommand, BooksOfEveryMakerPassEpubcheckAndReadBackWordForWord) {
         Bytes teal = BuildDocDatabase("<HEADER TEXT=\"Teal\">\n" + toCodePage(novelText(), "CP1252"), "Teal Book",
                                       {true, true, 0});
         teal.replace(HeaderField::Creator, 4, "TlDc");
-        books.push_back({"TealDoc", dir.write("teal.pdb", teal), "", false});
+        books.push_back({"TealDoc", dir.write("teal.pdb", teal), "", false, "und", true});
     }
     // The other makers take the text in the handheld's code page.
     const std::string novel1252 = dir.write("novel1252.txt", toCodePage(novelText(), "CP1252"));
@@ -157,7 +159,10 @@ TEST(ExportCommand, BooksOfEveryMakerPassEpubcheckAndReadBackWordForWord) {
         const std::string html = extract({"--format", "html"});
         // The words of the text; the control characters that windows-1252's undefined bytes come out as
         // are no part of a reader's text.
-        std::string plain = readAll(extract({"--encoding", "utf-8"}));
+        std::vector<std::string> textArgs{"--encoding", "utf-8"};
+        if (b.tags)
+            textArgs.push_back("--strip-tags");
+        std::string plain = readAll(extract(textArgs));
         for (std::size_t c1 = plain.find('\xC2'); c1 != std::string::npos; c1 = plain.find('\xC2', c1 + 1))
             if (c1 + 1 < plain.size() && static_cast<unsigned char>(plain[c1 + 1]) < 0xA0)
                 plain.erase(c1, 2);
@@ -211,7 +216,7 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
                        BuildDocDatabase(text, "Book " + std::to_string(i), {i % 3 != 0, true, 0}));
         expected.push_back(out + folder + "b" + std::to_string(i) + ".epub");
     }
-    const char* others[] = {"PNRdPPrs", "DataPlkr", "ToGoToGo", "BOOKMOBI", "applabcd",
+    const char* others[] = {"ToGoToGo", "SDocSilX", "BDOCWrdS", "FileZerk", "applabcd",
                             "DATAaddr", "DATAdate", "DATAmemo", "DATAtodo", "junkjunk"};
     for (int i = 0; i < 20; ++i)
         test::writeAll(root + "shelf" + std::to_string(i % 5) + "/other" + std::to_string(i) + ".pdb",
@@ -233,15 +238,16 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     std::istringstream lines(first.err);
     std::vector<std::string> passed;
     for (std::string line; std::getline(lines, line);)
-        if (line.find("; Folidex reads DOC, TealDoc and zTXT books") != std::string::npos)
+        if (line.find("; Folidex reads " + readableBookKinds()) != std::string::npos)
             passed.push_back(line);
     EXPECT_EQ(passed.size(), 20u) << first.err;
-    EXPECT_NE(first.err.find("\"" + root + "shelf0/other0.pdb\" is an eReader book"), std::string::npos);
+    EXPECT_NE(first.err.find("\"" + root + "shelf0/other0.pdb\" is an iSilo book"), std::string::npos);
     EXPECT_NE(first.err.find("\"" + root + "shelf4/other9.pdb\" is a Palm database of type \"junk\""),
               std::string::npos);
-    EXPECT_NE(first.err.find("200 books written, 20 skipped (2 eReader books, "), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("200 books written (200 DOC books), 20 skipped (4 iSilo books, "), std::string::npos)
+        << first.err;
     for (const char* kind :
-         {"2 Plucker books", "2 iSilo books", "2 MOBI books", "2 Palm applications", "2 address book databases",
+         {"2 WordSmith documents", "2 stored files", "2 Palm applications", "2 address book databases",
           "2 date book databases", "2 memo databases", "2 to-do databases", "2 unknown Palm databases), 0 failed"})
         EXPECT_NE(first.err.find(kind), std::string::npos) << kind;
 
@@ -255,7 +261,7 @@ TEST(ExportCommand, ACollectionOfTwoHundredBooksWalked) {
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(readAll(theirs), "not an EPUB of ours");
     EXPECT_NE(second.err.find(theirs), std::string::npos) << second.err;
-    EXPECT_NE(second.err.find("199 books written, 21 skipped"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("199 books written (199 DOC books), 21 skipped"), std::string::npos) << second.err;
     struct stat after {};
     ASSERT_EQ(::stat(expected[5].c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);

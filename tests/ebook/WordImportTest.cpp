@@ -33,14 +33,8 @@ TEST(WordImportTest, WordDocumentsAreKnownByExtensionInAnyCase) {
 TEST(WordImportTest, BatchImportsDocAndRtfWithOneConverterStart) {
     TempDir dir;
     const std::string source = dir.write("story.txt", "First line caf\xC3\xA9\nSecond line");
-    const ProcessResult made = runProcess("soffice",
-                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
-                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
-                                           "--outdir", dir.path(), source},
-                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
-    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
-    std::filesystem::rename(dir.file("story.doc"), doc);
+    std::filesystem::rename(test::wordDocument(dir, readAll(source), "doc", "MS Word 97"), doc);
     const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252 Na\\'efve\\par end\\par}");
     const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));
 

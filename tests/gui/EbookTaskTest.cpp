@@ -220,6 +220,11 @@ private slots:
             << "guide.html" << html << QStringList{"BookmarksHeadings=1"} << QStringList{"--bookmarks", "headings"};
         QTest::newRow("no bookmarks from contents")
             << "tale.fb2" << fb2 << QStringList{"BookmarksNone=1"} << QStringList{"--bookmarks", "none"};
+        QTest::newRow("a zTXT book") << "novel.txt" << chapters() << QStringList{"FormatZtxt=1"}
+                                     << QStringList{"--format", "ztxt"};
+        QTest::newRow("a Plucker book for a high-resolution handheld")
+            << "guide.html" << html << QStringList{"FormatPlucker=1", "Device=5"}
+            << QStringList{"--format", "plucker", "--device", "hires"};
     }
 
     void optionsReachTheBook() {
@@ -242,6 +247,13 @@ private slots:
         w->BConvertClick();
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].rows.at(0).outcome, RowOutcome::Written);
+        // The results name a book of another kind than DOC.
+        const int format = words.indexOf("--format");
+        if (format >= 0) {
+            const QString kind = words.at(format + 1) == "ztxt" ? "a zTXT book" : "a Plucker book";
+            QVERIFY2(w.prompter->shown[0].rows.at(0).text.endsWith(" as " + kind),
+                     qPrintable(w.prompter->shown[0].rows.at(0).text));
+        }
         const QString book = QFileInfo(source).completeBaseName() + "_" + QFileInfo(source).suffix() + ".PDB";
 
         QCOMPARE(QProcess::execute(cli(), QStringList{"ebook"} << words << writeFile(cliDir, source, bytes)), 0);

@@ -78,8 +78,10 @@ private slots:
                                                 << "p1" << 1 << 1 << "+++";
         QTest::newRow("e-book options page") << "1NNNNNNN"
                                              << "p1" << 8 << 1 << "+++";
-        QTest::newRow("e-book last page") << "1NNNNNNNNN"
-                                          << "p1" << 9 << 1 << "+-+";
+        QTest::newRow("e-book bookmarks page") << "1NNNNNNNN"
+                                               << "p1" << 9 << 1 << "+++";
+        QTest::newRow("e-book last page: the kind of book") << "1NNNNNNNNNNN"
+                                                            << "p1" << 10 << 1 << "+-+";
         QTest::newRow("retrieve start") << "2"
                                         << "p2" << 0 << 2 << "-++";
         QTest::newRow("retrieve last") << "2NNN"
@@ -590,7 +592,9 @@ private slots:
                 tips << label->text();
             }
         }
-        QCOMPARE(tips.size(), 6);
+        QCOMPARE(tips.size(), 7);
+        QVERIFY(tips.contains("Tips:\nPlucker books keep the pictures, links and styles of HTML and EPUB books; zTXT "
+                              "books are the smallest."));
         QVERIFY(tips.contains("Tips:\nYou can save your e-Books to anywhere you want, or install them to one user of "
                               "PalmDeskTop."));
         QVERIFY(tips.contains("Tips:\nMost of Palm e-Book reader need only CR or LF to presents a line-breaks, so you "

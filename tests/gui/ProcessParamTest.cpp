@@ -191,7 +191,8 @@ private slots:
         QTest::newRow("two e-books") << QStringList{"TEXtREAd", "TEXtREAd"} << 2;
         QTest::newRow("a stored file") << QStringList{"FileZerk"} << 4;
         QTest::newRow("a zTXT and a TealDoc book") << QStringList{"zTXTGPlm", "TEXtTlDc"} << 2;
-        QTest::newRow("another database") << QStringList{"BOOKMOBI"} << 0;
+        QTest::newRow("eReader, Plucker and MOBI books") << QStringList{"PNRdPPrs", "DataPlkr", "BOOKMOBI"} << 2;
+        QTest::newRow("another database") << QStringList{"ToGoToGo"} << 0;
         QTest::newRow("an e-book and a stored file") << QStringList{"TEXtREAd", "FileZerk"} << 0;
         // A book or document by its name, whatever its bytes: an EPUB is a ZIP, not a database.
         QTest::newRow("an EPUB book and a document") << QStringList{"book.epub", "letter.docx"} << 1;

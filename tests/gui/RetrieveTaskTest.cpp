@@ -41,7 +41,7 @@ struct Collection {
         QDir(dir.path()).mkdir("out");
         writeFile(dir, "books/first.pdb", docBook("Chapter 1\n\nThe first book.\n"));
         writeFile(dir, "books/shelf/row/second.PRC", docBook("The second book.\n"));
-        writeFile(dir, "books/shelf/novel.pdb", docBook("Not ours to read.", "PNRdPPrs"));
+        writeFile(dir, "books/shelf/novel.pdb", docBook("Not ours to read.", "ToGoToGo"));
         single = writeFile(dir, "single.pdb", docBook("A book on its own.\n"));
     }
 };
@@ -88,14 +88,14 @@ private slots:
             QVERIFY2(QFileInfo::exists(c.out + "/" + name + extension), name);
         }
         QVERIFY(!QFileInfo::exists(c.out + "/shelf/novel" + extension));
-        // The eReader book is named in its own box and in the results; the walk's books each have
+        // The iSilo book is named in its own box and in the results; the walk's books each have
         // their row, and the folder and the single book are the two entries done.
         const ShownBox& results = w.prompter->shown.back();
         QCOMPARE(results.rows.size(), std::size_t(4));
         const auto skipped = std::find_if(results.rows.begin(), results.rows.end(),
                                           [](const ResultRow& r) { return r.outcome == RowOutcome::Skipped; });
         QVERIFY(skipped != results.rows.end());
-        QVERIFY2(skipped->text.contains("eReader book"), qPrintable(skipped->text));
+        QVERIFY2(skipped->text.contains("iSilo book"), qPrintable(skipped->text));
         QVERIFY2(results.text.startsWith("2 "), qPrintable(results.text));
         QCOMPARE(w->sourceList().count(), 0);
     }

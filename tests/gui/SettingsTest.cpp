@@ -134,6 +134,10 @@ private slots:
             << "Doc_O8" << QVariant(4u) << "BookmarksLines.checked=yes;BookmarkPattern.enabled=yes";
         QTest::newRow("Doc_O8 outside its choices") << "Doc_O8" << QVariant(9u) << "BookmarksAuto.checked=yes";
         QTest::newRow("Doc_O9 1 is the Palm OS epoch") << "Doc_O9" << QVariant(1u) << "DateEpoch.text=1904 (Palm OS)";
+        QTest::newRow("Doc_O10 2 is a Plucker book")
+            << "Doc_O10" << QVariant(2u) << "FormatPlucker.checked=yes;Device.enabled=yes";
+        QTest::newRow("Doc_O11 5 is the high-resolution handheld")
+            << "Doc_O11" << QVariant(5u) << "Device.text=Colour, high resolution";
         QTest::newRow("File_D5 outside its choices") << "File_D5" << QVariant(2u) << "MergeDateEpoch.text=1970 (Unix)";
     }
 
@@ -183,6 +187,8 @@ private slots:
             get<QRadioButton>(*w, "BookmarksLines")->setChecked(true);
             get<QLineEdit>(*w, "BookmarkPattern")->setText(QString::fromUtf8("^(Глава|Chapter) "));
             get<QCheckBox>(*w, "Reflow")->setChecked(true);
+            get<QRadioButton>(*w, "FormatZtxt")->setChecked(true);
+            get<QComboBox>(*w, "Device")->setCurrentIndex(2);
             for (const char* name : {"DateEpoch", "StoreDateEpoch", "MergeDateEpoch"}) {
                 get<QComboBox>(*w, name)->setCurrentIndex(1);
             }
@@ -195,7 +201,7 @@ private slots:
             {"Doc_CO6", 0}, {"Doc_CO7", 0}, {"Doc_CO8", 1}, {"Doc_L", 2},   {"File_T10", 1}, {"File_L1", 0},
             {"File_C1", 1}, {"File_C2", 1}, {"File_C3", 0}, {"Doc_O6", 2},  {"File_C4", 1},  {"Doc_O7", 1},
             {"Doc_O8", 4},  {"Doc_CO9", 1}, {"Doc_O9", 1},  {"File_D3", 1}, {"File_D5", 1},  {"File_C5", 2},
-            {"File_C6", 1}};
+            {"File_C6", 1}, {"Doc_O10", 1}, {"Doc_O11", 2}};
         for (const auto& [name, value] : numbers) {
             const RegistryDword read = key.readDword(name);
             QVERIFY2(read.ok(), name);

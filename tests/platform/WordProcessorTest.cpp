@@ -51,16 +51,11 @@ std::set<std::string> deadOfficePipes() {
 // and a path that does not exist. One start of the converter for all of them.
 TEST(WordProcessorTest, ConvertsDocAndRtfToUtf8TextWithCrLf) {
     TempDir dir;
-    const std::string source =
-        dir.write("story.txt", "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast");
-    const ProcessResult made = runProcess("soffice",
-                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
-                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to", "doc:MS Word 97",
-                                           "--outdir", dir.path(), source},
-                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
-    ASSERT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
     const std::string doc = dir.file("Story.DOC");
-    std::filesystem::rename(dir.file("story.doc"), doc);
+    std::filesystem::rename(test::wordDocument(dir,
+                                               "Hello caf\xC3\xA9 world\nEuro \xE2\x82\xAC, Han \xE4\xB8\xAD\n\nLast",
+                                               "doc", "MS Word 97"),
+                            doc);
     const std::string rtf = dir.write("note.rtf", "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times;}}\\f0 "
                                                   "R\\'e9sum\\'e9\\line soft break\\par Euro \\u8364?\\par}");
     const std::string cut = dir.write("cut.doc", readAll(doc).substr(0, 2000));

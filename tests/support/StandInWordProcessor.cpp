@@ -1,6 +1,10 @@
 #include "support/StandInWordProcessor.h"
 
+#include "platform/Process.h"
+
 #include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace folidex::test {
@@ -38,6 +42,19 @@ int StandInWordProcessor::runs() const {
         return 0;
     const std::string text = readAll(log);
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string wordDocument(const TempDir& dir, const std::string& text, const std::string& extension,
+                         const std::string& filter) {
+    using namespace std::chrono_literals;
+    const std::string source = dir.write(extension + "-source/made.txt", text);
+    const ProcessResult made = runProcess("soffice",
+                                          {"-env:UserInstallation=file://" + dir.path() + "profile", "--headless",
+                                           "--infilter=Text (encoded):UTF8,LF,,,", "--convert-to",
+                                           extension + ":" + filter, "--outdir", dir.path() + extension, source},
+                                          ProcessOptions{.timeout = 300s, .outputLimit = 4096, .environment = {}});
+    EXPECT_TRUE(made.succeeded()) << made.describe() << "\n" << made.output;
+    return dir.path() + extension + "/made." + extension;
 }
 
 } // namespace folidex::test

@@ -31,4 +31,9 @@ private:
     std::string m_path;
 };
 
+// A document of the text (UTF-8) made by the real word processor, in the format its export filter
+// names ("doc", "MS Word 97"): dir/EXTENSION/made.EXTENSION. Its failure is the test's.
+std::string wordDocument(const TempDir& dir, const std::string& text, const std::string& extension,
+                         const std::string& filter);
+
 } // namespace folidex::test

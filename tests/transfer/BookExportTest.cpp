@@ -6,9 +6,12 @@
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
+#include "info/DatabaseKind.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 #include "support/TestSupport.h"
 #include "support/ZtxtMaker.h"
+#include "transfer/BookReaders.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"
 #include "transfer/HtmlWriter.h"
@@ -37,13 +40,38 @@ ExportHeader headerNamed(std::string name, std::string codePage = "CP1252") {
     return h;
 }
 
-// The chapters as "title@first line" for a compact comparison.
-std::vector<std::string> chaptersOf(const ExportBook& b) {
+RichBook shaped(Book book, const ExportHeader& header, bool tealDocTags = false) {
+    RichBook out;
+    shapePlainBook(std::move(book), header, tealDocTags, out);
+    return out;
+}
+
+std::string textOf(const std::vector<Inline>& inlines) {
+    std::string text;
+    for (const Inline& in : inlines)
+        text += in.text;
+    return text;
+}
+
+// Every block's text, a line each.
+std::string linesOf(const RichBook& b) {
+    std::string out;
+    for (const RichChapter& c : b.chapters)
+        for (const Block& block : c.blocks)
+            out += textOf(block.inlines) + "\n";
+    return out;
+}
+
+// The chapters as "title@first line" for a compact comparison, "~" after a first line that is no
+// heading.
+std::vector<std::string> chaptersOf(const RichBook& b) {
     std::vector<std::string> out;
-    for (const ExportChapter& c : b.chapters) {
-        const std::size_t lf = b.text.find('\n', c.begin);
-        out.push_back(c.title + "@" + b.text.substr(c.begin, (lf == std::string::npos ? c.end : lf) - c.begin) +
-                      (c.headed ? "" : "~"));
+    for (const RichChapter& c : b.chapters) {
+        if (c.title.empty())
+            continue;
+        const Block* first = c.blocks.empty() ? nullptr : &c.blocks.front();
+        out.push_back(c.title + "@" + (first ? textOf(first->inlines) : "") +
+                      (first && first->kind == Block::Kind::Heading ? "" : "~"));
     }
     return out;
 }
@@ -156,33 +184,36 @@ TEST(BookExport, LanguageTitleAndDate) {
         EXPECT_EQ(languageOfCodePage(page), language) << page;
 
     // The header's name, unless it is a file's name: then the first line.
-    EXPECT_EQ(prepareExport(bookOf("First line\nrest"), headerNamed("My Novel")).title, "My Novel");
-    EXPECT_EQ(prepareExport(bookOf("\n  First line  \nrest"), headerNamed("novel.txt")).title, "First line");
-    EXPECT_EQ(prepareExport(bookOf("First line"), headerNamed("")).title, "First line");
-    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("")).title, "Untitled");
-    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("Mr. Smith")).title, "Mr. Smith");
-    EXPECT_EQ(prepareExport(bookOf("x"), headerNamed("\xC2\xEE\xE9\xED\xE0", "CP1251")).title,
-              "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
+    const auto title = [](std::string text, std::string name, std::string codePage = "CP1252") {
+        return shaped(bookOf(std::move(text)), headerNamed(std::move(name), std::move(codePage))).description.title;
+    };
+    EXPECT_EQ(title("First line\nrest", "My Novel"), "My Novel");
+    EXPECT_EQ(title("\n  First line  \nrest", "novel.txt"), "First line");
+    EXPECT_EQ(title("First line", ""), "First line");
+    EXPECT_EQ(title("", ""), "Untitled");
+    EXPECT_EQ(title("x", "Mr. Smith"), "Mr. Smith");
+    EXPECT_EQ(title("x", "\xC2\xEE\xE9\xED\xE0", "CP1251"), "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
 
     ExportHeader h = headerNamed("Dated");
     h.creationDate = static_cast<std::int32_t>(0xE74737F2u); // the 1904 epoch
-    EXPECT_EQ(prepareExport(bookOf("x"), h).modified, "2026-12-15T18:31:14Z");
+    EXPECT_EQ(shaped(bookOf("x"), h).description.modified, "2026-12-15T18:31:14Z");
     h.creationDate = 86400;
-    const ExportBook dated = prepareExport(bookOf("x"), h);
+    const BookDescription dated = shaped(bookOf("x"), h).description;
     EXPECT_EQ(dated.modified, "1970-01-02T00:00:00Z");
-    EXPECT_EQ(dated.identifier, prepareExport(bookOf("x"), h).identifier);
-    EXPECT_NE(dated.identifier, prepareExport(bookOf("y"), h).identifier);
+    EXPECT_EQ(dated.identifier, shaped(bookOf("x"), h).description.identifier);
+    EXPECT_NE(dated.identifier, shaped(bookOf("y"), h).description.identifier);
     EXPECT_EQ(dated.identifier.size(), 45u);
+    EXPECT_EQ(shaped(bookOf("x"), headerNamed("T", "CP1251")).description.language, "ru");
 }
 
 TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
     // One line a paragraph: line ends of every kind, blank lines and controls out, tabs kept.
-    const ExportBook lines =
-        prepareExport(bookOf(std::string("One paragraph.\r\n\r\nTwo\tparagraphs.\rThree\f  four  \n\x01\x00 five\x7F"
-                                         "\xFF bad \xEF\xBF\xBE",
-                                         66)),
-                      headerNamed("T"));
-    EXPECT_EQ(lines.text, "One paragraph.\nTwo\tparagraphs.\nThree\nfour\nfive\xEF\xBF\xBD bad\n");
+    const RichBook lines =
+        shaped(bookOf(std::string("One paragraph.\r\n\r\nTwo\tparagraphs.\rThree\f  four  \n\x01\x00 five\x7F"
+                                  "\xFF bad \xEF\xBF\xBE",
+                                  66)),
+               headerNamed("T"));
+    EXPECT_EQ(linesOf(lines), "One paragraph.\nTwo\tparagraphs.\nThree\nfour\nfive\xEF\xBF\xBD bad\n");
 
     // Hard-wrapped text: its paragraphs' lines joined, a paragraph a line.
     std::string wrapped;
@@ -191,26 +222,46 @@ TEST(BookExport, ParagraphsOfLinesOrOfHardWrappedBlocks) {
             wrapped += "these words of paragraph " + std::to_string(p) + " are wrapped at sixty or so columns\n";
         wrapped += "\n";
     }
-    const ExportBook joined = prepareExport(bookOf(wrapped), headerNamed("T"));
-    EXPECT_EQ(std::count(joined.text.begin(), joined.text.end(), '\n'), 4) << joined.text;
+    const std::string joined = linesOf(shaped(bookOf(wrapped), headerNamed("T")));
+    EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 4) << joined;
+
+    // A chapter longer than a part goes on in untitled chapters, cut at a paragraph's start.
+    std::string text = "Chapter 1\n";
+    while (text.size() < 3 * kShapedChapterText)
+        text += "A paragraph of a long chapter, " + std::to_string(text.size()) + ".\n\n";
+    const RichBook parts = shaped(bookOf(text), headerNamed("Long"));
+    ASSERT_GE(parts.chapters.size(), 3u);
+    EXPECT_EQ(parts.chapters[0].title, "Chapter 1");
+    for (std::size_t i = 1; i < parts.chapters.size(); ++i) {
+        EXPECT_TRUE(parts.chapters[i].title.empty() && parts.chapters[i].id.empty());
+        EXPECT_TRUE(textOf(parts.chapters[i].blocks.front().inlines).starts_with("A paragraph"));
+    }
+    std::string joinedParts = linesOf(parts);
+    EXPECT_EQ(std::count(joinedParts.begin(), joinedParts.end(), '\n'),
+              std::count(text.begin(), text.end(), '\n') / 2 + 1);
 }
 
 TEST(BookExport, ChaptersFromBookmarksOrChapterLines) {
     const std::string text = "Front matter\nChapter One begins\ntext one\nChapter Two\ntext two\n";
-    // Bookmarks: from their lines' starts, named by the line when the name was cut from it.
-    const ExportBook marked = prepareExport(
-        bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
+    // Bookmarks: from their lines' starts, named by the line when the name was cut from it; every
+    // bookmark one entry of the contents.
+    const RichBook marked =
+        shaped(bookOf(text, {{"Chapter One", 13}, {"Second", 41}, {"dup", 43}, {"past", 999}}), headerNamed("Book"));
     EXPECT_EQ(chaptersOf(marked),
               (std::vector<std::string>{"Book@Front matter~", "Chapter One begins@Chapter One begins",
                                         "Second@Chapter Two~"}));
-    EXPECT_EQ(marked.chapters.back().end, marked.text.size());
-    // No bookmarks: the chapter lines.
-    const ExportBook lined = prepareExport(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
+    std::vector<std::string> entries;
+    for (const NavigationEntry& e : marked.navigation)
+        entries.push_back(e.title + ">" + e.target);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Chapter One>#chapter-2", "Second>#chapter-3", "dup>#chapter-3",
+                                                 "past>#chapter-3"}));
+    // No bookmarks: the chapter lines, the chapters' titles the contents.
+    const RichBook lined = shaped(bookOf("CHAPTER I.\na\nCHAPTER II.\nb\n"), headerNamed("Book"));
     EXPECT_EQ(chaptersOf(lined), (std::vector<std::string>{"CHAPTER I.@CHAPTER I.", "CHAPTER II.@CHAPTER II."}));
-    // Neither: one chapter of the book's title; none at all for no text but one to hold the title.
-    EXPECT_EQ(chaptersOf(prepareExport(bookOf("plain\ntext"), headerNamed("Book"))),
-              std::vector<std::string>{"Book@plain~"});
-    EXPECT_EQ(prepareExport(bookOf(""), headerNamed("Book")).chapters.size(), 1u);
+    EXPECT_TRUE(lined.navigation.empty());
+    // Neither: one chapter of the book's title; one to hold the title for no text at all.
+    EXPECT_EQ(chaptersOf(shaped(bookOf("plain\ntext"), headerNamed("Book"))), std::vector<std::string>{"Book@plain~"});
+    EXPECT_EQ(shaped(bookOf(""), headerNamed("Book")).chapters.size(), 1u);
 }
 
 TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
@@ -218,10 +269,9 @@ TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
     for (int i = 0; i < 20000; ++i) // past one content document
         text += "Paragraph " + std::to_string(i) + " & <markup> stays text.\n";
     text += "Chapter 2\nThe end.\n";
-    const ExportBook b =
-        prepareExport(bookOf(text, {}, {{"First note", 3, "Its <text>"}, {"At the end", text.size(), "last"}}),
-                      headerNamed("Tale & Co"));
-    ASSERT_EQ(b.chapters.size(), 2u);
+    const RichBook b = shaped(bookOf(text, {}, {{"First note", 3, "Its <text>"}, {"At the end", text.size(), "last"}}),
+                              headerNamed("Tale & Co"));
+    ASSERT_EQ(chaptersOf(b).size(), 2u);
 
     const Bytes epub = writeEpub(b);
     EXPECT_EQ(epub.substr(30, 8), "mimetype");
@@ -233,12 +283,13 @@ TEST(BookExport, EpubAndHtmlHoldEveryChapterAndNote) {
     const std::string html = writeHtml(b);
     EXPECT_TRUE(startsOurHtml(html));
     EXPECT_NE(html.find("<title>Tale &amp; Co</title>"), std::string::npos);
-    EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a></li>"), std::string::npos);
+    EXPECT_NE(html.find("<li><a href=\"#chapter-2\">Chapter 2</a>"), std::string::npos);
     EXPECT_NE(html.find("<section id=\"chapter-2\">\n<h2>Chapter 2</h2>"), std::string::npos);
     EXPECT_NE(html.find("<p>Paragraph 7 &amp; &lt;markup&gt; stays text.</p>"), std::string::npos);
-    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"noteref-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
+    EXPECT_NE(html.find("<h2>Chapter<sup><a id=\"ref-note-1\" href=\"#note-1\">[1]</a></sup> 1</h2>"),
               std::string::npos);
-    EXPECT_NE(html.find("<p id=\"note-2\"><a href=\"#noteref-2\">2.</a> <b>At the end</b></p>"), std::string::npos);
+    EXPECT_NE(html.find("<div id=\"note-2\">\n<p><a href=\"#ref-note-2\">&#8617;</a></p>\n<p><b>At the end</b></p>"),
+              std::string::npos);
     EXPECT_NE(html.find("<p>Its &lt;text&gt;</p>"), std::string::npos);
 }
 
@@ -256,8 +307,11 @@ struct Collection {
         writeAll(root + "top.pdb", BuildDocDatabase("Top book\n", "Top", {true, true, 0}));
         writeAll(root + "a/mid.PRC", BuildDocDatabase("Mid book\n", "Mid", {false, true, 0}));
         writeAll(root + "a/b/deep.pdb", makeZtxtBook("Deep", bookOf("Deep book\n")));
-        writeAll(root + "a/b/reader.pdb", makeDatabase("R", "PNRdPPrs", {"x"}));
+        writeAll(root + "a/b/reader.pdb", makeDatabase("R", "ToGoToGo", {"x"}));
         writeAll(root + "a/notes.txt", "not walked");
+        // Databases by their bytes, whatever their names.
+        writeAll(root + "a/old.mobi", BuildDocDatabase("Named as another kind\n", "Old", {true, true, 0}));
+        writeAll(root + "a/b/noname", BuildDocDatabase("No extension\n", "None", {true, true, 0}));
         writeAll(root + "a/fake.pdb", "a text file that is named like a database");
     }
 };
@@ -279,7 +333,8 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
     RecordingHost host;
     const TaskReport report = extractText(walkRequest(c, ExportFormat::Epub), host);
     EXPECT_EQ(report.outputs(),
-              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/b/deep.epub"}));
+              (std::vector<std::string>{c.out + "top.epub", c.out + "a/mid.epub", c.out + "a/old.epub",
+                                        c.out + "a/b/deep.epub", c.out + "a/b/noname.epub"}));
     std::vector<std::string> passed;
     for (const EntryReport& e : report.entries)
         if (e.outcome == EntryOutcome::Skipped) {
@@ -287,24 +342,24 @@ TEST(ExtractText, WalkKeepsTheLayoutAndNamesWhatItPassesOver) {
             EXPECT_FALSE(e.prompt);
             passed.push_back(e.message);
         }
-    EXPECT_EQ(passed,
-              (std::vector<std::string>{
-                  "\"" + c.root +
-                      "a/fake.pdb\" is not a Palm database: it is too short (41 bytes; a database header takes 78); "
-                      "Folidex reads DOC, TealDoc and zTXT books",
-                  "\"" + c.root + "a/b/reader.pdb\" is an eReader book; Folidex reads DOC, TealDoc and zTXT books"}));
-    EXPECT_EQ(extractSummary(report), "3 books written, 2 skipped (1 file that is no Palm database, 1 eReader book), "
-                                      "0 failed");
-    EXPECT_EQ(host.progress.back(), 1000);
+    EXPECT_EQ(passed, (std::vector<std::string>{
+                          "\"" + c.root +
+                              "a/fake.pdb\" is not a Palm database: it is too short (41 bytes; a database header "
+                              "takes 78); Folidex reads " +
+                              readableBookKinds(),
+                          "\"" + c.root + "a/b/reader.pdb\" is an iSilo book; Folidex reads " + readableBookKinds()}));
+    EXPECT_EQ(extractSummary(report), "5 books written (4 DOC books, 1 zTXT book), 2 skipped (1 file that is no Palm "
+                                      "database, 1 iSilo book), 0 failed");
+    EXPECT_EQ(host.progress.back(), 1000 / 7 * 7); // 1000 div the entries, after each
 
     // Again, with a file of someone else's at one of the names: the own EPUBs are replaced, it is not.
     writeAll(c.out + "a/mid.epub", "someone's own file");
     const TaskReport again = extractText(walkRequest(c, ExportFormat::Epub), host);
-    EXPECT_EQ(again.outputs().size(), 2u);
+    EXPECT_EQ(again.outputs().size(), 4u);
     EXPECT_EQ(readAll(c.out + "a/mid.epub"), "someone's own file");
     EXPECT_EQ(extractSummary(again),
-              "2 books written, 3 skipped (1 file that is no Palm database, 1 book whose output was kept, 1 eReader "
-              "book), 0 failed");
+              "4 books written (3 DOC books, 1 zTXT book), 3 skipped (1 file that is no Palm database, 1 book whose "
+              "output was kept, 1 iSilo book), 0 failed");
 
     // Without the walk a folder is refused, and an explicit other kind gets the prompt.
     ExtractRequest unwalked = walkRequest(c, ExportFormat::Html);
@@ -354,4 +409,140 @@ TEST(ExtractText, ZtxtAndTealDocBooksAsText) {
     EXPECT_EQ(readAll(dir.file("z.pdb.notes.txt")), "3\tNote\n\ta\n\tb\n");
     EXPECT_EQ(readAll(dir.file("t.pdb.txt")), "Head\r\nTeal text\r\n");
     EXPECT_EQ(readAll(dir.file("t.pdb.bookmarks.txt")), "11\there\n");
+}
+
+namespace {
+
+// A DOC book of text (bytes as stored) with bookmark records, or a TealDoc book.
+Bytes docBook(const std::string& text, std::vector<Bookmark> marks = {}, bool tealDoc = false) {
+    DocBookOptions options;
+    options.bookmarks = std::move(marks);
+    Bytes db = BuildDocDatabase(text, "Fault", options);
+    if (tealDoc)
+        db.replace(HeaderField::Creator, 4, "TlDc");
+    return db;
+}
+
+// The book as the export reads it, through the reader of its kind.
+RichBook readForExport(const Bytes& db, bool codePageChosen = false) {
+    const TempDir dir;
+    const std::string path = dir.write("book.pdb", db);
+    BookReading reading;
+    reading.codePage = "CP1252";
+    reading.codePageChosen = codePageChosen;
+    RichBook book;
+    bookKindReader(bookFormat(db))->read(InputFile(path), reading, book);
+    return book;
+}
+
+std::vector<const Block*> blocksOf(const RichBook& b) {
+    std::vector<const Block*> out;
+    for (const RichChapter& c : b.chapters)
+        for (const Block& block : c.blocks)
+            out.push_back(&block);
+    return out;
+}
+
+const Inline* inlineWith(const RichBook& b, const std::function<bool(const Inline&)>& test) {
+    for (const Block* block : blocksOf(b))
+        for (const Inline& in : block->inlines)
+            if (test(in))
+                return &in;
+    return nullptr;
+}
+
+// Lines of about sixty characters wrapped by their maker, paragraphs between blank lines.
+std::string wrappedParagraph(const std::string& words, int lines) {
+    std::string out;
+    for (int i = 0; i < lines; ++i)
+        out += words + " wraps at sixty columns, line " + std::to_string(i) + "\n";
+    return out + "\n";
+}
+
+} // namespace
+
+// Each fault of the DOC family's export today, on the smallest book that shows it.
+TEST(BookExport, TheDocFamilysFaultsMended) {
+    struct Case {
+        const char* name;
+        Bytes db;
+        bool codePageChosen;
+        std::function<void(const RichBook&)> check;
+    };
+    // Bookmarks on lines inside one hard-wrapped block, with no blank line before them.
+    std::string manual = wrappedParagraph("The opening paragraph of the manual", 4);
+    const std::size_t first = manual.size();
+    manual += "install: how the package is put in place on a machine\n";
+    const std::size_t second = manual.size();
+    manual += "remove: how it is taken off again, on the next line\n";
+    const std::size_t third = manual.size();
+    manual += "upgrade: the third entry of the same block, bookmarked\n\n";
+    manual += wrappedParagraph("A closing paragraph", 4);
+    // A contents list at the top whose entries come again as the chapters' headings.
+    std::string listed = "Contents\n\nCHAPTER I\nCHAPTER II\nCHAPTER III\n\n";
+    for (const char* n : {"I", "II", "III"})
+        listed += std::string("CHAPTER ") + n + "\n\nThe text of chapter " + n + ".\n\n";
+    const std::string teal = "<HEADER TEXT=\"Manual\" ALIGN=CENTER>\n<LABEL NAME=\"top\">Start here; see "
+                             "<LINK TEXT=\"the end\" TAG=\"end\">.\n<HRULE>\n<BOOKMARK NAME=\"Part two\">Part two "
+                             "text.\n<LABEL NAME=\"end\">The end.<TEALPAINT SRC=\"pic\" INDEX=1>\n";
+    const std::string html = "<html><head><title>Old Mobi</title></head><body><h1>First</h1><p>Some <b>bold</b> "
+                             "text.</p><mbp:pagebreak/><h2>Second</h2><p>More.</p></body></html>";
+    const Case cases[] = {
+        {"bookmarked lines of one block", docBook(manual, {{"install", first}, {"remove", second}, {"upgrade", third}}),
+         false,
+         [&](const RichBook& b) {
+             ASSERT_EQ(b.navigation.size(), 3u);
+             for (const auto& [entry, line] : {std::pair{0, "install:"}, {1, "remove:"}, {2, "upgrade:"}}) {
+                 const NavigationEntry& e = b.navigation[entry];
+                 const auto c = std::find_if(b.chapters.begin(), b.chapters.end(),
+                                             [&](const RichChapter& ch) { return "#" + ch.id == e.target; });
+                 ASSERT_NE(c, b.chapters.end()) << e.title;
+                 EXPECT_TRUE(textOf(c->blocks.front().inlines).starts_with(line)) << e.title;
+             }
+         }},
+        {"a contents list at the top", docBook(listed), false,
+         [](const RichBook& b) {
+             EXPECT_EQ(chaptersOf(b), (std::vector<std::string>{"Fault@Contents~", "CHAPTER I@CHAPTER I",
+                                                                "CHAPTER II@CHAPTER II", "CHAPTER III@CHAPTER III"}));
+             const std::vector<Block>& list = b.chapters.front().blocks;
+             ASSERT_EQ(list.size(), 4u);
+             EXPECT_EQ(list[1].inlines.front().link, "#" + b.chapters[1].id);
+             EXPECT_EQ(list[3].inlines.front().link, "#" + b.chapters[3].id);
+         }},
+        {"a TealDoc page with each tag", docBook(teal, {}, true), false,
+         [](const RichBook& b) {
+             const std::vector<const Block*> blocks = blocksOf(b);
+             ASSERT_FALSE(blocks.empty());
+             EXPECT_EQ(blocks.front()->kind, Block::Kind::Heading);
+             EXPECT_EQ(blocks.front()->alignment, Alignment::Centre);
+             EXPECT_EQ(textOf(blocks.front()->inlines), "Manual");
+             EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(),
+                                     [](const Block* x) { return x->kind == Block::Kind::Rule; }));
+             const Inline* link = inlineWith(b, [](const Inline& in) { return !in.link.empty(); });
+             ASSERT_TRUE(link);
+             EXPECT_EQ(link->text, "the end");
+             EXPECT_TRUE(inlineWith(
+                 b, [&](const Inline& in) { return in.kind == Inline::Kind::Anchor && "#" + in.id == link->link; }));
+             ASSERT_EQ(b.navigation.size(), 1u);
+             EXPECT_EQ(b.navigation[0].title, "Part two");
+             EXPECT_FALSE(inlineWith(b, [](const Inline& in) { return in.text.find('<') != std::string::npos; }));
+         }},
+        {"a DOC book whose text is HTML", docBook(html), false,
+         [](const RichBook& b) {
+             EXPECT_EQ(b.description.title, "Fault");
+             ASSERT_EQ(b.chapters.size(), 2u); // one at the page break
+             EXPECT_EQ(b.chapters[0].blocks.front().kind, Block::Kind::Heading);
+             EXPECT_TRUE(
+                 inlineWith(b, [](const Inline& in) { return in.text == "bold" && (in.style & inline_style::Bold); }));
+             EXPECT_FALSE(inlineWith(b, [](const Inline& in) { return in.text.find('<') != std::string::npos; }));
+         }},
+        {"a UTF-8 book, no code page named", docBook("Caf\xC3\xA9 na\xC3\xAFve\n"), false,
+         [](const RichBook& b) { EXPECT_EQ(linesOf(b), "Caf\xC3\xA9 na\xC3\xAFve\n"); }},
+        {"the same book, its code page named", docBook("Caf\xC3\xA9 na\xC3\xAFve\n"), true,
+         [](const RichBook& b) { EXPECT_EQ(linesOf(b), "Caf\xC3\x83\xC2\xA9 na\xC3\x83\xC2\xAFve\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(readForExport(c.db, c.codePageChosen));
+    }
 }

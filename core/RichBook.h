@@ -56,6 +56,9 @@ struct Inline {
     bool operator==(const Inline&) const = default;
 };
 
+// A run of text in style, a link where link is set.
+Inline textInline(std::string text, std::uint16_t style = 0, std::string link = {});
+
 struct TableCell {
     std::vector<Inline> inlines;
     bool header = false;

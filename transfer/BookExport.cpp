@@ -468,14 +468,6 @@ Block ruleBlock() {
     return b;
 }
 
-Inline textInline(std::string text, std::uint16_t style = 0, std::string link = {}) {
-    Inline in;
-    in.text = std::move(text);
-    in.style = style;
-    in.link = std::move(link);
-    return in;
-}
-
 Inline markInline(Inline::Kind kind, std::string id) {
     Inline in;
     in.kind = kind;

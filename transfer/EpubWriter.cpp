@@ -376,8 +376,11 @@ public:
 
 private:
     std::string hrefTo(const Place& p) const {
-        const std::string file = p.document == kNotesDocument ? "notes.xhtml" : m_documents[p.document].file;
-        return (p.document == m_current ? std::string() : file) + "#" + p.xmlId;
+        return (p.document == m_current ? std::string() : fileOf(p.document)) + "#" + p.xmlId;
+    }
+
+    std::string fileOf(std::size_t document) const {
+        return document == kNotesDocument ? std::string("notes.xhtml") : m_documents[document].file;
     }
 
     std::string uniqueXmlId(std::string_view id) {
@@ -467,8 +470,7 @@ private:
             const bool sidebar = note && note->kind == RichNote::Kind::Sidebar;
             out += "<aside epub:type=\"" + std::string(sidebar ? "sidebar" : "footnote") + "\" id=\"" + xmlId + "\">\n";
             if (const auto back = m_referenced.find(xmlId); back != m_referenced.end())
-                out += "<p><a href=\"" + m_documents[back->second.document].file + "#" + back->second.xmlId +
-                       "\">&#8617;</a></p>\n";
+                out += "<p><a href=\"" + hrefTo(back->second) + "\">&#8617;</a></p>\n";
             if (note)
                 appendBlocks(out, note->blocks, *this, MarkupFlavour::Epub);
             out += "</aside>\n";

@@ -6,6 +6,7 @@
 #include "core/PalmDatabase.h"
 #include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
+#include "platform/Pictures.h"
 #include "transfer/HandheldBook.h"
 
 #include <algorithm>
@@ -117,8 +118,11 @@ struct BookParts {
         const std::string_view bytes = db.record(record->second);
         RichPicture p;
         p.data = std::string(bytes.size() > 62 ? bytes.substr(62) : std::string_view());
-        if (!pngSize(p.data, p.width, p.height))
+        const std::optional<PictureSize> size = readPictureSize(p.data);
+        if (!size || pictureKindOf(p.data) != PictureKind::Png)
             return pictureIds[name] = std::string();
+        p.width = size->width;
+        p.height = size->height;
         p.id = "img" + std::to_string(pictureIds.size() + 1);
         p.mediaType = "image/png";
         p.alt = characters.text(name);

@@ -1,8 +1,9 @@
 #pragma once
 // E-book to text: the books the retrieval reads (DOC e-books, type "TEXt", creator "REAd", compressed
-// or plain; TealDoc books, read as DOC; zTXT books) back into text files, with Chinese code
-// conversion and line-end completion when asked, or into EPUB books or HTML pages for today's
-// readers. Whole folder trees of them too, their layout kept.
+// or plain; TealDoc books, read as DOC; zTXT books; eReader, Plucker and MobiPocket books, each by
+// the reader of its kind in BookReaders.h) back into text files, with Chinese code conversion and
+// line-end completion when asked, or into EPUB books or HTML pages for today's readers. Whole folder
+// trees of them too, their layout kept.
 #include "core/Book.h"
 #include "core/Bytes.h"
 #include "core/Choice.h"
@@ -51,11 +52,13 @@ struct ExtractOptions {
     // offset of its place in the text file written (in bytes), a tab, and its name in the text file's
     // encoding.
     bool bookmarks = false;
-    // Text (the default): text files, NAME.pdb.txt. Epub and Html: NAME.epub or NAME.html (the
-    // source's name with its .pdb or .prc replaced), made from the text in UTF-8 (prepareExport);
-    // encoding, completeLineEnds and bookmarks are for text files only.
+    // Text (the default): text files, NAME.pdb.txt (a rich book's text a paragraph a line, its
+    // contents as its bookmarks). Epub and Html: NAME.epub or NAME.html (the source's name with its
+    // .pdb, .prc or .mobi replaced), written from the book as its reader hands it on, a plain book
+    // shaped by shapePlainBook; encoding, completeLineEnds and bookmarks are for text files only.
     ExportFormat format = ExportFormat::Text;
-    // TealDoc's tags taken out of the text (stripTealDocTags), of any book.
+    // TealDoc's tags taken out of the text (stripTealDocTags) of any DOC book's text file; in EPUB and
+    // HTML drawn in any DOC book, as they are in a TealDoc book.
     bool stripTags = false;
 
     ChineseConversion chinese() const { return convertChinese ? chineseDirection : ChineseConversion::None; }
@@ -66,8 +69,8 @@ struct ExtractRequest {
     std::vector<std::string> sources;
     ExtractOptions options;
     TaskSetup setup;
-    // A folder among the sources (its path, or a directory entry "/books/*.*") is walked: each .pdb
-    // and .prc below it is an entry, its output written below the output folder in the folder it
+    // A folder among the sources (its path, or a directory entry "/books/*.*") is walked: each database
+    // below it (databasesBelow) is an entry, its output written below the output folder in the folder it
     // lies in below the walked one (made where missing), and a database the retrieval does not read
     // is passed over (SkipReason::NotTaken, its kind named) rather than refused. Without it a folder
     // fails like any file that is not there.

@@ -171,47 +171,4 @@ std::string idFromName(std::string_view prefix, std::string_view name) {
     return id;
 }
 
-Bytes pictureAsPng(const RgbaImage& image) {
-    Bytes raw;
-    raw.reserve(image.pixels.size() + static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        raw += '\0';
-        raw.append(reinterpret_cast<const char*>(image.pixels.data() + image.at(0, y)),
-                   static_cast<std::size_t>(image.width) * 4);
-    }
-    uLongf n = compressBound(static_cast<uLong>(raw.size()));
-    Bytes deflated(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(deflated.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), 6);
-    deflated.resize(n);
-    Bytes png = "\x89PNG\r\n\x1A\n";
-    const auto chunk = [&png](std::string_view type, std::string_view data) {
-        appendBE(png, static_cast<std::int64_t>(data.size()), 4);
-        const std::size_t start = png.size();
-        png += type;
-        png += data;
-        appendBE(png,
-                 static_cast<std::int64_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + start),
-                                                 static_cast<uInt>(png.size() - start))),
-                 4);
-    };
-    Bytes header;
-    appendBE(header, image.width, 4);
-    appendBE(header, image.height, 4);
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, colour and alpha
-    chunk("IHDR", header);
-    chunk("IDAT", deflated);
-    chunk("IEND", {});
-    return png;
-}
-
-bool pngSize(std::string_view png, int& width, int& height) {
-    if (png.size() < 24 || png.substr(0, 8) != "\x89PNG\r\n\x1A\n" || png.substr(12, 4) != "IHDR")
-        return false;
-    const ByteReader r(png);
-    width = static_cast<int>(std::min<std::uint32_t>(r.u32(16), INT_MAX));
-    height = static_cast<int>(std::min<std::uint32_t>(r.u32(20), INT_MAX));
-    return true;
-}
-
 } // namespace folidex

@@ -3,7 +3,6 @@
 // description from its database header, one record's text unpacked by either of their schemes, and
 // ids for the book's places made from the names the book gives them.
 #include "core/Bytes.h"
-#include "core/RgbaImage.h"
 #include "core/RichBook.h"
 
 #include <array>
@@ -57,11 +56,5 @@ private:
 // letters, digits, "-" and "_" as they are and every other byte as "." and two hex digits, so that
 // different names give different ids and every id is a valid XML name when prefix is one.
 std::string idFromName(std::string_view prefix, std::string_view name);
-
-// A PNG file of the picture: 8-bit colour and alpha, rows unfiltered, deflated.
-Bytes pictureAsPng(const RgbaImage& image);
-
-// The width and height a PNG's header gives; false when the bytes start no PNG.
-bool pngSize(std::string_view png, int& width, int& height);
 
 } // namespace folidex

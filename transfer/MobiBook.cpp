@@ -7,6 +7,7 @@
 #include "ebook/XmlMarkup.h"
 #include "info/DatabaseKind.h"
 #include "platform/MemoryStream.h"
+#include "platform/Pictures.h"
 #include "transfer/HandheldBook.h"
 
 #include <cstdio>
@@ -202,8 +203,10 @@ private:
         p.mediaType = mobi_get_filemeta_by_type(it->second->type).mime_type;
         p.data = std::string(bytes(it->second));
         p.alt = collapsedUtf8(alt, 200);
-        if (it->second->type == T_PNG)
-            pngSize(p.data, p.width, p.height);
+        if (const std::optional<PictureSize> size = readPictureSize(p.data)) {
+            p.width = size->width;
+            p.height = size->height;
+        }
         m_sink.picture(std::move(p));
         return id;
     }

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmBitmap.h"
 #include "core/PalmDatabase.h"
+#include "platform/Pictures.h"
 #include "transfer/HandheldBook.h"
 
 #include <algorithm>
@@ -37,6 +38,8 @@ enum RecordType : std::uint8_t {
 enum Reserved : std::uint16_t { HomePage = 0, ExternalBookmarks = 1, UrlHandling = 2, Metadata = 4 };
 
 constexpr std::size_t kRecordHeader = 8;
+// The most text one page may join from its continued records: a makers' page may hold a whole book.
+constexpr std::size_t kPageTextMax = std::size_t{256} << 20;
 constexpr int kScreenWidth = 160; // the handheld's screen in pixels, for margins and rules
 
 bool compressedType(std::uint8_t type) {
@@ -272,7 +275,7 @@ private:
             for (std::size_t k = 0; k + 4 <= headers.size(); k += 4)
                 p.sizes.push_back(u16(headers, k));
             p.text += body(part);
-            if (!(part.flags & 1) || p.text.size() > kHandheldRecordTextMax)
+            if (!(part.flags & 1) || p.text.size() > kPageTextMax)
                 break;
         }
         return p;
@@ -504,7 +507,7 @@ private:
         p.mediaType = "image/png";
         p.width = image->width;
         p.height = image->height;
-        p.data = pictureAsPng(*image);
+        p.data = encodePng(*image);
         m_sink.picture(std::move(p));
         return id;
     }

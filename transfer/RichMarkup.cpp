@@ -311,6 +311,12 @@ void appendBlock(std::string& out, const Block& b, MarkupNames& names, MarkupFla
     }
 }
 
+// The kinds whose inlines are laid out (the others hold none, by the model).
+bool showsInlines(const Block& b) {
+    return b.kind == Block::Kind::Paragraph || b.kind == Block::Kind::Heading || b.kind == Block::Kind::ListItem ||
+           b.kind == Block::Kind::Preformatted;
+}
+
 void visitInlines(std::span<const Inline> inlines, const std::function<void(Reference, std::string_view)>& what) {
     for (const Inline& in : inlines) {
         if (!in.link.empty())
@@ -426,7 +432,8 @@ void forEachReference(std::span<const Block> blocks, const std::function<void(Re
             if (!b.link.empty())
                 what(Reference::Link, b.link);
         }
-        visitInlines(b.inlines, what);
+        if (showsInlines(b))
+            visitInlines(b.inlines, what);
         for (const TableRow& row : b.rows)
             for (const TableCell& cell : row.cells)
                 visitInlines(cell.inlines, what);
@@ -456,7 +463,8 @@ void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::
     for (const Block& b : blocks) {
         if (!b.id.empty())
             what(b.id);
-        inlines(b.inlines);
+        if (showsInlines(b))
+            inlines(b.inlines);
         for (const TableRow& row : b.rows)
             for (const TableCell& cell : row.cells)
                 inlines(cell.inlines);

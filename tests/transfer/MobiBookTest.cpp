@@ -55,6 +55,8 @@ TEST(MobiBook, OlderBookOfCalibreInChaptersAtItsPageBreaks) {
     ASSERT_EQ(book.pictures.size(), 2u);
     EXPECT_EQ(book.pictures[0].mediaType, "image/jpeg");
     EXPECT_EQ(book.pictures[0].data.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(book.pictures[0].width, 12);
+    EXPECT_EQ(book.pictures[0].height, 8);
 }
 
 TEST(MobiBook, Kf8BookOfCalibrePartByPartWithItsStyleSheets) {

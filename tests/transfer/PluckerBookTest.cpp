@@ -154,6 +154,20 @@ TEST(PluckerBook, DocCompressionTiledAndAlternatePicturesAndCharacterSets) {
     EXPECT_EQ(book.pictures[0].height, 1);
 }
 
+TEST(PluckerBook, PageContinuedOverRecordsHoldsAllTheirText) {
+    // A maker may put a whole book into one page: here 1.7 MB over four records.
+    PluckerSpec spec;
+    spec.reserved = {{0, 2}};
+    const std::vector<std::string> paragraphs(7, std::string(60000, 'x'));
+    spec.records = {
+        {2, 1, 1, paragraphs, {}}, {3, 1, 1, paragraphs, {}}, {4, 1, 1, paragraphs, {}}, {5, 1, 0, paragraphs, {}}};
+    spec.records.back().paragraphs.back() += "end";
+    const RichBook book = read(spec);
+    ASSERT_EQ(book.chapters.size(), 1u);
+    ASSERT_EQ(book.chapters[0].blocks.size(), 28u);
+    EXPECT_EQ(book.chapters[0].blocks.back().inlines.at(0).text.size(), 60003u);
+}
+
 TEST(PluckerBook, BadAndKeyedBooksAreRefusedWithTheReason) {
     const auto errorOf = [](const PluckerSpec& spec) { return test::errorOf([&] { read(spec); }); };
     PluckerSpec spec;

@@ -235,11 +235,25 @@ std::string languageOfCodePage(std::string_view codePage) {
 
 namespace {
 
+// "Prologue", "EPILOGUE", "Second Epilogue: 1820": a part of the book with no number of its own.
+std::optional<HeadingKind> prologueLine(std::string_view line) {
+    const std::string upper = asciiUpper(line.substr(0, line.find(':')));
+    const std::size_t space = upper.find(' ');
+    const std::string last = space == std::string::npos ? upper : upper.substr(space + 1);
+    const bool ordinal = space == std::string::npos ||
+                         (isNumberWord(upper.substr(0, space)) && upper.find(' ', space + 1) == std::string::npos);
+    if (ordinal && (last == "PROLOGUE" || last == "EPILOGUE"))
+        return HeadingKind{upper, true};
+    return std::nullopt;
+}
+
 std::optional<HeadingKind> headingOf(std::string_view line) {
     if (line.size() > 240)
         return std::nullopt;
     if (std::optional<HeadingKind> chinese = chineseChapterLine(line))
         return chinese;
+    if (std::optional<HeadingKind> prologue = prologueLine(line))
+        return prologue;
     static constexpr std::array<std::string_view, 20> kWords{
         "CHAPTER",  "BOOK",     "PART",      "VOLUME",   "CANTO",    "ACT",      "CHAPITRE",
         "LIVRE",    "KAPITEL",  "TEIL",      "LIBRO",    "PARTE",    "CAPITOLO", "CAPITULO",
@@ -784,8 +798,9 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t end = lineEndAt(text, at);
             const std::string_view raw = text.substr(at, end - at);
-            if (raw.size() <= 300 &&
-                (raw.find(' ') != std::string_view::npos || raw.find("\xE7\xAC\xAC") != std::string_view::npos)) {
+            // Only a line that may be one is looked at closely: a word and a number, 第, or a prologue.
+            const auto holds = [&](std::string_view part) { return raw.find(part) != std::string_view::npos; };
+            if (raw.size() <= 300 && (holds(" ") || holds("\xE7\xAC\xAC") || holds("ogue") || holds("OGUE"))) {
                 const std::string line = shownLine(raw);
                 if (const std::optional<HeadingKind> kind = headingOf(line))
                     headings.push_back({at, line, kind->key, kind->part});

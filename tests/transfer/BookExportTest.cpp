@@ -170,6 +170,10 @@ TEST(BookExport, ChapterLikeLines) {
         {"The chapter 1", false},
         {"Chapter", false},
         {"第一个人", false},
+        {"FIRST EPILOGUE: 1813 - 20", true},
+        {"Prologue", true},
+        {"The epilogue", false},
+        {"EPILOGUE AND MORE", false},
     };
     for (const auto& [line, chapter] : cases)
         EXPECT_EQ(chapterLikeLine(line), chapter) << line;

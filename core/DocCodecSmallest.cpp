@@ -18,10 +18,16 @@
 #include "core/SimdCompare.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#ifdef FOLIDEX_CODEC_WIDE
+#include <immintrin.h>
+#endif
 
 namespace folidex {
 
@@ -187,6 +193,87 @@ void settleCosts(Workspace& ws, int n) {
     }
 }
 
+#ifdef FOLIDEX_CODEC_WIDE
+// The same choices as settleCosts, without a branch on the text. Each candidate is one number, its
+// cost above five bits that rank it among those of the same cost (the one settleCosts keeps has the
+// lowest), so the choice is a minimum. Each position's cost depends on the one after it, so that
+// chain is kept to a few instructions: the candidates that reach three or more bytes ahead (copies,
+// runs of 3..8) are ranked with one PHMINPOSUW each over the costs from i + 3 to i + 10, held in a
+// register with the farthest in lane 0, so that of equal costs the longest token wins.
+constexpr int kRankBits = 5;
+// Ranks: a copy of l bytes 10 - l, a space pair 8, a plain byte 9, a run of r bytes 18 - r.
+constexpr int kRankSpacePair = 8;
+constexpr int kRankPlain = 9;
+constexpr int kRankRun8 = 10;
+
+struct Choice {
+    std::uint8_t kind;
+    std::uint8_t length;
+};
+constexpr Choice choiceOfRank(int rank) {
+    if (rank < kRankSpacePair)
+        return {Pair, static_cast<std::uint8_t>(kMaxLength - rank)};
+    if (rank == kRankSpacePair)
+        return {SpacePair, 2};
+    if (rank == kRankPlain)
+        return {Plain, 1};
+    return {Run, static_cast<std::uint8_t>(kRankRun8 + kMaxRun - rank)};
+}
+template <std::size_t... R> constexpr auto choicesOfRanks(std::index_sequence<R...>) {
+    return std::array<Choice, sizeof...(R)>{choiceOfRank(static_cast<int>(R))...};
+}
+constexpr auto kChoices = choicesOfRanks(std::make_index_sequence<kRankRun8 + kMaxRun>());
+
+FOLIDEX_CODEC_WIDE_TARGET void settleCostsWide(Workspace& ws, int n) {
+    const std::uint8_t* s = ws.text;
+    constexpr int kFar = 0x7FFF;
+    // Lanes q of copies of l = 10 - q bytes: those beyond the longest copy are out of reach.
+    alignas(16) static constexpr std::uint16_t kBeyond[kMaxLength + 1][8] = {
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
+        {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
+        {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
+        {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    // Runs of r = 10 - q bytes (3..8) cost 1 + r on top; lanes 0 and 1 (9 and 10) saturate away.
+    const __m128i runCost = _mm_setr_epi16(-1, -1, 9, 8, 7, 6, 5, 4);
+    // Lane q holds best[i + 10 - q]; positions past n cost kFar.
+    __m128i ahead = _mm_set1_epi16(kFar);
+    int b1 = 0;    // best[i + 1], ranked
+    int b2 = kFar; // best[i + 2]
+    for (int i = n - 1; i >= 0; --i) {
+        const int c = s[i];
+        const bool plain = static_cast<unsigned>(c - 0x09) <= 0x7Fu - 0x09u;
+        const auto copies = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(
+            _mm_or_si128(ahead, _mm_load_si128(reinterpret_cast<const __m128i*>(kBeyond[ws.longest[i]]))))));
+        const auto runs = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_adds_epu16(ahead, runCost))));
+        // The lane is the rank, for copies; runs of r bytes rank 18 - r = 8 + lane.
+        int ahead3 = static_cast<int>(((copies & 0xFFFF) + 2) << kRankBits | copies >> 16);
+        ahead3 = std::min(ahead3, static_cast<int>((runs & 0xFFFF) << kRankBits | (kRankRun8 - 2 + (runs >> 16))));
+        ahead3 = std::min(ahead3, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
+        const bool spacePair = c == 0x20 && static_cast<unsigned>(s[i + 1] - 0x40) < 0x40u;
+        ahead3 = std::min(ahead3, spacePair ? (1 + b2) << kRankBits | kRankSpacePair : INT32_MAX);
+        // The byte itself: plain, or a run of one.
+        const int self = (b1 & ~((1 << kRankBits) - 1)) +
+                         (plain ? (1 << kRankBits | kRankPlain) : (2 << kRankBits | (kRankRun8 + kMaxRun - 1)));
+        const int chosen = std::min(ahead3, self);
+        const Choice choice = kChoices[static_cast<std::size_t>(chosen & ((1 << kRankBits) - 1))];
+        ws.best[i] = static_cast<std::uint16_t>(chosen >> kRankBits);
+        ws.kind[i] = choice.kind;
+        ws.length[i] = choice.length;
+        ahead = _mm_insert_epi16(_mm_srli_si128(ahead, 2), b2, 7);
+        b2 = b1 >> kRankBits;
+        b1 = chosen;
+    }
+}
+#endif
+
 } // namespace
 
 namespace {
@@ -199,6 +286,12 @@ const Workspace& settle(std::string_view record) {
     std::memcpy(ws.text, record.data(), record.size());
     std::memset(ws.text + n, 0, kPad);
     findLongestCopies(ws, n);
+#ifdef FOLIDEX_CODEC_WIDE
+    if (codecWideProcessor()) {
+        settleCostsWide(ws, n);
+        return ws;
+    }
+#endif
     settleCosts(ws, n);
     return ws;
 }

@@ -19,7 +19,24 @@
 #define FOLIDEX_CODEC_CLONES
 #endif
 
+// A second body of a hot function written with the instructions of AVX2 processors (SSE4.1, AVX2,
+// BMI1/2, POPCNT), called where codecWideProcessor() says the processor has them.
+#ifdef FOLIDEX_CODEC_SSE2
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define FOLIDEX_CODEC_WIDE 1
+#define FOLIDEX_CODEC_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#endif
+#endif
+
 namespace folidex {
+
+#ifdef FOLIDEX_CODEC_WIDE
+inline bool codecWideProcessor() {
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return wide;
+}
+#endif
 
 inline std::uint64_t loadLE64(const std::uint8_t* p) {
     std::uint64_t v;

@@ -1,5 +1,6 @@
 #include "transfer/EpubWriter.h"
 
+#include "core/BookIdentity.h"
 #include "core/Version.h"
 #include "transfer/RichMarkup.h"
 #include "transfer/ZipWriter.h"
@@ -506,17 +507,8 @@ private:
     std::string identifier() const {
         if (!m_description.identifier.empty())
             return m_description.identifier;
-        // Of the book's own making, from what it holds: version 8, as a UUID of a program's own kind.
-        Hash64 h = m_hash;
-        h.add(m_description.title);
-        const std::uint64_t hi = (h.value & ~0xF000ULL) | 0x8000ULL;
-        h.add(m_description.author);
-        const std::uint64_t lo = (h.value & ~(0xC0ULL << 56)) | (0x80ULL << 56);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                      static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                      static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-        return buf;
+        // Of what the book holds: the documents as they were written (their starts), its title, author.
+        return contentIdentifier({std::to_string(m_hash.value), m_description.title, m_description.author});
     }
 
     std::string ncxDocument(const std::vector<ContentsItem>& items) const {

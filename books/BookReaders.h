@@ -1,15 +1,17 @@
 #pragma once
-// The books the retrieval reads, one reader a kind (the table of info/DatabaseKind.h names the kinds
-// and their BookFormat), behind one interface: each reader hands its book to a RichBookSink (the EPUB
-// and HTML writers, or the text of a rich book). A plain kind (DOC, TealDoc, zTXT) reads to a plain
-// book first, which the shaping of BookExport.h turns into a rich one; its text output keeps the
-// bytes it stores (readPalmBook). A new kind is one reader and one row here.
+// Every kind of handheld book read, one reader a kind (the table of DatabaseKind.h names the kinds and
+// their BookFormat), behind one interface: each reader hands its book to a BookTaker, a rich kind's
+// (eReader, Plucker, MobiPocket) part by part into a RichBookSink, a plain kind's (DOC, TealDoc,
+// zTXT) whole as a plain book in UTF-8, which its taker shapes (the retrieval's export) or takes as it
+// is (e-book making). The retrieval's text output of a plain kind keeps the bytes the book stores
+// (readPalmBook). A new kind is one reader and one row here.
+#include "books/DatabaseKind.h"
 #include "core/Book.h"
+#include "core/ChineseConvert.h"
 #include "core/DocLayout.h"
 #include "core/RichBook.h"
-#include "ebook/ChineseConvert.h"
-#include "info/DatabaseKind.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -28,13 +30,32 @@ struct BookReading {
     DecodeYield* hook = nullptr;
 };
 
+// What the header says of a plain book.
+struct PlainBookHeader {
+    std::string name;              // the name field's title, bytes of codePage
+    std::int32_t creationDate = 0; // as stored, in either epoch
+    std::string codePage;          // the code page the book's text and names were in ("UTF-8" for UTF-8)
+};
+
+// Where a reader hands its book: a plain kind's whole, a rich kind's part by part.
+class BookTaker {
+public:
+    virtual ~BookTaker() = default;
+    // The book's text, bookmarks and annotations in UTF-8 (readPlainBookUtf8). tealDocTags: its
+    // TealDoc tags are the book's own to draw (a TealDoc book's, or any DOC book's when the reading
+    // asks for them).
+    virtual void plainBook(Book book, const PlainBookHeader& header, bool tealDocTags) = 0;
+    // Where a rich book goes.
+    virtual RichBookSink& richBook() = 0;
+};
+
 struct BookKindReader {
     BookFormat format = BookFormat::None;
     // The text output writes the text as the book stores it (readPalmBook), not the rich book's text.
     bool plainText = false;
-    // Reads the book in file (whose header says it is of this kind) into sink. Throws FormatError for
+    // Reads the book in file (whose header says it is of this kind) into taker. Throws FormatError for
     // a book that cannot be read (its message says why), Error for a file that cannot be read.
-    void (*read)(const InputFile& file, const BookReading& reading, RichBookSink& sink) = nullptr;
+    void (*read)(const InputFile& file, const BookReading& reading, BookTaker& taker) = nullptr;
 };
 
 // A row for each BookFormat but None.

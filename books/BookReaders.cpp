@@ -3,6 +3,7 @@
 #include "books/DocTextStream.h"
 #include "books/EreaderBook.h"
 #include "books/MobiBook.h"
+#include "books/PlainBook.h"
 #include "books/PluckerBook.h"
 #include "books/ZtxtBook.h"
 #include "core/ByteText.h"
@@ -141,17 +142,22 @@ std::vector<Bookmark> docBookmarksOf(const InputFile& file, std::size_t& lengthH
 
 void readPlain(const InputFile& file, const BookReading& reading, BookTaker& taker) {
     const Bytes head = file.read(0, kPlausibleHeadSize);
-    std::string used;
-    Book book = readPlainBookUtf8(file, bookFormat(head), reading, &used);
+    const bool tealDoc = head.size() >= HeaderField::Creator + 4 && head.substr(HeaderField::Creator, 4) == "TlDc";
     PlainBookHeader header;
     header.name = nameFieldText(std::string_view(head).substr(0, 31));
+    header.creationDate = parseHeader(head).creationDate;
+    if (reading.storedText) {
+        taker.plainBook(readPalmBook(file.readAll(), bookFormat(head), reading.hook), header,
+                        tealDoc || reading.tealDocTags);
+        return;
+    }
+    std::string used;
+    Book book = readPlainBookUtf8(file, bookFormat(head), reading, &used);
     convertChinese(header.name, reading.chinese);
     header.codePage = used;
     if (isUtf8CodePage(used) && !isValidUtf8(header.name)) {
         header.name = fromCodePage(header.name, codePageAfter(reading.chinese, reading.codePage));
     }
-    header.creationDate = parseHeader(head).creationDate;
-    const bool tealDoc = head.size() >= HeaderField::Creator + 4 && head.substr(HeaderField::Creator, 4) == "TlDc";
     taker.plainBook(std::move(book), header, tealDoc || reading.tealDocTags);
 }
 
@@ -186,6 +192,18 @@ constexpr std::array kReaders{
 };
 
 } // namespace
+
+const BookKindReader* readerOfBook(const InputFile& file, std::string_view head) {
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
+    const BookFormat format = bookFormat(head);
+    if (format == BookFormat::None)
+        return nullptr;
+    // A book read from a damaged record list would be an empty or a partial text taken for the whole.
+    if (const DatabaseFault fault = databaseFault(head, file.size(), bookHeaderSize(format)))
+        throw FormatError(fault.about(file.path()));
+    return bookKindReader(format);
+}
 
 std::span<const BookKindReader> bookKindReaders() {
     return kReaders;

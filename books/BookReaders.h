@@ -27,6 +27,9 @@ struct BookReading {
     bool codePageChosen = false;
     ChineseConversion chinese = ChineseConversion::None; // for books in GB2312 or BIG5
     bool tealDocTags = false; // TealDoc's tags drawn in any DOC book (a TealDoc book's always are)
+    // A plain book handed on in the bytes it stores (readPalmBook), its header's name as stored, with
+    // no code page or Chinese conversion: what a maker of new books takes from it by its own rules.
+    bool storedText = false;
     DecodeYield* hook = nullptr;
 };
 
@@ -34,14 +37,16 @@ struct BookReading {
 struct PlainBookHeader {
     std::string name;              // the name field's title, bytes of codePage
     std::int32_t creationDate = 0; // as stored, in either epoch
-    std::string codePage;          // the code page the book's text and names were in ("UTF-8" for UTF-8)
+    std::string codePage;          // the code page the book's text and names were in ("UTF-8" for UTF-8);
+                                   // empty for a book read as stored
 };
 
 // Where a reader hands its book: a plain kind's whole, a rich kind's part by part.
 class BookTaker {
 public:
     virtual ~BookTaker() = default;
-    // The book's text, bookmarks and annotations in UTF-8 (readPlainBookUtf8). tealDocTags: its
+    // The book's text, bookmarks and annotations in UTF-8 (readPlainBookUtf8), or as stored when the
+    // reading asks for that (BookReading::storedText). tealDocTags: its
     // TealDoc tags are the book's own to draw (a TealDoc book's, or any DOC book's when the reading
     // asks for them).
     virtual void plainBook(Book book, const PlainBookHeader& header, bool tealDocTags) = 0;
@@ -57,6 +62,12 @@ struct BookKindReader {
     // a book that cannot be read (its message says why), Error for a file that cannot be read.
     void (*read)(const InputFile& file, const BookReading& reading, BookTaker& taker) = nullptr;
 };
+
+// The reader of the book in file, whose first bytes are head (readDatabaseHead), as every task that
+// reads books takes it: null for a database of a kind no reader takes. Throws Error naming the file
+// for an encrypted book (refuseEncryptedBook), FormatError naming it for one whose record list or
+// record 0 is damaged (databaseFault).
+const BookKindReader* readerOfBook(const InputFile& file, std::string_view head);
 
 // A row for each BookFormat but None.
 std::span<const BookKindReader> bookKindReaders();

@@ -2,6 +2,7 @@
 
 #include "books/DocTextStream.h"
 #include "books/PlainBook.h"
+#include "books/RichText.h"
 #include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
@@ -15,7 +16,6 @@
 #include "transfer/DatabaseWalk.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/HtmlWriter.h"
-#include "transfer/RichText.h"
 #include "transfer/TealDocTags.h"
 #include "transfer/TransferSupport.h"
 

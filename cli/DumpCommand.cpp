@@ -1,6 +1,9 @@
 // folidex-cli dump FILE: the header fields and the kind they name, the record list and, for a DOC or
 // TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its
 // header; for every book the retrieval reads, what its reader finds in it.
+#include "books/BookReaders.h"
+#include "books/DatabaseKind.h"
+#include "books/ZtxtBook.h"
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -8,12 +11,10 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/InputFile.h"
 #include "task/TaskOutputs.h"
-#include "transfer/BookReaders.h"
-#include "transfer/ZtxtBook.h"
+#include "transfer/BookExport.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -104,7 +105,7 @@ void dumpBook(const std::string& path, std::uint64_t size, const BookKindReader&
     reading.codePage = codePage;
     BookOutline book;
     try {
-        reader.read(InputFile(path), reading, book);
+        readRichBook(reader, InputFile(path), reading, book);
     } catch (const FormatError& e) {
         out << "Book:               cannot be read: " << e.what() << '\n';
         return;

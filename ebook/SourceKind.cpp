@@ -1,12 +1,12 @@
 #include "ebook/SourceKind.h"
 
+#include "books/HtmlBook.h"
 #include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
 #include "ebook/Fb2Reader.h"
-#include "ebook/HtmlBook.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"

@@ -1,10 +1,10 @@
 #include "transfer/BookExport.h"
 
+#include "books/HtmlBook.h"
 #include "core/BookIdentity.h"
 #include "core/ByteText.h"
 #include "core/PalmDate.h"
 #include "ebook/BookStructure.h"
-#include "ebook/HtmlBook.h"
 #include "platform/CodePage.h"
 #include "transfer/TealDocTags.h"
 
@@ -720,7 +720,7 @@ Alignment tealDocAlignment(std::string_view align) {
 
 } // namespace
 
-void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, RichBookSink& sink) {
+void shapePlainBook(Book book, const PlainBookHeader& header, bool tealDocTags, RichBookSink& sink) {
     std::vector<TealDocTag> tags;
     if (tealDocTags)
         tags = takeTealDocTags(book);
@@ -923,6 +923,28 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
     for (const auto& [c, title] : navigation)
         entries.push_back({title, "#" + chapterId(c), 1});
     sink.finish(std::move(notes), std::move(entries));
+}
+
+namespace {
+
+// A plain book shaped into the sink, a rich one handed to it as it comes.
+class ShapingTaker final : public BookTaker {
+public:
+    explicit ShapingTaker(RichBookSink& sink) : m_sink(sink) {}
+    void plainBook(Book book, const PlainBookHeader& header, bool tealDocTags) override {
+        shapePlainBook(std::move(book), header, tealDocTags, m_sink);
+    }
+    RichBookSink& richBook() override { return m_sink; }
+
+private:
+    RichBookSink& m_sink;
+};
+
+} // namespace
+
+void readRichBook(const BookKindReader& reader, const InputFile& file, const BookReading& reading, RichBookSink& sink) {
+    ShapingTaker taker(sink);
+    reader.read(file, reading, taker);
 }
 
 } // namespace folidex

@@ -1,18 +1,18 @@
 #pragma once
 // E-book to text: the books the retrieval reads (DOC e-books, type "TEXt", creator "REAd", compressed
 // or plain; TealDoc books, read as DOC; zTXT books; eReader, Plucker and MobiPocket books, each by
-// the reader of its kind in BookReaders.h) back into text files, with Chinese code conversion and
+// the reader of its kind in books/BookReaders.h) back into text files, with Chinese code conversion and
 // line-end completion when asked, or into EPUB books or HTML pages for today's readers. Whole folder
 // trees of them too, their layout kept.
+#include "books/BookReaders.h"
+#include "books/DatabaseKind.h"
 #include "core/Book.h"
 #include "core/Bytes.h"
+#include "core/ChineseConvert.h"
 #include "core/Choice.h"
 #include "core/DocLayout.h"
-#include "ebook/ChineseConvert.h"
-#include "info/DatabaseKind.h"
 #include "task/Task.h"
 #include "transfer/BookExport.h"
-#include "transfer/BookReaders.h"
 
 #include <string>
 #include <string_view>
@@ -80,7 +80,7 @@ struct ExtractRequest {
 // Converts every book of the list, in order (titles and text are bytes of request.setup.codePage):
 // a file that is not there, or is a folder not walked, fails; a database the retrieval does not read
 // is skipped with the "not a Palm DOC file" prompt and a message naming its kind (the table of
-// info/DatabaseKind.h); an output that would replace one of the list's files fails; an existing file
+// books/DatabaseKind.h); an output that would replace one of the list's files fails; an existing file
 // is replaced when it is an EPUB or page this task made (for those formats) or the host confirms it
 // (never a read-only one). Outputs of one run never replace each other: a name an earlier entry took
 // gets a number ("NAME-2.epub"; text files keep the rule that the later replaces the earlier).
@@ -102,17 +102,6 @@ Bytes completeLineEnds(std::string_view text);
 // The title of an e-book for its output name: the first 31 bytes of the name field up to a zero
 // byte, bytes 0x20 and below trimmed from both ends.
 std::string docTitle(std::string_view file);
-
-// The book in a database of a format the retrieval reads (bookFormat): its text in the bytes the book
-// stores, its bookmarks (the bookmark records of a DOC book, a zTXT book's bookmark record) and
-// annotations (a zTXT book's). Throws FormatError for a zTXT book whose text is damaged.
-Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook = nullptr);
-
-// The text of an e-book. Compression word 2 at record 0: decoded (every record after record 0);
-// any other word: every byte from record 1's offset to the end of the file, unchanged. A file that
-// lists fewer than two records, or cannot hold the offsets it needs, gives what is there (an empty
-// text for a plain one). Never reads outside the file.
-Bytes docText(std::string_view file, DecodeYield* hook = nullptr);
 
 // The output name of one e-book (without folder): the title, decoded from the code page to UTF-8 and
 // made safe as a file name, or the source's file name, then ".txt".

@@ -311,12 +311,6 @@ void appendBlock(std::string& out, const Block& b, MarkupNames& names, MarkupFla
     }
 }
 
-// The kinds whose inlines are laid out (the others hold none, by the model).
-bool showsInlines(const Block& b) {
-    return b.kind == Block::Kind::Paragraph || b.kind == Block::Kind::Heading || b.kind == Block::Kind::ListItem ||
-           b.kind == Block::Kind::Preformatted;
-}
-
 void visitInlines(std::span<const Inline> inlines, const std::function<void(Reference, std::string_view)>& what) {
     for (const Inline& in : inlines) {
         if (!in.link.empty())
@@ -333,18 +327,6 @@ std::size_t inlineTextSize(std::span<const Inline> inlines) {
     for (const Inline& in : inlines)
         n += in.text.size() + 1;
     return n;
-}
-
-void appendPlainInlines(std::string& out, std::span<const Inline> inlines) {
-    for (const Inline& in : inlines) {
-        if (in.kind == Inline::Kind::Text)
-            for (const char c : in.text)
-                out.push_back(c == '\n' || c == '\r' ? ' ' : c);
-        else if (in.kind == Inline::Kind::LineBreak)
-            out.push_back(' ');
-        else if (in.kind == Inline::Kind::NoteRef && !in.text.empty())
-            out += "[" + in.text + "]";
-    }
 }
 
 } // namespace
@@ -454,23 +436,6 @@ void numberNoteReferences(std::vector<Block>& blocks, std::size_t& count) {
     }
 }
 
-void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::string_view)>& what) {
-    const auto inlines = [&](std::span<const Inline> list) {
-        for (const Inline& in : list)
-            if (in.kind == Inline::Kind::Anchor && !in.id.empty())
-                what(in.id);
-    };
-    for (const Block& b : blocks) {
-        if (!b.id.empty())
-            what(b.id);
-        if (showsInlines(b))
-            inlines(b.inlines);
-        for (const TableRow& row : b.rows)
-            for (const TableCell& cell : row.cells)
-                inlines(cell.inlines);
-    }
-}
-
 std::string externalHref(std::string_view link) {
     std::size_t colon = 0;
     while (colon < link.size() && (std::isalnum(static_cast<unsigned char>(link[colon])) || link[colon] == '+' ||
@@ -557,42 +522,6 @@ void appendContentsList(std::string& out, const std::vector<ContentsItem>& items
     for (; depth > 1; --depth)
         out += "</ol>\n</li>\n";
     out += "</ol>\n";
-}
-
-void appendPlainText(std::string& out, std::span<const Block> blocks) {
-    for (const Block& b : blocks) {
-        switch (b.kind) {
-        case Block::Kind::Paragraph:
-        case Block::Kind::Heading:
-        case Block::Kind::ListItem:
-            appendPlainInlines(out, b.inlines);
-            out.push_back('\n');
-            break;
-        case Block::Kind::Preformatted:
-            for (const Inline& in : b.inlines) {
-                if (in.kind == Inline::Kind::Text)
-                    out += in.text;
-                else if (in.kind == Inline::Kind::LineBreak)
-                    out.push_back('\n');
-            }
-            out.push_back('\n');
-            break;
-        case Block::Kind::Table:
-            for (const TableRow& row : b.rows) {
-                for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                    if (c)
-                        out.push_back('\t');
-                    appendPlainInlines(out, row.cells[c].inlines);
-                }
-                out.push_back('\n');
-            }
-            break;
-        case Block::Kind::Rule:
-        case Block::Kind::Picture:
-        case Block::Kind::PageBreak:
-            break;
-        }
-    }
 }
 
 } // namespace folidex

@@ -10,8 +10,8 @@
 #include "app/SourceList.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/TransferChooser.h"
+#include "books/DatabaseKind.h"
 #include "core/DocLayout.h"
-#include "info/DatabaseKind.h"
 #include "transfer/StoreFiles.h"
 
 #include <QComboBox>

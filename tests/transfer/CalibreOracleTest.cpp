@@ -1,15 +1,15 @@
 // The handheld readers against calibre's, where calibre is installed: the words ebook-convert reads
 // from each book (calibre's own and books made here from the formats' descriptions) are the words
 // the reader gives, in the same order.
+#include "books/EreaderBook.h"
+#include "books/MobiBook.h"
+#include "books/PluckerBook.h"
 #include "core/PalmDatabase.h"
 #include "platform/CodePage.h"
 #include "support/EreaderMaker.h"
 #include "support/PluckerMaker.h"
 #include "support/RichBookSketch.h"
 #include "support/TestSupport.h"
-#include "transfer/EreaderBook.h"
-#include "transfer/MobiBook.h"
-#include "transfer/PluckerBook.h"
 
 #include <cstdlib>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "transfer/PluckerBook.h"
+#include "books/PluckerBook.h"
 
+#include "books/HandheldBook.h"
 #include "core/BlockShaping.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmBitmap.h"
 #include "core/PalmDatabase.h"
 #include "platform/Pictures.h"
-#include "transfer/HandheldBook.h"
 
 #include <algorithm>
 #include <deque>

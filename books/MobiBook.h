@@ -2,7 +2,7 @@
 // MobiPocket and MOBI books (type "BOOK", creator "MOBI"; DOC books whose record 0 carries a MOBI
 // header) as rich books, through libmobi: its reconstruction of the book's HTML (one document with
 // page breaks for the older books, one per part for KF8 ones, their style sheets), read by the HTML
-// reading (ebook/HtmlBook.h); its pictures (JPEG, GIF and PNG resources) kept as they are, as the
+// reading (HtmlBook.h); its pictures (JPEG, GIF and PNG resources) kept as they are, as the
 // text shows them; its table of contents (the NCX it rebuilds, else the guide) as the navigation.
 //
 // libmobi reads the whole database in memory; what it rebuilds is bounded by the text length record 0

@@ -1,4 +1,4 @@
-#include "ebook/ChineseConvert.h"
+#include "core/ChineseConvert.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "ebook/HtmlEntities.h"
+#include "books/HtmlEntities.h"
 
 #include "core/ByteText.h"
 #include "platform/CodePage.h"

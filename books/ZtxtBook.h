@@ -8,8 +8,8 @@
 // Never reads outside the file, whatever its bytes: a header, entry or record that is not all there
 // is left out, and the text is inflated into a buffer bounded by the length the header gives and by
 // kZtxtTextMax.
+#include "books/DatabaseKind.h"
 #include "core/Book.h"
-#include "info/DatabaseKind.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ebook/HtmlTag.h"
+#include "books/HtmlTag.h"
 
 #include <cstring>
 

@@ -1,5 +1,11 @@
-#include "transfer/BookReaders.h"
+#include "books/BookReaders.h"
 
+#include "books/DocTextStream.h"
+#include "books/EreaderBook.h"
+#include "books/MobiBook.h"
+#include "books/PlainBook.h"
+#include "books/PluckerBook.h"
+#include "books/ZtxtBook.h"
 #include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
@@ -7,12 +13,6 @@
 #include "platform/CodePage.h"
 #include "platform/InputFile.h"
 #include "platform/MappedFile.h"
-#include "transfer/BookExport.h"
-#include "transfer/DocTextStream.h"
-#include "transfer/EreaderBook.h"
-#include "transfer/MobiBook.h"
-#include "transfer/PluckerBook.h"
-#include "transfer/ZtxtBook.h"
 
 #include <algorithm>
 #include <array>
@@ -140,27 +140,32 @@ std::vector<Bookmark> docBookmarksOf(const InputFile& file, std::size_t& lengthH
     }
 }
 
-void readPlainRich(const InputFile& file, const BookReading& reading, RichBookSink& sink) {
+void readPlain(const InputFile& file, const BookReading& reading, BookTaker& taker) {
     const Bytes head = file.read(0, kPlausibleHeadSize);
+    const bool tealDoc = head.size() >= HeaderField::Creator + 4 && head.substr(HeaderField::Creator, 4) == "TlDc";
+    PlainBookHeader header;
+    header.name = nameFieldText(std::string_view(head).substr(0, 31));
+    header.creationDate = parseHeader(head).creationDate;
+    if (reading.storedText) {
+        taker.plainBook(readPalmBook(file.readAll(), bookFormat(head), reading.hook), header,
+                        tealDoc || reading.tealDocTags);
+        return;
+    }
     std::string used;
     Book book = readPlainBookUtf8(file, bookFormat(head), reading, &used);
-    ExportHeader header;
-    header.name = nameFieldText(std::string_view(head).substr(0, 31));
     convertChinese(header.name, reading.chinese);
     header.codePage = used;
     if (isUtf8CodePage(used) && !isValidUtf8(header.name)) {
         header.name = fromCodePage(header.name, codePageAfter(reading.chinese, reading.codePage));
     }
-    header.creationDate = parseHeader(head).creationDate;
-    const bool tealDoc = head.size() >= HeaderField::Creator + 4 && head.substr(HeaderField::Creator, 4) == "TlDc";
-    shapePlainBook(std::move(book), header, tealDoc || reading.tealDocTags, sink);
+    taker.plainBook(std::move(book), header, tealDoc || reading.tealDocTags);
 }
 
 // The rich kinds' readers take the whole database, bounded by the file's size.
 template <void (*read)(const PalmDatabaseView&, RichBookSink&)>
-void readWhole(const InputFile& file, const BookReading&, RichBookSink& sink) {
+void readWhole(const InputFile& file, const BookReading&, BookTaker& taker) {
     const Bytes bytes = file.readAll();
-    read(PalmDatabaseView(bytes), sink);
+    read(PalmDatabaseView(bytes), taker.richBook());
 }
 
 // A MobiPocket book stored as a DOC book: record 0 is a DocHeader with a MOBI header after it.
@@ -171,22 +176,34 @@ bool mobiInDoc(const InputFile& file) {
     return file.read(ByteReader(list).u32(0) + std::uint64_t{16}, 4) == "MOBI";
 }
 
-void readDoc(const InputFile& file, const BookReading& reading, RichBookSink& sink) {
+void readDoc(const InputFile& file, const BookReading& reading, BookTaker& taker) {
     if (mobiInDoc(file))
-        readWhole<&readMobiBook>(file, reading, sink);
+        readWhole<&readMobiBook>(file, reading, taker);
     else
-        readPlainRich(file, reading, sink);
+        readPlain(file, reading, taker);
 }
 
 constexpr std::array kReaders{
     BookKindReader{BookFormat::Doc, true, &readDoc},
-    BookKindReader{BookFormat::Ztxt, true, &readPlainRich},
+    BookKindReader{BookFormat::Ztxt, true, &readPlain},
     BookKindReader{BookFormat::Ereader, false, &readWhole<&readEreaderBook>},
     BookKindReader{BookFormat::Plucker, false, &readWhole<&readPluckerBook>},
     BookKindReader{BookFormat::Mobi, false, &readWhole<&readMobiBook>},
 };
 
 } // namespace
+
+const BookKindReader* readerOfBook(const InputFile& file, std::string_view head) {
+    // No reader takes an encrypted book: its text would be the cipher's bytes.
+    refuseEncryptedBook(file);
+    const BookFormat format = bookFormat(head);
+    if (format == BookFormat::None)
+        return nullptr;
+    // A book read from a damaged record list would be an empty or a partial text taken for the whole.
+    if (const DatabaseFault fault = databaseFault(head, file.size(), bookHeaderSize(format)))
+        throw FormatError(fault.about(file.path()));
+    return bookKindReader(format);
+}
 
 std::span<const BookKindReader> bookKindReaders() {
     return kReaders;

@@ -1,7 +1,7 @@
 // eReader books as rich books: a book calibre made, the Palm Markup Language tag by tag, notes,
 // pictures, the chapter index as the contents, both headers, code pages, and what bad or encrypted
 // books give.
-#include "transfer/EreaderBook.h"
+#include "books/EreaderBook.h"
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"

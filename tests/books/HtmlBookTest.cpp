@@ -1,6 +1,6 @@
 // HTML read as a rich book: the blocks and styled runs a browser shows, links, anchors and pictures
 // through the caller's resolvers, tables, chapters at page breaks, code pages and tag soup.
-#include "ebook/HtmlBook.h"
+#include "books/HtmlBook.h"
 
 #include "support/RichBookSketch.h"
 

@@ -1,9 +1,8 @@
-#include "transfer/RichText.h"
+#include "books/RichText.h"
 
+#include "books/BookReaders.h"
 #include "core/ByteText.h"
 #include "platform/CodePage.h"
-#include "transfer/BookReaders.h"
-#include "transfer/RichMarkup.h"
 
 namespace folidex {
 

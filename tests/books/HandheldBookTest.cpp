@@ -1,6 +1,6 @@
 // What the handheld readers share: ids made from the books' names, and their bytes as UTF-8 from the
 // code page they were written in.
-#include "transfer/HandheldBook.h"
+#include "books/HandheldBook.h"
 
 #include <gtest/gtest.h>
 #include <string>

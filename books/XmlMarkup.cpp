@@ -1,4 +1,4 @@
-#include "ebook/XmlMarkup.h"
+#include "books/XmlMarkup.h"
 
 #include "core/ByteText.h"
 

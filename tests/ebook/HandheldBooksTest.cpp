@@ -1,5 +1,7 @@
 // E-books made as zTXT and Plucker books by the e-book task, read back by our readers and by
 // calibre's.
+#include "books/PluckerBook.h"
+#include "books/ZtxtBook.h"
 #include "core/DocCodec.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
@@ -9,8 +11,6 @@
 #include "support/CliRun.h"
 #include "support/EpubMaker.h"
 #include "support/TestSupport.h"
-#include "transfer/PluckerBook.h"
-#include "transfer/ZtxtBook.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -28,7 +28,7 @@ namespace folidex {
 class PalmDatabaseView;
 
 // Throws FormatError with the reason for a book that cannot be read: an encrypted one ("it is an
-// encrypted eReader book", as info/DatabaseKind tells them), one whose first record holds no eReader
+// encrypted eReader book", as books/DatabaseKind tells them), one whose first record holds no eReader
 // header, or whose text records are damaged.
 void readEreaderBook(const PalmDatabaseView& db, RichBookSink& sink);
 

@@ -4,8 +4,8 @@
 // the file's encoding as it comes, chapter by chapter, and where the contents' entries (or the
 // chapters' titles) lead is kept as bookmarks into the bytes written.
 #include "core/Book.h"
+#include "core/ChineseConvert.h"
 #include "core/RichBook.h"
-#include "ebook/ChineseConvert.h"
 
 #include <cstddef>
 #include <functional>

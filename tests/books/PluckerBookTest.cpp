@@ -1,7 +1,7 @@
 // Plucker documents as rich books, made as the viewer's database format lays them out: pages in link
 // order, the functions the viewer draws, pictures, tables, links inside and outside the book, the
 // metadata's title and character sets, bookmarks, and what damaged or keyed books give.
-#include "transfer/PluckerBook.h"
+#include "books/PluckerBook.h"
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"

@@ -1,4 +1,4 @@
-#include "transfer/HandheldBook.h"
+#include "books/HandheldBook.h"
 
 #include "core/BookIdentity.h"
 #include "core/ByteText.h"

@@ -1,7 +1,7 @@
 // MobiPocket books as rich books through libmobi, on books calibre made (an older MOBI and a KF8 one):
 // chapters, styles from markup and style sheets, links between parts, pictures, the table of
 // contents; the same book stored as a DOC book; encrypted and damaged books refused.
-#include "transfer/MobiBook.h"
+#include "books/MobiBook.h"
 
 #include "core/Error.h"
 #include "core/PalmDatabase.h"

@@ -1,14 +1,14 @@
-#include "transfer/MobiBook.h"
+#include "books/MobiBook.h"
 
+#include "books/DatabaseKind.h"
+#include "books/HandheldBook.h"
+#include "books/HtmlBook.h"
+#include "books/XmlMarkup.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "ebook/HtmlBook.h"
-#include "ebook/XmlMarkup.h"
-#include "info/DatabaseKind.h"
 #include "platform/MemoryStream.h"
 #include "platform/Pictures.h"
-#include "transfer/HandheldBook.h"
 
 #include <cstdio>
 #include <cstdlib>

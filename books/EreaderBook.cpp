@@ -1,13 +1,13 @@
-#include "transfer/EreaderBook.h"
+#include "books/EreaderBook.h"
 
+#include "books/DatabaseKind.h"
+#include "books/HandheldBook.h"
 #include "core/BlockShaping.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Pictures.h"
-#include "transfer/HandheldBook.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "transfer/ZtxtBook.h"
+#include "books/ZtxtBook.h"
 
 #include "core/ByteText.h"
 #include "core/Error.h"

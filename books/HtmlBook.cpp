@@ -1,9 +1,9 @@
-#include "ebook/HtmlBook.h"
+#include "books/HtmlBook.h"
 
+#include "books/HtmlEntities.h"
+#include "books/HtmlTag.h"
 #include "core/BlockShaping.h"
 #include "core/ByteText.h"
-#include "ebook/HtmlEntities.h"
-#include "ebook/HtmlTag.h"
 #include "platform/CodePage.h"
 
 #include <algorithm>

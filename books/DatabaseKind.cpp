@@ -1,4 +1,4 @@
-#include "info/DatabaseKind.h"
+#include "books/DatabaseKind.h"
 
 #include "core/Bytes.h"
 #include "core/Error.h"

@@ -1,4 +1,4 @@
-#include "transfer/DocTextStream.h"
+#include "books/DocTextStream.h"
 
 #include "core/DocLayout.h"
 #include "core/Error.h"

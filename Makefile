@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
 .PHONY: all deps configure build test run bench clang-build check-clang test-asan fuzz fuzz-check fuzz-explore install \
-        package clean screenshots format format-check
+        package clean screenshots format format-check readme guide-pictures
 
 all: build
 
@@ -57,9 +57,19 @@ FUZZ_SECONDS ?= 300
 fuzz-explore: fuzz
 	@tools/fuzz-run.sh --explore $(FUZZ_SECONDS) $(CLANG_BUILD)
 
-# Every page, dialog and prompt of the window at scale 1 and 2 under Xvfb, in $(BUILD)/screenshots/.
+# Every page, dialog and prompt of the window under Xvfb, in $(BUILD)/screenshots/: at the screen scales
+# SCALES (1 2) and the desktop font sizes FONTS in points (9), e.g. make screenshots FONTS="9 20".
+SCALES ?= 1 2
+FONTS  ?= 9
 screenshots: deps configure
-	@tools/screenshot.sh $(BUILD)
+	@tools/screenshot.sh $(BUILD) $(BUILD)/screenshots "$(SCALES)" "$(FONTS)"
+
+# The README's sections that the user guide holds, copied from docs/guide.md (the test docs.readme checks
+# them); the guide's pictures taken again from the window (after its look changed).
+readme:
+	@python3 tools/guide/readme.py docs/guide.md README.md
+guide-pictures: deps configure
+	@tools/guide/pictures.sh $(BUILD)
 
 # The repository's formatting, by the pinned clang-format: format rewrites, format-check only looks.
 format: deps

@@ -1,6 +1,7 @@
 #include "app/AboutDialog.h"
 
 #include "app/MainWindow.h"
+#include "app/WindowScale.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -14,17 +15,26 @@ namespace folidex::app {
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName("Form3");
+    setFont(designFont());
     setWindowTitle(QStringLiteral("About Folidex"));
     setFixedSize(640, 400);
     setModal(true);
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
+    Image1->setAccessibleName(QStringLiteral("Folidex %1").arg(MainWindow::versionText()));
+    Image1->setAccessibleDescription(QStringLiteral("The program's picture: a fan of pages"));
     Image1->setGeometry(0, 0, 640, 120);
-    Image1->setPixmap(picture(devicePixelRatioF() < 1.5 ? 1.0 : 2.0));
+    // Painted for the main window's scale on this screen, shown as large as the window is scaled.
+    const qreal scale = scaleOf(parent);
+    QPixmap image = picture(scale * devicePixelRatioF());
+    image.setDevicePixelRatio(devicePixelRatioF());
+    Image1->setPixmap(image);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
+    Memo1->setAccessibleName(QStringLiteral("Notes"));
+    Memo1->setAccessibleDescription(QStringLiteral("About the program"));
     Memo1->setGeometry(0, 120, 640, 280);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -35,6 +45,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     Memo1->setPalette(palette);
     Memo1->setPlainText(notes());
 
+    applyScale(this, scale);
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

@@ -3,6 +3,7 @@
 #include "app/Glyphs.h"
 #include "app/PageKit.h"
 #include "app/UpDown.h"
+#include "app/WindowScale.h"
 #include "core/PalmDate.h"
 #include "platform/Files.h"
 
@@ -18,6 +19,7 @@ DateDialog::DateDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName("DateF");
+    setFont(designFont());
     setWindowTitle(QStringLiteral("Select date"));
     setFixedSize(265, 152);
     setStyleSheet(QStringLiteral("QLabel#ly, QLabel#lm, QLabel#ld { background: #FFFFFF; border: 1px solid #5B86B8;"
@@ -68,6 +70,7 @@ DateDialog::DateDialog(QWidget* parent)
     connect(btnyes, &QToolButton::clicked, this, &DateDialog::accept);
     connect(btnno, &QToolButton::clicked, this, &DateDialog::reject);
     showWorking();
+    applyScale(this, scaleOf(parent));
 }
 
 void DateDialog::setRange(int lowestYear, int highestYear) {

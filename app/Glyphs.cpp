@@ -1,8 +1,13 @@
 #include "app/Glyphs.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
 
 namespace folidex::app {
 
@@ -303,24 +308,53 @@ void paintGlyph(QPainter& p, Glyph glyph) {
     }
 }
 
-QPixmap render(Glyph glyph, int size, qreal scale) {
-    QPixmap pixmap(QSize(size, size) * scale);
+QPixmap render(Glyph glyph, QSize size, qreal scale) {
+    QPixmap pixmap(size * scale);
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
+    const qreal side = std::min(size.width(), size.height());
+    p.translate((size.width() - side) / 2, (size.height() - side) / 2);
+    p.scale(side / 16.0, side / 16.0);
     paintGlyph(p, glyph);
     return pixmap;
 }
 
+// Painted anew for each size and screen it is asked for, so a glyph stays sharp however large the
+// window is drawn; greyed as the style greys icons when disabled.
+class GlyphEngine : public QIconEngine {
+public:
+    GlyphEngine(Glyph glyph, int size) : m_glyph(glyph), m_size(size) {}
+
+    QIconEngine* clone() const override { return new GlyphEngine(m_glyph, m_size); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        QPixmap pixmap = render(m_glyph, size, scale);
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+        }
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+
+private:
+    Glyph m_glyph;
+    int m_size;
+};
+
 } // namespace
 
 QIcon glyphIcon(Glyph glyph, int size) {
-    QIcon icon;
-    icon.addPixmap(render(glyph, size, 1.0));
-    icon.addPixmap(render(glyph, size, 2.0));
-    return icon;
+    return QIcon(new GlyphEngine(glyph, size));
 }
 
 QIcon fileIcon(int iconNumber) {

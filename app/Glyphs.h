@@ -1,6 +1,6 @@
 #pragma once
 // The small pictures of the window, painted by the program: the seven icons of the source list and
-// the glyphs of the flat buttons. Each icon carries a 1x and a 2x pixmap.
+// the glyphs of the flat buttons, painted anew at whatever size and screen scale they are shown.
 #include <QIcon>
 
 namespace folidex::app {

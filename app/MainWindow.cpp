@@ -1,9 +1,12 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/AccessibleControls.h"
 #include "app/AnsiText.h"
+#include "app/AppLook.h"
 #include "app/FileFilters.h"
 #include "app/Glyphs.h"
+#include "app/Guide.h"
 #include "app/PageKit.h"
 #include "app/ProcessParam.h"
 #include "app/Prompter.h"
@@ -14,7 +17,9 @@
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/WindowScale.h"
 #include "app/tasks/SavePage.h"
+#include "app/tasks/StoredValues.h"
 #include "app/tasks/TaskTable.h"
 #include "core/PalmDate.h"
 #include "core/Version.h"
@@ -24,6 +29,7 @@
 #include "platform/Files.h"
 #include "platform/Leftovers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -31,13 +37,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 namespace folidex::app {
 
@@ -54,7 +65,7 @@ QString panelStyle() {
         "  border: 1px solid #5B86B8; border-radius: 2px; padding: 0 2px;"
         "  selection-background-color: #0A246A; selection-color: #FFFFFF; }"
         "QLineEdit:focus, QComboBox:focus { border: 2px solid #0A246A; padding: 0 1px; }"
-        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #34496A; border-color: #7FA6CF; }"
+        "QLineEdit:disabled, QComboBox:disabled { background: #99CCFF; color: #2B3D5C; border-color: #7FA6CF; }"
         "QLineEdit[readOnly=\"true\"] { background: #EEF5FC; }"
         "QComboBox::drop-down { border: none; width: 14px; }"
         "QComboBox QAbstractItemView { background: #FFFFFF; color: #10233F; border: 1px solid #5B86B8;"
@@ -68,11 +79,13 @@ QString panelStyle() {
         "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background: #C3DDF7; }"
         // The focus ring: a dark line twice as wide, on a lighter face, on every control.
         "QPushButton:focus, QToolButton:focus { border: 2px solid #0A246A; background: #FFFFFF; padding: 0 3px; }"
-        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #34496A; border-color: #86ABD2; }"
-        "QRadioButton, QCheckBox { border: 1px solid transparent; border-radius: 2px; }"
+        "QPushButton:disabled, QToolButton:disabled { background: #B4D6F9; color: #2B3D5C; border-color: #86ABD2; }"
+        // Every caption in the window's own ink: below a style sheet the desktop's text colour would
+        // come through, white on the light blue under a high-contrast theme.
+        "QRadioButton, QCheckBox { color: #10233F; border: 1px solid transparent; border-radius: 2px; }"
         "QRadioButton:focus, QCheckBox:focus { border: 1px solid #0A246A; background: #D6EBFF; }"
         // Disabled captions stay readable on the panel's light blue (contrast above 4.5:1).
-        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #34496A; }"
+        "QRadioButton:disabled, QCheckBox:disabled, QLabel:disabled { color: #2B3D5C; }"
         "");
 }
 
@@ -105,6 +118,8 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_prompter->setOwner(this);
     setObjectName("Form1");
     setAttribute(Qt::WA_TranslucentBackground, false);
+    // Built at scale 1 in the face it is laid out in, then scaled (applySize) as the desktop asks.
+    setFont(designFont());
     setFixedSize(511, 308);
     setWindowTitle(QStringLiteral("Folidex v ") + versionText());
     setAccessibleName(windowTitle());
@@ -113,12 +128,7 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_skin = new SkinWidget(this);
     m_skin->setObjectName("Skin");
     m_skin->setGeometry(0, 0, kSkinWidth, kSkinHeight);
-    const SkinPictures pictures = paintSkinPictures(devicePixelRatioF() < 1.5 ? 1.0 : 2.0, versionText());
-    m_skin->setPictures(pictures.background, pictures.active);
-    setMask(maskRegion(pictures.mask));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x10, 0x23, 0x40));
-    setPalette(palette);
+    setPalette(skinPalette());
     setAutoFillBackground(true);
 
     // Tab walks the task buttons, the list and its buttons, the page, Previous, Next and Convert,
@@ -133,11 +143,13 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     m_hintLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_hintLine->setStyleSheet(QStringLiteral("background: transparent; color: #D3E5F8;"));
     m_hintLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(m_hintLine);
 
     m_cover = new QLabel(this);
     m_cover->setObjectName("CoverLB");
     m_cover->setGeometry(1, 53, 50, 212);
     m_cover->setStyleSheet(QStringLiteral("background: transparent;"));
+    setDecorative(m_cover);
     m_cover->hide();
 
     fillUserLists();
@@ -153,7 +165,14 @@ MainWindow::MainWindow(std::unique_ptr<Prompter> prompter, QWidget* parent)
     });
     qApp->installEventFilter(this);
     addSkinShortcuts();
+    // A page's "Tips:" is a link to the page's section of the guide.
+    for (QLabel* tips : m_panel->findChildren<QLabel*>()) {
+        if (tips->property("role").toString() == QLatin1String("tips")) {
+            connect(tips, &QLabel::linkActivated, this, [this, tips] { showGuide(guideSectionOf(tips)); });
+        }
+    }
 
+    applySize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -271,7 +290,7 @@ void MainWindow::showPages(WindowTask& shown) {
     m_welcome->hide();
     m_shown = &shown;
     QStackedWidget* pages = shown.pages();
-    pages->move(kPageArea);
+    placeScaled(pages, QRect(kPageArea, designedRect(pages).size()));
     setNavigationVisible(shown.navigates());
     if (shown.navigates()) {
         m_active = &shown;
@@ -373,6 +392,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Pop-up hints are off: the hint line is the only place hints appear. The list's entries are
         // the exception: their tooltip is the entry's full path, which the list cuts to its name.
         return !m_sourceList->showsToolTips(watched);
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Enter presses the button that has the focus, as Space does; outside a dialog no other button
+        // would take it, and nothing else of the window may.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button != nullptr && button->window() == this && button->hasFocus() && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (button->isEnabled()) {
+                button->click();
+            }
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -404,6 +435,39 @@ void MainWindow::addSkinShortcuts() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), SkinOnTop);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), SkinMinimize);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), SkinClose);
+    // The window's size by hand: larger, smaller, or the desktop's again.
+    const auto sizeKey = [this](QKeySequence keys, std::function<void()> command) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, std::move(command));
+    };
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
+        sizeKey(keys, [this] { setSizeChoice(nextSizeStep(scaleOf(this), 1)); });
+    }
+    sizeKey(QKeySequence(QKeySequence::ZoomOut), [this] { setSizeChoice(nextSizeStep(scaleOf(this), -1)); });
+    sizeKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setSizeChoice(0); });
+}
+
+void MainWindow::setSizeChoice(int percent) {
+    m_sizeChoice = percent;
+    applySize();
+}
+
+void MainWindow::applySize() {
+    const QPoint centre = geometry().center();
+    const qreal scale = chosenScale(m_sizeChoice, QApplication::font());
+    applyScale(this, scale);
+    m_skin->setScale(scale, versionText());
+    setMask(m_skin->outline());
+    if (isVisible()) {
+        move(centre - rect().center());
+    }
+}
+
+void MainWindow::storedValues(StoredValues& values) {
+    values.number("Window_Size", m_sizeChoice);
+    if (values.isLoading()) {
+        applySize();
+    }
 }
 
 void MainWindow::clickSkinObject(int id) {
@@ -425,10 +489,14 @@ void MainWindow::skinPressed(int id, Qt::MouseButton button) {
         return;
     }
     if (id == SkinOnTop) {
-        const bool wasVisible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, m_skin->switchOn());
-        if (wasVisible) {
-            show();
+        // Told to the window as it is: setting the flag on the widget would make its window anew,
+        // unmapped and mapped, and the new one would come without the keyboard (Tab would move an
+        // unseen focus, and a screen reader would hear nothing).
+        Qt::WindowFlags flags = windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, m_skin->switchOn());
+        overrideWindowFlags(flags);
+        if (QWindow* handle = windowHandle()) {
+            handle->setFlags(flags);
         }
     }
 }
@@ -439,8 +507,7 @@ void MainWindow::skinReleased(int id, Qt::MouseButton button) {
     }
     switch (id) {
     case SkinHelp:
-        m_prompter->inform(QStringLiteral("Help file is not available while BETA version."),
-                           QStringLiteral("Beta version"));
+        showGuide();
         break;
     case SkinWebsite:
         QDesktopServices::openUrl(QUrl(websiteAddress()));
@@ -480,6 +547,14 @@ void MainWindow::BConvertClick() {
         return;
     }
     const std::vector<std::string> sources = m_sourceList->nativeEntries();
+    if (task->takesList() && sources.empty()) {
+        // Said, not silently ignored; the focus goes where files are added.
+        m_prompter->inform(QStringLiteral("Add files to the list first: drop them onto the list, or use its buttons "
+                                          "\"Add file\" and \"Add directory\"."),
+                           QStringLiteral("No files"));
+        m_sourceList->BtnAddFile->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!task->readyToRun(sources)) {
         return;
     }
@@ -498,7 +573,20 @@ void MainWindow::BConvertClick() {
     });
 }
 
+void MainWindow::restoreFocus(QWidget* focused) {
+    if (focused != nullptr && focused->window() == this && focused->isVisible() && focused->isEnabled()) {
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (m_convert->isVisible() && m_convert->isEnabled()) {
+        m_convert->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_sourceList->FList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
+    // The busy state disables the control that has the focus, which moves on to the skin's Help;
+    // once the run and its results are over the focus comes back.
+    const QPointer<QWidget> focused = focusWidget();
     QtTaskHost host(*m_skin, *m_prompter, m_cancelled);
     SetEnable(false);
     host.setProgress(0);
@@ -511,6 +599,15 @@ void MainWindow::runTask(const std::function<void(QtTaskHost&)>& work) {
     }
     host.setProgress(0);
     SetEnable(true);
+    restoreFocus(focused);
+}
+
+QString MainWindow::guideSection() const {
+    return guideSectionOf(m_shown != nullptr ? m_shown->pages()->currentWidget() : nullptr);
+}
+
+void MainWindow::showGuide(const QString& section) {
+    GuideViewer::showAt(this, *m_prompter, section.isEmpty() ? guideSection() : section);
 }
 
 void MainWindow::fillUserLists() {

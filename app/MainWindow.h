@@ -26,6 +26,7 @@ namespace folidex::app {
 
 class QtTaskHost;
 class SkinWidget;
+class StoredValues;
 class SourceList;
 
 class MainWindow : public QWidget {
@@ -107,6 +108,16 @@ public:
     // Ends the run without asking: a running task is cancelled, then finishRun.
     void endRunNow();
 
+    // The user guide at a section (empty: the section of the page shown), and that section.
+    void showGuide(const QString& section = QString());
+    QString guideSection() const;
+
+    // The window's size chosen by hand, in per cent, or 0: the size the desktop's font gives. Kept in
+    // the settings (Window_Size).
+    void setSizeChoice(int percent);
+    int sizeChoice() const { return m_sizeChoice; }
+    void storedValues(StoredValues& values);
+
     // The Palm Desktop users into the tasks' install choices.
     void fillUserLists();
 
@@ -124,6 +135,9 @@ private:
     void buildPanel();
     void addSkinKeys(bool taskButtons);
     void addSkinShortcuts();
+    void applySize();
+    // The focus back on a control that had it, when it still takes it; else on Convert, else the list.
+    void restoreFocus(QWidget* focused);
     void setNavigationVisible(bool visible);
     void showPages(WindowTask& task);
     WindowTask* taskOfSkinButton(int id) const;
@@ -151,6 +165,7 @@ private:
     FixedClock m_runDay;
     bool m_cancelled = false;
     bool m_runFinished = false;
+    int m_sizeChoice = 0;
 };
 
 } // namespace folidex::app

@@ -1,5 +1,6 @@
 #include "app/PageKit.h"
 
+#include "app/AccessibleControls.h"
 #include "app/AnsiText.h"
 #include "core/PalmDate.h"
 
@@ -52,6 +53,17 @@ QLabel* makeTips(QWidget* page, const QString& text) {
     constexpr int kFoot = 176;
     constexpr int kWidth = 263;
     QLabel* label = makeLabel(page, "", text, QRect(8, kFoot, kWidth, 0), true);
+    // "Tips:" links to the page's section of the user guide; the rest is the text as it is.
+    const QString tipsWord = QStringLiteral("Tips:");
+    if (text.startsWith(tipsWord)) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(
+            QStringLiteral("<a href=\"guide\" style=\"color: #0A246A;\">%1</a>%2")
+                .arg(tipsWord,
+                     text.mid(tipsWord.size()).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
+        // F1 opens the same section from the keyboard, so the link takes no place in the Tab order.
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    }
     const int height = label->heightForWidth(kWidth);
     label->setGeometry(8, kFoot - height, kWidth, height);
     label->setObjectName(QStringLiteral("Tips_%1").arg(page->objectName()));
@@ -86,7 +98,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& text, QRec
 }
 
 QComboBox* makeUserList(QWidget* parent, const char* name, QRect place) {
-    auto* list = new QComboBox(parent);
+    auto* list = new ChoiceBox(parent);
     list->setObjectName(name);
     list->setGeometry(place);
     return list;

@@ -11,10 +11,11 @@
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/HeaderTask.h"
 #include "app/tasks/TransferChooser.h"
+#include "books/DatabaseKind.h"
 #include "ebook/SourceKind.h"
-#include "info/DatabaseKind.h"
 #include "shellext/ContextMenu.h"
 #include "shellext/HandOverList.h"
+#include "shellext/Setup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -119,9 +120,7 @@ void ProcessParam(MainWindow& window, const QString& argument) {
             window.setupFirst();
         }
         window.prompter().inform(QStringLiteral("Setup for first run complete."), QStringLiteral("Setup complete"));
-        const QString folder = programFolder();
-        QFile::remove(folder + QStringLiteral("regsvr32.exe"));
-        QFile::remove(folder + QStringLiteral("reg.bat"));
+        shellext::setupCleanup(toNativePath(programFolder()));
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }

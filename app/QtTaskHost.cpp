@@ -28,17 +28,6 @@ void QtTaskHost::yield() {
     }
 }
 
-void QtTaskHost::entryDone(const EntryReport& entry) {
-    if (entry.prompt) {
-        // The prompt's own text may not name the file ("Selected file is not a Folidex file"): the
-        // entry's message, which does, goes below it.
-        const QString named = fromNativePath(entry.message);
-        const bool namesFile = Prompter::messageText(entry.prompt->id, entry.prompt->value1, {}, {})
-                                   .contains(fromNativePath(shownEntryName(entry.source)));
-        show(*entry.prompt, namesFile ? QString() : named);
-    }
-}
-
 bool QtTaskHost::show(const Prompt& prompt, const QString& detail) {
     // The strip shows where the task stands while its box is open.
     m_skin.repaint();

@@ -18,7 +18,6 @@ public:
 
     void setProgress(int value) override;
     void yield() override;
-    void entryDone(const EntryReport& entry) override;
     void notice(std::string_view text) override;
     void warning(std::string_view text) override;
     // Asks whether the file may be replaced (No keeps it).

@@ -6,7 +6,9 @@
 #include "app/Prompter.h"
 #include "app/QuickEdit.h"
 #include "core/Error.h"
+#include "ebook/SourceKind.h"
 #include "platform/Files.h"
+#include "platform/InputFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,7 +99,18 @@ bool QuickEditPage::loadFile(const QString& path) {
         return false;
     }
     try {
-        setEditorBytes(readFile(native));
+        const InputFile file(native);
+        // The editor's text becomes one e-book: a file larger than any book is made of is refused
+        // before it is read, not held (twice, as the editor's text) until memory runs out.
+        if (file.size() > kSourceMax) {
+            m_prompter.error(QStringLiteral("File '%1' is too large for the editor: %2 MB, more than the %3 MB one "
+                                            "e-book can be made of")
+                                 .arg(path)
+                                 .arg(file.size() >> 20)
+                                 .arg(kSourceMax >> 20));
+            return false;
+        }
+        setEditorBytes(file.readAll());
     } catch (const std::exception& e) {
         m_prompter.error(fromNativePath(e.what()));
         return false;

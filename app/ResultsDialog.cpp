@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QUrl>
@@ -33,7 +34,7 @@ QString outcomeName(RowOutcome outcome) {
     case RowOutcome::Failed:
         return QStringLiteral("Failed");
     case RowOutcome::NotDone:
-        return QStringLiteral("Not done");
+        return QStringLiteral("Not tried");
     }
     return {};
 }
@@ -46,9 +47,9 @@ QIcon outcomeIcon(const QStyle* style, RowOutcome outcome) {
         return style->standardIcon(QStyle::SP_DialogApplyButton);
     case RowOutcome::Kept:
     case RowOutcome::Skipped:
+    case RowOutcome::NotDone:
         return style->standardIcon(QStyle::SP_MessageBoxWarning);
     case RowOutcome::Failed:
-    case RowOutcome::NotDone:
         return style->standardIcon(QStyle::SP_MessageBoxCritical);
     }
     return {};
@@ -107,8 +108,10 @@ ResultsDialog::ResultsDialog(const RunResults& results, const QString& windowCap
     m_rows->header()->setStretchLastSection(true);
     m_rows->resizeColumnToContents(0);
     m_rows->resizeColumnToContents(1);
-    m_rows->setColumnWidth(0, std::min(m_rows->columnWidth(0), 180));
-    m_rows->setMinimumHeight(120);
+    // Sizes in lines of the dialog's font, the desktop's: as large as its text asks for.
+    const int line = fontMetrics().height();
+    m_rows->setColumnWidth(0, std::min(m_rows->columnWidth(0), 14 * line));
+    m_rows->setMinimumHeight(9 * line);
 
     m_openFolder = new QPushButton(QStringLiteral("Open folder"), this);
     m_openFolder->setObjectName("OpenFolder");
@@ -140,7 +143,11 @@ ResultsDialog::ResultsDialog(const RunResults& results, const QString& windowCap
     layout->addLayout(top);
     layout->addWidget(m_rows, 1);
     layout->addWidget(buttons);
-    resize(560, std::min(420, 170 + 22 * static_cast<int>(results.rows.size())));
+    QSize size(43 * line, std::min(32 * line, 13 * line + (line + line / 2) * static_cast<int>(results.rows.size())));
+    if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    }
+    resize(size);
     // The first row that needs the user's eye is selected; else the first.
     for (int i = 0; i < m_rows->topLevelItemCount(); ++i) {
         if (!m_rows->topLevelItem(i)->data(0, Qt::UserRole).toString().isEmpty() ||

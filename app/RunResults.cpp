@@ -102,8 +102,8 @@ RunResults runResults(const TaskReport& report, const QString& queuedFor) {
         }
         if (e.outcome == ListOutcome::NotReached) {
             row.outcome = RowOutcome::NotDone;
-            row.text = report.stopped ? QStringLiteral("Not done: the run stopped at the failure")
-                                      : QStringLiteral("Not done");
+            row.text = report.stopped ? QStringLiteral("Not tried: the run stopped at the failure above")
+                                      : QStringLiteral("Not tried: the run made nothing to take it into");
         } else {
             row.outcome = RowOutcome::Included;
             row.text = QStringLiteral("Taken into %1").arg(fromNativePath(output->output));
@@ -120,8 +120,12 @@ RunResults runResults(const TaskReport& report, const QString& queuedFor) {
     if (c.passedOver > 0) {
         notDone << QStringLiteral("%1 passed over").arg(c.passedOver);
     }
-    if (const std::size_t failed = c.failed + c.missing + c.notReached; failed > 0) {
+    if (const std::size_t failed = c.failed + c.missing; failed > 0) {
         notDone << QStringLiteral("%1 failed").arg(failed);
+    }
+    // Never counted as failed: they were not tried.
+    if (c.notReached > 0) {
+        notDone << QStringLiteral("%1 not tried").arg(c.notReached);
     }
     const QString what = doneWord(report.closing);
 

@@ -21,7 +21,7 @@ enum class RowOutcome {
     Kept,     // not written, so as not to replace a file
     Skipped,  // not a file of the task's kind
     Failed,   // could not be done, or was not there
-    NotDone,  // not reached: a failure stopped the run before it
+    NotDone,  // not tried: a failure stopped the run before it
 };
 
 struct ResultRow {

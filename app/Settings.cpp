@@ -21,6 +21,7 @@ void LoadINI(MainWindow& window) {
     for (WindowTask* task : window.tasks()) {
         task->storedValues(values);
     }
+    window.storedValues(values);
 }
 
 void SaveINI(MainWindow& window) {
@@ -39,6 +40,7 @@ void SaveINI(MainWindow& window) {
         for (WindowTask* task : window.tasks()) {
             task->storedValues(values);
         }
+        window.storedValues(values);
     } catch (const std::exception& e) {
         window.prompter().error(QString::fromLocal8Bit(e.what()));
     }

@@ -12,8 +12,9 @@
 // (Doc_O6, Doc_O6N, Doc_CP), the text encoding (File_C4, File_C4N), the retrieval's format and TealDoc
 // tags (File_C5, File_C6), the compression (Doc_O7), the bookmarks and their pattern (Doc_O8,
 // Doc_O8N), reflowing (Doc_CO9), the epoch of the dates written by the e-book, storage and merge
-// tasks (Doc_O9, File_D3, File_D5), and the folder each task's dialogs last used (Doc_Dir, File_Dir2
-// ...). Numbers and yes/no are REG_DWORD, texts REG_SZ.
+// tasks (Doc_O9, File_D3, File_D5), the folder each task's dialogs last used (Doc_Dir, File_Dir2 ...),
+// and the window's size chosen by hand (Window_Size, per cent; 0 follows the desktop's font). Numbers
+// and yes/no are REG_DWORD, texts REG_SZ.
 //
 // LoadINI: each value is read on its own. One of another type than expected leaves its control as it
 // is; a missing one is passed over, except where a default stands in (Doc_O3 0, Doc_L 1, File_L1 1;

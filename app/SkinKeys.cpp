@@ -2,6 +2,7 @@
 
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
+#include "app/WindowScale.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,7 +14,8 @@ SkinKey::SkinKey(int id, SkinWidget& skin, QWidget* parent) : QAbstractButton(pa
     const QString text = QString::fromLatin1(object->text);
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     setObjectName(QStringLiteral("SkinKey%1").arg(id));
-    setAccessibleName(bar < 0 ? text : text.left(bar));
+    // A task button is told apart from the buttons of the pages that share its caption (Convert).
+    setAccessibleName((bar < 0 ? text : text.left(bar)) + (object->group == 1 ? QStringLiteral(" task") : QString()));
     setAccessibleDescription(bar < 0 ? text : text.mid(bar + 1));
     setGeometry(object->place.adjusted(-2, -2, 2, 2));
     setFocusPolicy(Qt::TabFocus);
@@ -29,12 +31,14 @@ void SkinKey::paintEvent(QPaintEvent*) {
         return;
     }
     // A ring that shows on the dark skin as on its lighter pictures: amber inside a dark line.
+    // As wide as the window is scaled, so it shows at every size.
+    const qreal s = scaleOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x10, 0x23, 0x40), 1));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-    p.setPen(QPen(QColor(0xFF, 0xC2, 0x3D), 2));
-    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 2, 2);
+    p.setPen(QPen(QColor(0x10, 0x23, 0x40), s));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5 * s, 0.5 * s, -0.5 * s, -0.5 * s), 3 * s, 3 * s);
+    p.setPen(QPen(QColor(0xFF, 0xC2, 0x3D), 2 * s));
+    p.drawRoundedRect(QRectF(rect()).adjusted(2 * s, 2 * s, -2 * s, -2 * s), 2 * s, 2 * s);
 }
 
 } // namespace folidex::app

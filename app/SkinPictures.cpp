@@ -353,9 +353,10 @@ SkinTextPlaces skinTextPlaces(const QString& version) {
     return places;
 }
 
-SkinPictures paintSkinPictures(qreal scale, const QString& version) {
+SkinPictures paintSkinPictures(qreal pixelRatio, const QString& version, qreal maskScale) {
     SkinPictures pictures;
     const QSize size(kSkinWidth, kSkinHeight);
+    const qreal scale = pixelRatio;
 
     pictures.background = blankImage(size, scale, Qt::transparent);
     {
@@ -363,10 +364,11 @@ SkinPictures paintSkinPictures(qreal scale, const QString& version) {
         paintBody(p, version);
     }
 
-    pictures.mask = QImage(size, QImage::Format_RGB32);
+    pictures.mask = QImage((QSizeF(size) * maskScale).toSize(), QImage::Format_RGB32);
     pictures.mask.fill(Qt::white);
     {
         QPainter p(&pictures.mask);
+        p.scale(maskScale, maskScale);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawPath(outline());

@@ -18,8 +18,10 @@ struct SkinPictures {
     QImage active;
 };
 
-// version is drawn onto the background at 108, 10 (empty: none).
-SkinPictures paintSkinPictures(qreal scale, const QString& version);
+// version is drawn onto the background at 108, 10 (empty: none). The background and the active
+// picture are painted for pixelRatio device pixels to a pixel of the skin (the window's scale times the
+// screen's), the mask for maskScale window pixels to one (the window's scale).
+SkinPictures paintSkinPictures(qreal pixelRatio, const QString& version, qreal maskScale = 1.0);
 
 // Where the header's texts land, measured with the fonts they are drawn in: the logo "Folidex" is
 // made smaller until it ends before the version text, which starts at 108.
@@ -29,7 +31,7 @@ struct SkinTextPlaces {
 };
 SkinTextPlaces skinTextPlaces(const QString& version);
 
-// The window outline: every black pixel of the mask, in logical (unscaled) coordinates.
+// The window outline: every black pixel of the mask, in the window's coordinates.
 QRegion maskRegion(const QImage& mask);
 
 // The colour of the central panel: red 0x99, green 0xCC, blue 0xFF.

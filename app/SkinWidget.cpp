@@ -1,5 +1,8 @@
 #include "app/SkinWidget.h"
 
+#include "app/SkinPictures.h"
+#include "app/WindowScale.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -19,10 +22,40 @@ SkinWidget::SkinWidget(QWidget* parent) : QWidget(parent), m_states(skinObjects(
     connect(&m_fadeTimer, &QTimer::timeout, this, &SkinWidget::fadeStep);
 }
 
-void SkinWidget::setPictures(const QImage& background, const QImage& active) {
-    m_background = background;
-    m_active = active;
+void SkinWidget::setScale(qreal scale, const QString& version) {
+    m_scale = scale;
+    m_version = version;
+    resize(scaledRect(QRect(0, 0, kSkinWidth, kSkinHeight), scale).size());
+    paintPictures();
+}
+
+void SkinWidget::paintPictures() {
+    const SkinPictures pictures = paintSkinPictures(m_scale * devicePixelRatioF(), m_version, m_scale);
+    m_background = pictures.background;
+    m_active = pictures.active;
+    m_outline = maskRegion(pictures.mask);
     update();
+}
+
+QRegion SkinWidget::outline() const {
+    return m_outline;
+}
+
+void SkinWidget::updatePlace(QRect place) {
+    update(scaledRect(place, m_scale).adjusted(-1, -1, 1, 1));
+}
+
+QPoint SkinWidget::toSkin(QPointF pos) const {
+    return (pos / m_scale).toPoint();
+}
+
+void SkinWidget::changeEvent(QEvent* event) {
+    // On a screen of another scale the pictures are painted for its pixels.
+    if (event->type() == QEvent::ScreenChangeInternal && !m_background.isNull() &&
+        !qFuzzyCompare(m_background.devicePixelRatio(), m_scale * devicePixelRatioF())) {
+        paintPictures();
+    }
+    QWidget::changeEvent(event);
 }
 
 int SkinWidget::indexOf(int id) const {
@@ -39,7 +72,7 @@ void SkinWidget::setProgress(int value) {
     value = std::clamp(value, 0, 1000);
     if (value != m_progress) {
         m_progress = value;
-        update(findSkinObject(SkinProgress)->place);
+        updatePlace(findSkinObject(SkinProgress)->place);
     }
 }
 
@@ -126,7 +159,7 @@ void SkinWidget::fadeStep() {
         }
         if (state.fade != before) {
             moving = true;
-            update(objects[i].place);
+            updatePlace(objects[i].place);
         }
     }
     if (!moving) {
@@ -149,13 +182,13 @@ void SkinWidget::pressAt(QPoint pos, Qt::MouseButton button) {
     const SkinObject& object = skinObjects()[static_cast<std::size_t>(index)];
     if (object.kind == SkinKind::Switch) {
         m_switchOn = !m_switchOn;
-        update(object.place);
+        updatePlace(object.place);
     } else if (object.kind == SkinKind::Button) {
         if (object.group == 1) {
             setPressed(id, true);
         } else {
             m_states[static_cast<std::size_t>(index)].held = true;
-            update(object.place);
+            updatePlace(object.place);
         }
     }
     m_pressedId = id;
@@ -176,7 +209,7 @@ void SkinWidget::releaseAt(QPoint pos, Qt::MouseButton button) {
     const SkinObject& object = skinObjects()[static_cast<std::size_t>(index)];
     if (object.group != 1) {
         m_states[static_cast<std::size_t>(index)].held = false;
-        update(object.place);
+        updatePlace(object.place);
     }
     if (object.place.contains(pos)) {
         emit objectReleased(id, pos, object.place, button);
@@ -184,11 +217,14 @@ void SkinWidget::releaseAt(QPoint pos, Qt::MouseButton button) {
 }
 
 void SkinWidget::mousePressEvent(QMouseEvent* event) {
-    pressAt(event->position().toPoint(), event->button());
+    pressAt(toSkin(event->position()), event->button());
+    if (m_dragging) {
+        m_dragOffset = mapTo(window(), event->position().toPoint());
+    }
 }
 
 void SkinWidget::mouseReleaseEvent(QMouseEvent* event) {
-    releaseAt(event->position().toPoint(), event->button());
+    releaseAt(toSkin(event->position()), event->button());
 }
 
 void SkinWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -196,7 +232,7 @@ void SkinWidget::mouseMoveEvent(QMouseEvent* event) {
         window()->move(event->globalPosition().toPoint() - m_dragOffset);
         return;
     }
-    hoverAt(event->position().toPoint());
+    hoverAt(toSkin(event->position()));
 }
 
 void SkinWidget::leaveEvent(QEvent* event) {
@@ -214,6 +250,7 @@ void SkinWidget::drawActive(QPainter& p, QRect source, QRect target, qreal opaci
 
 void SkinWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.scale(m_scale, m_scale);
     p.drawImage(QPointF(0, 0), m_background);
     if (m_active.isNull()) {
         return;

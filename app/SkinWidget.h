@@ -6,6 +6,7 @@
 #include "app/SkinObject.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -17,7 +18,13 @@ class SkinWidget : public QWidget {
 public:
     explicit SkinWidget(QWidget* parent = nullptr);
 
-    void setPictures(const QImage& background, const QImage& active);
+    // Paints the pictures for a scale of the window (and the screen the skin is on), the version drawn
+    // onto the background. Positions of objects, presses and hints stay in the skin's own coordinates
+    // (500 x 300); the widget is that times the scale.
+    void setScale(qreal scale, const QString& version);
+    qreal scale() const { return m_scale; }
+    // The window's outline at the scale.
+    QRegion outline() const;
 
     // The progress strip (object 13): 0..1000, values outside clamped.
     void setProgress(int value);
@@ -53,6 +60,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct State {
@@ -64,9 +72,15 @@ private:
     int indexOf(int id) const;
     void fadeStep();
     void drawActive(QPainter& p, QRect source, QRect target, qreal opacity);
+    void paintPictures();
+    void updatePlace(QRect place);
+    QPoint toSkin(QPointF pos) const;
 
     QImage m_background;
     QImage m_active;
+    QRegion m_outline;
+    qreal m_scale = 1.0;
+    QString m_version;
     std::vector<State> m_states;
     QTimer m_fadeTimer;
     int m_progress = 0;

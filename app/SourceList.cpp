@@ -5,6 +5,7 @@
 #include "app/Glyphs.h"
 #include "app/PageKit.h"
 #include "app/Prompter.h"
+#include "app/WindowScale.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -266,14 +267,14 @@ void SourceList::sortEntries() {
 }
 
 void SourceList::toggleWidth() {
-    const bool wide = JDF1->width() == kNarrowWidth;
-    JDF1->resize(wide ? kWideWidth : kNarrowWidth, kListHeight);
+    const bool wide = !isWide();
+    placeScaled(JDF1, QRect(0, 0, wide ? kWideWidth : kNarrowWidth, kListHeight));
     JDF1->raise();
     SpeedButton8->setChecked(wide);
 }
 
 bool SourceList::isWide() const {
-    return JDF1->width() != kNarrowWidth;
+    return designedRect(JDF1).width() != kNarrowWidth;
 }
 
 void SourceList::addFileClicked() {

@@ -1,5 +1,8 @@
 #include "app/UpDown.h"
 
+#include "app/WindowScale.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -65,6 +68,8 @@ void UpDown::setRange(int minimum, int maximum) {
 void UpDown::setPosition(int position) {
     if (position != m_position) {
         m_position = position;
+        QAccessibleValueChangeEvent changed(this, m_position);
+        QAccessible::updateAccessibility(&changed);
         emit valueChanged(m_position);
     }
 }
@@ -110,7 +115,9 @@ void UpDown::focusOutEvent(QFocusEvent* event) {
 
 void UpDown::showFocus(bool focused) {
     // The arrows fill the control, so they carry its focus mark.
-    const QString style = focused ? QStringLiteral("QToolButton { border: 1px solid #0A246A; }") : QString();
+    const QString style = focused ? QStringLiteral("QToolButton { border: %1px solid #0A246A; }")
+                                        .arg(std::max(1L, std::lround(scaleOf(this))))
+                                  : QString();
     for (QToolButton* button : {m_up, m_down}) {
         button->setStyleSheet(style);
     }

@@ -3,15 +3,15 @@
 // pages of paragraphs with italic and links), MobiPocket (made by calibre's ebook-convert where it
 // is installed) and the HTML reading alone. Bytes per second count the book's text; the sink keeps
 // only counts, as a writer that streams would.
+#include "books/EreaderBook.h"
+#include "books/HtmlBook.h"
+#include "books/MobiBook.h"
+#include "books/PluckerBook.h"
 #include "core/Bytes.h"
 #include "core/DocCodec.h"
 #include "core/PalmDatabase.h"
 #include "core/RichBook.h"
-#include "ebook/HtmlBook.h"
 #include "platform/Files.h"
-#include "transfer/EreaderBook.h"
-#include "transfer/MobiBook.h"
-#include "transfer/PluckerBook.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

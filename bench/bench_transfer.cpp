@@ -93,7 +93,7 @@ void BM_ExportStages(benchmark::State& state) {
     ExtractOptions utf8;
     utf8.encoding = TextEncoding::Utf8;
     const Book book = extractedBook(file, utf8, "CP1252");
-    const ExportHeader header{"War and Peace", 0, "CP1252"};
+    const PlainBookHeader header{"War and Peace", 0, "CP1252"};
     RichBook shaped;
     shapePlainBook(book, header, false, shaped);
     for (auto _ : state) {

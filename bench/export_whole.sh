@@ -6,7 +6,7 @@
 # process a book. ebook-convert is timed on the small book and on the first CALIBRE_BOOKS books of the
 # collection (20 by default): on the large book it runs for more than half an hour, and on the whole
 # tree for many minutes. Prints medians, MB/s, books/s and the ratios on the same input, and the
-# machine's load before and after.
+# machine's load before and after, and the large book's peak memory.
 # Usage: bench/export_whole.sh [BIN_DIR]
 #   (RUNS=3, CALIBRE_RUNS=1, TEXT_BYTES=20000000, SMALL_BYTES=1000000, CALIBRE_BOOKS=20 may be set)
 set -euo pipefail
@@ -62,6 +62,9 @@ hyperfine --style basic --warmup 0 --runs "$calibreRuns" --export-csv theirs.csv
     "while read -r b; do ebook-convert \"\$b\" out/sample.epub >/dev/null || exit 1; done < sample.txt" \
     >/dev/null 2>hyperfine.txt || { cat hyperfine.txt >&2; exit 1; }
 echo "load after:  $(uptime)"
+rm -rf out && mkdir out
+/usr/bin/time -v -o time.txt "$cli" extract --format epub --out-dir out book.pdb >/dev/null
+peak=$(awk '/Maximum resident/ { printf "%.1f", $NF / 1024 }' time.txt)
 
 declare -A median
 while IFS=, read -r name _ _ med _; do
@@ -81,6 +84,7 @@ printf '%-22s %10.3f %7s books/s\n' "folidex-cli tree" "${median[folidex-cli tre
 printf '%-22s %10.3f %7s books/s (%d books)\n' "ebook-convert sample" "${median[ebook-convert sample]}" \
     "$(rate "$calibreBooks" "${median[ebook-convert sample]}")" "$calibreBooks"
 echo
+echo "peak memory of folidex-cli book: $peak MB (maximum resident set size, /usr/bin/time -v)"
 echo "small book: folidex-cli $(rate "${median[ebook-convert small]}" "${median[folidex-cli small]}") times as fast as" \
      "ebook-convert"
 echo "tree: folidex-cli $(awk -v a="${median[ebook-convert sample]}" -v n="$calibreBooks" -v b="${median[folidex-cli tree]}" \

@@ -37,14 +37,16 @@ awk -v size="$size" -f "$here/english_text.awk" | head -c "$size" > text.txt
 "$bin/make_bench_books" text.txt . "$count" "$size"
 # MobiPocket books by calibre, four at a time: a large one and one for each shelf place of the others.
 head -c "$mobiSize" text.txt > large.txt
-ebook-convert large.txt large.mobi >/dev/null 2>&1
+ebook-convert large.txt large.mobi >/dev/null
 for i in $(seq 0 $((count - 1))); do
     folder=tree/shelf$((i % 5))
     [ $((i % 2)) -eq 1 ] && folder=$folder/row$((i % 3))
     from=$(( (i * 7919) % (size / 2) ))
-    tail -c +$((from + 1)) text.txt | head -c $((20000 + (i * 4111) % 80000)) > "mobi$i.txt"
+    dd if=text.txt of="mobi$i.txt" iflag=skip_bytes,count_bytes skip="$from" count=$((20000 + (i * 4111) % 80000)) \
+        status=none
     echo "mobi$i.txt $folder/mobi$i.mobi"
-done | xargs -P 4 -n 2 sh -c 'ebook-convert "$0" "$1" >/dev/null 2>&1 && rm "$0"'
+done | xargs -P 4 -n 2 sh -c 'for try in 1 2; do ebook-convert "$0" "$1" >/dev/null 2>&1 && rm "$0" && exit 0; done
+    echo "ebook-convert could not make $1" >&2; exit 255' # calibre now and then fails beside itself: again
 books=$(find tree -type f | wc -l)
 for kind in doc ereader plucker ztxt mobi; do
     find tree -name "$kind*" | sort | head -n "$calibreBooks"
@@ -56,16 +58,15 @@ echo "== EPUB export of large eReader, Plucker ($(stat -c %s text.txt) bytes of 
 echo "load before: $(uptime)"
 echo
 echo "peak memory (maximum resident set size, /usr/bin/time -v):"
-for book in large.ereader.pdb large.plucker.pdb large.mobi; do
+peak() {
     rm -rf out && mkdir out
-    peak=$( { /usr/bin/time -v "$cli" extract --format epub --out-dir out "$book" >/dev/null; } 2>&1 |
-            awk '/Maximum resident/ { print $NF }')
-    printf '  %-20s %8.1f MB\n' "$book" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+    /usr/bin/time -v -o time.txt "$cli" extract "$@" --format epub --out-dir out >/dev/null 2>&1
+    awk '/Maximum resident/ { printf "%.1f MB", $NF / 1024 }' time.txt
+}
+for book in large.ereader.pdb large.plucker.pdb large.mobi; do
+    printf '  %-20s %10s\n' "$book" "$(peak "$book")"
 done
-rm -rf out && mkdir out
-peak=$( { /usr/bin/time -v "$cli" extract -r --format epub --out-dir out tree >/dev/null 2>&1; } 2>&1 |
-        awk '/Maximum resident/ { print $NF }')
-printf '  %-20s %8.1f MB\n' "tree" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+printf '  %-20s %10s\n' "tree" "$(peak -r tree)"
 echo
 
 hyperfine --style basic --warmup 1 --runs "$runs" --export-csv ours.csv \

@@ -2,9 +2,9 @@
 # Whole commands, timed side by side with their peers in one run on a generated English-like text
 # (20 MB by default): folidex-cli ebook against txt2pdbdoc, and folidex-cli extract of that book
 # against txt2pdbdoc -d of the same book and against cat writing the same text; then folidex-cli
-# unstore of a large stored file (1 GB by default) against store of the same file, and info on a
-# database twice that size. Prints the medians, peak memory, the ratios and the machine's load before
-# and after, since a loaded machine moves every figure.
+# unstore of a large stored file (1 GB by default) against store of the same file, and info and dump
+# on a database twice that size. Prints the medians, peak memory, the ratios and the machine's load
+# before and after, since a loaded machine moves every figure.
 # Usage: bench/whole_commands.sh [BIN_DIR]
 #   (RUNS=5, TEXT_BYTES=20000000 and STORED_BYTES=1000000000 may be set; STORED_BYTES=0 leaves out
 #   the large files)
@@ -69,10 +69,11 @@ commands=("$cli ebook --out-dir out text.txt"
           "txt2pdbdoc -d book.pdb out/peer.txt || [ \$? -eq 5 ]"
           "cat book.pdb.txt > out/cat.txt")
 if [ "$stored" -gt 0 ]; then
-    names+=("folidex-cli store" "folidex-cli unstore" "folidex-cli info")
+    names+=("folidex-cli store" "folidex-cli unstore" "folidex-cli info" "folidex-cli dump")
     commands+=("$cli store --each --out-dir out big.bin"
                "$cli unstore --out-dir out big_bin.PDB"
-               "$cli info huge.pdb")
+               "$cli info huge.pdb"
+               "$cli dump huge.pdb > out/dump.txt")
 fi
 args=()
 for i in "${!names[@]}"; do
@@ -116,4 +117,6 @@ if [ "$stored" -gt 0 ]; then
          "of the same $(stat -c %s big.bin) bytes, peak ${peak[folidex-cli unstore]:--} MB"
     echo "info:    $(awk -v s="${median[folidex-cli info]}" 'BEGIN { printf "%.1f", 1000 * s }') ms on a" \
          "$(stat -c %s huge.pdb)-byte database, peak ${peak[folidex-cli info]:--} MB"
+    echo "dump:    $(awk -v s="${median[folidex-cli dump]}" 'BEGIN { printf "%.1f", 1000 * s }') ms on the same," \
+         "peak ${peak[folidex-cli dump]:--} MB"
 fi

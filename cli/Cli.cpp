@@ -12,13 +12,27 @@
 
 namespace folidex::cli {
 
+namespace {
+
+// What a command prints is its answer (a header, a record list, the paths it wrote): when it could not
+// all be written, the run failed, whatever its work did.
+int checkedStatus(int status, CliStreams& streams) {
+    if (streams.out.flush())
+        return status;
+    streams.err << "folidex-cli: Cannot write to standard output: what the command printed is lost\n";
+    return status == kExitUsage ? kExitUsage : kExitFailed;
+}
+
+} // namespace
+
 int runCli(const std::vector<std::string>& args, CliStreams& streams) {
     CLI::App app{"folidex-cli: makes and handles Palm database files (.pdb, .prc), above all Palm DOC e-books.",
                  "folidex-cli"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("folidex-cli ") + kVersion, "Print the version and exit");
-    app.footer("Exit status: 0 when every entry was done, 1 when any entry failed (its message names the file),\n"
-               "2 for a usage error (an unknown command or option, a missing or wrong value).");
+    app.footer("Exit status: 0 when every entry was done, 1 when any entry failed (its message names the file)\n"
+               "or standard output could not be written, 2 for a usage error (an unknown command or option,\n"
+               "a missing or wrong value).");
     int status = 0;
     // Setting up a command's options takes longer than the whole work of many a command, so a line
     // that names a command gets that one alone. One that names none (the top level's help, an unknown
@@ -50,12 +64,12 @@ int runCli(const std::vector<std::string>& args, CliStreams& streams) {
         app.parse(std::move(rev));
     } catch (const CLI::ParseError& e) {
         // CLI11 has a code of its own for every kind of usage error; scripts get one.
-        return app.exit(e, streams.out, streams.err) == 0 ? kExitDone : kExitUsage;
+        return checkedStatus(app.exit(e, streams.out, streams.err) == 0 ? kExitDone : kExitUsage, streams);
     } catch (const std::exception& e) {
         streams.err << "folidex-cli: " << e.what() << '\n';
-        return kExitFailed;
+        return checkedStatus(kExitFailed, streams);
     }
-    return status;
+    return checkedStatus(status, streams);
 }
 
 } // namespace folidex::cli

@@ -1,6 +1,9 @@
 // folidex-cli dump FILE: the header fields and the kind they name, the record list and, for a DOC or
 // TealDoc book, its DocHeader and which records hold its text and its bookmarks; for a zTXT book, its
 // header; for every book the retrieval reads, what its reader finds in it.
+#include "books/BookReaders.h"
+#include "books/DatabaseKind.h"
+#include "books/ZtxtBook.h"
 #include "cli/Cli.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -8,19 +11,20 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
-#include "platform/Files.h"
 #include "platform/InputFile.h"
-#include "transfer/BookReaders.h"
-#include "transfer/ZtxtBook.h"
+#include "task/TaskOutputs.h"
+#include "transfer/BookExport.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace folidex::cli {
@@ -86,12 +90,22 @@ struct BookOutline final : RichBookSink {
     }
 };
 
-void dumpBook(const std::string& path, const BookKindReader& reader, const std::string& codePage, std::ostream& out) {
+// The largest database whose book dump reads: reading takes memory in proportion to the book, and the
+// rest of dump none, whatever the file's size. A larger book is named and left to extract.
+constexpr std::uint64_t kDumpBookMost = std::uint64_t{64} << 20;
+
+void dumpBook(const std::string& path, std::uint64_t size, const BookKindReader& reader, const std::string& codePage,
+              std::ostream& out) {
+    if (size > kDumpBookMost) {
+        out << "Book:               not read: the database is " << (size >> 20)
+            << " MB, and dump reads books of at most " << (kDumpBookMost >> 20) << " MB (extract reads it)\n";
+        return;
+    }
     BookReading reading;
     reading.codePage = codePage;
     BookOutline book;
     try {
-        reader.read(InputFile(path), reading, book);
+        readRichBook(reader, InputFile(path), reading, book);
     } catch (const FormatError& e) {
         out << "Book:               cannot be read: " << e.what() << '\n';
         return;
@@ -107,15 +121,29 @@ void dumpBook(const std::string& path, const BookKindReader& reader, const std::
 }
 
 // A file that is no whole database (or no whole book of its kind) fails, saying what keeps it from
-// being one, once what it holds is shown where it has a header.
+// being one, once what it holds is shown where it has a header. Only the header, the record list,
+// the start of record 0 and the bookmark records are read, whatever the file's size; the book itself
+// only up to kDumpBookMost.
 void dump(const std::string& path, const std::string& codePage, std::ostream& out) {
-    const Bytes data = readFile(path);
-    const DatabaseFault fault = databaseFault(data, data.size(), bookHeaderSize(bookFormat(data)));
-    if (data.size() < DatabaseHeader::Size)
+    const InputFile file(path);
+    const Bytes head = readDatabaseHead(file);
+    const BookFormat format = bookFormat(head);
+    const DatabaseFault fault = databaseFault(head, file.size(), bookHeaderSize(format));
+    if (head.size() < DatabaseHeader::Size)
         throw folidex::Error(fault.about(path));
-    const auto view = std::make_unique<PalmDatabaseView>(data);
-    const DatabaseHeader& h = view->header();
-    out << "File:               " << path << " (" << data.size() << " bytes)\n";
+    // The head holds the whole record list, or the whole file where it ends inside the list.
+    const PalmDatabaseView list(head);
+    const DatabaseHeader& h = list.header();
+    const std::size_t count = list.recordCount();
+    const auto span = [&](std::size_t i) { return recordSpan(list.entries(), i, file.size()); };
+    const auto readRecord = [&](std::size_t i, std::size_t most) {
+        const RecordSpan s = span(i);
+        return file.read(s.offset, static_cast<std::size_t>(std::min<std::uint64_t>(s.length, most)));
+    };
+    // More than any header of record 0 that is shown or looked at.
+    const Bytes record0 = count > 0 ? readRecord(0, 64) : Bytes();
+
+    out << "File:               " << path << " (" << file.size() << " bytes)\n";
     // The name decoded from the device code page, and its bytes as well when they are not plain ASCII.
     const std::string name = h.title();
     const std::string bytes = printable(name);
@@ -137,30 +165,27 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
     out << "Sort-info offset:   " << h.sortInfoOffset << '\n';
     out << "Type:               \"" << printable({h.type.data(), 4}) << "\"\n";
     out << "Creator:            \"" << printable({h.creator.data(), 4}) << "\"\n";
-    const std::string_view encrypted = view->recordCount() > 0
-                                           ? encryptedBookKind(data, view->record(0).substr(0, kRecord0Probe))
-                                           : std::string_view();
+    const std::string_view encrypted =
+        count > 0 ? encryptedBookKind(head, std::string_view(record0).substr(0, kRecord0Probe)) : std::string_view();
     out << "Kind:               "
         << (encrypted.empty() ? databaseKindLabel({h.type.data(), 4}, {h.creator.data(), 4}) : kindLabel(encrypted))
         << '\n';
     out << "Unique-ID seed:     " << h.uniqueIdSeed << '\n';
     out << "Next record list:   " << h.nextRecordList << '\n';
     out << "Record count:       " << h.recordCount << '\n';
-    if (!view->recordListComplete())
-        out << "Warning:            the file ends inside the record list; " << view->recordCount()
-            << " entries are complete\n";
+    if (!list.recordListComplete())
+        out << "Warning:            the file ends inside the record list; " << count << " entries are complete\n";
     out << "Records:\n";
     out << "  index     offset  attr  unique-id    length\n";
-    for (std::size_t i = 0; i < view->recordCount(); ++i) {
-        const RecordEntry& e = view->entry(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordEntry& e = list.entry(i);
         char line[96];
-        std::snprintf(line, sizeof line, "  %5zu %10u  0x%02X   0x%06X %9zu\n", i, e.offset, e.attributes, e.uniqueId,
-                      view->record(i).size());
+        std::snprintf(line, sizeof line, "  %5zu %10u  0x%02X   0x%06X %9llu\n", i, e.offset, e.attributes, e.uniqueId,
+                      static_cast<unsigned long long>(span(i).length));
         out << line;
     }
-    const BookFormat format = bookFormat(data);
-    if (format == BookFormat::Ztxt && view->recordCount() > 0) {
-        if (const auto z = parseZtxtHeader(view->record(0))) {
+    if (format == BookFormat::Ztxt && count > 0) {
+        if (const auto z = parseZtxtHeader(record0)) {
             out << "zTXT header:\n";
             out << "  Version:            " << (z->version >> 8) << '.' << (z->version & 0xFF) << '\n';
             out << "  Text records:       " << z->textRecords << '\n';
@@ -174,8 +199,8 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "zTXT header:        record 0 is shorter than 20 bytes\n";
         }
     }
-    if (format == BookFormat::Doc && view->recordCount() > 0) {
-        if (const auto doc = parseDocHeader(view->record(0))) {
+    if (format == BookFormat::Doc && count > 0) {
+        if (const auto doc = parseDocHeader(record0)) {
             out << "DocHeader:\n";
             out << "  Compression:        " << doc->compression
                 << (doc->compression == 2 ? " (compressed)" : " (plain)") << '\n';
@@ -184,22 +209,24 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
             out << "  Text record count:  " << doc->recordCount << '\n';
             out << "  Text record size:   " << doc->recordSize << '\n';
             out << "  Position:           " << doc->position << '\n';
-            const std::size_t text = docTextRecords(*view);
+            const std::size_t text = docTextRecords(count, doc->recordCount);
             out << "Text records:       " << (text == 0 ? std::string("none") : "1 to " + std::to_string(text)) << '\n';
-            const std::vector<Bookmark> marks = readDocBookmarks(*view);
+            // The records after the text that hold a bookmark each, read one by one.
+            std::vector<std::pair<std::size_t, Bookmark>> marks;
+            for (std::size_t i = text + 1; i < count; ++i)
+                if (span(i).length == kDocBookmarkRecordSize)
+                    if (std::optional<Bookmark> mark = docBookmark(readRecord(i, kDocBookmarkRecordSize)))
+                        marks.emplace_back(i, std::move(*mark));
             if (!marks.empty()) {
                 out << "Bookmarks:          " << marks.size() << " records after the text\n";
                 out << "  record     offset  name\n";
-                std::size_t record = text + 1;
-                for (const Bookmark& m : marks) {
-                    while (view->record(record).size() != kDocBookmarkRecordSize)
-                        ++record;
+                for (const auto& [record, m] : marks) {
                     char line[40];
-                    std::snprintf(line, sizeof line, "  %6zu %10zu  ", record++, m.offset);
+                    std::snprintf(line, sizeof line, "  %6zu %10zu  ", record, m.offset);
                     out << line << '"' << shownText(m.name, codePage) << "\"\n";
                 }
             }
-            if (const std::size_t others = view->recordCount() - 1 - text - marks.size(); others > 0)
+            if (const std::size_t others = count - 1 - text - marks.size(); others > 0)
                 out << "Other records:      " << others << " after the text, not bookmarks\n";
         } else {
             out << "DocHeader:          record 0 is shorter than 16 bytes\n";
@@ -208,7 +235,7 @@ void dump(const std::string& path, const std::string& codePage, std::ostream& ou
     if (fault)
         throw folidex::Error(fault.about(path));
     if (const BookKindReader* reader = bookKindReader(format); reader && encrypted.empty())
-        dumpBook(path, *reader, codePage, out);
+        dumpBook(path, file.size(), *reader, codePage, out);
 }
 
 } // namespace

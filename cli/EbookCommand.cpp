@@ -5,14 +5,15 @@
 #include "core/Error.h"
 #include "ebook/BookStructure.h"
 #include "ebook/MakeEbooks.h"
+#include "ebook/SourceKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,30 @@ std::string entryFor(const std::string& path) {
     return directoryEntry(ec ? path : p.string());
 }
 
+// Standard input is read only as far as one e-book can be made of: a stream without end (a device,
+// a program that never stops) is refused once it passes that, never held whole.
+std::string quickText(std::istream& in, const ConversionOptions& options) {
+    const std::uint64_t most = largestSource(options);
+    std::string text;
+    std::vector<char> chunk(1 << 20);
+    while (in && text.size() <= most) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    if (text.size() > most)
+        throw Error("Cannot convert the text on standard input: it is more than " + std::to_string(most >> 20) +
+                    " MB, more than one e-book can be made of");
+    return text;
+}
+
 TaskReport runEbook(EbookCommand& o, CliStreams& streams, TaskHost& host) {
     EbookRequest& request = o.request;
     completeSetup(request.setup);
     request.options.destination =
         destinationFrom(o.outDir, o.install, DestinationKind::BesideSource, request.setup.codePage);
     if (o.quick) {
-        std::ostringstream text;
-        text << streams.in.rdbuf();
-        request.quick = QuickText{std::move(text).str(), o.title, {}}; // into the current directory
+        // into the current directory
+        request.quick = QuickText{quickText(streams.in, request.options.conversion), o.title, {}};
     }
     return makeEbooks(request, host);
 }

@@ -1,9 +1,9 @@
 // folidex-cli extract: handheld books back into text files, EPUB books or HTML pages; whole folder trees
 // of them with -r.
+#include "books/DatabaseKind.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "core/Error.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "transfer/ExtractText.h"

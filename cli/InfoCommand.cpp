@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "info/HeaderInfo.h"
+#include "platform/Files.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -62,12 +63,18 @@ std::uint16_t parseAttributes(const std::string& text) {
     return static_cast<std::uint16_t>(value);
 }
 
+// readHeader and writeHeader find no file at path: a directory is told as one.
+Error notAFile(const std::string& path) {
+    return Error("Cannot open file \"" + path +
+                 "\": " + (directoryExists(path) ? "it is a directory, not a regular file" : "there is no such file"));
+}
+
 // The header's fields; a file that is no whole database shows them too (they may be noise), and
 // then fails, saying what keeps it from being one.
 void showHeader(const std::string& path, const std::string& codePage, std::ostream& out) {
     const auto info = readHeader(path);
     if (!info)
-        throw Error("Cannot open file \"" + path + "\": there is no such file");
+        throw notAFile(path);
     char attr[8];
     std::snprintf(attr, sizeof attr, "0x%04X", info->attributes);
     out << "File:              " << path << '\n';
@@ -117,7 +124,7 @@ void run(const InfoOptions& o, CliStreams& streams) {
     SilentTaskHost host; // the outcome is told below, in the words of this command
     const TaskReport report = writeHeader({o.file, edit, setup}, host);
     if (!report.entries.empty() && report.entries.front().reason == SkipReason::Missing)
-        throw Error("Cannot open file \"" + o.file + "\": there is no such file");
+        throw notAFile(o.file);
     if (const EntryReport* failure = report.failure())
         throw Error(failure->message);
     if (report.closing)

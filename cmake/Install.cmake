@@ -1,7 +1,7 @@
 # make install (cmake --install, prefix settable) and make package (a .deb through CPack): the
-# programs, their manual pages, the desktop's entries (the application, and the context-menu commands
-# of every file manager) and the icon, so Folidex shows in the desktop's menu, in "Open with" for Palm
-# databases (.pdb, .prc) and in the file managers' context menus.
+# programs, their manual pages and user guide (docs/), the desktop's entries (the application, and the
+# context-menu commands of every file manager) and the icon, so Folidex shows in the desktop's menu, in
+# "Open with" for Palm databases (.pdb, .prc) and in the file managers' context menus.
 include(GNUInstallDirs)
 
 set(programs folidex folidex-cli folidex-shellext)
@@ -43,30 +43,7 @@ foreach(size 48 128)
             RENAME folidex.png)
 endforeach()
 
-# Manual pages from the programs' own --help and --version.
-find_program(HELP2MAN help2man)
-if(HELP2MAN)
-    set(man_folidex "make and handle Palm DOC e-books and Palm databases")
-    set(man_folidex-cli "make and handle Palm DOC e-books and Palm databases from the command line")
-    set(man_folidex-shellext "hand files chosen in a file manager to Folidex")
-    set(pages)
-    foreach(program ${programs})
-        if(TARGET ${program})
-            set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
-            add_custom_command(OUTPUT ${page}.gz
-                COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                COMMAND ${HELP2MAN} --no-info --name "${man_${program}}" --output ${page} $<TARGET_FILE:${program}>
-                COMMAND gzip -9nf ${page}
-                DEPENDS ${program}
-                COMMENT "Manual page of ${program}")
-            list(APPEND pages ${page}.gz)
-        endif()
-    endforeach()
-    add_custom_target(manpages ALL DEPENDS ${pages})
-    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-    message(STATUS "help2man not found: no manual pages (make deps installs it)")
-endif()
+# The manual pages and the user guide's HTML are made and installed by docs/CMakeLists.txt.
 
 # The package's documents: the README, the machine-readable copyright file and the changelog, whose
 # latest entry must carry the project's version.

@@ -38,15 +38,17 @@ std::size_t docTextRecords(const PalmDatabaseView& db) {
     return docTextRecords(records, doc ? doc->recordCount : 0);
 }
 
+std::optional<Bookmark> docBookmark(std::string_view record) {
+    if (record.size() != kDocBookmarkRecordSize)
+        return std::nullopt;
+    return Bookmark{std::string(untilNul(record.substr(0, 16))), ByteReader(record).u32(16)};
+}
+
 std::vector<Bookmark> readDocBookmarks(const PalmDatabaseView& db) {
     std::vector<Bookmark> marks;
-    for (std::size_t i = docTextRecords(db) + 1; i < db.recordCount(); ++i) {
-        const std::string_view record = db.record(i);
-        if (record.size() != kDocBookmarkRecordSize)
-            continue;
-        const ByteReader r(record);
-        marks.push_back({std::string(untilNul(record.substr(0, 16))), r.u32(16)});
-    }
+    for (std::size_t i = docTextRecords(db) + 1; i < db.recordCount(); ++i)
+        if (std::optional<Bookmark> mark = docBookmark(db.record(i)))
+            marks.push_back(std::move(*mark));
     return marks;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,8 @@ std::size_t docTextRecords(std::size_t recordCount, std::size_t headerCount);
 // The bookmark records of a DOC e-book: the 20-byte records after its text records, in record order,
 // each name up to its first zero byte.
 std::vector<Bookmark> readDocBookmarks(const PalmDatabaseView& db);
+// The bookmark one such record holds; nullopt for a record of another size.
+std::optional<Bookmark> docBookmark(std::string_view record);
 
 // Throws Error when a text of that length needs more records than the record count can hold: the
 // one check of BuildDocDatabase and WriteDocDatabase on the text.

@@ -10,7 +10,6 @@ namespace folidex {
 
 namespace {
 
-constexpr std::uint16_t kHasColourTable = 0x4000;
 constexpr std::uint16_t kDirectColour = 0x0400;
 constexpr std::uint8_t kNoCompression = 0xFF;
 
@@ -157,13 +156,9 @@ Bytes encodePalmBitmap(const RgbaImage& image, int depth) {
     const std::vector<PalmColour>& palette = palmPalette(depth);
     std::vector<std::uint8_t> indexes(static_cast<std::size_t>(w) * h);
     if (depth == 8) {
-        appendHeader(out, w, h, rowBytes, kHasColourTable, 8, 2);
-        appendBE(out, 256, 2);
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            appendBE(out, static_cast<std::int64_t>(i), 1);
-            for (const std::uint8_t v : palette[i])
-                appendBE(out, v, 1);
-        }
+        // On the system palette, as every reader knows it: FBReader reads a bitmap's own table as
+        // its pixels.
+        appendHeader(out, w, h, rowBytes, 0, 8, 2);
         diffuse<3>(values, w, h, [&](int x, int y, std::array<int, 3> c) {
             const std::uint8_t i =
                 nearestPaletteIndex(palette, {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),

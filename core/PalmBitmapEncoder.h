@@ -18,8 +18,8 @@ using PalmColour = std::array<std::uint8_t, 3>;
 constexpr std::array<int, 5> kPalmBitmapDepths{1, 2, 4, 8, 16};
 
 // The colours of a depth of 1, 2, 4 or 8 bits, by index: the grey levels from white (index 0) to
-// black, and the 256 colours of the system palette (palmSystemColour). The 8-bit bitmaps carry this
-// table, so a reader shows them in these colours whatever table it would assume.
+// black, and the 256 colours of the system palette (palmSystemColour), which the bitmaps use without
+// a table of their own (FBReader would read one as pixels).
 const std::vector<PalmColour>& palmPalette(int depth);
 
 // The index of the colour of the palette nearest to c (in plain RGB distance).

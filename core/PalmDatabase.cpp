@@ -229,13 +229,16 @@ PalmDatabaseView::PalmDatabaseView(std::string_view data) : m_data(data), m_head
     }
 }
 
+RecordSpan recordSpan(const std::vector<RecordEntry>& entries, std::size_t i, std::uint64_t fileSize) {
+    const std::uint64_t begin = std::min<std::uint64_t>(entries[i].offset, fileSize);
+    const std::uint64_t end =
+        i + 1 < entries.size() ? std::min<std::uint64_t>(entries[i + 1].offset, fileSize) : fileSize;
+    return {begin, end > begin ? end - begin : 0};
+}
+
 std::string_view PalmDatabaseView::record(std::size_t i) const {
-    const std::size_t size = m_data.size();
-    const std::size_t begin = std::min<std::size_t>(m_entries[i].offset, size);
-    const std::size_t end = i + 1 < m_entries.size() ? std::min<std::size_t>(m_entries[i + 1].offset, size) : size;
-    if (end <= begin)
-        return {};
-    return m_data.substr(begin, end - begin);
+    const RecordSpan span = recordSpan(m_entries, i, m_data.size());
+    return span.length == 0 ? std::string_view() : m_data.substr(span.offset, span.length);
 }
 
 } // namespace folidex

@@ -160,10 +160,18 @@ DatabaseHeader parseHeader(std::string_view data);
 // Reads the 16-byte DocHeader from the start of a record; nullopt when the record is shorter.
 std::optional<DocHeader> parseDocHeader(std::string_view record);
 
+// Where record i lies in a database of fileSize bytes with these entries, by the readers' rule: from
+// its offset to the next entry's offset (the last to the end of the file), both clipped to the file;
+// an end at or before the start gives an empty record.
+struct RecordSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+RecordSpan recordSpan(const std::vector<RecordEntry>& entries, std::size_t i, std::uint64_t fileSize);
+
 // A read-only view of a whole database file in memory. Entries that the file cuts short are not
 // listed (recordCount() may then be smaller than the header's count). Record extents follow the
-// readers' rule: record i runs from its offset to the next entry's offset, the last to the end of
-// the file, both clipped to the file; an end at or before the start gives an empty record.
+// readers' rule (recordSpan).
 class PalmDatabaseView {
 public:
     // Throws FormatError when the data is shorter than the header.

@@ -18,7 +18,10 @@
 #include "core/Bytes.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +58,9 @@ struct Inline {
     std::string id;
     bool operator==(const Inline&) const = default;
 };
+
+// A run of text in style, a link where link is set.
+Inline textInline(std::string text, std::uint16_t style = 0, std::string link = {});
 
 struct TableCell {
     std::vector<Inline> inlines;
@@ -137,6 +143,17 @@ struct BookDescription {
     std::string identifier; // "urn:uuid:...", the same for the same book
     bool operator==(const BookDescription&) const = default;
 };
+
+// True for the blocks whose inlines are laid out (paragraphs, headings, list items, preformatted
+// text): the others hold none, by the model.
+bool showsInlines(const Block& block);
+
+// The anchors the blocks hold: block ids and anchor inlines, in order.
+void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::string_view)>& what);
+
+// The blocks' text, each block (paragraph, heading, list item, row of a table) a line ended by LF,
+// line breaks inside a block as spaces; rules, pictures and page breaks give no line.
+void appendPlainText(std::string& out, std::span<const Block> blocks);
 
 // Takes a book's parts in reading order: describe first; chapters in order, a chapter's pictures
 // before or after it but before finish; notes and navigation last. A navigation list that is empty

@@ -1,9 +1,9 @@
 #include "ebook/CharacterPass.h"
 
+#include "books/HtmlTag.h"
 #include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
-#include "ebook/HtmlTag.h"
 
 #include <algorithm>
 #include <array>

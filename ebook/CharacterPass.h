@@ -19,11 +19,11 @@
 // occur inside a GB2312 or BIG5 double-byte character, so double-byte text passes through intact.
 // Any bytes are accepted; malformed HTML is never an error (an unclosed comment or script swallows
 // the rest).
+#include "books/HtmlEntities.h"
 #include "core/Book.h"
 #include "core/Bytes.h"
 #include "ebook/EbookOptions.h"
 #include "ebook/EntityTable.h"
-#include "ebook/HtmlEntities.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "ebook/EbookConversion.h"
 
 #include "core/ByteText.h"
+#include "core/ChineseConvert.h"
 #include "core/Error.h"
 #include "core/ZtxtLayout.h"
 #include "ebook/BookStructure.h"
 #include "ebook/CharacterPass.h"
-#include "ebook/ChineseConvert.h"
 #include "ebook/EntityTable.h"
 #include "ebook/PluckerWriter.h"
 #include "platform/CodePage.h"

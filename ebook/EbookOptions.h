@@ -1,8 +1,8 @@
 #pragma once
 // The choices of e-book making, and the request of the e-book task.
+#include "core/ChineseConvert.h"
 #include "core/Choice.h"
 #include "core/DocCompressor.h"
-#include "ebook/ChineseConvert.h"
 #include "ebook/PluckerWriter.h"
 #include "ebook/SourceText.h"
 #include "platform/Files.h"

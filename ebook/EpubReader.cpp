@@ -1,9 +1,9 @@
 #include "ebook/EpubReader.h"
 
+#include "books/HtmlBook.h"
+#include "books/XmlMarkup.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
-#include "ebook/HtmlBook.h"
-#include "ebook/XmlMarkup.h"
 #include "ebook/ZipReader.h"
 #include "platform/Pictures.h"
 

@@ -1,10 +1,10 @@
 #include "ebook/Fb2Reader.h"
 
+#include "books/HtmlBook.h"
+#include "books/XmlMarkup.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "ebook/EpubReader.h"
-#include "ebook/HtmlBook.h"
-#include "ebook/XmlMarkup.h"
 #include "ebook/ZipReader.h"
 #include "platform/CodePage.h"
 #include "platform/Pictures.h"

@@ -78,14 +78,6 @@ int mibEnum(std::string_view codePage) {
     }
 }
 
-Inline textRun(std::string text, std::uint16_t style = 0, std::string link = {}) {
-    Inline i;
-    i.text = std::move(text);
-    i.style = style;
-    i.link = std::move(link);
-    return i;
-}
-
 void function(Bytes& out, std::uint8_t code, std::initializer_list<int> arguments = {}) {
     out += '\0';
     out += static_cast<char>(code);
@@ -360,6 +352,9 @@ private:
         for (const Inline& i : list) {
             switch (i.kind) {
             case Inline::Kind::Text: {
+                // Many runs make a long paragraph too: it goes on in another before it outgrows a record.
+                if (w.out.size() > kParagraphMax && !w.linked && !m_inCell)
+                    continueParagraph(w, i.style);
                 const bool link = !i.link.empty() && beginLink(w, i.link);
                 setFont(w, fontOf(i.style, w.baseFont));
                 setToggles(w, i.style);
@@ -577,13 +572,13 @@ private:
         heading.kind = Block::Kind::Heading;
         heading.level = 1;
         heading.alignment = Alignment::Centre;
-        heading.inlines.push_back(textRun(m_book.description.title.empty() ? fromCodePage(title, m_options.codePage)
-                                                                           : m_book.description.title));
+        heading.inlines.push_back(textInline(m_book.description.title.empty() ? fromCodePage(title, m_options.codePage)
+                                                                              : m_book.description.title));
         block(page, heading);
         if (!m_book.description.author.empty()) {
             Block author;
             author.alignment = Alignment::Centre;
-            author.inlines.push_back(textRun(m_book.description.author, inline_style::Italic));
+            author.inlines.push_back(textInline(m_book.description.author, inline_style::Italic));
             block(page, author);
         }
         std::vector<NavigationEntry> contents = m_book.navigation;
@@ -596,7 +591,7 @@ private:
         for (const NavigationEntry& e : contents) {
             Block line;
             line.indent = std::clamp(5 * (e.level - 1), 0, 50);
-            line.inlines.push_back(textRun(e.title, 0, e.target));
+            line.inlines.push_back(textInline(e.title, 0, e.target));
             block(page, line);
         }
         return page;
@@ -607,7 +602,7 @@ private:
         Block heading;
         heading.kind = Block::Kind::Heading;
         heading.level = 2;
-        heading.inlines.push_back(textRun("Notes"));
+        heading.inlines.push_back(textInline("Notes"));
         block(page, heading);
         for (const RichNote& n : m_book.notes) {
             page.anchors.emplace_back(n.id, page.paragraphs.size());
@@ -1015,7 +1010,7 @@ RichBook plainRichBook(const Book& book, std::string_view title, std::string_vie
             const std::string_view line = trimBlankBytes(text.substr(at, end - at));
             if (!line.empty()) {
                 Block p;
-                p.inlines.push_back(textRun(fromCodePage(line, codePage)));
+                p.inlines.push_back(textInline(fromCodePage(line, codePage)));
                 c.blocks.push_back(std::move(p));
             }
             at = end + 1;

@@ -1,12 +1,12 @@
 #include "ebook/SourceKind.h"
 
+#include "books/HtmlBook.h"
 #include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
 #include "ebook/Fb2Reader.h"
-#include "ebook/HtmlBook.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
@@ -138,8 +138,12 @@ namespace {
 
 // Throws Error naming path when a source of size bytes, which measured says, is larger than any book
 // can be made of.
+std::uint64_t largestSource(bool filtered) {
+    return filtered ? kSourceMax : kDocMaxTextLength;
+}
+
 void checkSize(const std::string& path, const std::string& measured, std::uint64_t size, bool filtered) {
-    const std::uint64_t most = filtered ? kSourceMax : kDocMaxTextLength;
+    const std::uint64_t most = largestSource(filtered);
     if (size > most)
         throw Error("Cannot convert \"" + path + "\": " + measured + std::to_string(size >> 20) + " MB; " +
                     (filtered ? "" : "taken unfiltered, ") + "a source of more than " + std::to_string(most >> 20) +
@@ -148,6 +152,10 @@ void checkSize(const std::string& path, const std::string& measured, std::uint64
 }
 
 } // namespace
+
+std::uint64_t largestSource(const ConversionOptions& options) {
+    return largestSource(options.runsCharacterPass());
+}
 
 void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
     checkSize(path, "it is ", size, options.runsCharacterPass());

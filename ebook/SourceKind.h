@@ -37,8 +37,12 @@ constexpr std::uint64_t kSourceMax = std::uint64_t{4} * kDocMaxTextLength;
 // never grows past about one book's text whatever the source.
 constexpr std::uint64_t kSourceReadWhole = kDocMaxTextLength;
 
+// The most bytes of source one e-book can be made of with these options: kSourceMax when the
+// character pass runs, else the text one e-book holds.
+std::uint64_t largestSource(const ConversionOptions& options);
+
 // Throws Error naming the file, and why, when a source of that size cannot make one e-book with these
-// options: checked before the source is read.
+// options (more than largestSource): checked before the source is read.
 void checkSourceSize(const std::string& path, std::uint64_t size, const ConversionOptions& options);
 // The same rule for the text a word processor made of the document at path (size bytes), checked
 // before that text is read; filtered: the book runs the character pass (options.runsCharacterPass()).

@@ -4,10 +4,10 @@
 // more than a part's text, chapter ids unique, every note referred to given, every navigation entry
 // leading to a chapter); and both writers make a document of their kind that they know as their own.
 // The byte at 32 picks the code page, whether TealDoc's tags go and whether they are drawn.
+#include "books/DatabaseKind.h"
 #include "core/Error.h"
 #include "core/RichBook.h"
 #include "fuzz/FuzzSupport.h"
-#include "info/DatabaseKind.h"
 #include "transfer/BookExport.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"

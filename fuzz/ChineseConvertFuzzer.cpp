@@ -1,6 +1,6 @@
 // convertChinese on any bytes in both directions: the text keeps its length, bytes below 0x80
 // that no lead byte takes along stay as they are, and a text of bytes below 0xA1 is not changed.
-#include "ebook/ChineseConvert.h"
+#include "core/ChineseConvert.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>

@@ -2,14 +2,14 @@
 // bookmarks; a Plucker book of the bytes read as HTML (and of the bytes after a 0xFF 0x00 mark as its
 // one picture) is written on one thread and on four with the same bytes, and our Plucker reader reads
 // it back into a rich book that passes the checks (fuzz/RichBookCheck.h).
+#include "books/HtmlBook.h"
+#include "books/PluckerBook.h"
+#include "books/ZtxtBook.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
 #include "core/ZtxtLayout.h"
-#include "ebook/HtmlBook.h"
 #include "ebook/PluckerWriter.h"
 #include "fuzz/RichBookCheck.h"
-#include "transfer/PluckerBook.h"
-#include "transfer/ZtxtBook.h"
 
 #include <cstdint>
 #include <string>

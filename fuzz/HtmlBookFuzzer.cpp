@@ -1,6 +1,6 @@
 // HTML read as a rich book on any bytes: never a crash or a read outside the input, and what comes
 // out passes the rich book's checks (fuzz/RichBookCheck.h).
-#include "ebook/HtmlBook.h"
+#include "books/HtmlBook.h"
 #include "fuzz/RichBookCheck.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // name), then the whole task through a file, with the options the byte at 32 picks. The output name
 // stays one file name inside the target folder whatever the title holds, exactly one file is written
 // there when the entry is written and none when it fails, and the source is left as it was.
+#include "books/PlainBook.h"
 #include "core/PalmDatabase.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Files.h"

@@ -1,10 +1,10 @@
 #include "info/HeaderInfo.h"
 
+#include "books/DatabaseKind.h"
 #include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"

@@ -316,8 +316,7 @@ std::vector<std::string> browserScriptLines(std::string_view programFolder, std:
 }
 
 bool setupNeeded(const SetupLocations& where) {
-    const std::string name(kScriptFileName);
-    return !fileExists(withTrailingSeparator(where.programFolder) + name) && !fileExists(where.dataFolder() + name);
+    return !fileExists(where.dataFolder() + std::string(kScriptFileName));
 }
 
 SetupResult runFirstRunSetup(const SetupLocations& where) {
@@ -328,26 +327,13 @@ SetupResult runFirstRunSetup(const SetupLocations& where) {
         RegistryKey settings = Registry::openKey(RegistryRoot::CurrentUser, kSettingsKey, true);
         settings.writeString(kPathValue, programFolder);
 
-        // 2. The browser script, which also marks the setup as done: in the program folder, or in
-        // the user's data folder when the program folder is not ours to write.
+        // 2. The browser script, which also marks the setup as done for this user.
         std::string script;
         for (const std::string& line : browserScriptLines(programFolder, kProgramFileName))
             script += line + "\r\n";
-        // A copy the package manager installed keeps its folder as installed, whoever runs it.
-        bool written = false;
-        if (!installedForEveryone(where)) {
-            result.scriptPath = programFolder + std::string(kScriptFileName);
-            try {
-                writeFileAtomic(result.scriptPath, script);
-                written = true;
-            } catch (const Error&) {
-            }
-        }
-        if (!written) {
-            createDirectories(where.dataFolder());
-            result.scriptPath = where.dataFolder() + std::string(kScriptFileName);
-            writeFileAtomic(result.scriptPath, script);
-        }
+        createDirectories(where.dataFolder());
+        result.scriptPath = where.dataFolder() + std::string(kScriptFileName);
+        writeFileAtomic(result.scriptPath, script);
 
         // 3. The browser entry, naming the script.
         RegistryKey entry = Registry::openKey(RegistryRoot::CurrentUser, kBrowserEntryKey, true);
@@ -365,6 +351,8 @@ SetupResult runFirstRunSetup(const SetupLocations& where) {
 
 void setupCleanup(std::string_view programFolder) {
     const std::string folder = withTrailingSeparator(programFolder);
+    if (ownedByAnotherUser(folder))
+        return;
     for (const char* name : {"regsvr32.exe", "reg.bat"})
         if (fileExists(folder + name))
             removeFile(folder + name);

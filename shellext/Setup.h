@@ -9,10 +9,10 @@
 // program folder's folidex-shellext. A copy installed for every user (the system's application entry
 // names it) writes none at all, so removing the package leaves nothing behind in the users' homes.
 //
-// No word processor is looked for. Where the program folder cannot be written, or belongs to an
-// install for every user (the system's application entry names this program), "Folidex.htm", and with
-// it the marker of a finished setup, goes to the user's data folder ($XDG_DATA_HOME/folidex/) instead,
-// so the setup does not run again at every start and leaves nothing among the package's files.
+// No word processor is looked for. The setup is done once for each user: "Folidex.htm", and with it
+// the mark of a finished setup, lies in the user's own data folder ($XDG_DATA_HOME/folidex/), so every
+// user of a copy shared by several gets the file managers' entries, and the program folder, which may
+// be the package's or another user's, is never written.
 #include "shellext/DesktopEntries.h"
 
 #include <string>
@@ -31,7 +31,7 @@ struct SetupLocations {
     // The user's folders from the environment, for the program in programFolder.
     static SetupLocations forProgramFolder(std::string_view programFolder);
 
-    std::string dataFolder() const;      // dataHome + "folidex/": the stand-in for the program folder
+    std::string dataFolder() const;      // dataHome + "folidex/": where the script, the mark, goes
     std::string shellextProgram() const; // programFolder + "folidex-shellext"
 };
 
@@ -45,8 +45,8 @@ inline constexpr std::string_view kBrowserEntryKey =
 // control byte written as an escape, so no folder name can end the string or the script early.
 std::vector<std::string> browserScriptLines(std::string_view programFolder, std::string_view programFileName);
 
-// True when the setup has not run for this program folder: "Folidex.htm" is neither in the program
-// folder nor in the user's data folder.
+// True when the setup has not run for this user: "Folidex.htm" is not in the user's data folder (one
+// beside the program, as an earlier setup wrote it there, marks nothing for this user).
 bool setupNeeded(const SetupLocations& where);
 
 struct SetupResult {
@@ -63,7 +63,7 @@ struct SetupResult {
 SetupResult runFirstRunSetup(const SetupLocations& where);
 
 // The clean-up after the setup and at closing: "regsvr32.exe" and "reg.bat" removed from the
-// program folder when there; failures ignored.
+// program folder when there and the folder is the user's own; failures ignored.
 void setupCleanup(std::string_view programFolder);
 
 } // namespace folidex::shellext

@@ -1,9 +1,10 @@
 #include "transfer/BookExport.h"
 
+#include "books/HtmlBook.h"
+#include "core/BookIdentity.h"
 #include "core/ByteText.h"
 #include "core/PalmDate.h"
 #include "ebook/BookStructure.h"
-#include "ebook/HtmlBook.h"
 #include "platform/CodePage.h"
 #include "transfer/TealDocTags.h"
 
@@ -201,43 +202,6 @@ std::optional<HeadingKind> chineseChapterLine(std::string_view line) {
     return std::nullopt;
 }
 
-struct Hash128 {
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x84222325cbf29ce4ULL;
-    void add(std::string_view bytes) {
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            a = (a ^ c) * 0x100000001b3ULL;
-            b = (b ^ c) * 0x100000001b3ULL + (b >> 29);
-        }
-    }
-};
-
-// A name-based UUID (version 8: of this program's own making) of the title and text.
-std::string bookIdentifier(std::string_view title, std::string_view text) {
-    Hash128 h;
-    h.add(title);
-    h.add(std::string_view("\0", 1));
-    h.add(text);
-    std::uint64_t hi = h.a;
-    std::uint64_t lo = h.b;
-    hi = (hi & ~0xF000ULL) | 0x8000ULL;             // version 8
-    lo = (lo & ~(0xC0ULL << 56)) | (0x80ULL << 56); // variant 10
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                  static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-    return buf;
-}
-
-std::string isoDate(std::int32_t stored) {
-    const CalendarDate d = storedDateValue(stored);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second);
-    return buf;
-}
-
 std::string trimmedName(std::string_view name) {
     const std::size_t first = name.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)
@@ -271,11 +235,25 @@ std::string languageOfCodePage(std::string_view codePage) {
 
 namespace {
 
+// "Prologue", "EPILOGUE", "Second Epilogue: 1820": a part of the book with no number of its own.
+std::optional<HeadingKind> prologueLine(std::string_view line) {
+    const std::string upper = asciiUpper(line.substr(0, line.find(':')));
+    const std::size_t space = upper.find(' ');
+    const std::string last = space == std::string::npos ? upper : upper.substr(space + 1);
+    const bool ordinal = space == std::string::npos ||
+                         (isNumberWord(upper.substr(0, space)) && upper.find(' ', space + 1) == std::string::npos);
+    if (ordinal && (last == "PROLOGUE" || last == "EPILOGUE"))
+        return HeadingKind{upper, true};
+    return std::nullopt;
+}
+
 std::optional<HeadingKind> headingOf(std::string_view line) {
     if (line.size() > 240)
         return std::nullopt;
     if (std::optional<HeadingKind> chinese = chineseChapterLine(line))
         return chinese;
+    if (std::optional<HeadingKind> prologue = prologueLine(line))
+        return prologue;
     static constexpr std::array<std::string_view, 20> kWords{
         "CHAPTER",  "BOOK",     "PART",      "VOLUME",   "CANTO",    "ACT",      "CHAPITRE",
         "LIVRE",    "KAPITEL",  "TEIL",      "LIBRO",    "PARTE",    "CAPITOLO", "CAPITULO",
@@ -466,14 +444,6 @@ Block ruleBlock() {
     Block b;
     b.kind = Block::Kind::Rule;
     return b;
-}
-
-Inline textInline(std::string text, std::uint16_t style = 0, std::string link = {}) {
-    Inline in;
-    in.text = std::move(text);
-    in.style = style;
-    in.link = std::move(link);
-    return in;
 }
 
 Inline markInline(Inline::Kind kind, std::string id) {
@@ -750,7 +720,7 @@ Alignment tealDocAlignment(std::string_view align) {
 
 } // namespace
 
-void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, RichBookSink& sink) {
+void shapePlainBook(Book book, const PlainBookHeader& header, bool tealDocTags, RichBookSink& sink) {
     std::vector<TealDocTag> tags;
     if (tealDocTags)
         tags = takeTealDocTags(book);
@@ -772,8 +742,8 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
     else
         description.title = name;
     description.language = languageOfCodePage(header.codePage);
-    description.modified = isoDate(header.creationDate);
-    description.identifier = bookIdentifier(description.title, text);
+    description.modified = isoDateTime(header.creationDate);
+    description.identifier = contentIdentifier({description.title, text});
 
     if (textIsHtml(text)) {
         HtmlBookSource source;
@@ -828,8 +798,9 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t end = lineEndAt(text, at);
             const std::string_view raw = text.substr(at, end - at);
-            if (raw.size() <= 300 &&
-                (raw.find(' ') != std::string_view::npos || raw.find("\xE7\xAC\xAC") != std::string_view::npos)) {
+            // Only a line that may be one is looked at closely: a word and a number, 第, or a prologue.
+            const auto holds = [&](std::string_view part) { return raw.find(part) != std::string_view::npos; };
+            if (raw.size() <= 300 && (holds(" ") || holds("\xE7\xAC\xAC") || holds("ogue") || holds("OGUE"))) {
                 const std::string line = shownLine(raw);
                 if (const std::optional<HeadingKind> kind = headingOf(line))
                     headings.push_back({at, line, kind->key, kind->part});
@@ -952,6 +923,28 @@ void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, Ric
     for (const auto& [c, title] : navigation)
         entries.push_back({title, "#" + chapterId(c), 1});
     sink.finish(std::move(notes), std::move(entries));
+}
+
+namespace {
+
+// A plain book shaped into the sink, a rich one handed to it as it comes.
+class ShapingTaker final : public BookTaker {
+public:
+    explicit ShapingTaker(RichBookSink& sink) : m_sink(sink) {}
+    void plainBook(Book book, const PlainBookHeader& header, bool tealDocTags) override {
+        shapePlainBook(std::move(book), header, tealDocTags, m_sink);
+    }
+    RichBookSink& richBook() override { return m_sink; }
+
+private:
+    RichBookSink& m_sink;
+};
+
+} // namespace
+
+void readRichBook(const BookKindReader& reader, const InputFile& file, const BookReading& reading, RichBookSink& sink) {
+    ShapingTaker taker(sink);
+    reader.read(file, reading, taker);
 }
 
 } // namespace folidex

@@ -3,6 +3,7 @@
 // headings, its bookmarks the contents, its annotations notes, and what a reader shows of it (title,
 // language, date), handed on as a rich book (core/RichBook.h) one chapter at a time. This is where a
 // plain book's shape is decided; the EPUB and HTML writers lay out whatever rich book they are given.
+#include "books/BookReaders.h"
 #include "core/Book.h"
 #include "core/Choice.h"
 #include "core/RichBook.h"
@@ -30,13 +31,6 @@ template <> struct Choice<ExportFormat> {
     }};
 };
 static_assert(choiceWordsInOrder<ExportFormat>());
-
-// What the header says of the book, for the export.
-struct ExportHeader {
-    std::string name;              // the name field's title, bytes of codePage
-    std::int32_t creationDate = 0; // as stored, in either epoch
-    std::string codePage;          // the code page the book's text and names were in ("UTF-8" for UTF-8)
-};
 
 // The most text of a chapter handed on at once: a longer one goes on in untitled chapters, each cut
 // at a paragraph's start, so that no more than this is shaped at a time.
@@ -69,7 +63,11 @@ constexpr std::size_t kShapedChapterText = 224 * 1024;
 // - Title: the header's name, or the first line when the name is a file's name (or empty).
 // - Language: from the code page where it tells one (CP1251 "ru", CP936 "zh", CP950 "zh-Hant",
 //   CP932 "ja", ...), else "und". Date: the header's creation date.
-void shapePlainBook(Book book, const ExportHeader& header, bool tealDocTags, RichBookSink& sink);
+void shapePlainBook(Book book, const PlainBookHeader& header, bool tealDocTags, RichBookSink& sink);
+
+// Reads the book in file by the reader of its kind into sink as a rich book: a rich kind's as its
+// reader hands it on, a plain kind's shaped (shapePlainBook). Throws as reader.read does.
+void readRichBook(const BookKindReader& reader, const InputFile& file, const BookReading& reading, RichBookSink& sink);
 
 // True for a plain book's text that is HTML (an old MobiPocket book stored as a DOC book): after
 // blanks it opens with a tag, and its first 64 KB hold an html, body or doctype tag, or a dozen tags

@@ -1,5 +1,6 @@
 #include "transfer/EpubWriter.h"
 
+#include "core/BookIdentity.h"
 #include "core/Version.h"
 #include "transfer/RichMarkup.h"
 #include "transfer/ZipWriter.h"
@@ -376,8 +377,11 @@ public:
 
 private:
     std::string hrefTo(const Place& p) const {
-        const std::string file = p.document == kNotesDocument ? "notes.xhtml" : m_documents[p.document].file;
-        return (p.document == m_current ? std::string() : file) + "#" + p.xmlId;
+        return (p.document == m_current ? std::string() : fileOf(p.document)) + "#" + p.xmlId;
+    }
+
+    std::string fileOf(std::size_t document) const {
+        return document == kNotesDocument ? std::string("notes.xhtml") : m_documents[document].file;
     }
 
     std::string uniqueXmlId(std::string_view id) {
@@ -467,8 +471,7 @@ private:
             const bool sidebar = note && note->kind == RichNote::Kind::Sidebar;
             out += "<aside epub:type=\"" + std::string(sidebar ? "sidebar" : "footnote") + "\" id=\"" + xmlId + "\">\n";
             if (const auto back = m_referenced.find(xmlId); back != m_referenced.end())
-                out += "<p><a href=\"" + m_documents[back->second.document].file + "#" + back->second.xmlId +
-                       "\">&#8617;</a></p>\n";
+                out += "<p><a href=\"" + hrefTo(back->second) + "\">&#8617;</a></p>\n";
             if (note)
                 appendBlocks(out, note->blocks, *this, MarkupFlavour::Epub);
             out += "</aside>\n";
@@ -504,17 +507,8 @@ private:
     std::string identifier() const {
         if (!m_description.identifier.empty())
             return m_description.identifier;
-        // Of the book's own making, from what it holds: version 8, as a UUID of a program's own kind.
-        Hash64 h = m_hash;
-        h.add(m_description.title);
-        const std::uint64_t hi = (h.value & ~0xF000ULL) | 0x8000ULL;
-        h.add(m_description.author);
-        const std::uint64_t lo = (h.value & ~(0xC0ULL << 56)) | (0x80ULL << 56);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "urn:uuid:%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
-                      static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
-                      static_cast<unsigned>(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
-        return buf;
+        // Of what the book holds: the documents as they were written (their starts), its title, author.
+        return contentIdentifier({std::to_string(m_hash.value), m_description.title, m_description.author});
     }
 
     std::string ncxDocument(const std::vector<ContentsItem>& items) const {

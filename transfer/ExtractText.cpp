@@ -1,5 +1,8 @@
 #include "transfer/ExtractText.h"
 
+#include "books/DocTextStream.h"
+#include "books/PlainBook.h"
+#include "books/RichText.h"
 #include "core/ByteText.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
@@ -11,13 +14,10 @@
 #include "task/TaskOutputs.h"
 #include "task/TaskRun.h"
 #include "transfer/DatabaseWalk.h"
-#include "transfer/DocTextStream.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/HtmlWriter.h"
-#include "transfer/RichText.h"
 #include "transfer/TealDocTags.h"
 #include "transfer/TransferSupport.h"
-#include "transfer/ZtxtBook.h"
 
 #include <algorithm>
 #include <optional>
@@ -41,40 +41,6 @@ std::string docTitle(std::string_view file) {
     return nameFieldText(file.substr(0, std::min<std::size_t>(31, file.size())));
 }
 
-namespace {
-
-// The record list entry i's offset, when the file holds it.
-std::optional<std::uint32_t> recordOffset(std::string_view file, std::size_t i) {
-    const ByteReader r(file);
-    const std::size_t at = kRecordListOffset + RecordEntry::Size * i;
-    return r.has(at, 4) ? std::optional<std::uint32_t>(r.u32(at)) : std::nullopt;
-}
-
-// The text's bytes as they lie in the file, for a plain e-book: from record 1's offset to the end of
-// its last text record.
-std::string_view plainText(std::string_view file) {
-    const std::optional<TextExtent> extent = plainTextExtent(
-        [&](std::uint64_t offset, std::size_t n) {
-            return offset < file.size() ? Bytes(file.substr(static_cast<std::size_t>(offset), n)) : Bytes();
-        },
-        file.size());
-    return extent ? file.substr(extent->start, extent->end - extent->start) : std::string_view();
-}
-
-bool compressed(std::string_view file) {
-    const std::optional<std::uint32_t> record0 = recordOffset(file, 0);
-    const ByteReader r(file);
-    return record0 && r.has(*record0, 2) && r.u16(*record0) == 2;
-}
-
-} // namespace
-
-Bytes docText(std::string_view file, DecodeYield* hook) {
-    if (compressed(file))
-        return DecodeDocBook(file, hook);
-    return Bytes(plainText(file));
-}
-
 std::string extractedFileName(const std::string& source, std::string_view file, bool useTitle,
                               std::string_view codePage) {
     if (useTitle)
@@ -85,22 +51,6 @@ std::string extractedFileName(const std::string& source, std::string_view file, 
 std::string bookmarksFileName(const std::string& textFile) {
     const std::string stem = textFile.ends_with(".txt") ? textFile.substr(0, textFile.size() - 4) : textFile;
     return stem + ".bookmarks.txt";
-}
-
-Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook) {
-    if (format == BookFormat::Ztxt)
-        return readZtxtBook(PalmDatabaseView(file));
-    Book book;
-    book.text = docText(file, hook);
-    try {
-        book.bookmarks = readDocBookmarks(PalmDatabaseView(file));
-    } catch (const FormatError&) {
-        // too short to hold a header: no bookmarks
-    }
-    // A bookmark past the text (another maker's slip) points at its end.
-    for (Bookmark& m : book.bookmarks)
-        m.offset = std::min(m.offset, book.text.size());
-    return book;
 }
 
 Book extractedBook(std::string_view file, const ExtractOptions& options, std::string_view codePage, DecodeYield* hook,
@@ -330,7 +280,7 @@ Written writeRichText(TaskRun& run, const std::string& source, const InputFile& 
     target.chinese = options.chinese();
     target.completeLineEnds = options.completeLineEnds;
     RichTextWriter writer([&](std::string_view bytes) { out.write(bytes); }, target);
-    reader.read(file, reading, writer);
+    readRichBook(reader, file, reading, writer);
     std::optional<OutputFile> list;
     if (options.bookmarks)
         list.emplace(bookmarksFile(output, replacing, writer.bookmarks(), inputs));
@@ -400,7 +350,7 @@ Written writeExport(TaskRun& run, const std::string& source, const InputFile& fi
                                .noWiderThan(outputModeFor({source})));
     const auto write = [&](std::string_view bytes) { out.write(bytes); };
     const std::unique_ptr<RichBookSink> writer = format == ExportFormat::Epub ? epubWriter(write) : htmlWriter(write);
-    reader.read(file, reading, *writer);
+    readRichBook(reader, file, reading, *writer);
     return {out.commit()};
 }
 

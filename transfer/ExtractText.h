@@ -1,17 +1,18 @@
 #pragma once
 // E-book to text: the books the retrieval reads (DOC e-books, type "TEXt", creator "REAd", compressed
-// or plain; TealDoc books, read as DOC; zTXT books) back into text files, with Chinese code
-// conversion and line-end completion when asked, or into EPUB books or HTML pages for today's
-// readers. Whole folder trees of them too, their layout kept.
+// or plain; TealDoc books, read as DOC; zTXT books; eReader, Plucker and MobiPocket books, each by
+// the reader of its kind in books/BookReaders.h) back into text files, with Chinese code conversion and
+// line-end completion when asked, or into EPUB books or HTML pages for today's readers. Whole folder
+// trees of them too, their layout kept.
+#include "books/BookReaders.h"
+#include "books/DatabaseKind.h"
 #include "core/Book.h"
 #include "core/Bytes.h"
+#include "core/ChineseConvert.h"
 #include "core/Choice.h"
 #include "core/DocLayout.h"
-#include "ebook/ChineseConvert.h"
-#include "info/DatabaseKind.h"
 #include "task/Task.h"
 #include "transfer/BookExport.h"
-#include "transfer/BookReaders.h"
 
 #include <string>
 #include <string_view>
@@ -51,11 +52,13 @@ struct ExtractOptions {
     // offset of its place in the text file written (in bytes), a tab, and its name in the text file's
     // encoding.
     bool bookmarks = false;
-    // Text (the default): text files, NAME.pdb.txt. Epub and Html: NAME.epub or NAME.html (the
-    // source's name with its .pdb or .prc replaced), made from the text in UTF-8 (prepareExport);
-    // encoding, completeLineEnds and bookmarks are for text files only.
+    // Text (the default): text files, NAME.pdb.txt (a rich book's text a paragraph a line, its
+    // contents as its bookmarks). Epub and Html: NAME.epub or NAME.html (the source's name with its
+    // .pdb, .prc or .mobi replaced), written from the book as its reader hands it on, a plain book
+    // shaped by shapePlainBook; encoding, completeLineEnds and bookmarks are for text files only.
     ExportFormat format = ExportFormat::Text;
-    // TealDoc's tags taken out of the text (stripTealDocTags), of any book.
+    // TealDoc's tags taken out of the text (stripTealDocTags) of any DOC book's text file; in EPUB and
+    // HTML drawn in any DOC book, as they are in a TealDoc book.
     bool stripTags = false;
 
     ChineseConversion chinese() const { return convertChinese ? chineseDirection : ChineseConversion::None; }
@@ -66,8 +69,8 @@ struct ExtractRequest {
     std::vector<std::string> sources;
     ExtractOptions options;
     TaskSetup setup;
-    // A folder among the sources (its path, or a directory entry "/books/*.*") is walked: each .pdb
-    // and .prc below it is an entry, its output written below the output folder in the folder it
+    // A folder among the sources (its path, or a directory entry "/books/*.*") is walked: each database
+    // below it (databasesBelow) is an entry, its output written below the output folder in the folder it
     // lies in below the walked one (made where missing), and a database the retrieval does not read
     // is passed over (SkipReason::NotTaken, its kind named) rather than refused. Without it a folder
     // fails like any file that is not there.
@@ -77,7 +80,7 @@ struct ExtractRequest {
 // Converts every book of the list, in order (titles and text are bytes of request.setup.codePage):
 // a file that is not there, or is a folder not walked, fails; a database the retrieval does not read
 // is skipped with the "not a Palm DOC file" prompt and a message naming its kind (the table of
-// info/DatabaseKind.h); an output that would replace one of the list's files fails; an existing file
+// books/DatabaseKind.h); an output that would replace one of the list's files fails; an existing file
 // is replaced when it is an EPUB or page this task made (for those formats) or the host confirms it
 // (never a read-only one). Outputs of one run never replace each other: a name an earlier entry took
 // gets a number ("NAME-2.epub"; text files keep the rule that the later replaces the earlier).
@@ -99,17 +102,6 @@ Bytes completeLineEnds(std::string_view text);
 // The title of an e-book for its output name: the first 31 bytes of the name field up to a zero
 // byte, bytes 0x20 and below trimmed from both ends.
 std::string docTitle(std::string_view file);
-
-// The book in a database of a format the retrieval reads (bookFormat): its text in the bytes the book
-// stores, its bookmarks (the bookmark records of a DOC book, a zTXT book's bookmark record) and
-// annotations (a zTXT book's). Throws FormatError for a zTXT book whose text is damaged.
-Book readPalmBook(std::string_view file, BookFormat format, DecodeYield* hook = nullptr);
-
-// The text of an e-book. Compression word 2 at record 0: decoded (every record after record 0);
-// any other word: every byte from record 1's offset to the end of the file, unchanged. A file that
-// lists fewer than two records, or cannot hold the offsets it needs, gives what is there (an empty
-// text for a plain one). Never reads outside the file.
-Bytes docText(std::string_view file, DecodeYield* hook = nullptr);
 
 // The output name of one e-book (without folder): the title, decoded from the code page to UTF-8 and
 // made safe as a file name, or the source's file name, then ".txt".

@@ -31,7 +31,28 @@ struct Input {
     std::uint64_t first = 0; // the first record's offset, clipped to the file
 };
 
+// An input's record count and where its data area starts; throws Error naming it when it cannot be
+// merged.
+Input checkedInput(const MergeInput& input) {
+    const std::string_view head = input.head;
+    const ByteReader r(head);
+    if (head.size() >= DatabaseHeader::Size && (r.u16(HeaderField::Attributes) & AttrResourceDatabase))
+        throw Error("Cannot merge \"" + input.name +
+                    "\": it is a resource database (an application or its resources); only databases of "
+                    "records can be merged");
+    if (const DatabaseFault fault = databaseFault(head, input.size))
+        throw Error("Cannot merge: " + fault.about(input.name));
+    Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
+    if (in.count > 0)
+        in.first = r.u32(kRecordListOffset);
+    return in;
+}
+
 } // namespace
+
+void checkMergeInput(const MergeInput& input) {
+    checkedInput(input);
+}
 
 MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
                         const MergeProgress& progress) {
@@ -53,14 +74,7 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
     std::size_t total = 0;
     for (const MergeInput& input : inputs) {
         const std::string_view head = input.head;
-        const ByteReader r(head);
-        if (head.size() >= DatabaseHeader::Size && (r.u16(HeaderField::Attributes) & AttrResourceDatabase))
-            throw Error("Cannot merge \"" + input.name +
-                        "\": it is a resource database (an application or its resources); only databases of "
-                        "records can be merged");
-        if (const DatabaseFault fault = databaseFault(head, input.size))
-            throw Error("Cannot merge: " + fault.about(input.name));
-        Input in{input.size, r.u16(HeaderField::RecordCount), input.size}; // no records: no data area
+        const Input in = checkedInput(input);
         if (total == 0) {
             if (!options.newTitle)
                 std::memcpy(h.name.data(), head.data() + HeaderField::Name, h.name.size());
@@ -69,8 +83,6 @@ MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOption
             if (!options.newCreator)
                 std::memcpy(h.creator.data(), head.data() + HeaderField::Creator, 4);
         }
-        if (in.count > 0)
-            in.first = r.u32(kRecordListOffset);
         total += in.count;
         found.push_back(in);
     }
@@ -168,30 +180,44 @@ TaskReport mergeDatabases(const MergeRequest& request, TaskHost& host) {
     const std::string output = folder + options.outputName;
     InstallStaging staging(run, options.destination);
 
-    run.entry(output, [&] {
-        // Refused before anything is read or written.
+    // Refused before anything is read or written.
+    const bool ready = run.entry(output, [&] {
         if (options.newType)
             mergeCode(options.type, "type");
         if (options.newCreator)
             mergeCode(options.creator, "creator");
         if (!queued)
             InputGuard(request.sources).checkOutput(output);
-        // Only the headers and record lists are read; the data areas are copied by the system.
-        std::vector<Bytes> heads;
-        std::vector<MergeInput> inputs;
-        for (const std::string& source : request.sources) {
-            const std::string ext = lowerExtension(source);
-            if (ext != ".pdb" && ext != ".prc") {
-                run.skipped(source, SkipReason::WrongKind,
-                            "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
-                continue;
-            }
-            const InputFile file(source);
-            heads.push_back(readDatabaseHead(file));
-            inputs.push_back({{}, file.size(), source});
+    });
+    if (!ready || run.report().failure() != nullptr)
+        return run.finish();
+    // Only the headers and record lists are read; the data areas are copied by the system. Each input
+    // is an entry of its own: one that cannot be read fails by its name, and no merge is tried.
+    std::vector<Bytes> heads;
+    std::vector<MergeInput> inputs;
+    for (const std::string& source : request.sources) {
+        const std::string ext = lowerExtension(source);
+        if (ext != ".pdb" && ext != ".prc") {
+            run.skipped(source, SkipReason::WrongKind,
+                        "\"" + shownEntry(source) + "\" is not merged: only .pdb and .prc files take part");
+            continue;
         }
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            inputs[i].head = heads[i];
+        const bool read = run.entry(source, [&] {
+            const InputFile file(source);
+            Bytes head = readDatabaseHead(file);
+            checkMergeInput({head, file.size(), source});
+            heads.push_back(std::move(head));
+            inputs.push_back({{}, file.size(), source});
+        });
+        if (!read)
+            return run.finish();
+    }
+    if (run.report().failure() != nullptr)
+        return run.finish();
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        inputs[i].head = heads[i];
+
+    run.entry(output, [&] {
         const MergeLayout layout = mergeLayout(
             inputs, options, runDateIn(request.setup, options.dateEpoch), [&host](std::size_t done, std::size_t total) {
                 host.setProgress(static_cast<int>(std::min<std::size_t>(done * kProgressMax / total, kProgressMax)));

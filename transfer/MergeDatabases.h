@@ -73,6 +73,8 @@ struct MergeLayout {
 };
 MergeLayout mergeLayout(const std::vector<MergeInput>& inputs, const MergeOptions& options, std::int32_t runDate,
                         const MergeProgress& progress = {});
+// Throws the Error, naming the input, that mergeLayout would throw for this input on its own.
+void checkMergeInput(const MergeInput& input);
 
 // The merged database of the inputs' bytes (names are for messages; options.title is taken as the
 // bytes of the name field, which mergeDatabases makes of the desktop title). The first input, whose name

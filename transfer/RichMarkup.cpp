@@ -329,18 +329,6 @@ std::size_t inlineTextSize(std::span<const Inline> inlines) {
     return n;
 }
 
-void appendPlainInlines(std::string& out, std::span<const Inline> inlines) {
-    for (const Inline& in : inlines) {
-        if (in.kind == Inline::Kind::Text)
-            for (const char c : in.text)
-                out.push_back(c == '\n' || c == '\r' ? ' ' : c);
-        else if (in.kind == Inline::Kind::LineBreak)
-            out.push_back(' ');
-        else if (in.kind == Inline::Kind::NoteRef && !in.text.empty())
-            out += "[" + in.text + "]";
-    }
-}
-
 } // namespace
 
 void appendXmlText(std::string& out, std::string_view text, bool quotes) {
@@ -426,7 +414,8 @@ void forEachReference(std::span<const Block> blocks, const std::function<void(Re
             if (!b.link.empty())
                 what(Reference::Link, b.link);
         }
-        visitInlines(b.inlines, what);
+        if (showsInlines(b))
+            visitInlines(b.inlines, what);
         for (const TableRow& row : b.rows)
             for (const TableCell& cell : row.cells)
                 visitInlines(cell.inlines, what);
@@ -444,22 +433,6 @@ void numberNoteReferences(std::vector<Block>& blocks, std::size_t& count) {
         for (TableRow& row : b.rows)
             for (TableCell& cell : row.cells)
                 number(cell.inlines);
-    }
-}
-
-void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::string_view)>& what) {
-    const auto inlines = [&](std::span<const Inline> list) {
-        for (const Inline& in : list)
-            if (in.kind == Inline::Kind::Anchor && !in.id.empty())
-                what(in.id);
-    };
-    for (const Block& b : blocks) {
-        if (!b.id.empty())
-            what(b.id);
-        inlines(b.inlines);
-        for (const TableRow& row : b.rows)
-            for (const TableCell& cell : row.cells)
-                inlines(cell.inlines);
     }
 }
 
@@ -549,42 +522,6 @@ void appendContentsList(std::string& out, const std::vector<ContentsItem>& items
     for (; depth > 1; --depth)
         out += "</ol>\n</li>\n";
     out += "</ol>\n";
-}
-
-void appendPlainText(std::string& out, std::span<const Block> blocks) {
-    for (const Block& b : blocks) {
-        switch (b.kind) {
-        case Block::Kind::Paragraph:
-        case Block::Kind::Heading:
-        case Block::Kind::ListItem:
-            appendPlainInlines(out, b.inlines);
-            out.push_back('\n');
-            break;
-        case Block::Kind::Preformatted:
-            for (const Inline& in : b.inlines) {
-                if (in.kind == Inline::Kind::Text)
-                    out += in.text;
-                else if (in.kind == Inline::Kind::LineBreak)
-                    out.push_back('\n');
-            }
-            out.push_back('\n');
-            break;
-        case Block::Kind::Table:
-            for (const TableRow& row : b.rows) {
-                for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                    if (c)
-                        out.push_back('\t');
-                    appendPlainInlines(out, row.cells[c].inlines);
-                }
-                out.push_back('\n');
-            }
-            break;
-        case Block::Kind::Rule:
-        case Block::Kind::Picture:
-        case Block::Kind::PageBreak:
-            break;
-        }
-    }
 }
 
 } // namespace folidex

@@ -65,9 +65,6 @@ void forEachReference(std::span<const Block> blocks, const std::function<void(Re
 // order of the text (writers number before they lay out, as a chapter may wait for what comes later).
 void numberNoteReferences(std::vector<Block>& blocks, std::size_t& count);
 
-// The anchors the blocks hold: block ids and anchor inlines, in order.
-void forEachAnchor(std::span<const Block> blocks, const std::function<void(std::string_view)>& what);
-
 // The href of a link that leads out of the book ("http://...", "mailto:..."): an absolute URL with
 // every byte a URL cannot hold percent-encoded; empty for anything else.
 std::string externalHref(std::string_view link);
@@ -87,9 +84,5 @@ struct ContentsItem {
     int level = 1;
 };
 void appendContentsList(std::string& out, const std::vector<ContentsItem>& items);
-
-// The blocks' text, each block (paragraph, heading, list item, row of a table) a line ended by LF,
-// line breaks inside a block as spaces; rules, pictures and page breaks give no line.
-void appendPlainText(std::string& out, std::span<const Block> blocks);
 
 } // namespace folidex

@@ -1,5 +1,6 @@
 #include "transfer/UnstoreFiles.h"
 
+#include "books/DatabaseKind.h"
 #include "core/ByteText.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
@@ -46,7 +47,13 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
     const InputFile file(source);
     const Bytes head = readDatabaseHead(file);
     if (databaseKind(head) != DatabaseKind::StoredFile) {
-        run.skipped(source, SkipReason::WrongKind, "\"" + source + "\" is not a Folidex file",
+        // Named by what it is, as the other tasks name what they pass over.
+        Bytes list = head;
+        if (head.size() >= DatabaseHeader::Size)
+            list = file.read(0, kRecordListOffset + RecordEntry::Size * ByteReader(head).u16(HeaderField::RecordCount));
+        const std::string what = plausibleDatabase(list, file.size()) ? databaseKindName(head) : "not a Palm database";
+        run.skipped(source, SkipReason::WrongKind,
+                    "\"" + source + "\" is " + what + ", not a file stored by Folidex: nothing to take out of it",
                     Prompt{MsgNotStorage, PromptKind::Error, {}});
         return;
     }
@@ -54,7 +61,6 @@ void unstoreOne(TaskRun& run, const std::string& source, const std::string& fold
     if (const DatabaseFault fault = storedFileFault(head, file.size()))
         throw FormatError(fault.about(source));
     const std::string name = fromCodePage(storedFileName(head), codePage);
-    run.host().notice(name);
     const std::string output = folder + unstoredFileName(name, source);
     inputs.checkOutput(output);
     // Every byte from record 0's offset to the end, copied by the system.

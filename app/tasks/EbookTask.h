@@ -40,6 +40,7 @@ public:
     SavePage* savePage() override { return m_save; }
     bool runs() const override { return true; }
     bool readyToRun(const std::vector<std::string>& sources) override;
+    bool takesList() const override { return !isQuick(); }
     TaskReport run(const std::vector<std::string>& sources, const TaskSetup& setup, TaskHost& host) override;
     void acceptClosing(const TaskReport& report, SourceList& list) override;
 

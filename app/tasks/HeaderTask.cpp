@@ -7,6 +7,7 @@
 #include "app/Prompter.h"
 #include "app/SkinObject.h"
 #include "app/SourceList.h"
+#include "app/WindowScale.h"
 #include "core/PalmDatabase.h"
 #include "core/PalmDate.h"
 #include "info/HeaderInfo.h"
@@ -158,6 +159,11 @@ HeaderTask::HeaderTask(Prompter& prompter, const DeviceCodePage& codePage, QWidg
             makeCheck(m_attributesBox, QStringLiteral("ac%1").arg(i + 1).toLatin1().constData(),
                       QString::fromLatin1(kAttributeNames[i]),
                       QRect(column == 0 ? 5 : 146, 24 + row * 18, column == 0 ? 139 : 122, 17), false);
+        // The seven reserved bits share their caption; a screen reader tells them by their bit.
+        if (QLatin1String(kAttributeNames[i]) == QLatin1String("[Reserved]")) {
+            m_attributes[static_cast<std::size_t>(i)]->setAccessibleName(
+                QStringLiteral("Reserved bit 0x%1").arg(QString::number(1u << i, 16).toUpper().rightJustified(4, '0')));
+        }
     }
     connect(m_attributesToggle, &QToolButton::toggled, this, &HeaderTask::setAttributesOpen);
     setAttributesOpen(false);
@@ -178,7 +184,7 @@ void HeaderTask::storedValues(StoredValues& v) {
 }
 
 void HeaderTask::setAttributesOpen(bool open) {
-    m_attributesBox->setGeometry(4, kBoxTop, 271, open ? kBoxOpen : kBoxClosed);
+    placeScaled(m_attributesBox, QRect(4, kBoxTop, 271, open ? kBoxOpen : kBoxClosed));
     m_attributesToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_attributesToggle->setChecked(open);
     // Shut, the box shows only its title: its check boxes are hidden, so neither Tab nor the mouse
@@ -256,7 +262,9 @@ void HeaderTask::ClearInfoP() {
     for (QCheckBox* box : m_attributes) {
         box->setChecked(false);
     }
+    // Shown only with a kind to tell: a blank label is nothing to a screen reader.
     m_kind->clear();
+    m_kind->hide();
     m_shownPath.clear();
     showNote(kPrompt);
     setEnabled(false);
@@ -297,6 +305,7 @@ void HeaderTask::GetPDBInfo(const QString& path) {
     m_creator->setText(m_codePage.fromAnsi(info->creator));
     m_records->setText(QString::number(info->recordCount));
     m_kind->setText(QStringLiteral("Kind: %1").arg(QString::fromStdString(info->kind)));
+    m_kind->show();
 }
 
 bool HeaderTask::SavePDBInfo(const QString& path) {

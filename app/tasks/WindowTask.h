@@ -93,6 +93,8 @@ public:
 
     // Whether Convert runs the task.
     virtual bool runs() const { return false; }
+    // Whether a run takes the source list's entries (Quick Convert takes the editor's text instead).
+    virtual bool takesList() const { return true; }
     // Checks the pages before a run; false, after telling the user why, when it must not start.
     virtual bool readyToRun(const std::vector<std::string>& sources) {
         (void)sources;

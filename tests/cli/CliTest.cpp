@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,34 @@ TEST(Cli, PathsWithControlCharactersArePrintedQuoted) {
     CliStreams streams{in, out, err, false};
     ASSERT_EQ(runCli({"folidex-cli", "ebook", source}, streams), 0) << err.str();
     EXPECT_EQ(out.str(), "'" + dir.path() + "two'$'\\n''lines_txt.PDB'\n");
+}
+
+// Standard output that takes nothing (a full disk): what a command prints is its answer, so a run whose
+// output is lost fails, also when its work was done.
+TEST(Cli, OutputThatCannotBeWrittenFailsTheRun) {
+    struct Full : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    };
+    test::TempDir dir;
+    const std::string source = dir.write("story.txt", "A story.");
+    const std::string book = dir.path() + "story_txt.PDB";
+    const std::vector<std::string> cases[] = {
+        {"--version"}, {"--help"}, {"ebook", source}, {"info", book}, {"dump", book},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        std::vector<std::string> line{"folidex-cli"};
+        line.insert(line.end(), args.begin(), args.end());
+        Full full;
+        std::istringstream in;
+        std::ostream out(&full);
+        std::ostringstream err;
+        CliStreams streams{in, out, err, false};
+        EXPECT_EQ(runCli(line, streams), kExitFailed);
+        EXPECT_NE(err.str().find("Cannot write to standard output"), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(test::readAll(book).substr(60, 8), "TEXtREAd"); // the work itself was done
 }
 
 } // namespace

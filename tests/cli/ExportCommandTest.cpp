@@ -1,10 +1,10 @@
 // Books of every maker out to today's readers, checked from outside: each EPUB by epubcheck, its
 // text read back by calibre's ebook-convert and its HTML page by w3m, word for word against the text
 // extract gives; a whole collection walked with what it passes over named, and walked again.
+#include "books/DatabaseKind.h"
 #include "cli/Cli.h"
 #include "core/DocLayout.h"
 #include "core/PalmDatabase.h"
-#include "info/DatabaseKind.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/Process.h"

@@ -110,7 +110,13 @@ TEST(InfoCommand, EditsExactlyTheFieldsGiven) {
     }
     r = info({dir.file("missing.pdb"), "--title", "x"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("missing.pdb"), std::string::npos);
+    EXPECT_NE(r.err.find("missing.pdb\": there is no such file"), std::string::npos) << r.err;
+    // A folder is named as one, shown or edited.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{dir.path()}, {dir.path(), "--title", "x"}}) {
+        r = info(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\": it is a directory"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

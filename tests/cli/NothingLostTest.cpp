@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -578,8 +579,9 @@ TEST(NothingLost, ASourceTooLargeForABookIsRefusedBeforeItIsRead) {
 #endif
 #endif
 
-// Memory running out while a file is read is an error that names the file; a header needs none of
-// the rest of the file. (Extract and merge read a database in bounded pieces and do not run out.)
+// Memory running out while a file is read is an error that names the file; a header and a record
+// list need none of the rest of the file. (Extract and merge read a database in bounded pieces and do
+// not run out.)
 TEST(NothingLost, MemoryRunningOutNamesTheFile) {
 #ifdef FOLIDEX_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
@@ -594,7 +596,6 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
     fs::create_directories(out);
     const std::vector<std::vector<std::string>> commands = {
         {"ebook", "--out-dir", out, big},
-        {"dump", book},
     };
     for (const auto& args : commands) {
         SCOPED_TRACE(args[0]);
@@ -608,20 +609,64 @@ TEST(NothingLost, MemoryRunningOutNamesTheFile) {
         });
         EXPECT_EQ(failure, "");
     }
-    // A header is shown and edited from the file's first bytes, however big the file is.
+    // A header is shown and edited, and a record list dumped, from the file's first bytes, however big
+    // the file is.
     const std::string failure = inChild([&]() -> std::string {
         const struct rlimit limit { std::uint64_t{1} << 30, std::uint64_t{1} << 30 };
         ::setrlimit(RLIMIT_AS, &limit);
         const Outcome shown = command({"info", book});
         const Outcome edited = command({"info", book, "--title", "Big"});
+        const Outcome dumped = command({"dump", book});
         if (shown.status != 0 || !contains(shown.out, "Book"))
             return "info: status " + std::to_string(shown.status) + ": " + shown.err;
         if (edited.status != 0)
             return "info --title: status " + std::to_string(edited.status) + ": " + edited.err;
+        if (dumped.status != 0 || !contains(dumped.out, "Text records:       1 to 1"))
+            return "dump: status " + std::to_string(dumped.status) + ": " + dumped.err;
         return "";
     });
     EXPECT_EQ(failure, "");
     EXPECT_EQ(fs::file_size(book), std::uint64_t{2} << 30);
+#endif
+}
+
+// Standard input that never ends is refused once it passes what one e-book can be made of (here,
+// taken unfiltered, the text one book holds), not held until the memory is gone.
+TEST(NothingLost, StandardInputWithoutEndIsRefusedAtABooksSize) {
+    struct Zeros : std::streambuf {
+        char bytes[1 << 16] = {};
+        int_type underflow() override {
+            setg(bytes, bytes, bytes + sizeof bytes);
+            return 0;
+        }
+    };
+#ifdef FOLIDEX_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#else
+    TempDir dir;
+    const std::string failure = inChild([&]() -> std::string {
+        // Bounds the child, should the read ever be unbounded again.
+        const struct rlimit limit { std::uint64_t{2} << 30, std::uint64_t{2} << 30 };
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::alarm(60);
+        ::chdir(dir.path().c_str());
+        Zeros zeros;
+        std::istream in(&zeros);
+        std::ostringstream out, err;
+        cli::CliStreams streams{in, out, err, false};
+        const int status = cli::runCli({"folidex-cli", "ebook", "--quick", "--breaks", "none", "--no-compress",
+                                        "--keep-tags", "--keep-single-breaks"},
+                                       streams);
+        if (status != 1 || !contains(err.str(), "standard input: it is more than 255 MB"))
+            return "status " + std::to_string(status) + ": " + err.str();
+        struct rusage use {};
+        ::getrusage(RUSAGE_SELF, &use);
+        if (use.ru_maxrss > 900 * 1024) // kilobytes
+            return "the process grew to " + std::to_string(use.ru_maxrss / 1024) + " MB";
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(namesIn(dir.path()).empty());
 #endif
 }
 

@@ -1,10 +1,10 @@
 // One source into one e-book: loading, filtering, titles, layout, destinations, install, delete.
 #include "ebook/EbookConversion.h"
 
+#include "core/ChineseConvert.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "ebook/ChineseConvert.h"
 #include "ebook/MakeEbooks.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"

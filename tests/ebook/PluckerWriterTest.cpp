@@ -13,14 +13,6 @@
 namespace folidex {
 namespace {
 
-Inline run(std::string text, std::uint16_t style = 0, std::string link = {}) {
-    Inline i;
-    i.text = std::move(text);
-    i.style = style;
-    i.link = std::move(link);
-    return i;
-}
-
 Block paragraph(std::vector<Inline> inlines, Block::Kind kind = Block::Kind::Paragraph, int level = 0) {
     Block b;
     b.kind = kind;
@@ -47,10 +39,10 @@ RichBook sampleBook() {
     RichChapter one;
     one.title = "First chapter";
     one.id = "one";
-    one.blocks.push_back(paragraph({run("First chapter")}, Block::Kind::Heading, 1));
-    one.blocks.push_back(
-        paragraph({run("Plain, "), run("bold", inline_style::Bold), run(" and "), run("italic", inline_style::Italic),
-                   run(" words; "), run("a link onward", 0, "#there"), run(".")}));
+    one.blocks.push_back(paragraph({textInline("First chapter")}, Block::Kind::Heading, 1));
+    one.blocks.push_back(paragraph({textInline("Plain, "), textInline("bold", inline_style::Bold), textInline(" and "),
+                                    textInline("italic", inline_style::Italic), textInline(" words; "),
+                                    textInline("a link onward", 0, "#there"), textInline(".")}));
     Block picture;
     picture.kind = Block::Kind::Picture;
     picture.picture = "big";
@@ -61,7 +53,7 @@ RichBook sampleBook() {
         TableRow row;
         for (int c = 0; c < 2; ++c) {
             TableCell cell;
-            cell.inlines.push_back(run("cell" + std::to_string(r) + std::to_string(c)));
+            cell.inlines.push_back(textInline("cell" + std::to_string(r) + std::to_string(c)));
             row.cells.push_back(cell);
         }
         table.rows.push_back(row);
@@ -70,11 +62,11 @@ RichBook sampleBook() {
     RichChapter two;
     two.title = "Second chapter";
     two.id = "two";
-    Block withAnchor = paragraph({run("Here it is")});
+    Block withAnchor = paragraph({textInline("Here it is")});
     withAnchor.id = "there";
-    two.blocks.push_back(paragraph({run("Second chapter")}, Block::Kind::Heading, 1));
+    two.blocks.push_back(paragraph({textInline("Second chapter")}, Block::Kind::Heading, 1));
     for (int i = 0; i < 3; ++i)
-        two.blocks.push_back(paragraph({run("Filler paragraph " + std::to_string(i))}));
+        two.blocks.push_back(paragraph({textInline("Filler paragraph " + std::to_string(i))}));
     two.blocks.push_back(withAnchor);
     Inline small;
     small.kind = Inline::Kind::Picture;
@@ -83,11 +75,11 @@ RichBook sampleBook() {
     note.kind = Inline::Kind::NoteRef;
     note.id = "n1";
     note.text = "1";
-    two.blocks.push_back(paragraph({run("A small picture "), small, run(" and a note"), note}));
+    two.blocks.push_back(paragraph({textInline("A small picture "), small, textInline(" and a note"), note}));
     book.chapters = {one, two};
     book.pictures.push_back({"big", "image/png", encodePng(gradient(400, 300)), 400, 300, "big"});
     book.pictures.push_back({"small", "image/png", encodePng(gradient(40, 20)), 40, 20, "small"});
-    book.notes.push_back({"n1", RichNote::Kind::Footnote, {paragraph({run("The note's text")})}});
+    book.notes.push_back({"n1", RichNote::Kind::Footnote, {paragraph({textInline("The note's text")})}});
     return book;
 }
 
@@ -239,6 +231,41 @@ TEST(PluckerWriter, LongPagesGoOnInContinuedRecordsWithinTheViewersSizes) {
             continued += h.u8(7) & 1;
         }
         EXPECT_GE(continued, zlib ? 5u : 40u);
+    }
+}
+
+// A paragraph of very many runs, or of one run of a hundred thousand letters, is cut into
+// paragraphs a record holds.
+TEST(PluckerWriter, NoParagraphOutgrowsARecord) {
+    RichBook book;
+    RichChapter chapter;
+    chapter.id = "c";
+    Block many;
+    for (int i = 0; i < 20000; ++i)
+        many.inlines.push_back(textInline("word ", i % 2 ? inline_style::Italic : inline_style::Bold));
+    chapter.blocks.push_back(many);
+    chapter.blocks.push_back(paragraph({textInline(std::string(100'000, 'x') + "\u00e9")}));
+    book.chapters.push_back(chapter);
+    for (const bool zlib : {true, false}) {
+        PluckerBookOptions options;
+        options.zlib = zlib;
+        MemoryDatabaseSink sink;
+        writePluckerDatabase(book, "Long", options, sink);
+        const PalmDatabaseView db(sink.db);
+        std::size_t text = 0;
+        for (std::size_t i = 1; i < db.recordCount(); ++i) {
+            const ByteReader r(db.record(i));
+            if (r.u8(6) > 1)
+                continue; // not a text record
+            std::size_t sum = 0;
+            for (std::size_t p = 0; p < r.u16(2); ++p) {
+                EXPECT_LE(r.u16(8 + 4 * p), 16384u) << i << " " << p;
+                sum += r.u16(8 + 4 * p);
+            }
+            EXPECT_EQ(sum, r.u16(4)) << i;
+            text += sum;
+        }
+        EXPECT_GT(text, 200'000u);
     }
 }
 

@@ -3,6 +3,7 @@
 // ring that stands out from the control; highlighted entries of lists and drop-down lists are
 // readable.
 #include "GuiTest.h"
+#include "app/Guide.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
@@ -12,10 +13,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -75,26 +78,6 @@ void walk(QAccessibleInterface* node, const QString& state, QStringList& faults,
     }
 }
 
-// The contrast of a picture's text with its background: its most frequent colour against the pixel
-// farthest from it.
-double textContrast(const QImage& image) {
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            ++counts[image.pixel(x, y)];
-        }
-    }
-    const QColor background =
-        QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                            return a.second < b.second;
-                        })->first);
-    double best = 1;
-    for (const auto& [rgb, count] : counts) {
-        best = std::max(best, contrast(background, QColor::fromRgb(rgb)));
-    }
-    return best;
-}
-
 // How many pixels of a control change when it takes the focus with a contrast of 3:1 or more between
 // before and after (what a focus indicator needs).
 int ringPixels(QWidget* control) {
@@ -113,12 +96,6 @@ int ringPixels(QWidget* control) {
         }
     }
     return changed;
-}
-
-void showActive(MainWindow& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace
@@ -153,8 +130,9 @@ private slots:
         QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Always on top"));
         QCOMPARE(node->text(QAccessible::Description), QStringLiteral("Make Folidex always on top"));
         QCOMPARE(node->role(), QAccessible::CheckBox);
+        // A task button is not taken for Convert, the button that runs the task.
         node = QAccessible::queryAccessibleInterface(get(*w, "SkinKey1"));
-        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Convert"));
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Convert task"));
         QCOMPARE(node->text(QAccessible::Description), QStringLiteral("Make e-Book from TXT/HTML/DOC files"));
         for (const char* name : {"SkinKey1", "SkinKey5", "SkinKey11"}) {
             QVERIFY(get(*w, name)->focusPolicy() & Qt::TabFocus);
@@ -169,16 +147,22 @@ private slots:
         QVERIFY(get<QAbstractButton>(*w, "SkinKey11")->isChecked());
     }
 
-    // Each kind of control shows the focus with a ring of enough contrast around it.
+    // Each kind of control shows the focus with a ring of enough contrast around it, at the desktop's
+    // smallest and largest font sizes.
     void theFocusShows_data() {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"SkinKey1", "SkinKey11", "BtnAddFile", "FList", "L3", "O1", "Folder1", "BNext"}) {
-            QTest::newRow(name) << name;
+        QTest::addColumn<qreal>("points");
+        for (const qreal points : {9.0, 20.0}) {
+            for (const char* name : {"SkinKey1", "SkinKey11", "BtnAddFile", "FList", "L3", "O1", "Folder1", "BNext"}) {
+                QTest::addRow("%s at %g pt", name, points) << name << points;
+            }
         }
     }
 
     void theFocusShows() {
         QFETCH(QString, name);
+        QFETCH(qreal, points);
+        const DesktopFont desktop(points);
         Window w;
         showActive(*w.window);
         w.press(SkinConvert);
@@ -189,6 +173,79 @@ private slots:
         const int changed = ringPixels(control);
         QVERIFY2(changed >= perimeter,
                  qPrintable(QStringLiteral("%1 pixels changed, %2 wanted").arg(changed).arg(perimeter)));
+    }
+
+    // After Always on top the window keeps the keyboard, the focus is where it was, and Tab moves it on.
+    void theFocusStaysAfterAlwaysOnTop() {
+        Window w;
+        showActive(*w.window);
+        QListWidget* list = w->sourceList().FList;
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.window.get(), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(w->skin().switchOn());
+        QTRY_VERIFY(w->isActiveWindow());
+        QVERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != nullptr && next != list && next->window() == w.window.get());
+        QVERIFY(next->hasFocus());
+    }
+
+    // After a run and its results the focus is on Convert again, where Enter started it; not on the
+    // skin's Help, where the busy state had moved it.
+    void theFocusComesBackAfterARun() {
+        Window w;
+        showActive(*w.window);
+        QTemporaryDir dir;
+        w->sourceList().AddF(writeFile(dir, "story.txt", "Once upon a time."));
+        w.press(SkinConvert);
+        w->BNextClick();
+        get<QRadioButton>(*w, "L3")->click();
+        get<QLineEdit>(*w, "Folder1")->setText(dir.path());
+        auto* convert = get<QPushButton>(*w, "BConvert");
+        convert->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(convert, Qt::Key_Return);
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY(QFile::exists(dir.filePath("story_txt.PDB")));
+        QVERIFY(convert->hasFocus());
+    }
+
+    // Space and Enter press the control that has the focus, and nothing else happens.
+    void spaceAndEnterActOnTheFocusedControlOnly_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("page");
+        QTest::newRow("Enter on Previous") << "BPrevious" << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space on Previous") << "BPrevious" << int(Qt::Key_Space) << 0;
+        QTest::newRow("Enter on a radio button") << "L3" << int(Qt::Key_Enter) << 2;
+        QTest::newRow("Enter on the browse button") << "BtnB1" << int(Qt::Key_Return) << 2;
+        QTest::newRow("Enter on the editor's title") << "Folder1" << int(Qt::Key_Return) << 2;
+    }
+    void spaceAndEnterActOnTheFocusedControlOnly() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QFETCH(int, page);
+        Window w;
+        showActive(*w.window);
+        w.press(SkinConvert);
+        w->BNextClick();
+        get<QRadioButton>(*w, "L3")->setChecked(false);
+        get<QRadioButton>(*w, "L2")->setChecked(true);
+        QWidget* control = get(*w, qPrintable(name));
+        bool browsed = false;
+        if (auto* browse = qobject_cast<QAbstractButton*>(control); browse != nullptr && name == "BtnB1") {
+            get<QRadioButton>(*w, "L3")->click(); // the browse button is enabled with its folder
+            QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+            connect(browse, &QAbstractButton::clicked, [&browsed] { browsed = true; });
+            QVERIFY(browse->isEnabled());
+        }
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key(key));
+        QCOMPARE(w->task(TaskId::Ebook).pages()->currentIndex(), page);
+        QVERIFY(w.prompter->shown.empty());
+        QCOMPARE(get<QRadioButton>(*w, "L3")->isChecked(), name == "L3" || name == "BtnB1");
+        QCOMPARE(browsed, name == "BtnB1");
+        QVERIFY(GuideViewer::of(w.window.get()) == nullptr);
     }
 
     // A highlighted entry reads as well as the rest: in the file list, and in the drop-down lists.

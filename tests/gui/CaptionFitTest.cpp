@@ -1,6 +1,7 @@
-// Text that fits: every caption of every page measured against its control, the skin's logo clear of
-// the version text, and disabled captions readable on the panel. CTest runs this class at scale 1
-// and again with QT_SCALE_FACTOR=2.
+// Text that fits: every caption of every page measured against its control at the desktop's font
+// sizes the window scales to, the skin's logo clear of the version text, and captions readable on the
+// panel, disabled ones too, whatever colours a high-contrast desktop gives. CTest runs this class at
+// scale 1 and again with QT_SCALE_FACTOR=2.
 #include "GuiTest.h"
 #include "app/MainWindow.h"
 #include "app/SkinPictures.h"
@@ -12,6 +13,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -57,26 +59,6 @@ QList<Fit> fitsOf(QWidget* widget) {
     return fits;
 }
 
-// The contrast of a control's caption with what lies behind it: the darkest pixel of its picture
-// against its most frequent one.
-double captionContrast(QWidget* widget) {
-    const QImage image = widget->grab().toImage();
-    std::map<QRgb, int> counts;
-    QColor darkest = Qt::white;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor colour = image.pixelColor(x, y);
-            ++counts[colour.rgb()];
-            if (colour.lightnessF() < darkest.lightnessF()) {
-                darkest = colour;
-            }
-        }
-    }
-    const auto background = std::max_element(counts.begin(), counts.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; });
-    return contrast(darkest, QColor::fromRgb(background->first));
-}
-
 } // namespace
 
 class CaptionFitTest : public QObject {
@@ -84,11 +66,25 @@ class CaptionFitTest : public QObject {
 private slots:
     // The skin and the pages are laid out for this face (the package depends on fonts-liberation2).
     void theDeclaredFontIsThere() {
-        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Liberation Sans"));
+        Window w;
+        QCOMPARE(QFontInfo(w->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(get(*w, "L1")->font()).family(), QStringLiteral("Liberation Sans"));
     }
 
+    void everyCaptionFits_data() {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop at 9 pt") << 9.0 << QSize(511, 308);
+        QTest::newRow("desktop at 12 pt") << 12.0 << QSize(703, 424);
+        QTest::newRow("desktop at 16 pt") << 16.0 << QSize(894, 539);
+        QTest::newRow("desktop at 20 pt") << 20.0 << QSize(1150, 693);
+    }
     void everyCaptionFits() {
+        QFETCH(qreal, points);
+        QFETCH(QSize, size);
+        const DesktopFont desktop(points);
         Window w;
+        QCOMPARE(w->size(), size);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         QStringList cut;
@@ -111,6 +107,54 @@ private slots:
         });
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
         QVERIFY(measured > 300);
+    }
+
+    // A high-contrast desktop's colours leave every caption readable on the skin's blues: the window
+    // draws its text in its own colours, never in the desktop's light text on its light panel.
+    void captionsReadableUnderAHighContrastDesktop_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("yellow on navy") << QColor(Qt::yellow) << QColor(0x00, 0x00, 0x40);
+    }
+    void captionsReadableUnderAHighContrastDesktop() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const QPalette before = QApplication::palette();
+        QPalette desktop(text, background);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            desktop.setColor(role, text);
+        }
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            desktop.setColor(role, background);
+        }
+        QApplication::setPalette(desktop);
+        QStringList faint;
+        {
+            Window w;
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+            forEachPage(w, [&](const QString& state, QWidget* scope) {
+                for (QWidget* widget : scope->findChildren<QWidget*>()) {
+                    const QString caption = widget->property("text").toString().trimmed();
+                    if (!widget->isVisible() || caption.isEmpty() ||
+                        (qobject_cast<QLabel*>(widget) == nullptr &&
+                         qobject_cast<QAbstractButton*>(widget) == nullptr)) {
+                        continue;
+                    }
+                    const double ratio = textContrast(shownImage(widget));
+                    if (ratio < 4.5) {
+                        faint << QStringLiteral("%1: %2 \"%3\" %4:1")
+                                     .arg(state, widget->objectName(), caption.left(30))
+                                     .arg(ratio, 0, 'f', 1);
+                    }
+                }
+            });
+        }
+        QApplication::setPalette(before);
+        faint.removeDuplicates();
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join('\n')));
     }
 
     void logoKeepsClearOfTheVersion() {
@@ -136,12 +180,12 @@ private slots:
         QVERIFY(!get<QLineEdit>(*w, "Folder1")->isEnabled());
         for (QWidget* widget :
              std::initializer_list<QWidget*>{get<QRadioButton>(*w, "C4C2R1"), get<QLineEdit>(*w, "Folder1")}) {
-            const double ratio = captionContrast(widget);
+            const double ratio = textContrast(shownImage(widget));
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(widget->objectName()).arg(ratio)));
         }
         w.press(1);
         QVERIFY(!get<QPushButton>(*w, "BPrevious")->isEnabled());
-        const double ratio = captionContrast(get<QPushButton>(*w, "BPrevious"));
+        const double ratio = textContrast(shownImage(get<QPushButton>(*w, "BPrevious")));
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("BPrevious: %1:1").arg(ratio)));
     }
 };

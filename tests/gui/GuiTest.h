@@ -6,6 +6,8 @@
 #include "app/RunResults.h"
 
 #include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -114,11 +116,33 @@ void forEachPage(Window& w, const std::function<void(const QString& state, QWidg
 // edit, a list's scroll bars).
 QList<QWidget*> inputControls(QWidget* scope);
 
+// Shows a window and waits until it is the active one, as keys need it (a failed wait fails the test).
+void showActive(QWidget& window);
+
 // Writes a file and returns its path.
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
 // The WCAG contrast ratio of two colours (1 to 21).
 double contrast(QColor a, QColor b);
+// The contrast of a picture's text with its background: its most frequent colour against the pixel
+// farthest from it.
+double textContrast(const QImage& image);
+// A control as the window shows it, with what lies behind it (a transparent label's own picture has
+// no background).
+QImage shownImage(QWidget* control);
+
+// The desktop's font at a size in points, as a platform theme gives it, while this lives: windows made
+// meanwhile scale to it.
+class DesktopFont {
+public:
+    explicit DesktopFont(qreal points);
+    ~DesktopFont();
+    DesktopFont(const DesktopFont&) = delete;
+    DesktopFont& operator=(const DesktopFont&) = delete;
+
+private:
+    QFont m_before;
+};
 
 } // namespace folidex::app::test

@@ -12,13 +12,17 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -113,6 +117,12 @@ QList<QWidget*> inputControls(QWidget* scope) {
     return controls;
 }
 
+void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -138,6 +148,51 @@ double contrast(QColor a, QColor b) {
         std::swap(la, lb);
     }
     return (la + 0.05) / (lb + 0.05);
+}
+
+double textContrast(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    const QColor background =
+        QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    double best = 1;
+    for (const auto& [rgb, count] : counts) {
+        best = std::max(best, contrast(background, QColor::fromRgb(rgb)));
+    }
+    return best;
+}
+
+QImage shownImage(QWidget* control) {
+    QWidget* window = control->window();
+    QRect area = control->rect();
+    // A radio button's or check box's caption without its indicator, which stands out on its own.
+    if (auto* button = qobject_cast<QAbstractButton*>(control);
+        button != nullptr &&
+        (qobject_cast<QRadioButton*>(button) != nullptr || qobject_cast<QCheckBox*>(button) != nullptr)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+        area = button->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
+                                               &option, button);
+    }
+    return window->grab(QRect(control->mapTo(window, area.topLeft()), area.size())).toImage();
+}
+
+DesktopFont::DesktopFont(qreal points) : m_before(QApplication::font()) {
+    QFont font = m_before;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+}
+
+DesktopFont::~DesktopFont() {
+    QApplication::setFont(m_before);
 }
 
 } // namespace folidex::app::test

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace folidex;
@@ -287,15 +288,6 @@ private slots:
         QVERIFY(!w->skin().switchOn());
         QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(w->isVisible());
-    }
-
-    void helpShowsItsBox() {
-        Window w;
-        w.press(SkinHelp);
-        w.release(SkinHelp);
-        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("Help file is not available while BETA version."));
-        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Beta version"));
     }
 
     void progressStrip() {
@@ -589,7 +581,10 @@ private slots:
         QStringList tips;
         for (QLabel* label : w->findChildren<QLabel*>()) {
             if (label->property("role").toString() == QLatin1String("tips")) {
-                tips << label->text();
+                // The words as shown: "Tips:" is a link.
+                QTextDocument shown;
+                shown.setHtml(label->text());
+                tips << shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
             }
         }
         QCOMPARE(tips.size(), 7);

@@ -116,7 +116,9 @@ private slots:
         o.destination = {DestinationKind::IntoFolder, (dir.path() + "/").toStdString(), -1};
         w->task<MergeTask>().setOptions(o);
         w->BConvertClick();
-        QVERIFY(w.prompter->shown.empty());
+        // Said, not silently ignored.
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY(w.prompter->shown[0].text.startsWith(QStringLiteral("Add files to the list first")));
         QCOMPARE(readFile(package), QByteArray("the user's package"));
     }
 

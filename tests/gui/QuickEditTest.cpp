@@ -6,10 +6,12 @@
 #include "app/AnsiText.h"
 #include "app/QuickEditPage.h"
 #include "app/tasks/EbookTask.h"
+#include "ebook/SourceKind.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -163,6 +165,21 @@ private slots:
         QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
         QCOMPARE(w.prompter->shown.size(), std::size_t(1));
         QCOMPARE(w.prompter->shown[0].text, QStringLiteral("File '/nonexistent/x.txt' cannot be opened for reading"));
+    }
+
+    // A file larger than any e-book is made of is refused by its size, unread (here a sparse one).
+    void openTooLargeKeepsText() {
+        QTemporaryDir dir;
+        const QString huge = writeFile(dir, "huge.txt", "");
+        QVERIFY(QFile(huge).resize(qint64(kSourceMax) + 1));
+        Window w;
+        QuickEditPage& page = w->task<EbookTask>().editor();
+        page.MEdit->setPlainText("keep");
+        QVERIFY(!page.loadFile(huge));
+        QCOMPARE(page.MEdit->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY2(w.prompter->shown[0].text.startsWith("File '" + huge + "' is too large for the editor: 1023 MB"),
+                 qPrintable(w.prompter->shown[0].text));
     }
 
     void saveFailureKeepsText() {

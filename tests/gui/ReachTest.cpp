@@ -3,6 +3,7 @@
 // list have their keys.
 #include "GuiTest.h"
 #include "app/DateDialog.h"
+#include "app/Guide.h"
 #include "app/SkinObject.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
@@ -42,12 +43,6 @@ QWidget* focusTarget(QWidget* control) {
         return upDown;
     }
     return control;
-}
-
-void showActive(MainWindow& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace
@@ -227,8 +222,7 @@ private slots:
             QVERIFY(w->skin().isPressed(task.key - Qt::Key_0));
         }
         QTest::keyClick(w.window.get(), Qt::Key_F1);
-        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
-        QCOMPARE(w.prompter->shown[0].caption, QStringLiteral("Beta version"));
+        QVERIFY(GuideViewer::of(w.window.get()) != nullptr);
 
         bool aboutShown = false;
         QTimer::singleShot(0, [&] {

@@ -10,6 +10,7 @@
 #include "app/SourceList.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/TransferChooser.h"
+#include "books/DatabaseKind.h"
 #include "core/DocLayout.h"
 #include "transfer/StoreFiles.h"
 
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace folidex;
 using namespace folidex::app;
@@ -216,7 +218,7 @@ private slots:
     }
 
     // A mixed list for file retrieval: the stored files come out, and every other entry is named
-    // with why it was passed over, in its box and in the results.
+    // with why it was passed over, in the results alone: no box for each file on the way.
     void fileRetrievalNamesEveryOtherEntry() {
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("out");
@@ -230,20 +232,93 @@ private slots:
         showTask(w, TaskId::Unstore);
         get<QLineEdit>(*w, "ToFileDir")->setText(dir.filePath("out"));
         w->BConvertClick();
-        // The stored file's name as it comes out, the database that holds none, then the results.
-        QCOMPARE(w.prompter->shown.size(), std::size_t(3));
-        QCOMPARE(w.prompter->shown[0].text, QStringLiteral("hello.txt"));
-        const ShownBox& notStorage = w.prompter->shown[1];
-        QCOMPARE(notStorage.text, QStringLiteral("Selected file is not a Folidex file"));
-        QVERIFY2(notStorage.detail.contains(book), qPrintable(notStorage.detail));
-        const ShownBox& results = w.prompter->shown[2];
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        const ShownBox& results = w.prompter->shown[0];
         QCOMPARE(results.text, QStringLiteral("1 of 3 entries converted; 2 skipped.\nRemove the 1 entries converted "
                                               "from the list?"));
         QCOMPARE(results.rows.size(), std::size_t(3));
         for (const ResultRow& row : results.rows) {
             QVERIFY2(row.outcome == RowOutcome::Written || row.text.contains(row.path), qPrintable(row.text));
         }
+        QCOMPARE(results.rows[0].text, "Written to " + dir.filePath("out/hello.txt"));
+        QCOMPARE(results.rows[1].text,
+                 "\"" + book + "\" is a DOC book, not a file stored by Folidex: nothing to take out of it");
         QCOMPARE(readFile(dir.filePath("out/hello.txt")), QByteArray("hello"));
+    }
+
+    // A merge with a database that cannot be merged: the row of that file fails, saying why; the
+    // others were not tried, and no row fails for the package, which was never begun.
+    void aMergeFailsOnTheFileThatFailed() {
+        QTemporaryDir dir;
+        const QString first = writeFile(dir, "first.pdb", docBook("One."));
+        const QString bad = writeFile(dir, "bad.pdb", "too short for a header");
+        const QString last = writeFile(dir, "last.pdb", docBook("Two."));
+        Window w;
+        for (const QString& path : {first, bad, last}) {
+            w->sourceList().AddF(path);
+        }
+        showTask(w, TaskId::Merge);
+        get<QLineEdit>(*w, "MSText")->setText(dir.path());
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        const ShownBox& results = w.prompter->shown[0];
+        QCOMPARE(results.kind, PromptKind::Error);
+        QVERIFY2(results.text.endsWith("0 of 3 entries converted; 1 failed, 2 not tried."), qPrintable(results.text));
+        QCOMPARE(results.rows.size(), std::size_t(3));
+        for (const ResultRow& row : results.rows) {
+            if (row.path == bad) {
+                QCOMPARE(row.outcome, RowOutcome::Failed);
+                QVERIFY2(row.text.contains(bad) && row.text.contains("not a Palm database"), qPrintable(row.text));
+            } else {
+                QVERIFY2(row.path == first || row.path == last, qPrintable(row.path));
+                QCOMPARE(row.outcome, RowOutcome::NotDone);
+            }
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath("Package.pdb")));
+    }
+
+    // Convert with nothing in the list says so on every task that takes the list, and the focus goes
+    // where files are added.
+    void convertWithAnEmptyListSaysSo_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < folderCases().size(); ++i) {
+            QTest::newRow(folderCases()[i].field) << i;
+        }
+    }
+    void convertWithAnEmptyListSaysSo() {
+        QFETCH(int, index);
+        const FolderCase c = folderCases()[index];
+        QTemporaryDir dir;
+        Window w;
+        showActive(*w.window);
+        showTask(w, c.task);
+        get<QLineEdit>(*w, c.field)->setText(dir.path());
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        QVERIFY2(w.prompter->shown[0].text.startsWith("Add files to the list first"),
+                 qPrintable(w.prompter->shown[0].text));
+        QVERIFY(w->sourceList().BtnAddFile->hasFocus());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // A retrieval that meets a database of another kind shows no box on the way: the results tell it,
+    // in the words and with the full path of the file.
+    void retrievalTellsOtherKindsInItsResultsAlone() {
+        QTemporaryDir dir;
+        const QString book = writeFile(dir, "book.pdb", docBook("Some text."));
+        const QString stored = writeFile(dir, "stored.pdb", storedFile("hello", "hello.txt"));
+        Window w;
+        w->sourceList().AddF(book);
+        w->sourceList().AddF(stored);
+        showTask(w, TaskId::Retrieve);
+        get<QLineEdit>(*w, "TxtDoc")->setText(dir.path());
+        w->BConvertClick();
+        QCOMPARE(w.prompter->shown.size(), std::size_t(1));
+        const ShownBox& results = w.prompter->shown[0];
+        QCOMPARE(results.rows.size(), std::size_t(2));
+        QCOMPARE(results.rows[1].outcome, RowOutcome::Skipped);
+        QCOMPARE(results.rows[1].text,
+                 "\"" + stored + "\" is a stored file; Folidex reads " + QString::fromLatin1(readableBookKinds()));
     }
 
     // A merge with an entry that takes no part: the rest go into the package, and it says so.

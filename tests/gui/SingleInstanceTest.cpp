@@ -189,8 +189,10 @@ private slots:
         first.start(folidexProgram(), {});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath()), 10000);
-        // Its start-up ran the first-run setup, which marks the program folder as done.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath("program/Folidex.htm")), 10000);
+        // Its start-up ran the first-run setup, which marks it as done for this user, in the user's own
+        // data folder, and writes nothing beside the program.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir.filePath("data/folidex/Folidex.htm")), 10000);
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("program/Folidex.htm")));
 
         QTemporaryDir files;
         const QString book = writeFile(files, "book.txt", "text");

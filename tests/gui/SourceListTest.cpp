@@ -239,6 +239,11 @@ private slots:
             w.press(SkinConvert);
             QCOMPARE(w->sourceList().startFolder(), QString());
             emit w->sourceList().folderUsed("/home/me/texts");
+            // The storage pages, which the file-transfer chooser leads to.
+            w.press(SkinBinary);
+            w->BNextClick();
+            QCOMPARE(w->shownTask()->id(), TaskId::Store);
+            emit w->sourceList().folderUsed("/home/me/stored");
             SaveINI(*w.window);
         }
         Window again;
@@ -247,6 +252,9 @@ private slots:
         QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/srv/books"));
         again.press(SkinConvert);
         QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/home/me/texts"));
+        again.press(SkinBinary);
+        again->BNextClick();
+        QCOMPARE(again->sourceList().startFolder(), QStringLiteral("/home/me/stored"));
         qputenv("FOLIDEX_REGISTRY", registry);
     }
 

@@ -92,7 +92,8 @@ const std::vector<VerdictCase>& cases() {
          [] {
              return report({"/b/a", "/b/c"}, {failed("/b/a")}, true);
          },
-         1, PromptKind::Error, "Cannot read \"/b/a\"\nThe run stopped there: 0 of 2 entries converted; 2 failed."},
+         1, PromptKind::Error,
+         "Cannot read \"/b/a\"\nThe run stopped there: 0 of 2 entries converted; 1 failed, 1 not tried."},
         {"a walked folder with books and other kinds",
          [] {
              return report({"/b/*.*"}, {written("/b/x/one.pdb"), skipped("/b/memo.pdb", SkipReason::NotTaken)});

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program on an X display with a window manager (Xvfb and openbox), driven by xdotool:
-#   1. minimized by the window manager while a box is open, a second start brings it back;
+#   1. minimized by the window manager while a box (About) is open, a second start brings it back;
 #   2. a folder typed into the e-book page's folder field, reached by clicking its centre, is in the
 #      settings file as "Doc_LF" after SIGTERM.
 #   tests/gui/desktop-check.sh PATH-TO-folidex
@@ -20,22 +20,11 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A copy of the program in a folder of its own (its first-run setup writes beside it), and private
-# settings, runtime and user folders.
-mkdir -p "$work/program" "$work/run" "$work/home" "$work/books"
-chmod 700 "$work/run"
+# A copy of the program in a folder of its own, and private settings, runtime and user folders.
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/private-desktop.sh"
+mkdir -p "$work/program" "$work/books"
 cp "$program" "$work/program/folidex"
-export FOLIDEX_REGISTRY=$work/registry.reg XDG_RUNTIME_DIR=$work/run HOME=$work/home
-export XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR
-
-export DISPLAY=:$((200 + RANDOM % 300))
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
 sleep 1
 
 "$work/program/folidex" >"$work/folidex.log" 2>&1 &
@@ -52,8 +41,8 @@ click() {
 }
 visible() { xdotool search --onlyvisible --name '^Folidex v' 2>/dev/null | grep -qx "$window"; }
 
-# 1. The Help box (F1) open, the window minimized by the window manager, then a second start.
-xdotool windowactivate --sync "$window" key F1
+# 1. The About box (Ctrl+F1) open, the window minimized by the window manager, then a second start.
+xdotool windowactivate --sync "$window" key ctrl+F1
 sleep 0.5
 xdotool windowminimize --sync "$window"
 sleep 0.5
@@ -61,8 +50,8 @@ visible && fail "the window did not minimize"
 timeout 20 "$work/program/folidex" || fail "the second start did not end"
 for _ in $(seq 200); do visible && break; sleep 0.1; done
 visible || fail "a second start left the window minimized while a box was open"
-# The box is still the one to answer.
-xdotool key --clearmodifiers Return
+# The box is still the one to close.
+xdotool key --clearmodifiers Escape
 sleep 0.5
 
 # 2. Make e-Book, Next to "Save files to", "In the follow directory", then the folder field's centre.

@@ -1,9 +1,9 @@
 #include "info/HeaderInfo.h"
 
+#include "books/DatabaseKind.h"
 #include "core/Bytes.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "info/DatabaseKind.h"
 #include "platform/InputFile.h"
 #include "support/TestSupport.h"
 

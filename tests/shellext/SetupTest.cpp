@@ -4,11 +4,13 @@
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace folidex::shellext;
 using folidex::Registry;
@@ -213,7 +215,7 @@ TEST(Setup, FirstRunWritesPathScriptBrowserEntryAndFileManagerEntries) {
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
 
     EXPECT_EQ(readRegistry("\\Software\\Orvanta\\Folidex", "Path"), m.where.programFolder);
-    const std::string script = m.where.programFolder + "Folidex.htm";
+    const std::string script = m.where.dataHome + "folidex/Folidex.htm";
     EXPECT_EQ(r.scriptPath, script);
     EXPECT_EQ(readRegistry(kBrowserEntryKey, ""), script);
     const std::string text = readAll(script);
@@ -417,18 +419,52 @@ TEST(Setup, DamagedThunarFileIsLeftAloneAndTheRestGoesIn) {
     EXPECT_EQ(readAll(uca), "not xml at all");
 }
 
-TEST(Setup, ProgramFolderNotWritableUsesTheDataFolder) {
-    // A program folder below a plain file cannot be written, whoever runs the test.
-    Machine m("blocker/bin/", false);
-    m.dir.write("blocker", "a file, not a folder");
-    ASSERT_TRUE(setupNeeded(m.where));
-    const SetupResult r = runFirstRunSetup(m.where);
+// The files below a folder, as paths relative to it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(Setup, ASharedReadOnlyProgramFolderSetsUpEachUserOnce) {
+    Machine alice;
+    // An earlier setup's mark beside the program names nobody's setup as done.
+    alice.dir.write("prog dir $HOME `x` 'q' \"d\" 100%/Folidex.htm", "<script>");
+    fs::permissions(alice.where.programFolder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> programFiles = filesBelow(alice.where.programFolder);
+
+    ASSERT_TRUE(setupNeeded(alice.where));
+    SetupResult r = runFirstRunSetup(alice.where);
     ASSERT_TRUE(r.completed) << r.error;
-    EXPECT_EQ(r.scriptPath, m.where.dataHome + "folidex/Folidex.htm");
-    EXPECT_TRUE(exists(r.scriptPath));
-    EXPECT_EQ(readRegistry(kBrowserEntryKey, ""), r.scriptPath);
-    EXPECT_EQ(readRegistry("Software\\Orvanta\\Folidex", "Path"), m.where.programFolder);
-    EXPECT_FALSE(setupNeeded(m.where)) << "the setup would run again at every start";
+    EXPECT_EQ(r.scriptPath, alice.where.dataHome + "folidex/Folidex.htm");
+    EXPECT_EQ(r.installed.size(), 11u);
+    EXPECT_FALSE(setupNeeded(alice.where)) << "the setup would run again at every start";
+
+    // Bob: another home and another registry, the same programs.
+    SetupLocations bob = alice.where;
+    bob.dataHome = alice.dir.file("bob/data/");
+    bob.configHome = alice.dir.file("bob/config/");
+    {
+        const folidex::test::ScopedEnv bobsRegistry("FOLIDEX_REGISTRY", alice.dir.file("bob/registry.reg"));
+        EXPECT_TRUE(setupNeeded(bob)) << "Alice's setup is not Bob's";
+        r = runFirstRunSetup(bob);
+        ASSERT_TRUE(r.completed) << r.error;
+        EXPECT_EQ(r.scriptPath, bob.dataHome + "folidex/Folidex.htm");
+        EXPECT_EQ(readRegistry(kBrowserEntryKey, ""), r.scriptPath);
+        EXPECT_EQ(readRegistry("Software\\Orvanta\\Folidex", "Path"), alice.where.programFolder);
+        ASSERT_EQ(r.installed.size(), 11u);
+        EXPECT_EQ(r.installed[1], bob.dataHome + "kio/servicemenus/folidex-shellext.desktop");
+        EXPECT_FALSE(setupNeeded(bob));
+    }
+    EXPECT_FALSE(setupNeeded(alice.where));
+    EXPECT_EQ(filesBelow(alice.where.programFolder), programFiles) << "the program folder was written";
+    setupCleanup(alice.where.programFolder);
+    EXPECT_EQ(filesBelow(alice.where.programFolder), programFiles);
+    fs::permissions(alice.where.programFolder, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(Setup, AnInstallForEveryoneKeepsItsFolderAsInstalled) {
@@ -476,6 +512,17 @@ TEST(Setup, CleanupRemovesRegistrationLeftoversOnly) {
     EXPECT_FALSE(exists(dir.file("regsvr32.exe")));
     EXPECT_TRUE(exists(dir.file("Folidex.htm")));
     setupCleanup(dir.path()); // nothing left to remove: no harm
+}
+
+TEST(Setup, CleanupLeavesAnotherUsersFolderAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    TempDir dir;
+    dir.write("reg.bat", "regsvr32.exe Folidex.dll /s\r\n");
+    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    setupCleanup(dir.path());
+    EXPECT_TRUE(exists(dir.file("reg.bat")));
+    ASSERT_EQ(::chown(dir.path().c_str(), 0, 0), 0);
 }
 
 TEST(Setup, LocationsFromTheEnvironment) {

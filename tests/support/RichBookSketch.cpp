@@ -1,5 +1,7 @@
 #include "support/RichBookSketch.h"
 
+#include <sstream>
+
 namespace folidex::test {
 namespace {
 
@@ -121,6 +123,27 @@ std::string sketch(const RichBook& book) {
     for (const RichChapter& c : book.chapters)
         s += "== " + c.id + ": " + c.title + "\n" + sketch(c.blocks);
     return s;
+}
+
+std::vector<std::string> wordsOf(const RichBook& book) {
+    std::string text;
+    const auto inlines = [&text](const std::vector<Inline>& list) {
+        for (const Inline& i : list)
+            text += i.kind == Inline::Kind::LineBreak ? std::string(" ") : i.text;
+        text += ' ';
+    };
+    for (const RichChapter& c : book.chapters)
+        for (const Block& b : c.blocks) {
+            inlines(b.inlines);
+            for (const TableRow& row : b.rows)
+                for (const TableCell& cell : row.cells)
+                    inlines(cell.inlines);
+        }
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
 }
 
 } // namespace folidex::test

@@ -22,4 +22,8 @@ std::string sketch(const std::vector<Block>& blocks);
 // Every chapter as "== id: title" and its blocks.
 std::string sketch(const RichBook& book);
 
+// The words a reader sees of the book's chapters, in order: the text of each block (note marks
+// included, line breaks as spaces), blocks and table cells apart.
+std::vector<std::string> wordsOf(const RichBook& book);
+
 } // namespace folidex::test

@@ -3,20 +3,20 @@
 // writers, and the walk of a collection with what it passes over.
 #include "transfer/BookExport.h"
 
+#include "books/BookReaders.h"
+#include "books/DatabaseKind.h"
+#include "books/ZtxtBook.h"
 #include "core/DocLayout.h"
 #include "core/Error.h"
 #include "core/PalmDatabase.h"
-#include "info/DatabaseKind.h"
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "support/TestSupport.h"
 #include "support/ZtxtMaker.h"
-#include "transfer/BookReaders.h"
 #include "transfer/EpubWriter.h"
 #include "transfer/ExtractText.h"
 #include "transfer/HtmlWriter.h"
 #include "transfer/TealDocTags.h"
-#include "transfer/ZtxtBook.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,14 @@ Book bookOf(std::string text, std::vector<Bookmark> marks = {}, std::vector<Anno
     return b;
 }
 
-ExportHeader headerNamed(std::string name, std::string codePage = "CP1252") {
-    ExportHeader h;
+PlainBookHeader headerNamed(std::string name, std::string codePage = "CP1252") {
+    PlainBookHeader h;
     h.name = std::move(name);
     h.codePage = std::move(codePage);
     return h;
 }
 
-RichBook shaped(Book book, const ExportHeader& header, bool tealDocTags = false) {
+RichBook shaped(Book book, const PlainBookHeader& header, bool tealDocTags = false) {
     RichBook out;
     shapePlainBook(std::move(book), header, tealDocTags, out);
     return out;
@@ -170,6 +170,10 @@ TEST(BookExport, ChapterLikeLines) {
         {"The chapter 1", false},
         {"Chapter", false},
         {"第一个人", false},
+        {"FIRST EPILOGUE: 1813 - 20", true},
+        {"Prologue", true},
+        {"The epilogue", false},
+        {"EPILOGUE AND MORE", false},
     };
     for (const auto& [line, chapter] : cases)
         EXPECT_EQ(chapterLikeLine(line), chapter) << line;
@@ -194,7 +198,7 @@ TEST(BookExport, LanguageTitleAndDate) {
     EXPECT_EQ(title("x", "Mr. Smith"), "Mr. Smith");
     EXPECT_EQ(title("x", "\xC2\xEE\xE9\xED\xE0", "CP1251"), "\xD0\x92\xD0\xBE\xD0\xB9\xD0\xBD\xD0\xB0"); // Война
 
-    ExportHeader h = headerNamed("Dated");
+    PlainBookHeader h = headerNamed("Dated");
     h.creationDate = static_cast<std::int32_t>(0xE74737F2u); // the 1904 epoch
     EXPECT_EQ(shaped(bookOf("x"), h).description.modified, "2026-12-15T18:31:14Z");
     h.creationDate = 86400;
@@ -431,7 +435,7 @@ RichBook readForExport(const Bytes& db, bool codePageChosen = false) {
     reading.codePage = "CP1252";
     reading.codePageChosen = codePageChosen;
     RichBook book;
-    bookKindReader(bookFormat(db))->read(InputFile(path), reading, book);
+    readRichBook(*bookKindReader(bookFormat(db)), InputFile(path), reading, book);
     return book;
 }
 

@@ -1,5 +1,6 @@
-#include "transfer/DocTextStream.h"
+#include "books/DocTextStream.h"
 
+#include "books/PlainBook.h"
 #include "core/DocLayout.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"

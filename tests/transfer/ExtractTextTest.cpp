@@ -1,5 +1,6 @@
 #include "transfer/ExtractText.h"
 
+#include "books/PlainBook.h"
 #include "core/DocLayout.h"
 #include "support/TestSupport.h"
 #include "transfer/TransferSupport.h"

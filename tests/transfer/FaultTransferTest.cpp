@@ -257,7 +257,8 @@ TEST(FaultTransfer, DatabasesTruncatedAtEveryLength) {
             EXPECT_TRUE(mentions(failure->message, cut)) << failure->message;
             EXPECT_EQ(readAll(out + "Package.pdb"), "old merge");
         } else {
-            const PalmDatabaseView view(readAll(out + "Package.pdb"));
+            const std::string package = readAll(out + "Package.pdb");
+            const PalmDatabaseView view(package);
             EXPECT_TRUE(view.recordListComplete());
         }
 

@@ -35,13 +35,14 @@ TEST(UnstoreFiles, BatchOverMixedEntries) {
     EXPECT_NE(stopped.failure()->message.find(dir.path() + "missing/a.txt"), std::string::npos)
         << stopped.failure()->message;
     EXPECT_FALSE(stopped.closing);
-    EXPECT_EQ(host.notices, std::vector<std::string>{"a.txt"});
+    // No box for each file as it comes out: the results name each output.
+    EXPECT_TRUE(host.notices.empty());
 
     RecordingHost again;
     const std::string out = dir.path() + "out";
     std::filesystem::create_directories(out);
     const TaskReport done = unstoreFiles(unstoreTo(out, {a, caps, prc, book, dir.file("gone.pdb")}), again);
-    EXPECT_EQ(again.notices, (std::vector<std::string>{"a.txt", std::string(32, 'N')}));
+    EXPECT_TRUE(again.notices.empty());
     // The folder is taken with a separator after it.
     EXPECT_EQ(done.outputs(), (std::vector<std::string>{out + "/a.txt", out + "/" + std::string(32, 'N')}));
     EXPECT_EQ(readAll(out + "/a.txt"), "alpha");

@@ -1,9 +1,9 @@
 #include "core/ZtxtLayout.h"
 
+#include "books/ZtxtBook.h"
 #include "core/PalmDatabase.h"
 #include "platform/SmallestDeflate.h"
 #include "support/TestSupport.h"
-#include "transfer/ZtxtBook.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,11 +1,14 @@
 // Walks the real window through every task page, dialog and prompt and saves a picture of the screen
 // after each step, plus the skin's header (logo and version) on its own. Run by tools/screenshot.sh
 // under Xvfb, once per scale.
-//   folidex-screentour OUTPUT-FOLDER [SAMPLES-FOLDER]
+//   folidex-screentour OUTPUT-FOLDER [SAMPLES-FOLDER] [--desktop-font POINTS]
+// --desktop-font stands in for a desktop whose font has that size: the application font a platform
+// theme would give.
 #include "app/AboutDialog.h"
 #include "app/AppLook.h"
 #include "app/DateDialog.h"
 #include "app/FileFilters.h"
+#include "app/Guide.h"
 #include "app/MainWindow.h"
 #include "app/Prompter.h"
 #include "app/QuickEdit.h"
@@ -119,9 +122,16 @@ public:
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     applyApplicationLook();
-    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QStringList args = QApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--desktop-font")); at > 0 && at + 1 < args.size()) {
+        QFont desktop = QApplication::font();
+        desktop.setPointSizeF(args[at + 1].toDouble());
+        QApplication::setFont(desktop);
+        args.remove(at, 2);
+    }
+    g_out = args.size() > 1 ? args[1] : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
-    const QString samples = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString samples = args.size() > 2 ? args[2] : QString();
 
     auto prompter = std::make_unique<TourPrompter>();
     TourPrompter* tour = prompter.get();
@@ -245,6 +255,14 @@ int main(int argc, char** argv) {
         w.BConvertClick();
     }
 
+    // The user guide, opened by Help on the e-book task's first page.
+    press(w, SkinConvert);
+    press(w, SkinHelp);
+    if (GuideViewer* guide = GuideViewer::of(&w)) {
+        shoot(QStringLiteral("85-guide-ebook"));
+        guide->close();
+    }
+
     w.SetEnable(false);
     w.skin().setProgress(620);
     shoot(QStringLiteral("70-busy"));
@@ -300,7 +318,6 @@ int main(int argc, char** argv) {
         const char* text;
         const char* name;
     } boxes[] = {
-        {QMessageBox::Information, "Beta version", "Help file is not available while BETA version.", "help"},
         {QMessageBox::Information, "Setup complete", "Setup for first run complete.", "setup"},
         {QMessageBox::Critical, nullptr, "Cannot open file /tmp/0Folidex0.temp", "error"},
     };

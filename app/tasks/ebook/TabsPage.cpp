@@ -31,7 +31,8 @@ TabsPage::TabsPage(QWidget* parent) : TaskPage("p1p4", parent) {
     breaksPerTab = new UpDown(this, 1, 10, 1);
     breaksPerTab->setObjectName("UD1");
     breaksPerTab->setGeometry(104, 49, 15, 20);
-    setAccessible(breaksPerTab, QStringLiteral("Line breaks per tab"));
+    setAccessible(breaksPerTab, QStringLiteral("Line breaks per tab"),
+                  QStringLiteral("How many line breaks a tab becomes, 1 to 10"));
     shownCount(this, breaksPerTab, "LF31", QRect(124, 51, 20, 16));
     makeLabel(this, "LF31Unit", QStringLiteral("Line-Breaks"), QRect(150, 51, 110, 16));
     QRadioButton* tabSpaces =
@@ -40,7 +41,8 @@ TabsPage::TabsPage(QWidget* parent) : TaskPage("p1p4", parent) {
     spacesPerTab = new UpDown(this, 2, 50, 5);
     spacesPerTab->setObjectName("UD2");
     spacesPerTab->setGeometry(104, 73, 15, 20);
-    setAccessible(spacesPerTab, QStringLiteral("Spaces per tab"));
+    setAccessible(spacesPerTab, QStringLiteral("Spaces per tab"),
+                  QStringLiteral("How many spaces a tab becomes, 2 to 50"));
     shownCount(this, spacesPerTab, "LF32", QRect(124, 75, 20, 16));
     makeLabel(this, "LF32Unit", QStringLiteral("Spaces"), QRect(150, 75, 110, 16));
     makeTips(this, QStringLiteral("Tips:\nDisplay a Tabs(0x09) in some Palm e-Book reader may cause messy, so you can "

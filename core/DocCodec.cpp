@@ -210,14 +210,21 @@ template <bool CountTokens, bool Far>
             decodeSpecials<Far, true>(s, in, base, specials, fields, cur, out);
         else
             decodeSpecials<Far, false>(s, in, base, specials, fields, cur, out);
-        // The plain bytes after the last pair, if any (a pair may end one byte past the limit): as
-        // often none as some, so copied without asking.
-        const std::ptrdiff_t rest = std::max<std::ptrdiff_t>(base + limit - cur, 0);
-        copyPlain(out, cur, static_cast<std::size_t>(rest));
-        out += rest;
-        cur += rest;
-        if (!runs)
+        // The plain bytes after the last pair, if any (a pair may end one byte past the limit). At a
+        // block's end there are as often none as some, so they are copied without asking; before a
+        // literal run (text that is mostly runs) mostly none.
+        if (!runs) {
+            const std::ptrdiff_t rest = std::max<std::ptrdiff_t>(base + limit - cur, 0);
+            copyPlain(out, cur, static_cast<std::size_t>(rest));
+            out += rest;
+            cur += rest;
             break;
+        }
+        if (base + limit > cur) {
+            copyPlain(out, cur, static_cast<std::size_t>(base + limit - cur));
+            out += base + limit - cur;
+            cur = base + limit;
+        }
         // Double-byte text is mostly runs and pairs: take them one by one until a plain byte or a
         // space pair, where the masks pay again.
         do {

@@ -397,16 +397,24 @@ private:
         // text before it, which is none.
         std::size_t right = chunk == 0 ? SIZE_MAX : 0;
         std::size_t from = 0;
+        std::size_t kept = 0; // the records' text from here to `from` is right and not yet out
         std::size_t yields = 0;
         const std::size_t first = firstRecord(chunk);
+        // Right text goes out in one piece, straight from the chunk: record by record, it would be
+        // copied into the pending piece and the history once more.
+        auto emitKept = [&] {
+            emit(done.textView().substr(kept, from - kept));
+            kept = from;
+        };
         for (std::size_t k = 0; k < done.records.size(); ++k) {
             const DecodedChunk::Record& record = done.records[k];
             yields += 1 + record.tokens;
             if (record.reach > right) {
+                emitKept();
                 redecode(done, first, first + k);
                 right = 0;
+                kept = record.end;
             } else {
-                emit(done.textView().substr(from, record.end - from));
                 right = right == SIZE_MAX ? right : right + record.end - from;
             }
             from = record.end;
@@ -415,6 +423,7 @@ private:
                 break;
             }
         }
+        emitKept();
         const std::lock_guard lock(m_mutex);
         m_yields += yields;
     }

@@ -77,9 +77,7 @@ struct Decoding {
 // reaches before the new text. Needs 16 bytes of room at out. Far from the new text's start (Far:
 // 2047 bytes of it before out) no pair reaches before it, and a distance of 10 or more never
 // overlaps: one compare, and the rare distances below 10 take the careful way.
-template <bool Far> inline std::uint8_t* appendPair(Decoding& s, std::uint8_t* out, std::uint32_t c, std::uint32_t c1) {
-    const std::size_t d = (c & 0x3F) << 5 | c1 >> 3;
-    const std::size_t n = (c1 & 7) + 3;
+template <bool Far> inline std::uint8_t* appendPair(Decoding& s, std::uint8_t* out, std::size_t d, std::size_t n) {
     if (Far ? d < 10 : (d < n || d > static_cast<std::size_t>(out - s.mark))) [[unlikely]]
         return copyCareful(s, out, d, n);
     copy16(out, out - d);
@@ -108,6 +106,41 @@ inline std::uint64_t secondBytes(std::uint64_t pairs) {
     return rows ^ pairs;
 }
 
+inline std::size_t pairDistance(std::uint32_t c, std::uint32_t c1) {
+    return (c & 0x3F) << 5 | c1 >> 3;
+}
+inline std::size_t pairLength(std::uint32_t c1) {
+    return (c1 & 7) + 3;
+}
+
+// The distance and the length of a pair starting at each of 64 bytes, worked out for all at once:
+// most blocks hold a pair every few bytes.
+struct PairFields {
+    alignas(16) std::uint16_t distance[64];
+    alignas(16) std::uint8_t length[64];
+};
+inline void readPairFields(const std::uint8_t* in, PairFields& f) {
+#ifdef FOLIDEX_CODEC_SSE2
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i first = load16(in + k);
+        const __m128i second = load16(in + k + 1);
+        const __m128i mask = _mm_set1_epi16(0x7FF);
+        // Big-endian words: the first byte high.
+        const __m128i low = _mm_and_si128(_mm_srli_epi16(_mm_unpacklo_epi8(second, first), 3), mask);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(_mm_unpackhi_epi8(second, first), 3), mask);
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.distance + k), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.distance + k + 8), high);
+        const __m128i length = _mm_add_epi8(_mm_and_si128(second, _mm_set1_epi8(7)), _mm_set1_epi8(3));
+        _mm_store_si128(reinterpret_cast<__m128i*>(f.length + k), length);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        f.distance[k] = static_cast<std::uint16_t>(pairDistance(in[k], in[k + 1]));
+        f.length[k] = static_cast<std::uint8_t>(pairLength(in[k + 1]));
+    }
+#endif
+}
+
 // Decodes the tokens that start among the first `avail` (up to 64) bytes at in. Needs 80 readable
 // bytes at in. Returns where the next token starts. A literal run hides what its bytes are, so the
 // masks are read again from after each run.
@@ -116,6 +149,8 @@ template <bool CountTokens, bool Far>
                                                               std::uint8_t*& outRef) {
     std::uint8_t* out = outRef;
     const ByteClasses m = classifyTokenBytes(in);
+    PairFields fields;
+    readPairFields(in, fields);
     const std::uint8_t* cur = in;
     avail = std::min<std::size_t>(avail, 64);
     for (std::size_t offset = 0; offset < avail; offset = static_cast<std::size_t>(cur - in)) {
@@ -143,14 +178,16 @@ template <bool CountTokens, bool Far>
                 cur = t + 1;
                 continue;
             }
-            out = appendPair<Far>(s, out, c, t[1]);
+            const auto at = static_cast<std::size_t>(t - in);
+            out = appendPair<Far>(s, out, fields.distance[at], fields.length[at]);
             cur = t + 2;
         }
-        if (base + limit > cur) {
-            copyPlain(out, cur, static_cast<std::size_t>(base + limit - cur));
-            out += base + limit - cur;
-            cur = base + limit;
-        }
+        // The plain bytes after the last pair, if any (a pair may end one byte past the limit): as
+        // often none as some, so copied without asking.
+        const std::ptrdiff_t rest = std::max<std::ptrdiff_t>(base + limit - cur, 0);
+        copyPlain(out, cur, static_cast<std::size_t>(rest));
+        out += rest;
+        cur += rest;
         if (!runs)
             break;
         // Double-byte text is mostly runs and pairs: take them one by one until a plain byte or a
@@ -162,7 +199,7 @@ template <bool CountTokens, bool Far>
                 out += c;
                 cur += 1 + c;
             } else {
-                out = appendPair<Far>(s, out, c, cur[1]);
+                out = appendPair<Far>(s, out, pairDistance(c, cur[1]), pairLength(cur[1]));
                 cur += 2;
             }
             if constexpr (CountTokens)
@@ -214,6 +251,20 @@ template <bool CountTokens>
         in = decodeBlock<CountTokens, false>(s, in, static_cast<std::size_t>(blockStop - in), out);
     while (in < blockStop)
         in = decodeBlock<CountTokens, true>(s, in, static_cast<std::size_t>(blockStop - in), out);
+    // Near the end of the input (a record read without the bytes after it), the blocks run on a copy
+    // with zero bytes after it, over the tokens whose bytes all lie before the end: one token by one
+    // costs as much for the last 80 bytes as blocks for the rest of a record.
+    constexpr std::size_t kLongestToken = 9;
+    if (in<stop&& static_cast<std::size_t>(inEnd - in)> kLongestToken) {
+        alignas(16) std::uint8_t tail[2 * kInSlack] = {};
+        const auto rest = static_cast<std::size_t>(inEnd - in);
+        std::memcpy(tail, in, rest);
+        const std::uint8_t* const tailStop = tail + (std::min(stop, inEnd - kLongestToken + 1) - in);
+        const std::uint8_t* at = tail;
+        while (at < tailStop)
+            at = decodeBlock<CountTokens, false>(s, at, static_cast<std::size_t>(tailStop - at), out);
+        in += at - tail;
+    }
     while (in < stop) {
         const std::uint8_t* next = decodeToken(s, in, inEnd, out);
         if (!next) {

@@ -37,7 +37,10 @@ constexpr int kMaxDistance = 2047;
 constexpr int kMinLength = 3;
 constexpr int kMaxLength = 10;
 constexpr int kMaxRun = 8;
-constexpr int kHashBits = 13;
+// Wide enough that few prefixes of a record share a chain: a chain's links to other prefixes cost a
+// compare each, and where a walk ends is a branch the processor guesses wrong. Which copy is found
+// does not depend on it.
+constexpr int kHashBits = 15;
 constexpr std::size_t kPad = 16; // readable bytes after the record, for 16-byte loads forward
 
 // How many of the bytes from a equal those from b, at most cap (0..16). 16 bytes from each are
@@ -257,7 +260,7 @@ FOLIDEX_CODEC_WIDE_TARGET void settleCostsWide(Workspace& ws, int n) {
         int ahead3 = static_cast<int>(((copies & 0xFFFF) + 2) << kRankBits | copies >> 16);
         ahead3 = std::min(ahead3, static_cast<int>((runs & 0xFFFF) << kRankBits | (kRankRun8 - 2 + (runs >> 16))));
         ahead3 = std::min(ahead3, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
-        const bool spacePair = c == 0x20 && static_cast<unsigned>(s[i + 1] - 0x40) < 0x40u;
+        const bool spacePair = (c == 0x20) & (static_cast<unsigned>(s[i + 1] - 0x40) < 0x40u);
         ahead3 = std::min(ahead3, spacePair ? (1 + b2) << kRankBits | kRankSpacePair : INT32_MAX);
         // The byte itself: plain, or a run of one.
         const int self = (b1 & ~((1 << kRankBits) - 1)) +

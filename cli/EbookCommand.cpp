@@ -110,7 +110,7 @@ void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     addOffFlag(cmd, "--no-compress", c.compress, "Store the text uncompressed");
     addChoice(cmd, "--compression", c.compression,
               "standard (default): the usual encoder; best: the smallest records the format allows, a few per "
-              "cent smaller, at about a quarter of the speed");
+              "cent smaller, at about a third of the speed");
     addChoice(cmd, "--format", c.format,
               "The kind of book: doc (default): a DOC e-book, its text and bookmarks; ztxt: a zTXT book, "
               "zlib-compressed (a fifth smaller than best), its bookmarks' names up to 19 bytes; plucker: a "

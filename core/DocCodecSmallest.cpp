@@ -40,7 +40,7 @@ constexpr int kMaxRun = 8;
 // Wide enough that few prefixes of a record share a chain: a chain's links to other prefixes cost a
 // compare each, and where a walk ends is a branch the processor guesses wrong. Which copy is found
 // does not depend on it.
-constexpr int kHashBits = 15;
+constexpr int kHashBits = 16;
 constexpr std::size_t kPad = 16; // readable bytes after the record, for 16-byte loads forward
 
 // How many of the bytes from a equal those from b, at most cap (0..16). 16 bytes from each are
@@ -49,18 +49,16 @@ inline int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int cap) {
     return std::countr_zero(differing16(load16(a), b) | (1u << cap));
 }
 
-// The chains: of the 5- and 3-byte prefixes, each answering for the copies of a range of lengths.
-// Any copy of at least `prefix` bytes starts at a position of that prefix's chain, so a chain that
-// gives a copy of that length or more has found the longest: the 5-byte chain is walked first, and
-// the 3-byte one only when it finds none, and only until a copy of 4. In text the chains of 3-byte
-// prefixes are long and mostly give copies of 3 or 4; of the splits tried (7/4/3, 6/3, 5/3, 4/3)
-// this one is the fastest on prose and on technical text alike.
-struct Level {
-    int prefix;
-    int top; // the longest copy its chain has to find; longer ones are a longer prefix's
-};
-constexpr Level kLevels[] = {{5, kMaxLength}, {3, 4}};
-constexpr int kLevelCount = 2;
+// The chains, of the 6-, 5-, 4- and 3-byte prefixes. Any copy of at least `prefix` bytes starts at
+// a position of that prefix's chain, so a chain that gives a copy of that length or more has found
+// the longest: the 6-byte chain is walked first, for copies of 6 to 10; where it has none, the 5-byte
+// chain until its first copy of 5, the nearest; then the 4-byte one until its first copy of 4, and
+// the 3-byte one until its first copy of 3. Few links of a chain lead to other prefixes, so most
+// walks end at their first link. (A walk of the 3-byte chain for copies of 4, which text has every
+// few positions, went on through all the copies of 3 before them; one of the 5-byte chain for
+// copies of 6 or more through every copy of 5.)
+constexpr int kLevelPrefixes[] = {6, 5, 4, 3};
+constexpr int kLevelCount = 4;
 
 inline std::uint32_t prefixHash(std::uint64_t bytes, int prefix) {
     const std::uint64_t key = bytes << (8 * (8 - prefix));
@@ -84,6 +82,7 @@ struct Workspace {
     std::uint16_t best[kDocRecordSize + kMaxRun + 1];
     std::uint8_t kind[kDocRecordSize];
     std::uint8_t length[kDocRecordSize];
+    std::uint8_t code[DocEncodedBound(kDocRecordSize) + 16]; // the tokens, and room for wide stores
 };
 
 Workspace& threadWorkspace() {
@@ -102,6 +101,7 @@ void findLongestCopies(Workspace& ws, int n) {
         const int cap = std::min(kMaxLength, n - i);
         if (cap < kMinLength) {
             ws.longest[i] = 0;
+            ws.distance[i] = 0;
             continue;
         }
         // Ranked as length * 4096 + position, so the max is the longest copy and, of those, the
@@ -114,32 +114,44 @@ void findLongestCopies(Workspace& ws, int n) {
         const int lowest = std::max(0, i - kMaxDistance);
         std::uint32_t hashes[kLevelCount];
         for (int l = 0; l < kLevelCount; ++l)
-            hashes[l] = prefixHash(bytes, kLevels[l].prefix);
-        for (int l = 0; l < kLevelCount; ++l) {
-            if (kLevels[l].prefix > cap)
-                continue;
-            const int top = std::min(kLevels[l].top, cap) * 4096;
-            if (rank >= top)
-                break;
-            const std::uint16_t* prev = ws.prev[l];
-            for (int j = ws.head[l][hashes[l]] - 1; j >= lowest && rank < top; j = prev[j] - 1)
-                rank = std::max(rank, commonPrefix(s + i, s + j, cap) * 4096 + j);
-            if (rank >= kLevels[l].prefix * 4096)
-                break;
+            hashes[l] = prefixHash(bytes, kLevelPrefixes[l]);
+        // A chain walked nearest first from its head, each candidate ranked, until done says so.
+        auto walk = [&](int level, auto done) {
+            for (int j = ws.head[level][hashes[level]] - 1; j >= lowest; j = ws.prev[level][j] - 1) {
+                const int length = commonPrefix(s + i, s + j, cap);
+                rank = std::max(rank, length * 4096 + j);
+                if (done(length))
+                    break;
+            }
+        };
+        // The previous position's distance ends the search where it gives all ten bytes (or all to
+        // the record's end), and where, with no copy of 5, it gives four: the choice made since the
+        // first search of this encoder, which looked no further then.
+        const int previous = rank;
+        if (cap >= 5 && rank < cap * 4096) {
+            if (cap >= 6) {
+                walk(0, [&](int) { return rank >= cap * 4096; });
+                if (rank < 6 * 4096)
+                    walk(1, [](int length) { return length >= 5; });
+            } else {
+                walk(1, [&](int) { return rank >= cap * 4096; });
+            }
+        }
+        if (rank < 5 * 4096 && previous < std::min(4, cap) * 4096) {
+            if (cap >= 4)
+                walk(2, [](int length) { return length >= 4; });
+            if (rank < 4 * 4096)
+                walk(3, [](int length) { return length >= 3; });
         }
         for (int l = 0; l < kLevelCount; ++l) {
             ws.prev[l][i] = ws.head[l][hashes[l]];
             ws.head[l][hashes[l]] = static_cast<std::uint16_t>(i + 1);
         }
         const int length = rank >> 12;
-        if (length >= kMinLength) {
-            ws.longest[i] = static_cast<std::uint8_t>(length);
-            ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095));
-            lastDistance = ws.distance[i];
-        } else {
-            ws.longest[i] = 0;
-            lastDistance = 0;
-        }
+        const bool found = length >= kMinLength;
+        ws.longest[i] = static_cast<std::uint8_t>(found ? length : 0);
+        ws.distance[i] = static_cast<std::uint16_t>(i - (rank & 4095)); // read for every token
+        lastDistance = found ? ws.distance[i] : 0;
     }
 }
 
@@ -227,53 +239,66 @@ template <std::size_t... R> constexpr auto choicesOfRanks(std::index_sequence<R.
 }
 constexpr auto kChoices = choicesOfRanks(std::make_index_sequence<kRankRun8 + kMaxRun>());
 
+// Lanes q (0..7) of the costs ahead hold best[i + 10 - q], doubled: a copy of l = 10 - q bytes adds
+// 2 to its cost, a run of r = 10 - q bytes (3..8) 1 + r, and a run's doubled cost is made odd, so
+// that one PHMINPOSUW ranks copies and runs together: the cheapest, a copy before a run, and of those
+// the longest (the lowest lane). Lanes out of reach saturate.
+struct AheadCosts {
+    alignas(16) std::uint16_t add[kMaxLength + 1][8];
+    constexpr AheadCosts() : add{} {
+        for (int longest = 0; longest <= kMaxLength; ++longest) {
+            for (int q = 0; q < 8; ++q) {
+                const int l = kMaxLength - q;
+                add[longest][q] = l <= longest && l >= kMinLength ? 2 * 2
+                                  : l <= kMaxRun                  ? static_cast<std::uint16_t>(2 * (1 + l) + 1)
+                                                                  : 0xFFFF;
+            }
+        }
+    }
+};
+constexpr AheadCosts kAheadCosts;
+
 FOLIDEX_CODEC_WIDE_TARGET void settleCostsWide(Workspace& ws, int n) {
     const std::uint8_t* s = ws.text;
-    constexpr int kFar = 0x7FFF;
-    // Lanes q of copies of l = 10 - q bytes: those beyond the longest copy are out of reach.
-    alignas(16) static constexpr std::uint16_t kBeyond[kMaxLength + 1][8] = {
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0, 0},
-        {0xFFFF, 0xFFFF, 0, 0, 0, 0, 0, 0},
-        {0xFFFF, 0, 0, 0, 0, 0, 0, 0},
-        {0, 0, 0, 0, 0, 0, 0, 0},
-    };
-    // Runs of r = 10 - q bytes (3..8) cost 1 + r on top; lanes 0 and 1 (9 and 10) saturate away.
-    const __m128i runCost = _mm_setr_epi16(-1, -1, 9, 8, 7, 6, 5, 4);
-    // Lane q holds best[i + 10 - q]; positions past n cost kFar.
-    __m128i ahead = _mm_set1_epi16(kFar);
+    constexpr int kFar = 0x3FFF; // doubled, it still fits a lane
+    constexpr int kRankMask = (1 << kRankBits) - 1;
+    // Per position, what its own byte adds to the cost after it (plain or a run of one, ranked) and
+    // whether a space pair starts there: worked out 16 at a time before the loop.
+    alignas(16) std::uint8_t self[kDocRecordSize + 16];
+    alignas(16) std::uint8_t spacePair[kDocRecordSize + 16];
+    for (int i = 0; i < n; i += 16) {
+        const __m128i c = load16(s + i);
+        const __m128i next = load16(s + i + 1);
+        const __m128i plain = _mm_cmpgt_epi8(c, _mm_set1_epi8(8)); // 0x09..0x7F: bytes from 0x80 are negative
+        constexpr int kSelfRun = 2 << kRankBits | (kRankRun8 + kMaxRun - 1);
+        constexpr int kSelfPlain = 1 << kRankBits | kRankPlain;
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(self + i),
+            _mm_sub_epi8(_mm_set1_epi8(kSelfRun), _mm_and_si128(plain, _mm_set1_epi8(kSelfRun - kSelfPlain))));
+        const __m128i space =
+            _mm_and_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x20)), _mm_cmpgt_epi8(next, _mm_set1_epi8(0x3F)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(spacePair + i), _mm_and_si128(space, _mm_set1_epi8(1)));
+    }
+    __m128i ahead = _mm_set1_epi16(2 * kFar);
     int b1 = 0;    // best[i + 1], ranked
     int b2 = kFar; // best[i + 2]
     for (int i = n - 1; i >= 0; --i) {
-        const int c = s[i];
-        const bool plain = static_cast<unsigned>(c - 0x09) <= 0x7Fu - 0x09u;
-        const auto copies = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(
-            _mm_or_si128(ahead, _mm_load_si128(reinterpret_cast<const __m128i*>(kBeyond[ws.longest[i]]))))));
-        const auto runs = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_adds_epu16(ahead, runCost))));
-        // The lane is the rank, for copies; runs of r bytes rank 18 - r = 8 + lane.
-        int ahead3 = static_cast<int>(((copies & 0xFFFF) + 2) << kRankBits | copies >> 16);
-        ahead3 = std::min(ahead3, static_cast<int>((runs & 0xFFFF) << kRankBits | (kRankRun8 - 2 + (runs >> 16))));
-        ahead3 = std::min(ahead3, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
-        const bool spacePair = (c == 0x20) & (static_cast<unsigned>(s[i + 1] - 0x40) < 0x40u);
-        ahead3 = std::min(ahead3, spacePair ? (1 + b2) << kRankBits | kRankSpacePair : INT32_MAX);
-        // The byte itself: plain, or a run of one.
-        const int self = (b1 & ~((1 << kRankBits) - 1)) +
-                         (plain ? (1 << kRankBits | kRankPlain) : (2 << kRankBits | (kRankRun8 + kMaxRun - 1)));
-        const int chosen = std::min(ahead3, self);
-        const Choice choice = kChoices[static_cast<std::size_t>(chosen & ((1 << kRankBits) - 1))];
-        ws.best[i] = static_cast<std::uint16_t>(chosen >> kRankBits);
+        const auto lanes = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_minpos_epu16(
+            _mm_adds_epu16(ahead, _mm_load_si128(reinterpret_cast<const __m128i*>(kAheadCosts.add[ws.longest[i]]))))));
+        // Copies rank by their lane, runs of r bytes 18 - r = 8 + lane.
+        const auto lane = static_cast<int>(lanes >> 16);
+        int chosen = static_cast<int>((lanes & 0xFFFF) >> 1) << kRankBits | (lane + 8 * static_cast<int>(lanes & 1));
+        chosen = std::min(chosen, (3 + b2) << kRankBits | (kRankRun8 + kMaxRun - 2));
+        chosen = std::min(chosen, ((1 + b2) << kRankBits | kRankSpacePair) + ((1 - spacePair[i]) << 30));
+        chosen = std::min(chosen, (b1 & ~kRankMask) + self[i]);
+        const Choice choice = kChoices[static_cast<std::size_t>(chosen & kRankMask)];
         ws.kind[i] = choice.kind;
         ws.length[i] = choice.length;
-        ahead = _mm_insert_epi16(_mm_srli_si128(ahead, 2), b2, 7);
+        ahead = _mm_insert_epi16(_mm_srli_si128(ahead, 2), 2 * b2, 7);
         b2 = b1 >> kRankBits;
         b1 = chosen;
     }
+    ws.best[0] = static_cast<std::uint16_t>(b1 >> kRankBits);
 }
 #endif
 
@@ -283,7 +308,7 @@ namespace {
 
 // The shortest parse of record (1..4096 bytes) settled in the thread's workspace; best[0] is the
 // size of its code.
-const Workspace& settle(std::string_view record) {
+Workspace& settle(std::string_view record) {
     const int n = static_cast<int>(record.size());
     Workspace& ws = threadWorkspace();
     std::memcpy(ws.text, record.data(), record.size());
@@ -300,31 +325,28 @@ const Workspace& settle(std::string_view record) {
 }
 
 // The tokens of a settled record of n bytes, written front to back at o (best[0] bytes).
-void writeTokens(const Workspace& ws, int n, char* o) {
+// Written without a branch on the token's kind, which is as good as random: each token's first
+// two bytes are chosen among the kinds', and nine bytes stored for every one, into the workspace
+// (the last token's spare bytes would fall past the caller's buffer).
+void writeTokens(Workspace& ws, int n, char* to) {
     const std::uint8_t* s = ws.text;
+    std::uint8_t* o = ws.code;
     for (int i = 0; i < n;) {
         const int length = ws.length[i];
-        switch (ws.kind[i]) {
-        case Pair: {
-            const int v = 0x8000 + ws.distance[i] * 8 + (length - kMinLength);
-            *o++ = static_cast<char>(v >> 8);
-            *o++ = static_cast<char>(v & 0xFF);
-            break;
-        }
-        case Plain:
-            *o++ = static_cast<char>(s[i]);
-            break;
-        case SpacePair:
-            *o++ = static_cast<char>(s[i + 1] ^ 0x80);
-            break;
-        default:
-            *o++ = static_cast<char>(length);
-            std::memcpy(o, s + i, static_cast<std::size_t>(length));
-            o += length;
-            break;
-        }
+        const int kind = ws.kind[i];
+        const int v = 0x8000 + ws.distance[i] * 8 + (length - kMinLength);
+        // A run: its count, then its bytes; the others' first byte is overwritten.
+        std::memcpy(o + 1, s + i, 8);
+        const std::uint8_t first[4] = {static_cast<std::uint8_t>(v >> 8), s[i],
+                                       static_cast<std::uint8_t>(s[i + 1] ^ 0x80), static_cast<std::uint8_t>(length)};
+        o[0] = first[kind];
+        if (kind == Pair)
+            o[1] = static_cast<std::uint8_t>(v & 0xFF);
+        constexpr int kBase[4] = {2, 1, 1, 1};
+        o += kBase[kind] + (kind == Run ? length : 0);
         i += length;
     }
+    std::memcpy(to, ws.code, static_cast<std::size_t>(o - ws.code));
 }
 
 } // namespace
@@ -333,7 +355,7 @@ void EncodeDocRecordSmallest(std::string_view record, Bytes& out) {
     // Not a record: each 4096 bytes on their own, so no copy reaches into the slice before.
     for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
         const std::string_view slice = record.substr(at, kDocRecordSize);
-        const Workspace& ws = settle(slice);
+        Workspace& ws = settle(slice);
         const std::size_t from = out.size();
         out.resize(from + ws.best[0]);
         writeTokens(ws, static_cast<int>(slice.size()), out.data() + from);
@@ -346,7 +368,7 @@ std::size_t EncodeDocRecordSmallest(std::string_view record, char* out, std::siz
     std::size_t written = 0;
     for (std::size_t at = 0; at < record.size(); at += kDocRecordSize) {
         const std::string_view slice = record.substr(at, kDocRecordSize);
-        const Workspace& ws = settle(slice);
+        Workspace& ws = settle(slice);
         writeTokens(ws, static_cast<int>(slice.size()), out + written);
         written += ws.best[0];
     }

@@ -33,6 +33,7 @@ QString SetOFile(bool documents, bool archives, bool palm) {
     if (documents) {
         groups += QStringLiteral("Text Files(*.txt;*.htm;*.html)|*.txt;*.htm;*.html|"
                                  "EPUB Books(*.epub)|*.epub|"
+                                 "Handheld Books(*.pdb;*.prc;*.mobi)|*.pdb;*.prc;*.mobi|"
                                  "RTF Files(*.rtf)|*.rtf|"
                                  "MS Word Files(*.doc;*.docx)|*.doc;*.docx|"
                                  "OpenDocument Text Files(*.odt)|*.odt|"

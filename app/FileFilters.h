@@ -8,7 +8,8 @@
 namespace folidex::app {
 
 // SetOFile's filter list: "All supported files" (the patterns of the chosen groups), the chosen groups,
-// then "All Files". The documents group: text and HTML, EPUB books, then the word processor's kinds.
+// then "All Files". The documents group: text and HTML, EPUB books, the handheld's books (any Palm
+// database a book is read from), then the word processor's kinds.
 QString SetOFile(bool documents, bool archives, bool palm);
 // Storage's list: any file first, then archives.
 QString storageFileFilter();

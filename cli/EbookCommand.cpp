@@ -74,12 +74,12 @@ TaskReport runEbook(EbookCommand& o, CliStreams& streams, TaskHost& host) {
 void addEbookCommand(CLI::App& app, CliStreams& streams, int& status) {
     auto o = std::make_shared<EbookCommand>();
     CLI::App* cmd =
-        app.add_subcommand("ebook", "Make Palm DOC, zTXT or Plucker e-books from text, HTML, documents, EPUB books and "
-                                    "directories");
+        app.add_subcommand("ebook", "Make Palm DOC, zTXT or Plucker e-books from text, HTML, documents, EPUB books, "
+                                    "handheld books and directories");
     // A missing source is that entry's failure, not a usage error: the others are still converted.
     cmd->add_option("PATH", o->request.sources,
-                    "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, and "
-                    "directories (each merged first)")
+                    "Text and HTML files, .doc, .docx, .odt, .rtf and .wpd documents, .epub books, DOC, "
+                    "TealDoc, zTXT, eReader, Plucker and MobiPocket books, and directories (each merged first)")
         ->transform(CLI::Validator([](std::string& path) { return path = entryFor(path), std::string(); }, ""));
     cmd->add_option("--out-dir", o->outDir,
                     "\"In the follow directory\": write the e-books there, never replacing "

@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "platform/SmallestDeflate.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace folidex {
@@ -66,6 +68,30 @@ namespace {
 // The longest name of a chapter in a Plucker book's contents.
 constexpr std::size_t kContentsNameMax = 63;
 
+// A zTXT source's annotations ride with the bookmarks through the steps that move the text, each
+// place under a name no bookmark has: a zero byte and its index (the pass drops zero bytes from the
+// text it names bookmarks by, and the readers cut names at their first).
+void addNotePlaces(std::vector<Bookmark>& marks, const std::vector<Annotation>& notes) {
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        marks.push_back({std::string(1, '\0') + std::to_string(i), notes[i].offset});
+}
+
+// The annotations' places back from the marks, which keep the bookmarks alone.
+void takeNotePlaces(std::vector<Bookmark>& marks, std::vector<Annotation>& notes) {
+    if (notes.empty())
+        return;
+    std::vector<Bookmark> kept;
+    kept.reserve(marks.size());
+    for (Bookmark& m : marks) {
+        if (!m.name.empty() && m.name.front() == '\0')
+            notes[std::stoul(m.name.substr(1))].offset = m.offset;
+        else
+            kept.push_back(std::move(m));
+    }
+    marks = std::move(kept);
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+}
+
 // Counts what reaches the sink: an error before anything did is the source's, and names it.
 class WatchedSink final : public DocDatabaseSink {
 public:
@@ -82,10 +108,11 @@ private:
     bool m_written = false;
 };
 
-// A zTXT or Plucker book of the finished text and its bookmarks.
+// A zTXT or Plucker book of the finished text and its bookmarks (and for a zTXT book its annotations).
 void writeHandheldBook(std::string_view text, const std::string& title, std::vector<Bookmark> marks,
-                       const ConversionOptions& options, const std::string& codePage, std::int32_t runDate,
-                       const std::string& sourcePath, DocDatabaseSink& sink, const RecordProgress& progress) {
+                       std::vector<Annotation> notes, const ConversionOptions& options, const std::string& codePage,
+                       std::int32_t runDate, const std::string& sourcePath, DocDatabaseSink& sink,
+                       const RecordProgress& progress) {
     WatchedSink watched(sink);
     try {
         if (options.format == EbookFormat::Ztxt) {
@@ -93,6 +120,7 @@ void writeHandheldBook(std::string_view text, const std::string& title, std::vec
             layout.backup = options.backup;
             layout.runDate = runDate;
             layout.bookmarks = std::move(marks);
+            layout.annotations = std::move(notes);
             if (options.compression == DocCompression::Smallest)
                 layout.deflate = deflateSmallest;
             writeZtxtDatabase(text, title, layout, watched, progress);
@@ -165,6 +193,11 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
         else
             marks = std::move(source.contents);
     }
+    // Only a zTXT book holds annotations.
+    std::vector<Annotation> notes;
+    if (options.format == EbookFormat::Ztxt)
+        notes = std::move(source.annotations);
+    addNotePlaces(marks, notes);
 
     if (options.runsCharacterPass()) {
         // Reflowing needs the blank lines between paragraphs; it collapses the line breaks itself.
@@ -215,6 +248,7 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
 
     if (options.reflow)
         reflowText(text, &marks, options.ignoreSingleLineBreaks && options.runsCharacterPass(), codePage);
+    takeNotePlaces(marks, notes);
     if (bookmarks == BookmarkSource::Pattern) {
         try {
             marks = patternBookmarks(text, options.bookmarkPattern, codePage);
@@ -234,12 +268,20 @@ Bytes convertSource(EbookSource source, const ConversionOptions& options, TitleL
         title.resize(doubleByteSafeLength(title, kTitleMax));
         for (Bookmark& m : marks)
             convertChinese(m.name, options.chinese);
+        for (Annotation& a : notes) {
+            convertChinese(a.name, options.chinese);
+            convertChinese(a.text, options.chinese);
+        }
+    }
+    for (Annotation& a : notes) {
+        a.name.resize(characterSafeLength(a.name, kZtxtNameMax, codePage));
+        a.text.resize(characterSafeLength(a.text, kZtxtAnnotationMax, codePage));
     }
 
     if (options.format != EbookFormat::Doc) {
         MemoryDatabaseSink whole;
-        writeHandheldBook(text, title, std::move(marks), options, codePage, runDate, source.path, sink ? *sink : whole,
-                          progress);
+        writeHandheldBook(text, title, std::move(marks), std::move(notes), options, codePage, runDate, source.path,
+                          sink ? *sink : whole, progress);
         return std::move(whole.db);
     }
 

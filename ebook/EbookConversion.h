@@ -35,6 +35,9 @@ struct EbookSource {
     // then takes it), even when it came out empty.
     std::vector<Bookmark> contents = {};
     bool hasContents = false;
+    // A zTXT book's annotations (names and texts in the code page, offsets into text's bytes): kept
+    // in a zTXT book, where they are carried to their places as the bookmarks are.
+    std::vector<Annotation> annotations = {};
     // Where characters that the conversion found no form for (an HTML reference's) are counted.
     std::size_t* withoutForm = nullptr;
     // When set, the bytes are this file's, already in the code page, read where they lie (text is

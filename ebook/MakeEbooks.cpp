@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
+#include "task/TaskInputs.h"
 #include "task/TaskOutputs.h"
 #include "task/TaskRun.h"
 
@@ -375,6 +376,8 @@ private:
         BookOutput book([&] {
             if (!source.empty() && sameFile(source, besideSource))
                 throw Error("Cannot write \"" + besideSource + "\": it is the source file itself");
+            // Nor any other source of the list, which a book of its kind (a handheld book) may be.
+            m_inputs.checkOutput(besideSource);
             // A book of any of the kinds the task makes is replaced: the same source made again in
             // another kind replaces its book.
             return OutputFile(besideSource, replacingOwnKind(m_run, [](const std::string& p) {
@@ -390,6 +393,7 @@ private:
     TaskHost& m_host;
     TaskRun m_run;
     InstallStaging m_staging{m_run, m_request.options.destination};
+    InputGuard m_inputs{m_request.quick ? std::vector<std::string>{} : m_request.sources};
     TitleList m_titles;
     std::string m_codePage;
     // What each book written is, for the results: a DOC e-book, the task's first kind, is named by none.

@@ -7,6 +7,7 @@
 #include "core/PalmDatabase.h"
 #include "ebook/EpubReader.h"
 #include "ebook/Fb2Reader.h"
+#include "ebook/HandheldSource.h"
 #include "ebook/SourceText.h"
 #include "ebook/WordImport.h"
 #include "platform/CodePage.h"
@@ -165,6 +166,10 @@ void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool fil
     checkSize(path, "the word processor made a text of ", size, filtered);
 }
 
+void checkBookTextSize(const std::string& path, std::uint64_t size, const ConversionOptions& options) {
+    checkSize(path, "its text comes to ", size, options.runsCharacterPass());
+}
+
 namespace {
 
 // A picture an HTML page names, from the file beside it; empty when there is none to read.
@@ -254,6 +259,9 @@ std::vector<std::string> sourceBooks(const std::string& path, bool asText) {
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText, const std::string& book) {
     const SourceKind kind = asText ? SourceKind::Text : sourceKindOf(path);
+    // A Palm database is a handheld book whatever its name, read by the reader of its kind.
+    if (kind == SourceKind::Text && !asText && isHandheldSource(path))
+        return loadHandheldSource(path, options, codePage);
     LoadedSource loaded;
     loaded.source.path = path;
     loaded.source.codePage = std::string(codePage);

@@ -1,7 +1,8 @@
 #pragma once
 // What kind of source a file is, and its text loaded for an e-book accordingly: plain text and HTML
 // as their bytes (a file that is plainly binary refused), word-processor documents through the word
-// processor, EPUB books through the EPUB reader.
+// processor, EPUB books through the EPUB reader, handheld books (any Palm database) through the
+// reader of their kind (HandheldSource.h).
 #include "ebook/EbookConversion.h"
 #include "ebook/EbookOptions.h"
 
@@ -47,6 +48,8 @@ void checkSourceSize(const std::string& path, std::uint64_t size, const Conversi
 // The same rule for the text a word processor made of the document at path (size bytes), checked
 // before that text is read; filtered: the book runs the character pass (options.runsCharacterPass()).
 void checkDocumentTextSize(const std::string& path, std::uint64_t size, bool filtered);
+// The same rule for the text a handheld book's reader made of the book at path.
+void checkBookTextSize(const std::string& path, std::uint64_t size, const ConversionOptions& options);
 
 struct LoadedSource {
     EbookSource source;
@@ -66,11 +69,10 @@ std::vector<std::string> sourceBooks(const std::string& path, bool asText = fals
 // The text of a source file, as makeEbookDatabase takes it: bytes of the device code page codePage,
 // text files by the source-encoding rule of options (SourceText.h; an HTML page's own declaration of
 // its encoding counts for auto), a document's, EPUB book's or FictionBook's Unicode text converted
-// with its table of contents. Such a book's own title becomes the title when options.titleFromText
-// is set. asText takes every file as text, whatever its kind.
-// Throws Error naming the file: unreadable, a binary file taken for text, a damaged or DRM-protected
-// book, a document the word processor cannot read. book: which of its books (sourceBooks), "" for its
-// only or first one.
+// with its table of contents, a handheld book as loadHandheldSource takes it. Such a book's own title becomes the title
+// when options.titleFromText is set. asText takes every file as text, whatever its kind. Throws Error naming the file:
+// unreadable, a binary file taken for text, a damaged or DRM-protected book, a document the word processor cannot read.
+// book: which of its books (sourceBooks), "" for its only or first one.
 LoadedSource loadEbookSource(const std::string& path, const ConversionOptions& options, std::string_view codePage,
                              bool asText = false, const std::string& book = {});
 

@@ -43,26 +43,67 @@ DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view en
     return {std::move(source), 0};
 }
 
+namespace {
+
+// The text converted piece by piece between the marks, so that each mark knows where its place went;
+// their names are left as they are.
+DeviceText convertedAround(std::string_view text, std::string_view from, std::string_view codePage,
+                           std::vector<Bookmark>& marks) {
+    DeviceText out;
+    std::size_t at = 0;
+    OffsetCursor cursor(&marks);
+    while (at < text.size()) {
+        const std::size_t to = std::min(cursor.next(), text.size());
+        if (to > at) {
+            DeviceText piece = converted(text.substr(at, to - at), from, codePage);
+            out.text += piece.text;
+            out.withoutForm += piece.withoutForm;
+            at = to;
+        }
+        cursor.reach(at, out.text.size());
+    }
+    cursor.finish(out.text.size());
+    return out;
+}
+
+} // namespace
+
 DeviceText unicodeToDevice(std::string_view utf8, std::string_view codePage, std::vector<Bookmark>* marks) {
     if (!marks || marks->empty())
         return converted(utf8, "UTF-8", codePage);
-    // Piece by piece between the marks, so that each mark knows where its place went.
-    DeviceText out;
-    std::size_t from = 0;
-    OffsetCursor cursor(marks);
-    while (from < utf8.size()) {
-        const std::size_t to = std::min(cursor.next(), utf8.size());
-        if (to > from) {
-            DeviceText piece = converted(utf8.substr(from, to - from), "UTF-8", codePage);
-            out.text += piece.text;
-            out.withoutForm += piece.withoutForm;
-            from = to;
-        }
-        cursor.reach(from, out.text.size());
-    }
-    cursor.finish(out.text.size());
+    DeviceText out = convertedAround(utf8, "UTF-8", codePage, *marks);
     for (Bookmark& m : *marks)
         m.name = converted(m.name, "UTF-8", codePage).text;
+    return out;
+}
+
+DeviceText bookToDevice(Book& book, SourceEncoding rule, std::string_view encodingName, std::string_view codePage) {
+    const std::optional<SourceReading> reading = sourceReading(book.text, rule, encodingName);
+    if (!reading)
+        return {std::move(book.text), 0};
+    DeviceText out;
+    carryBookMarks(book, [&](std::vector<Bookmark>& marks) {
+        for (Bookmark& m : marks) // a byte-order mark goes, and with it the places before the text
+            m.offset = m.offset > reading->start ? m.offset - reading->start : 0;
+        out = convertedAround(std::string_view(book.text).substr(std::min(reading->start, book.text.size())),
+                              reading->from, codePage, marks);
+    });
+    Bytes().swap(book.text);
+    // Names and notes are text of the book's encoding too; one that is not (a UTF-8 book's names
+    // written in another code page) is taken as the device code page's already.
+    const auto name = [&](std::string& text) {
+        if (!hasNonAscii(text))
+            return;
+        if (isUtf8CodePage(reading->from) && !isValidUtf8(text))
+            return;
+        text = converted(text, reading->from, codePage).text;
+    };
+    for (Bookmark& m : book.bookmarks)
+        name(m.name);
+    for (Annotation& a : book.annotations) {
+        name(a.name);
+        name(a.text);
+    }
     return out;
 }
 

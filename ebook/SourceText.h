@@ -54,6 +54,12 @@ DeviceText sourceToDevice(Bytes source, SourceEncoding rule, std::string_view en
 // converted text.
 DeviceText unicodeToDevice(std::string_view utf8, std::string_view codePage, std::vector<Bookmark>* marks = nullptr);
 
+// A book's text as the e-book holds it, by the rule as sourceToDevice takes a file (a byte-order mark
+// dropped, the places before it moved to the start): its bookmarks and annotations carried to their
+// places in the text, their names and the annotations' texts converted as the text is. The book's
+// text is taken (left empty).
+DeviceText bookToDevice(Book& book, SourceEncoding rule, std::string_view encodingName, std::string_view codePage);
+
 // The encoding an HTML page declares in its first 1024 bytes, by a <meta charset> or a <meta
 // http-equiv="Content-Type" content="...; charset=..."> (or an XML declaration's encoding), as the
 // converter names it; "" when it declares none the converter knows. Labels mean what browsers take

@@ -277,7 +277,8 @@ private slots:
                                                          "Archive Files(*.zip;*.rar;*.CAB)", "All Files"});
         QTest::newRow("e-book") << 1
                                 << QStringList({"All supported files", "Text Files(*.txt;*.htm;*.html)",
-                                                "EPUB Books(*.epub)", "RTF Files(*.rtf)", "MS Word Files(*.doc;*.docx)",
+                                                "EPUB Books(*.epub)", "Handheld Books(*.pdb;*.prc;*.mobi)",
+                                                "RTF Files(*.rtf)", "MS Word Files(*.doc;*.docx)",
                                                 "OpenDocument Text Files(*.odt)", "WordPerfect Files(*.wpd)",
                                                 "All Files"});
         QTest::newRow("retrieval") << 2 << palm;

@@ -159,8 +159,12 @@ template <bool Far, bool Short>
 [[gnu::always_inline]] inline void decodeSpecials(Decoding& s, const std::uint8_t* in, const std::uint8_t* base,
                                                   std::uint64_t specials, const PairFields& fields,
                                                   const std::uint8_t*& cur, std::uint8_t*& out) {
+    // The fields of the pair at bit i of specials.
+    const std::uint16_t* const distance = fields.distance + (base - in);
+    const std::uint8_t* const length = fields.length + (base - in);
     for (; specials; specials &= specials - 1) {
-        const std::uint8_t* t = base + std::countr_zero(specials);
+        const auto at = static_cast<std::size_t>(std::countr_zero(specials));
+        const std::uint8_t* t = base + at;
         if constexpr (Short)
             copy16(out, cur);
         else
@@ -172,8 +176,7 @@ template <bool Far, bool Short>
             cur = t + 1;
             continue;
         }
-        const auto at = static_cast<std::size_t>(t - in);
-        out = appendPair<Far>(s, out, fields.distance[at], fields.length[at]);
+        out = appendPair<Far>(s, out, distance[at], length[at]);
         cur = t + 2;
     }
 }

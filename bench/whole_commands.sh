@@ -120,3 +120,28 @@ if [ "$stored" -gt 0 ]; then
     echo "dump:    $(awk -v s="${median[folidex-cli dump]}" 'BEGIN { printf "%.1f", 1000 * s }') ms on the same," \
          "peak ${peak[folidex-cli dump]:--} MB"
 fi
+
+# The same work pinned, so that a busy machine's other processors do not count: extract against cat
+# on two processors, the smallest records against the standard encoder on one.
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+    pinned=("extract on 2" "cat on 2" "ebook best on 1" "ebook on 1")
+    pinnedCommands=("taskset -c 0,1 $cli extract --out-dir out book.pdb"
+                    "taskset -c 0,1 cat book.pdb.txt > out/cat.txt"
+                    "taskset -c 0 $cli ebook --compression best --out-dir out text.txt"
+                    "taskset -c 0 $cli ebook --out-dir out text.txt")
+    args=()
+    for i in "${!pinned[@]}"; do
+        args+=(--prepare "rm -rf out && mkdir out" -n "${pinned[$i]}" "${pinnedCommands[$i]}")
+    done
+    if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv pinned.csv "${args[@]}" >/dev/null 2>hyperfine.txt; then
+        cat hyperfine.txt >&2
+        exit 1
+    fi
+    while IFS=, read -r name _ _ med _; do
+        median[$name]=$med
+    done < <(tail -n +2 pinned.csv)
+    ratio2() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+    echo "pinned:  extract $(ratio2 "${median[extract on 2]}" "${median[cat on 2]}") times the time" \
+         "of cat on two processors; ebook --compression best $(ratio2 "${median[ebook best on 1]}" \
+         "${median[ebook on 1]}") times the time of the standard encoder on one (load after: $(uptime))"
+fi

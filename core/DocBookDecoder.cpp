@@ -175,8 +175,9 @@ private:
 constexpr std::size_t kChunkRecords = 32;
 // Fewer records are decoded on the calling thread alone.
 constexpr std::size_t kParallelFrom = 2 * kChunkRecords;
-// Past this, writing the text takes longer than decoding it.
-constexpr unsigned kMaxThreads = 8;
+// The text is written in order, one chunk at a time, at about two and a half threads' decoding
+// speed; more threads only wait, and every turn that passes wakes them all.
+constexpr unsigned kMaxThreads = 3;
 
 // The records of a chunk decoded one after the other into one text, the first without the text
 // before it; the input is the file's bytes from the first record's start to the last one's end and

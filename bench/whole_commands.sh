@@ -75,15 +75,21 @@ if [ "$stored" -gt 0 ]; then
                "$cli info huge.pdb"
                "$cli dump huge.pdb > out/dump.txt")
 fi
-args=()
-for i in "${!names[@]}"; do
-    args+=(--prepare "rm -rf out && mkdir out" -n "${names[$i]}" "${commands[$i]}")
-done
-# Its warnings of outliers only repeat what the load says; they are shown when it fails.
-if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv times.csv "${args[@]}" >/dev/null 2>hyperfine.txt; then
-    cat hyperfine.txt >&2
-    exit 1
-fi
+# Times the commands of the arrays named $2 (names) and $3 (commands) into the CSV file $1, each run
+# after its output folder is made anew. Its warnings of outliers only repeat what the load says; they
+# are shown when it fails.
+timeCommands() {
+    local -n timedNames=$2 timedCommands=$3
+    local timedArgs=() i
+    for i in "${!timedNames[@]}"; do
+        timedArgs+=(--prepare "rm -rf out && mkdir out" -n "${timedNames[$i]}" "${timedCommands[$i]}")
+    done
+    if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$1" "${timedArgs[@]}" >/dev/null 2>hyperfine.txt; then
+        cat hyperfine.txt >&2
+        exit 1
+    fi
+}
+timeCommands times.csv names commands
 echo "load after:  $(uptime); processors free: $(free_processors)"
 
 # Peak memory, one more run each, where GNU time is there to tell it.
@@ -129,14 +135,7 @@ if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
                     "taskset -c 0,1 cat book.pdb.txt > out/cat.txt"
                     "taskset -c 0 $cli ebook --compression best --out-dir out text.txt"
                     "taskset -c 0 $cli ebook --out-dir out text.txt")
-    args=()
-    for i in "${!pinned[@]}"; do
-        args+=(--prepare "rm -rf out && mkdir out" -n "${pinned[$i]}" "${pinnedCommands[$i]}")
-    done
-    if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv pinned.csv "${args[@]}" >/dev/null 2>hyperfine.txt; then
-        cat hyperfine.txt >&2
-        exit 1
-    fi
+    timeCommands pinned.csv pinned pinnedCommands
     while IFS=, read -r name _ _ med _; do
         median[$name]=$med
     done < <(tail -n +2 pinned.csv)

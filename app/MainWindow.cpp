@@ -17,6 +17,7 @@
 #include "app/SkinPictures.h"
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
+#include "app/TipsLabel.h"
 #include "app/WindowScale.h"
 #include "app/tasks/SavePage.h"
 #include "app/tasks/StoredValues.h"
@@ -390,8 +391,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::ToolTip) {
         // Pop-up hints are off: the hint line is the only place hints appear. The list's entries are
-        // the exception: their tooltip is the entry's full path, which the list cuts to its name.
-        return !m_sourceList->showsToolTips(watched);
+        // the exception: their tooltip is the entry's full path, which the list cuts to its name; and
+        // so are a page's tips cut short, whose tooltip is their whole text.
+        const auto* tips = qobject_cast<const TipsLabel*>(watched);
+        return !m_sourceList->showsToolTips(watched) && (tips == nullptr || !tips->isShortened());
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         // Enter presses the button that has the focus, as Space does; outside a dialog no other button
         // would take it, and nothing else of the window may.

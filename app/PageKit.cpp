@@ -2,6 +2,7 @@
 
 #include "app/AccessibleControls.h"
 #include "app/AnsiText.h"
+#include "app/TipsLabel.h"
 #include "core/PalmDate.h"
 
 #include <QButtonGroup>
@@ -48,28 +49,7 @@ QLabel* makeTitle(QWidget* page, const char* name, const QString& text) {
 }
 
 QLabel* makeTips(QWidget* page, const QString& text) {
-    // Only as tall as its text, at the page's foot: a taller label would lie over the page's lowest
-    // controls and take their clicks.
-    constexpr int kFoot = 176;
-    constexpr int kWidth = 263;
-    QLabel* label = makeLabel(page, "", text, QRect(8, kFoot, kWidth, 0), true);
-    // "Tips:" links to the page's section of the user guide; the rest is the text as it is.
-    const QString tipsWord = QStringLiteral("Tips:");
-    if (text.startsWith(tipsWord)) {
-        label->setTextFormat(Qt::RichText);
-        label->setText(
-            QStringLiteral("<a href=\"guide\" style=\"color: #0A246A;\">%1</a>%2")
-                .arg(tipsWord,
-                     text.mid(tipsWord.size()).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
-        // F1 opens the same section from the keyboard, so the link takes no place in the Tab order.
-        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    }
-    const int height = label->heightForWidth(kWidth);
-    label->setGeometry(8, kFoot - height, kWidth, height);
-    label->setObjectName(QStringLiteral("Tips_%1").arg(page->objectName()));
-    label->setProperty("role", "tips");
-    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    return label;
+    return new TipsLabel(page, text);
 }
 
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text, QRect place) {

@@ -40,7 +40,8 @@ void selectChoice(QButtonGroup* group, int number);
 int choiceOf(const QButtonGroup* group);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool wrap = false);
-// A page's title label at its top, and its "Tips:" label at its bottom.
+// A page's title label at its top, and its "Tips:" label at its foot, made after the page's other
+// controls (TipsLabel.h).
 QLabel* makeTitle(QWidget* page, const char* name, const QString& text);
 QLabel* makeTips(QWidget* page, const QString& text);
 // The row of a page's radio button or check box at y: the page's left margin and width.

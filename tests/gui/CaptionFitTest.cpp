@@ -5,6 +5,7 @@
 #include "GuiTest.h"
 #include "app/MainWindow.h"
 #include "app/SkinPictures.h"
+#include "app/TipsLabel.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/RetrieveTask.h"
 
@@ -71,20 +72,20 @@ private slots:
         QCOMPARE(QFontInfo(get(*w, "L1")->font()).family(), QStringLiteral("Liberation Sans"));
     }
 
-    void everyCaptionFits_data() {
-        QTest::addColumn<qreal>("points");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("desktop at 9 pt") << 9.0 << QSize(511, 308);
-        QTest::newRow("desktop at 12 pt") << 12.0 << QSize(703, 424);
-        QTest::newRow("desktop at 16 pt") << 16.0 << QSize(894, 539);
-        QTest::newRow("desktop at 20 pt") << 20.0 << QSize(1150, 693);
-    }
+    // Whatever the desktop's family and size: the window draws in its own face at the size the
+    // desktop's font asks for, so the family must change nothing.
+    void everyCaptionFits_data() { desktopFontRows(); }
     void everyCaptionFits() {
+        QFETCH(QString, family);
         QFETCH(qreal, points);
-        QFETCH(QSize, size);
-        const DesktopFont desktop(points);
+        if (!fontInstalled(family)) {
+            QSKIP("the family is not installed");
+        }
+        const std::map<qreal, QSize> sizes{
+            {9.0, {511, 308}}, {12.0, {703, 424}}, {16.0, {894, 539}}, {20.0, {1150, 693}}};
+        const DesktopFont desktop(points, family);
         Window w;
-        QCOMPARE(w->size(), size);
+        QCOMPARE(w->size(), sizes.at(points));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         QStringList cut;
@@ -93,6 +94,9 @@ private slots:
             for (QWidget* widget : scope->findChildren<QWidget*>()) {
                 if (!widget->isVisible()) {
                     continue;
+                }
+                if (auto* tips = qobject_cast<TipsLabel*>(widget); tips != nullptr && tips->isShortened()) {
+                    cut << QStringLiteral("%1: %2 is cut short").arg(state, tips->objectName());
                 }
                 for (const Fit& fit : fitsOf(widget)) {
                     ++measured;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <cmath>
 #include <map>
@@ -159,6 +160,47 @@ private slots:
         QApplication::setPalette(before);
         faint.removeDuplicates();
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join('\n')));
+    }
+
+    // Tips in a font too large for the room below a page's controls: cut after a whole word, with the
+    // whole text as tooltip and for a screen reader, never over the control; whole again in a font
+    // that fits.
+    void tipsCutShortWhereTheirRoomIsTooSmall() {
+        QWidget page;
+        page.setObjectName("page");
+        QFont font = page.font();
+        font.setFamily(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        page.setFont(font);
+        auto* check = new QCheckBox(QStringLiteral("Lowest"), &page);
+        check->setGeometry(16, 100, 250, 18);
+        const QString whole = QStringLiteral("Tips:\nEach word of these tips must stay a whole word, and the tips "
+                                             "must stay below the lowest control of their page.");
+        auto* tips = new TipsLabel(&page, whole);
+        QVERIFY(tips->geometry().top() > check->geometry().bottom());
+        QVERIFY(tips->geometry().bottom() < 180);
+        QVERIFY(!tips->isShortened());
+
+        font.setPixelSize(20);
+        tips->setFont(font);
+        QVERIFY(tips->isShortened());
+        QVERIFY(tips->heightForWidth(tips->width()) <= tips->height());
+        QTextDocument shown;
+        shown.setHtml(tips->text());
+        const QString text = shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+        QVERIFY2(text.endsWith(QChar(0x2026)) && text.size() > 7, qPrintable(text));
+        QVERIFY2(whole.startsWith(text.chopped(1) + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY(tips->text().startsWith(QStringLiteral("<a href=")));
+        QCOMPARE(tips->toolTip(), whole);
+        QCOMPARE(tips->accessibleName(), whole);
+        QVERIFY(tips->geometry().top() > check->geometry().bottom());
+
+        font.setPixelSize(11);
+        tips->setFont(font);
+        QVERIFY(!tips->isShortened());
+        QVERIFY(tips->toolTip().isEmpty());
+        shown.setHtml(tips->text());
+        QCOMPARE(shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')), whole);
     }
 
     void logoKeepsClearOfTheVersion() {

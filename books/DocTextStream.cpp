@@ -116,14 +116,29 @@ std::optional<TextExtent> plainTextExtent(const std::function<Bytes(std::uint64_
 
 namespace {
 
-// Record 0's compression word says what kind of book it is.
-bool compressedDocText(const InputFile& file) {
+// Record 0's compression word says what kind of book it is, and its text length what a compressed
+// book's text comes to (a hint: nothing holds the records to it).
+struct DocTextHeader {
+    bool compressed = false;
+    std::uint64_t textLength = 0;
+};
+
+DocTextHeader docTextHeader(const InputFile& file) {
     const Bytes head = file.read(0, kRecordListOffset + RecordEntry::Size);
     const ByteReader r(head);
     const std::optional<std::uint32_t> record0 =
         r.has(kRecordListOffset, 4) ? std::optional<std::uint32_t>(r.u32(kRecordListOffset)) : std::nullopt;
-    const Bytes compression = record0 ? file.read(*record0, 2) : Bytes();
-    return compression.size() == 2 && ByteReader(compression).u16(0) == 2;
+    const Bytes fields = record0 ? file.read(*record0, 8) : Bytes();
+    const ByteReader f(fields);
+    DocTextHeader header;
+    header.compressed = f.has(0, 2) && f.u16(0) == 2;
+    if (f.has(4, 4))
+        header.textLength = f.u32(4);
+    return header;
+}
+
+bool compressedDocText(const InputFile& file) {
+    return docTextHeader(file).compressed;
 }
 
 std::optional<TextExtent> plainTextExtentOf(const InputFile& file) {
@@ -149,12 +164,17 @@ void readDocText(const InputFile& file, DocTextSink& sink, DecodeYield* hook) {
 }
 
 void writeDocText(const InputFile& file, OutputFile& out, bool completeLines, DecodeYield* hook) {
-    if (!completeLines && !compressedDocText(file)) {
+    const DocTextHeader header = docTextHeader(file);
+    if (!completeLines && !header.compressed) {
         // A plain book's text is copied by the system.
         if (const std::optional<TextExtent> extent = plainTextExtentOf(file); extent && extent->start < extent->end)
             out.copyFrom(file, extent->start, extent->end - extent->start);
         return;
     }
+    // Room for the text set aside before it comes (never more than the records can make of a book
+    // whose header says more).
+    if (header.compressed)
+        out.expect(std::min<std::uint64_t>(header.textLength, DocDecodedBound(file.size())));
     OutputTextSink sink(out, completeLines);
     readDocText(file, sink, hook);
 }

@@ -376,11 +376,16 @@ private:
         into.text.reserve(bound + kDocDecodeSlack);
         into.records.clear();
         std::size_t made = 0;
+        // How far a record's pairs reach before it matters only where they can reach before the
+        // chunk, or into a record before it that reached before the chunk and is decoded again;
+        // elsewhere the decoder need not look (a pair reaches 2047 bytes back).
+        bool reached = false;
         for (std::size_t i = first; i <= last; ++i) {
             const auto at = static_cast<std::size_t>(m_records.offsets[i] - start);
             const auto length = static_cast<std::size_t>(m_records.end(i) - m_records.offsets[i]);
             const DocDecoded r = DecodeDocRecord(into.inputView().substr(at), length, into.text.bytes.get(), made,
-                                                 into.text.size, m_hook != nullptr, true);
+                                                 into.text.size, m_hook != nullptr, reached || made < kMaxDistance);
+            reached = reached || r.reach > 0;
             made += r.written;
             into.records.push_back({made, r.tokens, r.reach, r.cut});
             if (r.cut)

@@ -141,6 +141,46 @@ inline void readPairFields(const std::uint8_t* in, PairFields& f) {
 #endif
 }
 
+// Whether the plain tokens (their bits in plain) before the last pair or space pair of specials
+// hold a row of more than 16.
+inline bool longPlainRow(std::uint64_t plain, std::uint64_t specials) {
+    std::uint64_t rows = plain & (specials == 0 ? 0 : ~std::uint64_t{0} >> std::countl_zero(specials));
+    rows &= rows >> 1;
+    rows &= rows >> 2;
+    rows &= rows >> 4;
+    rows &= rows >> 8;
+    return (rows & rows >> 1) != 0;
+}
+
+// The pairs and space pairs of specials (bits from base), each after the plain tokens before it,
+// from cur; where no row of those is longer than 16 bytes (Short), each row is one 16-byte copy.
+// Leaves cur where the tokens after the last one start.
+template <bool Far, bool Short>
+[[gnu::always_inline]] inline void decodeSpecials(Decoding& s, const std::uint8_t* in, const std::uint8_t* base,
+                                                  std::uint64_t specials, const PairFields& fields,
+                                                  const std::uint8_t*& cur, std::uint8_t*& out) {
+    // The fields of the pair at bit i of specials.
+    const std::uint16_t* const distance = fields.distance + (base - in);
+    const std::uint8_t* const length = fields.length + (base - in);
+    for (; specials; specials &= specials - 1) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(specials));
+        const std::uint8_t* t = base + at;
+        if constexpr (Short)
+            copy16(out, cur);
+        else
+            copyPlain(out, cur, static_cast<std::size_t>(t - cur));
+        out += t - cur;
+        const std::uint32_t c = t[0];
+        if (c >= 0xC0) {
+            out = appendSpacePair(out, c);
+            cur = t + 1;
+            continue;
+        }
+        out = appendPair<Far>(s, out, distance[at], length[at]);
+        cur = t + 2;
+    }
+}
+
 // Decodes the tokens that start among the first `avail` (up to 64) bytes at in. Needs 80 readable
 // bytes at in. Returns where the next token starts. A literal run hides what its bytes are, so the
 // masks are read again from after each run.
@@ -168,28 +208,26 @@ template <bool CountTokens, bool Far>
         }
         if constexpr (CountTokens)
             s.tokens += static_cast<std::size_t>(std::popcount(starts));
-        for (std::uint64_t special = starts & (m.high >> offset); special; special &= special - 1) {
-            const std::uint8_t* t = base + std::countr_zero(special);
-            copyPlain(out, cur, static_cast<std::size_t>(t - cur));
-            out += t - cur;
-            const std::uint32_t c = t[0];
-            if (c >= 0xC0) {
-                out = appendSpacePair(out, c);
-                cur = t + 1;
-                continue;
-            }
-            const auto at = static_cast<std::size_t>(t - in);
-            out = appendPair<Far>(s, out, fields.distance[at], fields.length[at]);
-            cur = t + 2;
-        }
-        // The plain bytes after the last pair, if any (a pair may end one byte past the limit): as
-        // often none as some, so copied without asking.
-        const std::ptrdiff_t rest = std::max<std::ptrdiff_t>(base + limit - cur, 0);
-        copyPlain(out, cur, static_cast<std::size_t>(rest));
-        out += rest;
-        cur += rest;
-        if (!runs)
+        const std::uint64_t specials = starts & (m.high >> offset);
+        if (!longPlainRow(starts & ~(m.high >> offset), specials))
+            decodeSpecials<Far, true>(s, in, base, specials, fields, cur, out);
+        else
+            decodeSpecials<Far, false>(s, in, base, specials, fields, cur, out);
+        // The plain bytes after the last pair, if any (a pair may end one byte past the limit). At a
+        // block's end there are as often none as some, so they are copied without asking; before a
+        // literal run (text that is mostly runs) mostly none.
+        if (!runs) {
+            const std::ptrdiff_t rest = std::max<std::ptrdiff_t>(base + limit - cur, 0);
+            copyPlain(out, cur, static_cast<std::size_t>(rest));
+            out += rest;
+            cur += rest;
             break;
+        }
+        if (base + limit > cur) {
+            copyPlain(out, cur, static_cast<std::size_t>(base + limit - cur));
+            out += base + limit - cur;
+            cur = base + limit;
+        }
         // Double-byte text is mostly runs and pairs: take them one by one until a plain byte or a
         // space pair, where the masks pay again.
         do {

@@ -107,6 +107,7 @@ struct OutputFile::Impl {
     CleanupRegistration tempRegistration;
     Bytes buffer;
     bool done = false;
+    std::uint64_t expected = 0; // set aside past what is written, up to here
 
     std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd.get()); }
 
@@ -297,6 +298,15 @@ void OutputFile::write(std::string_view bytes) {
     m_size += bytes.size();
 }
 
+void OutputFile::expect(std::uint64_t bytes) {
+    Impl& d = *m_impl;
+    const std::uint64_t from = m_size + d.buffer.size();
+    // A file system that cannot set room aside writes as it would have.
+    if (!d.done && bytes > from &&
+        ::fallocate(d.fd.get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(bytes - from)) == 0)
+        d.expected = std::max(d.expected, bytes);
+}
+
 void OutputFile::copyFrom(const InputFile& source, std::uint64_t offset, std::uint64_t length) {
     Impl& d = *m_impl;
     if (d.done)
@@ -356,6 +366,10 @@ std::string OutputFile::place() {
     if (d.done)
         throw std::logic_error("OutputFile: committed twice");
     flush();
+    // The room set aside and not written, given back: cutting a file to its own size frees what
+    // lies past its end.
+    if (d.expected > m_size && ::ftruncate(d.fd.get(), static_cast<off_t>(m_size)) != 0)
+        fail(kCannotWrite, m_path, errnoText(errno));
     std::string placed;
     switch (d.options.whenTaken) {
     case WhenTaken::Replace:

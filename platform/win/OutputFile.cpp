@@ -112,6 +112,10 @@ void OutputFile::write(std::string_view bytes) {
     m_size += bytes.size();
 }
 
+void OutputFile::expect(std::uint64_t) {
+    // Windows sets no room aside ahead of the writes here.
+}
+
 void OutputFile::copyFrom(const InputFile& source, std::uint64_t offset, std::uint64_t length) {
     if (offset > source.size() || length > source.size() - offset)
         fail("Cannot read file", source.path(), "it is shorter than the part to be copied");

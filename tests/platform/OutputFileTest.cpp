@@ -97,6 +97,26 @@ TEST_P(OutputFileTest, StreamsIntoAPrivateTemporaryAndCommitsWhole) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"out.pdb", "src"}));
 }
 
+// Room set aside for more than is written takes no disk space once the file is committed, and
+// writes run on past the room asked for.
+TEST_P(OutputFileTest, RoomExpectedAndNotWrittenIsGivenBack) {
+    TempDir dir;
+    const std::string bytes = test::randomBytes(3000, 3);
+    OutputFile fewer(dir.file("fewer.txt"));
+    fewer.expect(64 << 20);
+    fewer.write(bytes);
+    const std::string placed = fewer.commit();
+    EXPECT_EQ(test::readAll(placed), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(placed.c_str(), &st), 0);
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, std::uint64_t{1} << 20);
+
+    OutputFile more(dir.file("more.txt"));
+    more.expect(100);
+    more.write(bytes);
+    EXPECT_EQ(test::readAll(more.commit()), bytes);
+}
+
 TEST_P(OutputFileTest, AnAbandonedOrFailedWriteLeavesTheOldFileAndNoTemporary) {
     TempDir dir;
     const std::string target = dir.write("book.pdb", "old");

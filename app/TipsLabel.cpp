@@ -1,7 +1,10 @@
 #include "app/TipsLabel.h"
 
+#include "app/WindowScale.h"
+
 #include <QEvent>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace folidex::app {
@@ -9,10 +12,12 @@ namespace folidex::app {
 namespace {
 
 // The tips' column on a page; their foot, the bottom of a page that has the navigation buttons below
-// it; the space kept between them and the control above.
+// it, and the margin the text keeps above it while it has room to; the space kept between the tips and
+// the control above.
 constexpr int kLeft = 8;
 constexpr int kWidth = 263;
 constexpr int kFoot = 180;
+constexpr int kFootMargin = 4;
 constexpr int kGap = 2;
 
 const QString& tipsWord() {
@@ -76,6 +81,7 @@ QString TipsLabel::shown(qsizetype length) const {
 }
 
 void TipsLabel::fit() {
+    setContentsMargins(0, 0, 0, 0);
     const auto fits = [this](qsizetype length) {
         setText(shown(length));
         return heightForWidth(width()) <= height();
@@ -83,6 +89,8 @@ void TipsLabel::fit() {
     m_shortened = false;
     if (fits(m_whole.size())) {
         setToolTip(QString());
+        const int margin = static_cast<int>(std::lround(kFootMargin * scaleOf(this)));
+        setContentsMargins(0, 0, 0, std::min(margin, height() - heightForWidth(width())));
         return;
     }
     // Where the text may be cut: after "Tips:", and after each whole word.

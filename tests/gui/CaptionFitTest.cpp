@@ -42,7 +42,8 @@ QList<Fit> fitsOf(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->text().trimmed().isEmpty()) {
         const QRect room = label->contentsRect();
         if (label->wordWrap()) {
-            fits << Fit{label->heightForWidth(room.width()), room.height(), "height"};
+            // Margins and all, as the label measures itself.
+            fits << Fit{label->heightForWidth(label->width()), label->height(), "height"};
         } else {
             const QSize size = metrics.size(0, label->text());
             fits << Fit{size.width(), room.width(), "width"} << Fit{size.height(), room.height(), "height"};

@@ -4,6 +4,7 @@
 // scale 1 and again with QT_SCALE_FACTOR=2.
 #include "GuiTest.h"
 #include "app/MainWindow.h"
+#include "app/SkinObject.h"
 #include "app/SkinPictures.h"
 #include "app/TipsLabel.h"
 #include "app/tasks/EbookTask.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <cmath>
 #include <map>
 
@@ -202,6 +204,27 @@ private slots:
         QVERIFY(tips->toolTip().isEmpty());
         shown.setHtml(tips->text());
         QCOMPARE(shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')), whole);
+    }
+
+    // The window keeps pop-up hints off, but tips cut short show their whole text under the mouse.
+    void cutShortTipsShowTheirWholeText() {
+        Window w;
+        showActive(*w.window);
+        w.press(SkinConvert);
+        w->BNextClick();
+        auto* tips = get<TipsLabel>(*w, "Tips_p1p1");
+        const auto hover = [&] {
+            QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), tips->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(tips, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QVERIFY(hover().isEmpty());
+        QFont font = tips->font();
+        font.setPixelSize(40);
+        tips->setFont(font);
+        QVERIFY(tips->isShortened());
+        QCOMPARE(hover(), tips->wholeText());
+        QToolTip::hideText();
     }
 
     void logoKeepsClearOfTheVersion() {

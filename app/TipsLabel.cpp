@@ -25,6 +25,18 @@ const QString& tipsWord() {
     return word;
 }
 
+// The room below a page's children (but `except`) down to the foot, in the page's coordinates; empty
+// when they reach the foot.
+QRect roomBelow(const QWidget* page, const QWidget* except) {
+    int top = 0;
+    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != except) {
+            top = std::max(top, child->geometry().bottom() + 1 + kGap);
+        }
+    }
+    return QRect(kLeft, top, kWidth, std::max(0, kFoot - top));
+}
+
 } // namespace
 
 TipsLabel::TipsLabel(QWidget* page, const QString& text) : QLabel(page), m_whole(text) {
@@ -42,16 +54,6 @@ TipsLabel::TipsLabel(QWidget* page, const QString& text) : QLabel(page), m_whole
     setAccessibleName(text);
     setGeometry(roomBelow(page, this));
     fit();
-}
-
-QRect TipsLabel::roomBelow(const QWidget* page, const QWidget* except) {
-    int top = 0;
-    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child != except) {
-            top = std::max(top, child->geometry().bottom() + 1 + kGap);
-        }
-    }
-    return QRect(kLeft, top, kWidth, std::max(0, kFoot - top));
 }
 
 void TipsLabel::changeEvent(QEvent* event) {

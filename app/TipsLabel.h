@@ -20,10 +20,6 @@ public:
     const QString& wholeText() const { return m_whole; }
     bool isShortened() const { return m_shortened; }
 
-    // The room below a page's children (but `except`) down to the foot, in the page's coordinates;
-    // empty when they reach the foot.
-    static QRect roomBelow(const QWidget* page, const QWidget* except);
-
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

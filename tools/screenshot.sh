@@ -30,13 +30,16 @@ for font in $fonts; do
         [ "$font" = 9 ] || name=font$font-scale$scale
         # A screen with room for the window at the largest size the font asks for.
         room=$(((font > 9 ? font : 9) * scale))
-        display=:$((90 + RANDOM % 100))
-        Xvfb "$display" -screen 0 "$((800 * room / 9))x$((500 * room / 9))x24" -nolisten tcp >/dev/null 2>&1 &
+        # A display number no other server holds, written by Xvfb once it accepts connections.
+        rm -f "$samples/display"
+        Xvfb -displayfd 3 -screen 0 "$((800 * room / 9))x$((500 * room / 9))x24" -nolisten tcp \
+            3>"$samples/display" >/dev/null 2>&1 &
         xvfb=$!
         for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+            [ -s "$samples/display" ] && break
             sleep 0.1
         done
+        display=:$(head -1 "$samples/display")
         rm -rf "${out:?}/$name"
         DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale \
             "$build/bin/folidex-screentour" "$out/$name" "$samples" --desktop-font "$font"

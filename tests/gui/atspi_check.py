@@ -57,6 +57,17 @@ def settle():
     time.sleep(0.3)
 
 
+def wait_for(found, seconds=10):
+    """found() polled until it gives something, for at most the given time: a slow machine (a build
+    under the sanitizers beside other checks) may take seconds to answer a key."""
+    end = time.time() + seconds
+    while True:
+        result = found()
+        if result or time.time() > end:
+            return result
+        time.sleep(0.2)
+
+
 def has(node, interface):
     return interface in node.get_interfaces()
 
@@ -137,7 +148,7 @@ def focus_after_always_on_top(app):
                    check=True, stdout=subprocess.DEVNULL)
     # Tab to the list, as a keyboard user gets there.
     for _ in range(30):
-        before = focused(app)
+        before = wait_for(lambda: focused(app), 2)
         if before is not None and before.get_name() == "Files":
             break
         key("Tab")
@@ -145,7 +156,7 @@ def focus_after_always_on_top(app):
         faults.append(f"the list cannot take the focus (it is on {before.get_name() if before else 'nothing'!r})")
         return
     key("ctrl+t")
-    now = focused(app)
+    now = wait_for(lambda: focused(app), 2)
     if now is None or now.get_name() != "Files":
         faults.append(f"after Ctrl+T the focus is on {now.get_name() if now else 'nothing'!r}, not the list")
     heard = []
@@ -170,8 +181,12 @@ def focus_after_always_on_top(app):
 
 def about_window(app):
     key("ctrl+F1")
-    windows = [app.get_child_at_index(i) for i in range(app.get_child_count())]
-    about = [w for w in windows if w is not None and w.get_name() == "About Folidex"]
+
+    def about_windows():
+        windows = [app.get_child_at_index(i) for i in range(app.get_child_count())]
+        return [w for w in windows if w is not None and w.get_name() == "About Folidex"]
+
+    about = wait_for(about_windows)
     if not about:
         faults.append("Ctrl+F1 showed no window 'About Folidex'")
         return

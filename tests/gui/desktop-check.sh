@@ -43,9 +43,9 @@ visible() { xdotool search --onlyvisible --name '^Folidex v' 2>/dev/null | grep 
 
 # 1. The About box (Ctrl+F1) open, the window minimized by the window manager, then a second start.
 xdotool windowactivate --sync "$window" key ctrl+F1
-sleep 0.5
+timeout 20 xdotool search --sync --onlyvisible --name '^About Folidex' >/dev/null || fail "Ctrl+F1 showed no box"
 xdotool windowminimize --sync "$window"
-sleep 0.5
+for _ in $(seq 50); do visible || break; sleep 0.1; done
 visible && fail "the window did not minimize"
 timeout 20 "$work/program/folidex" || fail "the second start did not end"
 for _ in $(seq 200); do visible && break; sleep 0.1; done

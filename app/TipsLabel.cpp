@@ -1,7 +1,10 @@
 #include "app/TipsLabel.h"
 
+#include "app/WindowScale.h"
+
 #include <QEvent>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace folidex::app {
@@ -9,15 +12,29 @@ namespace folidex::app {
 namespace {
 
 // The tips' column on a page; their foot, the bottom of a page that has the navigation buttons below
-// it; the space kept between them and the control above.
+// it, and the margin the text keeps above it while it has room to; the space kept between the tips and
+// the control above.
 constexpr int kLeft = 8;
 constexpr int kWidth = 263;
 constexpr int kFoot = 180;
+constexpr int kFootMargin = 4;
 constexpr int kGap = 2;
 
 const QString& tipsWord() {
     static const QString word = QStringLiteral("Tips:");
     return word;
+}
+
+// The room below a page's children (but `except`) down to the foot, in the page's coordinates; empty
+// when they reach the foot.
+QRect roomBelow(const QWidget* page, const QWidget* except) {
+    int top = 0;
+    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != except) {
+            top = std::max(top, child->geometry().bottom() + 1 + kGap);
+        }
+    }
+    return QRect(kLeft, top, kWidth, std::max(0, kFoot - top));
 }
 
 } // namespace
@@ -37,16 +54,6 @@ TipsLabel::TipsLabel(QWidget* page, const QString& text) : QLabel(page), m_whole
     setAccessibleName(text);
     setGeometry(roomBelow(page, this));
     fit();
-}
-
-QRect TipsLabel::roomBelow(const QWidget* page, const QWidget* except) {
-    int top = 0;
-    for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child != except) {
-            top = std::max(top, child->geometry().bottom() + 1 + kGap);
-        }
-    }
-    return QRect(kLeft, top, kWidth, std::max(0, kFoot - top));
 }
 
 void TipsLabel::changeEvent(QEvent* event) {
@@ -76,6 +83,7 @@ QString TipsLabel::shown(qsizetype length) const {
 }
 
 void TipsLabel::fit() {
+    setContentsMargins(0, 0, 0, 0);
     const auto fits = [this](qsizetype length) {
         setText(shown(length));
         return heightForWidth(width()) <= height();
@@ -83,6 +91,8 @@ void TipsLabel::fit() {
     m_shortened = false;
     if (fits(m_whole.size())) {
         setToolTip(QString());
+        const int margin = static_cast<int>(std::lround(kFootMargin * scaleOf(this)));
+        setContentsMargins(0, 0, 0, std::min(margin, height() - heightForWidth(width())));
         return;
     }
     // Where the text may be cut: after "Tips:", and after each whole word.

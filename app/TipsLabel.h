@@ -1,9 +1,10 @@
 #pragma once
 // A page's tips at its foot. It takes the room between the page's lowest control and the foot, so it
 // never lies over a control (nor takes its clicks), whatever the font it is shown in; its text is
-// wrapped and set at the room's bottom, and where the font does not fit it there, it is cut after
-// its last whole word that fits, with an ellipsis: the whole text is then its tooltip, and always
-// what a screen reader reads. A leading "Tips:" links to the page's section of the user guide.
+// wrapped and set at the room's bottom (a few pixels above it where there is room), and where the
+// font does not fit it there, it is cut after its last whole word that fits, with an ellipsis: the
+// whole text is then its tooltip, and always what a screen reader reads. A leading "Tips:" links to
+// the page's section of the user guide.
 #include <QLabel>
 #include <QString>
 
@@ -18,10 +19,6 @@ public:
     // The text as given, whether or not all of it is shown.
     const QString& wholeText() const { return m_whole; }
     bool isShortened() const { return m_shortened; }
-
-    // The room below a page's children (but `except`) down to the foot, in the page's coordinates;
-    // empty when they reach the foot.
-    static QRect roomBelow(const QWidget* page, const QWidget* except);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -115,6 +115,30 @@ void recordDesign(QWidget* widget, const QWidget* root) {
     }
 }
 
+// The top left of a widget in its window's designed coordinates: the designed places of the widgets
+// placed by hand on the way up, and the places a layout gave the others, taken back from `shown`, the
+// scale they were laid out at.
+QPointF designedOrigin(const QWidget* widget, qreal shown) {
+    QPointF origin;
+    for (const QWidget* up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        const QVariant rect = up->property(kRect);
+        origin += rect.isValid() ? QPointF(rect.toRect().topLeft()) : QPointF(up->pos()) / shown;
+    }
+    return origin;
+}
+
+// A designed rectangle at a scale, inside a parent whose designed top left is `origin`: its edges are
+// rounded where they lie in the window, so that it touches what it touched at scale 1, its parent's
+// edges too (rounded in the parent's own coordinates, a control that reaches its page's edge would
+// reach a pixel past it).
+QRect scaledRectIn(QRect design, QPointF origin, qreal scale) {
+    const auto edge = [scale](qreal at) { return static_cast<int>(std::lround(at * scale)); };
+    const int left = edge(origin.x() + design.x());
+    const int top = edge(origin.y() + design.y());
+    return QRect(left - edge(origin.x()), top - edge(origin.y()), edge(origin.x() + design.x() + design.width()) - left,
+                 edge(origin.y() + design.y() + design.height()) - top);
+}
+
 // Never above the exact size: the text keeps within the room it was measured for.
 int scaledFontPixels(int design, qreal scale) {
     return std::max(1, static_cast<int>(std::floor(design * scale + 1e-6)));
@@ -122,7 +146,8 @@ int scaledFontPixels(int design, qreal scale) {
 
 // face: the window's own. Every control gets its font set, in the window's face: a control below a
 // style sheet would otherwise take the application's (the desktop's) face, not its parent's.
-void applyDesign(QWidget* widget, qreal scale, const QFont& face) {
+// shown: the scale the window was laid out at before.
+void applyDesign(QWidget* widget, qreal scale, qreal shown, const QFont& face) {
     if (const QVariant pixels = widget->property(kFontPixels); pixels.isValid()) {
         QFont font = widget->font();
         font.setFamily(face.family());
@@ -153,7 +178,7 @@ void applyDesign(QWidget* widget, qreal scale, const QFont& face) {
         widget->setMaximumSize(scaledSize(maximum.toSize(), scale));
     }
     if (const QVariant rect = widget->property(kRect); rect.isValid()) {
-        widget->setGeometry(scaledRect(rect.toRect(), scale));
+        widget->setGeometry(scaledRectIn(rect.toRect(), designedOrigin(widget->parentWidget(), shown), scale));
     }
 }
 
@@ -235,12 +260,13 @@ void applyScale(QWidget* root, qreal scale) {
             own << widget;
         }
     }
+    const qreal shown = scaleOf(root);
     root->setProperty(kScale, scale);
     applyStyle(root, own, scale);
-    applyDesign(root, scale, root->font());
+    applyDesign(root, scale, shown, root->font());
     const QFont face = root->font();
     for (QWidget* widget : own) {
-        applyDesign(widget, scale, face);
+        applyDesign(widget, scale, shown, face);
     }
     // The layouts inside (a stack of pages, a list in its drop area) follow at once, not at the next
     // turn of the event loop, so the window can be measured as soon as it is scaled.
@@ -266,7 +292,8 @@ QRect scaledRect(QRect design, qreal scale) {
 
 void placeScaled(QWidget* widget, QRect design) {
     widget->setProperty(kRect, design);
-    widget->setGeometry(scaledRect(design, scaleOf(widget)));
+    const qreal scale = scaleOf(widget);
+    widget->setGeometry(scaledRectIn(design, designedOrigin(widget->parentWidget(), scale), scale));
 }
 
 QRect designedRect(const QWidget* widget) {

@@ -4,7 +4,9 @@
 // scale 1 and again with QT_SCALE_FACTOR=2.
 #include "GuiTest.h"
 #include "app/MainWindow.h"
+#include "app/SkinObject.h"
 #include "app/SkinPictures.h"
+#include "app/TipsLabel.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/RetrieveTask.h"
 
@@ -17,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <cmath>
 #include <map>
 
@@ -40,7 +44,8 @@ QList<Fit> fitsOf(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->text().trimmed().isEmpty()) {
         const QRect room = label->contentsRect();
         if (label->wordWrap()) {
-            fits << Fit{label->heightForWidth(room.width()), room.height(), "height"};
+            // Margins and all, as the label measures itself.
+            fits << Fit{label->heightForWidth(label->width()), label->height(), "height"};
         } else {
             const QSize size = metrics.size(0, label->text());
             fits << Fit{size.width(), room.width(), "width"} << Fit{size.height(), room.height(), "height"};
@@ -71,20 +76,20 @@ private slots:
         QCOMPARE(QFontInfo(get(*w, "L1")->font()).family(), QStringLiteral("Liberation Sans"));
     }
 
-    void everyCaptionFits_data() {
-        QTest::addColumn<qreal>("points");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("desktop at 9 pt") << 9.0 << QSize(511, 308);
-        QTest::newRow("desktop at 12 pt") << 12.0 << QSize(703, 424);
-        QTest::newRow("desktop at 16 pt") << 16.0 << QSize(894, 539);
-        QTest::newRow("desktop at 20 pt") << 20.0 << QSize(1150, 693);
-    }
+    // Whatever the desktop's family and size: the window draws in its own face at the size the
+    // desktop's font asks for, so the family must change nothing.
+    void everyCaptionFits_data() { desktopFontRows(); }
     void everyCaptionFits() {
+        QFETCH(QString, family);
         QFETCH(qreal, points);
-        QFETCH(QSize, size);
-        const DesktopFont desktop(points);
+        if (!fontInstalled(family)) {
+            QSKIP("the family is not installed");
+        }
+        const std::map<qreal, QSize> sizes{
+            {9.0, {511, 308}}, {12.0, {703, 424}}, {16.0, {894, 539}}, {20.0, {1150, 693}}};
+        const DesktopFont desktop(points, family);
         Window w;
-        QCOMPARE(w->size(), size);
+        QCOMPARE(w->size(), sizes.at(points));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         QStringList cut;
@@ -93,6 +98,9 @@ private slots:
             for (QWidget* widget : scope->findChildren<QWidget*>()) {
                 if (!widget->isVisible()) {
                     continue;
+                }
+                if (auto* tips = qobject_cast<TipsLabel*>(widget); tips != nullptr && tips->isShortened()) {
+                    cut << QStringLiteral("%1: %2 is cut short").arg(state, tips->objectName());
                 }
                 for (const Fit& fit : fitsOf(widget)) {
                     ++measured;
@@ -155,6 +163,68 @@ private slots:
         QApplication::setPalette(before);
         faint.removeDuplicates();
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join('\n')));
+    }
+
+    // Tips in a font too large for the room below a page's controls: cut after a whole word, with the
+    // whole text as tooltip and for a screen reader, never over the control; whole again in a font
+    // that fits.
+    void tipsCutShortWhereTheirRoomIsTooSmall() {
+        QWidget page;
+        page.setObjectName("page");
+        QFont font = page.font();
+        font.setFamily(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(11);
+        page.setFont(font);
+        auto* check = new QCheckBox(QStringLiteral("Lowest"), &page);
+        check->setGeometry(16, 100, 250, 18);
+        const QString whole = QStringLiteral("Tips:\nEach word of these tips must stay a whole word, and the tips "
+                                             "must stay below the lowest control of their page.");
+        auto* tips = new TipsLabel(&page, whole);
+        QVERIFY(tips->geometry().top() > check->geometry().bottom());
+        QVERIFY(tips->geometry().bottom() < 180);
+        QVERIFY(!tips->isShortened());
+
+        font.setPixelSize(20);
+        tips->setFont(font);
+        QVERIFY(tips->isShortened());
+        QVERIFY(tips->heightForWidth(tips->width()) <= tips->height());
+        QTextDocument shown;
+        shown.setHtml(tips->text());
+        const QString text = shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+        QVERIFY2(text.endsWith(QChar(0x2026)) && text.size() > 7, qPrintable(text));
+        QVERIFY2(whole.startsWith(text.chopped(1) + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY(tips->text().startsWith(QStringLiteral("<a href=")));
+        QCOMPARE(tips->toolTip(), whole);
+        QCOMPARE(tips->accessibleName(), whole);
+        QVERIFY(tips->geometry().top() > check->geometry().bottom());
+
+        font.setPixelSize(11);
+        tips->setFont(font);
+        QVERIFY(!tips->isShortened());
+        QVERIFY(tips->toolTip().isEmpty());
+        shown.setHtml(tips->text());
+        QCOMPARE(shown.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')), whole);
+    }
+
+    // The window keeps pop-up hints off, but tips cut short show their whole text under the mouse.
+    void cutShortTipsShowTheirWholeText() {
+        Window w;
+        showActive(*w.window);
+        w.press(SkinConvert);
+        w->BNextClick();
+        auto* tips = get<TipsLabel>(*w, "Tips_p1p1");
+        const auto hover = [&] {
+            QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), tips->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(tips, &event);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QVERIFY(hover().isEmpty());
+        QFont font = tips->font();
+        font.setPixelSize(40);
+        tips->setFont(font);
+        QVERIFY(tips->isShortened());
+        QCOMPARE(hover(), tips->wholeText());
+        QToolTip::hideText();
     }
 
     void logoKeepsClearOfTheVersion() {

@@ -132,11 +132,11 @@ double textContrast(const QImage& image);
 // no background).
 QImage shownImage(QWidget* control);
 
-// The desktop's font at a size in points, as a platform theme gives it, while this lives: windows made
-// meanwhile scale to it.
+// The desktop's font at a size in points, in its family or in another, as a platform theme gives it,
+// while this lives: windows made meanwhile scale to it.
 class DesktopFont {
 public:
-    explicit DesktopFont(qreal points);
+    explicit DesktopFont(qreal points, const QString& family = QString());
     ~DesktopFont();
     DesktopFont(const DesktopFont&) = delete;
     DesktopFont& operator=(const DesktopFont&) = delete;
@@ -144,5 +144,11 @@ public:
 private:
     QFont m_before;
 };
+
+// The desktop fonts a window is laid out for, as the columns "family" and "points" of a data table:
+// each family the build installs and DejaVu Sans (many desktops' own), at 9, 12, 16 and 20 pt.
+void desktopFontRows();
+// Whether a family is installed (DejaVu Sans is not on every machine): its rows skip where it is not.
+bool fontInstalled(const QString& family);
 
 } // namespace folidex::app::test

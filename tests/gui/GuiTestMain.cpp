@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -185,14 +186,32 @@ QImage shownImage(QWidget* control) {
     return window->grab(QRect(control->mapTo(window, area.topLeft()), area.size())).toImage();
 }
 
-DesktopFont::DesktopFont(qreal points) : m_before(QApplication::font()) {
+DesktopFont::DesktopFont(qreal points, const QString& family) : m_before(QApplication::font()) {
     QFont font = m_before;
+    if (!family.isEmpty()) {
+        font.setFamily(family);
+    }
     font.setPointSizeF(points);
     QApplication::setFont(font);
 }
 
 DesktopFont::~DesktopFont() {
     QApplication::setFont(m_before);
+}
+
+void desktopFontRows() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    for (const QString& family :
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")}) {
+        for (const qreal points : {9.0, 12.0, 16.0, 20.0}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 pt").arg(family).arg(points))) << family << points;
+        }
+    }
+}
+
+bool fontInstalled(const QString& family) {
+    return QFontDatabase::hasFamily(family);
 }
 
 } // namespace folidex::app::test

@@ -8,6 +8,7 @@
 #include "app/SkinWidget.h"
 #include "app/SourceList.h"
 #include "app/UpDown.h"
+#include "app/WindowScale.h"
 #include "app/tasks/EbookTask.h"
 #include "app/tasks/HeaderTask.h"
 #include "app/tasks/MergeTask.h"
@@ -37,6 +38,17 @@ QString nameOf(const QWidget* widget) {
                                           : widget->objectName();
 }
 
+// The labels with words that a scope shows.
+QList<QLabel*> textsOf(QWidget* scope) {
+    QList<QLabel*> texts;
+    for (QLabel* label : scope->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().trimmed().isEmpty()) {
+            texts << label;
+        }
+    }
+    return texts;
+}
+
 // What Tab must reach for a control: an up-down's arrows are worked through the up-down itself.
 QWidget* focusTarget(QWidget* control) {
     if (auto* upDown = qobject_cast<UpDown*>(control->parentWidget())) {
@@ -50,14 +62,40 @@ QWidget* focusTarget(QWidget* control) {
 class ReachTest : public QObject {
     Q_OBJECT
 private slots:
+    // Under every desktop font: a label made or measured in the desktop's font instead of the window's
+    // own face would grow over the controls beside it.
+    void everyControlTakesTheClickAtItsCentre_data() { desktopFontRows(); }
     void everyControlTakesTheClickAtItsCentre() {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        if (!fontInstalled(family)) {
+            QSKIP("the family is not installed");
+        }
+        const DesktopFont desktop(points, family);
         Window w;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         QStringList faults;
         int checked = 0;
         forEachPage(w, [&](const QString& state, QWidget* scope) {
+            const QList<QLabel*> texts = textsOf(scope);
+            for (QLabel* text : texts) {
+                if (!text->parentWidget()->rect().contains(text->geometry())) {
+                    faults << QStringLiteral("%1: %2 reaches out of %3")
+                                  .arg(state, nameOf(text), nameOf(text->parentWidget()));
+                }
+            }
             for (QWidget* control : inputControls(scope)) {
+                // No text lies over any part of it, above it or below: a label without a background
+                // hides nothing from visibleRegion, but its words and the control's are drawn over
+                // each other.
+                const QRect place(control->mapTo(w.window.get(), QPoint()), control->size());
+                for (QLabel* text : texts) {
+                    if (!text->isAncestorOf(control) &&
+                        QRect(text->mapTo(w.window.get(), QPoint()), text->size()).intersects(place)) {
+                        faults << QStringLiteral("%1: %2 lies over %3").arg(state, nameOf(text), nameOf(control));
+                    }
+                }
                 if (control->testAttribute(Qt::WA_TransparentForMouseEvents)) {
                     continue; // a skin object's key: the skin under it takes the mouse
                 }
@@ -74,9 +112,10 @@ private slots:
                 }
             }
         });
-        // The skin's objects: nothing of the window lies over them.
+        // The skin's objects, where the scale puts them: nothing of the window lies over them.
         for (const SkinObject& object : skinObjects()) {
-            if (object.kind != SkinKind::Progress && w->childAt(object.place.center()) != &w->skin()) {
+            const QPoint centre = scaledRect(object.place, scaleOf(w.window.get())).center();
+            if (object.kind != SkinKind::Progress && w->childAt(centre) != &w->skin()) {
                 faults << QStringLiteral("skin object %1 is covered").arg(object.id);
             }
         }

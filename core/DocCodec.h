@@ -24,9 +24,10 @@
 // As in lz4, each record goes into a buffer the caller sizes, by the bounds stated here:
 // DocEncodedBound for the encoders, DocDecodedBound for the decoder.
 //
-// The encoders and the decoder take SSE2 paths where the compiler offers SSE2, and the decoder's hot
-// loop is built again for processors with POPCNT, BMI and AVX2, chosen when the program starts;
-// FOLIDEX_CODEC_PORTABLE builds their plain C++ paths instead, so tests can check those too.
+// The encoders and the decoder take SSE2 paths where the compiler offers SSE2, the decoder's hot
+// loop is built again for processors with POPCNT, BMI and AVX2, and the smallest encoder settles its
+// costs with SSE4.1 there, both chosen when the program starts; FOLIDEX_CODEC_PORTABLE builds their
+// plain C++ paths instead, so tests can check those too.
 #include "core/Bytes.h"
 
 #include <cstddef>

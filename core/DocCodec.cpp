@@ -68,17 +68,20 @@ struct Decoding {
         std::memset(out, out[-1], n);
         return out + n;
     }
-    for (std::size_t j = 0; j < n; ++j, ++out)
-        *out = out[-static_cast<std::ptrdiff_t>(d)];
-    return out;
+    // An overlapping copy in 8-byte moves, each from bytes already made: d bytes a move where d is
+    // less than 8.
+    const std::size_t step = std::min<std::size_t>(d, 8);
+    for (std::size_t j = 0; j < n; j += step)
+        store8(out + j, load8(out + j - d));
+    return out + n;
 }
 
 // The copy of a pair (c, c1): 16 bytes moved at once where it neither overlaps what it makes nor
 // reaches before the new text. Needs 16 bytes of room at out. Far from the new text's start (Far:
-// 2047 bytes of it before out) no pair reaches before it, and a distance of 10 or more never
-// overlaps: one compare, and the rare distances below 10 take the careful way.
+// 2047 bytes of it before out) no pair reaches before it: one compare, and the rare copies that
+// overlap what they make (distance below length) take the careful way.
 template <bool Far> inline std::uint8_t* appendPair(Decoding& s, std::uint8_t* out, std::size_t d, std::size_t n) {
-    if (Far ? d < 10 : (d < n || d > static_cast<std::size_t>(out - s.mark))) [[unlikely]]
+    if (d < n || (!Far && d > static_cast<std::size_t>(out - s.mark))) [[unlikely]]
         return copyCareful(s, out, d, n);
     copy16(out, out - d);
     return out + n;
@@ -229,17 +232,22 @@ template <bool CountTokens, bool Far>
             cur = base + limit;
         }
         // Double-byte text is mostly runs and pairs: take them one by one until a plain byte or a
-        // space pair, where the masks pay again.
+        // space pair, where the masks pay again. A run and a pair are both a copy, from the input or
+        // from the text: the source is chosen rather than branched on (the same test as appendPair's
+        // for the pair), as a run comes without pattern.
         do {
             const std::uint32_t c = *cur;
-            if (c < 0x80) {
-                store8(out, load8(cur + 1));
-                out += c;
-                cur += 1 + c;
+            const bool run = c < 0x80;
+            const std::size_t d = pairDistance(c, cur[1]);
+            const std::size_t n = run ? c : pairLength(cur[1]);
+            const bool careful = Far ? d < n : (d < n) | (d > static_cast<std::size_t>(out - s.mark));
+            if (careful && !run) [[unlikely]] {
+                out = copyCareful(s, out, d, n);
             } else {
-                out = appendPair<Far>(s, out, pairDistance(c, cur[1]), pairLength(cur[1]));
-                cur += 2;
+                copy16(out, run ? cur + 1 : out - d);
+                out += n;
             }
+            cur += run ? 1 + c : 2;
             if constexpr (CountTokens)
                 ++s.tokens;
         } while (cur < in + avail && (*cur - 1u < 8u || (*cur & 0xC0) == 0x80));

@@ -277,7 +277,7 @@ inline const std::uint8_t* decodeToken(Decoding& s, const std::uint8_t* in, cons
         return nullptr; // a pair without its second byte adds nothing
     } else {
         const std::uint32_t c1 = *in++;
-        out = copyCareful(s, out, ((c << 8 | c1) >> 3) & 0x7FF, (c1 & 7) + 3);
+        out = appendPair<false>(s, out, pairDistance(c, c1), pairLength(c1));
     }
     return in;
 }

@@ -37,21 +37,21 @@ std::vector<std::string> chaptersOf(std::string_view text) {
 }
 
 Bytes ereaderBook(std::string_view title, std::string_view text) {
-    test::EreaderSpec spec;
-    spec.title = title;
+    test::EreaderRecipe recipe;
+    recipe.title = title;
     std::string pml;
     for (const std::string& c : chaptersOf(text)) {
         const std::size_t lf = c.find('\n');
-        spec.chapters.emplace_back(static_cast<std::uint32_t>(pml.size()), c.substr(0, lf));
+        recipe.chapters.emplace_back(static_cast<std::uint32_t>(pml.size()), c.substr(0, lf));
         pml += "\\x" + c.substr(0, lf) + "\\x" + c.substr(lf);
     }
     for (std::size_t at = 0; at < pml.size(); at += 8192)
-        spec.text.push_back(pml.substr(at, 8192));
-    return spec.bytes();
+        recipe.text.push_back(pml.substr(at, 8192));
+    return recipe.bytes();
 }
 
 std::string bitmap() {
-    test::PalmBitmapSpec s;
+    test::PalmBitmapRecipe s;
     s.width = 32;
     s.height = 16;
     for (int i = 0; i < s.width * s.height; ++i)
@@ -62,10 +62,10 @@ std::string bitmap() {
 // Pages of a chapter each, a heading and paragraphs, a link to the next page and a picture on each.
 Bytes pluckerBook(std::string_view text) {
     using test::fn;
-    test::PluckerSpec spec;
+    test::PluckerRecipe recipe;
     const std::vector<std::string> chapters = chaptersOf(text);
     const auto uid = [](std::size_t page) { return static_cast<std::uint16_t>(2 * page + 10); };
-    spec.reserved = {{0, uid(0)}};
+    recipe.reserved = {{0, uid(0)}};
     for (std::size_t k = 0; k < chapters.size(); ++k) {
         test::PluckerRecord page;
         page.uid = uid(k);
@@ -86,10 +86,10 @@ Bytes pluckerBook(std::string_view text) {
         page.paragraphs.push_back(fn(0x1A, {picture >> 8, picture & 0xFF}));
         if (k + 1 < chapters.size())
             page.paragraphs.push_back(fn(0x0A, {uid(k + 1) >> 8, uid(k + 1) & 0xFF}) + "Next" + fn(0x08));
-        spec.records.push_back(page);
-        spec.records.push_back({static_cast<std::uint16_t>(uid(k) + 1), 2, 0, {}, bitmap()});
+        recipe.records.push_back(page);
+        recipe.records.push_back({static_cast<std::uint16_t>(uid(k) + 1), 2, 0, {}, bitmap()});
     }
-    return spec.bytes();
+    return recipe.bytes();
 }
 
 Bytes tealDocBook(std::string_view title, std::string_view text) {

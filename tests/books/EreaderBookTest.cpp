@@ -15,7 +15,7 @@
 namespace folidex {
 namespace {
 
-using test::EreaderSpec;
+using test::EreaderRecipe;
 using test::sketch;
 
 RichBook read(const std::string& bytes) {
@@ -25,8 +25,8 @@ RichBook read(const std::string& bytes) {
     return book;
 }
 
-RichBook read(const EreaderSpec& spec) {
-    return read(spec.bytes());
+RichBook read(const EreaderRecipe& recipe) {
+    return read(recipe.bytes());
 }
 
 std::string navigation(const RichBook& book) {
@@ -92,22 +92,22 @@ TEST(EreaderBook, MarkupTagByTag) {
         {"\\zunknown \\Xbad \\m=\"none.png\"\\", "P| zunknown bad\n"},
     };
     for (const Case& c : cases) {
-        EreaderSpec spec;
-        spec.text = {c.pml};
-        const RichBook book = read(spec);
+        EreaderRecipe recipe;
+        recipe.text = {c.pml};
+        const RichBook book = read(recipe);
         ASSERT_EQ(book.chapters.size(), 1u) << c.pml;
         EXPECT_EQ(sketch(book.chapters[0].blocks), c.blocks) << c.pml;
     }
 }
 
 TEST(EreaderBook, ChaptersAcrossRecordsAndTheTextsOwnMarksAsContents) {
-    EreaderSpec spec;
-    spec.compression = 2;
+    EreaderRecipe recipe;
+    recipe.compression = 2;
     // The second record starts inside the first chapter's paragraph; the tag after it is whole.
-    spec.text = {"\\p\\x\\BOne\\B\\x\n\nFirst par",
-                 "agraph \\ispans\\i.\n\\X0Two\\X0\nSecond\n\\X2Deep\\X2\nx\\C1=\"Listed\"\n"
-                 "\\xThree\\x\nThird"};
-    const RichBook book = read(spec);
+    recipe.text = {"\\p\\x\\BOne\\B\\x\n\nFirst par",
+                   "agraph \\ispans\\i.\n\\X0Two\\X0\nSecond\n\\X2Deep\\X2\nx\\C1=\"Listed\"\n"
+                   "\\xThree\\x\nThird"};
+    const RichBook book = read(recipe);
     EXPECT_EQ(sketch(book), "== chapter-1: One\nH1| {b|One}\nP| First paragraph {i|spans}.\n"
                             "== chapter-2: Two\nH1| Two\nP| Second\nH3#h-1| Deep\nP| x@c-2\n"
                             "== chapter-3: Three\nH1| Three\nP| Third\n");
@@ -115,26 +115,26 @@ TEST(EreaderBook, ChaptersAcrossRecordsAndTheTextsOwnMarksAsContents) {
 }
 
 TEST(EreaderBook, ChapterIndexEntriesFindTheirPlaces) {
-    EreaderSpec spec;
+    EreaderRecipe recipe;
     const std::string text = "\\xOne\\x\nabc\\X1Sub\\X1\ndef ghi";
-    spec.text = {text};
-    spec.chapters = {{static_cast<std::uint32_t>(text.find("\\X1")), "    Sub entry"},
-                     {0, "One entry"},
-                     {static_cast<std::uint32_t>(text.find("ghi")), "Inside"},
-                     {1000, "Past the end"}};
-    const RichBook book = read(spec);
+    recipe.text = {text};
+    recipe.chapters = {{static_cast<std::uint32_t>(text.find("\\X1")), "    Sub entry"},
+                       {0, "One entry"},
+                       {static_cast<std::uint32_t>(text.find("ghi")), "Inside"},
+                       {1000, "Past the end"}};
+    const RichBook book = read(recipe);
     EXPECT_EQ(navigation(book), "1 One #chapter-1\n2 Sub #h-1\n1 Inside #toc-3\n");
     EXPECT_EQ(sketch(book.chapters[0].blocks), "H1| One\nP| abc\nH2#h-1| Sub\nP| def @toc-3ghi\n");
 }
 
 TEST(EreaderBook, FootnotesAndSidebarsAreNotesTheirMarksLinkTo) {
     for (const bool newIds : {true, false}) {
-        EreaderSpec spec;
-        spec.newNoteIds = newIds;
-        spec.text = {"Text\\Fn=\"note1\"1\\Fn and \\Sd=\"side\"a sidebar\\Sd; \\Fn=\"missing\"2\\Fn."};
-        spec.footnotes = {{"note1", "The \\inote\\i."}};
-        spec.sidebars = {{"side", "Aside\n\nTwo"}};
-        const RichBook book = read(spec);
+        EreaderRecipe recipe;
+        recipe.newNoteIds = newIds;
+        recipe.text = {"Text\\Fn=\"note1\"1\\Fn and \\Sd=\"side\"a sidebar\\Sd; \\Fn=\"missing\"2\\Fn."};
+        recipe.footnotes = {{"note1", "The \\inote\\i."}};
+        recipe.sidebars = {{"side", "Aside\n\nTwo"}};
+        const RichBook book = read(recipe);
         EXPECT_EQ(sketch(book.chapters[0].blocks), "P| Text[^fn-note1=1] and [^sb-side=a sidebar]; 2.\n");
         ASSERT_EQ(book.notes.size(), 2u);
         EXPECT_EQ(book.notes[0].id, "fn-note1");
@@ -146,14 +146,14 @@ TEST(EreaderBook, FootnotesAndSidebarsAreNotesTheirMarksLinkTo) {
 }
 
 TEST(EreaderBook, PicturesTheTextShowsOnceEach) {
-    EreaderSpec spec;
-    spec.text = {"\\m=\"a.png\"\n\nsee \\q=\"#x\"\\m=\"b.png\"\\q and \\m=\"a.png\" \\m=\"bad.png\"\\Q=\"x\""};
-    spec.links = {{0, "x"}};
-    spec.pictures = {{"a.png", test::tinyPng(3, 2)},
-                     {"b.png", test::tinyPng(1, 1)},
-                     {"unused.png", test::tinyPng(1, 1)},
-                     {"bad.png", "not a png"}};
-    const RichBook book = read(spec);
+    EreaderRecipe recipe;
+    recipe.text = {"\\m=\"a.png\"\n\nsee \\q=\"#x\"\\m=\"b.png\"\\q and \\m=\"a.png\" \\m=\"bad.png\"\\Q=\"x\""};
+    recipe.links = {{0, "x"}};
+    recipe.pictures = {{"a.png", test::tinyPng(3, 2)},
+                       {"b.png", test::tinyPng(1, 1)},
+                       {"unused.png", test::tinyPng(1, 1)},
+                       {"bad.png", "not a png"}};
+    const RichBook book = read(recipe);
     EXPECT_EQ(sketch(book.chapters[0].blocks), "PIC:img1\nP| see [pic:img2>#a-x] and [pic:img1] @a-x\n");
     ASSERT_EQ(book.pictures.size(), 2u);
     EXPECT_EQ(book.pictures[0].alt, "a.png");
@@ -161,7 +161,7 @@ TEST(EreaderBook, PicturesTheTextShowsOnceEach) {
 }
 
 TEST(EreaderBook, EarlierHeaderCodePagesAndMetadata) {
-    EreaderSpec earlier;
+    EreaderRecipe earlier;
     earlier.earlier = true;
     earlier.title = "Old";
     earlier.text = {"caf\xE9 \\iold\\i", " two"};
@@ -169,7 +169,7 @@ TEST(EreaderBook, EarlierHeaderCodePagesAndMetadata) {
     EXPECT_EQ(book.description.title, "Old");
     EXPECT_EQ(sketch(book.chapters[0].blocks), "P| caf\xC3\xA9 {i|old} two\n");
 
-    EreaderSpec utf8;
+    EreaderRecipe utf8;
     utf8.text = {"caf\xC3\xA9"};
     utf8.metadata = {"T\xC3\xADtulo", "Autor"};
     book = read(utf8);
@@ -182,12 +182,12 @@ TEST(EreaderBook, EarlierHeaderCodePagesAndMetadata) {
 TEST(EreaderBook, EncryptedAndBadBooksAreRefusedWithTheReason) {
     const auto errorOf = [](const std::string& bytes) { return test::errorOf([&] { read(bytes); }); };
     for (const int drm : {260, 272}) {
-        EreaderSpec spec;
-        spec.compression = drm;
-        spec.text = {"secret"};
-        EXPECT_EQ(errorOf(spec.bytes()), "it is an encrypted eReader book") << drm;
+        EreaderRecipe recipe;
+        recipe.compression = drm;
+        recipe.text = {"secret"};
+        EXPECT_EQ(errorOf(recipe.bytes()), "it is an encrypted eReader book") << drm;
     }
-    EreaderSpec earlier;
+    EreaderRecipe earlier;
     earlier.earlier = true;
     earlier.text = {"x"};
     Bytes drm = earlier.bytes();
@@ -196,17 +196,17 @@ TEST(EreaderBook, EncryptedAndBadBooksAreRefusedWithTheReason) {
     EXPECT_EQ(errorOf(drm), "it is an eReader book of a version Folidex does not know (5)");
 
     EXPECT_EQ(errorOf(test::makeDatabase("t", "PNRdPPrs", {"short"})), "its first record holds no eReader header");
-    EreaderSpec spec;
-    spec.text = {"fine"};
-    Bytes bad = spec.bytes();
+    EreaderRecipe recipe;
+    recipe.text = {"fine"};
+    Bytes bad = recipe.bytes();
     bad[PalmDatabaseView(bad).entry(0).offset + 1] = 7;
     EXPECT_EQ(errorOf(bad), "its text is compressed by a scheme Folidex does not know (7)");
     // A zlib record whose stream breaks off.
-    bad = spec.bytes();
+    bad = recipe.bytes();
     bad.resize(bad.size() - 3);
     EXPECT_EQ(errorOf(bad), "a compressed record is damaged");
-    spec.text = {};
-    EXPECT_EQ(errorOf(spec.bytes()), "its header names no text records");
+    recipe.text = {};
+    EXPECT_EQ(errorOf(recipe.bytes()), "its header names no text records");
 }
 
 } // namespace

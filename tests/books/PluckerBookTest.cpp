@@ -18,12 +18,12 @@ namespace {
 
 using test::be16;
 using test::fn;
+using test::PluckerRecipe;
 using test::PluckerRecord;
-using test::PluckerSpec;
 using test::sketch;
 
-RichBook read(const PluckerSpec& spec) {
-    const Bytes bytes = spec.bytes();
+RichBook read(const PluckerRecipe& recipe) {
+    const Bytes bytes = recipe.bytes();
     const PalmDatabaseView db(bytes);
     RichBook book;
     readPluckerBook(db, book);
@@ -31,7 +31,7 @@ RichBook read(const PluckerSpec& spec) {
 }
 
 std::string bitmap(int depth, std::vector<std::uint32_t> pixels, int width) {
-    test::PalmBitmapSpec s;
+    test::PalmBitmapRecipe s;
     s.depth = depth;
     s.version = 2;
     s.width = width;
@@ -53,9 +53,9 @@ std::string metadata(std::initializer_list<std::pair<int, std::string>> subrecor
 }
 
 TEST(PluckerBook, PagesInLinkOrderWithFunctionsPicturesTablesAndLinks) {
-    PluckerSpec spec;
-    spec.reserved = {{0, 10}, {2, 40}, {4, 50}, {1, 60}};
-    spec.records = {
+    PluckerRecipe recipe;
+    recipe.reserved = {{0, 10}, {2, 40}, {4, 50}, {1, 60}};
+    recipe.records = {
         // Page 20 is reached by no link: it comes last.
         {20, 0, 0, {"Lonely page"}, {}},
         {10,
@@ -95,7 +95,7 @@ TEST(PluckerBook, PagesInLinkOrderWithFunctionsPicturesTablesAndLinks) {
          {},
          be16(2) + be16(8 + 4 + 6 + 7) + std::string("Start\0Second\0", 13) + be16(10) + be16(0) + be16(11) + be16(1)},
     };
-    const RichBook book = read(spec);
+    const RichBook book = read(recipe);
     EXPECT_EQ(book.description.title, "The T\xC3\xADtle");
     EXPECT_EQ(book.description.author, "An Author");
     EXPECT_EQ(sketch(book),
@@ -133,10 +133,10 @@ TEST(PluckerBook, PagesInLinkOrderWithFunctionsPicturesTablesAndLinks) {
 }
 
 TEST(PluckerBook, DocCompressionTiledAndAlternatePicturesAndCharacterSets) {
-    PluckerSpec spec;
-    spec.compression = 1;
-    spec.reserved = {{0, 2}, {4, 9}};
-    spec.records = {
+    PluckerRecipe recipe;
+    recipe.compression = 1;
+    recipe.reserved = {{0, 2}, {4, 9}};
+    recipe.records = {
         {2, 1, 0, {fn(0x1A, {0, 5}) + fn(0x5C, {0, 3, 0, 99}) + " caf\xE9"}, {}},
         {3, 3, 0, {}, bitmap(2, {3, 3}, 2)},
         {4, 0, 0, {"\xC3\xA9t\xC3\xA9 " + fn(0x85, {0, 0, 1, 0xF6, 0x00})}, {}},
@@ -146,7 +146,7 @@ TEST(PluckerBook, DocCompressionTiledAndAlternatePicturesAndCharacterSets) {
         {7, 2, 0, {}, bitmap(8, {5}, 1)},
         {9, 10, 0, {}, metadata({{1, be16(4)}, {2, be16(4) + be16(106)}})},
     };
-    const RichBook book = read(spec);
+    const RichBook book = read(recipe);
     EXPECT_EQ(sketch(book), "== page-2: \nP| [pic:img-5][pic:img-3] caf\xC3\xA9\n"
                             "== page-4: \nP| \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80\n");
     ASSERT_EQ(book.pictures.size(), 2u);
@@ -156,28 +156,28 @@ TEST(PluckerBook, DocCompressionTiledAndAlternatePicturesAndCharacterSets) {
 
 TEST(PluckerBook, PageContinuedOverRecordsHoldsAllTheirText) {
     // A maker may put a whole book into one page: here 1.7 MB over four records.
-    PluckerSpec spec;
-    spec.reserved = {{0, 2}};
+    PluckerRecipe recipe;
+    recipe.reserved = {{0, 2}};
     const std::vector<std::string> paragraphs(7, std::string(60000, 'x'));
-    spec.records = {
+    recipe.records = {
         {2, 1, 1, paragraphs, {}}, {3, 1, 1, paragraphs, {}}, {4, 1, 1, paragraphs, {}}, {5, 1, 0, paragraphs, {}}};
-    spec.records.back().paragraphs.back() += "end";
-    const RichBook book = read(spec);
+    recipe.records.back().paragraphs.back() += "end";
+    const RichBook book = read(recipe);
     ASSERT_EQ(book.chapters.size(), 1u);
     ASSERT_EQ(book.chapters[0].blocks.size(), 28u);
     EXPECT_EQ(book.chapters[0].blocks.back().inlines.at(0).text.size(), 60003u);
 }
 
 TEST(PluckerBook, BadAndKeyedBooksAreRefusedWithTheReason) {
-    const auto errorOf = [](const PluckerSpec& spec) { return test::errorOf([&] { read(spec); }); };
-    PluckerSpec spec;
-    spec.records = {{2, 1, 0, {"text"}, {}}};
-    spec.compression = 3;
-    EXPECT_EQ(errorOf(spec), "its records are compressed by a scheme Folidex does not know (3)");
-    spec.compression = 2;
-    spec.reserved = {{4, 9}};
-    spec.records.push_back({9, 10, 0, {}, metadata({{3, be16(0x1234) + be16(0x5678)}})});
-    EXPECT_EQ(errorOf(spec), "it is keyed to its owner's name; Folidex cannot read it");
+    const auto errorOf = [](const PluckerRecipe& recipe) { return test::errorOf([&] { read(recipe); }); };
+    PluckerRecipe recipe;
+    recipe.records = {{2, 1, 0, {"text"}, {}}};
+    recipe.compression = 3;
+    EXPECT_EQ(errorOf(recipe), "its records are compressed by a scheme Folidex does not know (3)");
+    recipe.compression = 2;
+    recipe.reserved = {{4, 9}};
+    recipe.records.push_back({9, 10, 0, {}, metadata({{3, be16(0x1234) + be16(0x5678)}})});
+    EXPECT_EQ(errorOf(recipe), "it is keyed to its owner's name; Folidex cannot read it");
     EXPECT_EQ(test::errorOf([] {
                   const Bytes b = test::makeDatabase("x", "DataPlkr", {"\x00"});
                   RichBook book;
@@ -185,9 +185,9 @@ TEST(PluckerBook, BadAndKeyedBooksAreRefusedWithTheReason) {
               }),
               "its first record is no Plucker index record");
     // A zlib page whose stream breaks off.
-    spec.records.pop_back();
-    spec.reserved.clear();
-    Bytes bytes = spec.bytes();
+    recipe.records.pop_back();
+    recipe.reserved.clear();
+    Bytes bytes = recipe.bytes();
     bytes.resize(bytes.size() - 4);
     RichBook book;
     EXPECT_EQ(test::errorOf([&] { readPluckerBook(PalmDatabaseView(bytes), book); }), "a compressed record is damaged");

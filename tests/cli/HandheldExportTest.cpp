@@ -57,23 +57,23 @@ struct KindBook {
 
 // An eReader book of three chapters in the index, two pictures and a footnote.
 Bytes ereaderBook() {
-    test::EreaderSpec spec;
-    spec.title = "Made";
-    spec.text = {
+    test::EreaderRecipe recipe;
+    recipe.title = "Made";
+    recipe.text = {
         "\\x\\Chapter one\\x\n\\m=\"a.png\"A first chapter with \\iitalic\\i words and a note\\Fn=\"f1\"1\\Fn.\n\n"
         "\\xChapter two\\x\nThe second chapter, \\Bbold\\B and \\cCentred\n\\c\n\n"
         "\\xChapter three\\x\n\\m=\"b.png\"The last chapter.\n"};
-    spec.chapters = {{0, "Chapter one"}, {0, "Chapter two"}, {0, "Chapter three"}};
-    const std::string& text = spec.text.front();
-    spec.chapters[1].first = static_cast<std::uint32_t>(text.find("\\xChapter two"));
-    spec.chapters[2].first = static_cast<std::uint32_t>(text.find("\\xChapter three"));
-    spec.pictures = {{"a.png", test::tinyPng(3, 2)}, {"b.png", test::tinyPng(2, 2)}};
-    spec.footnotes = {{"f1", "The footnote's own text."}};
-    return spec.bytes();
+    recipe.chapters = {{0, "Chapter one"}, {0, "Chapter two"}, {0, "Chapter three"}};
+    const std::string& text = recipe.text.front();
+    recipe.chapters[1].first = static_cast<std::uint32_t>(text.find("\\xChapter two"));
+    recipe.chapters[2].first = static_cast<std::uint32_t>(text.find("\\xChapter three"));
+    recipe.pictures = {{"a.png", test::tinyPng(3, 2)}, {"b.png", test::tinyPng(2, 2)}};
+    recipe.footnotes = {{"f1", "The footnote's own text."}};
+    return recipe.bytes();
 }
 
 std::string bitmap(int width, int height) {
-    test::PalmBitmapSpec s;
+    test::PalmBitmapRecipe s;
     s.depth = 8;
     s.version = 2;
     s.width = width;
@@ -86,9 +86,9 @@ std::string bitmap(int width, int height) {
 // two pictures (one compressed).
 Bytes pluckerBook() {
     using test::fn;
-    test::PluckerSpec spec;
-    spec.reserved = {{0, 10}};
-    spec.records = {
+    test::PluckerRecipe recipe;
+    recipe.reserved = {{0, 10}};
+    recipe.records = {
         {10,
          1,
          0,
@@ -102,7 +102,7 @@ Bytes pluckerBook() {
         {20, 2, 0, {}, bitmap(4, 2)},
         {21, 3, 0, {}, bitmap(2, 3)},
     };
-    return spec.bytes();
+    return recipe.bytes();
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 namespace folidex {
 namespace {
 
-using test::PalmBitmapSpec;
+using test::PalmBitmapRecipe;
 
 using Rgba = std::array<int, 4>;
 
@@ -27,8 +27,8 @@ Rgba pixel(const RgbaImage& image, int x, int y) {
     return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
 }
 
-PalmBitmapSpec spec(int depth, int version, std::vector<std::uint32_t> pixels) {
-    PalmBitmapSpec s;
+PalmBitmapRecipe recipe(int depth, int version, std::vector<std::uint32_t> pixels) {
+    PalmBitmapRecipe s;
     s.depth = depth;
     s.version = version;
     s.width = static_cast<int>(pixels.size());
@@ -38,27 +38,27 @@ PalmBitmapSpec spec(int depth, int version, std::vector<std::uint32_t> pixels) {
 
 TEST(PalmBitmap, PixelValuesOfEveryDepth) {
     struct Case {
-        PalmBitmapSpec bitmap;
+        PalmBitmapRecipe bitmap;
         std::vector<Rgba> pixels;
     };
-    PalmBitmapSpec table = spec(4, 1, {0, 1, 2});
+    PalmBitmapRecipe table = recipe(4, 1, {0, 1, 2});
     table.colourTable = {{10, 20, 30}, {40, 50, 60}};
-    PalmBitmapSpec indexed = spec(8, 2, {7, 9});
+    PalmBitmapRecipe indexed = recipe(8, 2, {7, 9});
     indexed.transparency = true;
     indexed.transparent = 9;
-    PalmBitmapSpec direct = spec(16, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF});
+    PalmBitmapRecipe direct = recipe(16, 2, {0xF800, 0x07E0, 0x001F, 0xFFFF});
     direct.transparency = true;
     direct.transparent = 0x07E0;
-    PalmBitmapSpec v3 = spec(16, 3, {0xF800, 0x1234});
+    PalmBitmapRecipe v3 = recipe(16, 3, {0xF800, 0x1234});
     v3.littleEndian = true;
     v3.transparency = true;
     v3.transparent = 0x1234;
     const Case cases[] = {
-        {spec(1, 0, {0, 1, 1, 0}), {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
-        {spec(2, 1, {0, 1, 2, 3}), {{255, 255, 255, 255}, {170, 170, 170, 255}, {85, 85, 85, 255}, {0, 0, 0, 255}}},
-        {spec(4, 1, {0, 5, 15}), {{255, 255, 255, 255}, {170, 170, 170, 255}, {0, 0, 0, 255}}},
+        {recipe(1, 0, {0, 1, 1, 0}), {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+        {recipe(2, 1, {0, 1, 2, 3}), {{255, 255, 255, 255}, {170, 170, 170, 255}, {85, 85, 85, 255}, {0, 0, 0, 255}}},
+        {recipe(4, 1, {0, 5, 15}), {{255, 255, 255, 255}, {170, 170, 170, 255}, {0, 0, 0, 255}}},
         // The system palette: the first web colours, the greys, the Windows colours, black after them.
-        {spec(8, 1, {0, 1, 6, 107, 108, 214, 215, 224, 225, 229, 230, 255}),
+        {recipe(8, 1, {0, 1, 6, 107, 108, 214, 215, 224, 225, 229, 230, 255}),
          {{255, 255, 255, 255},
           {255, 204, 255, 255},
           {255, 255, 204, 255},
@@ -87,8 +87,8 @@ TEST(PalmBitmap, PixelValuesOfEveryDepth) {
 }
 
 // A picture with runs and noise, so every compression meets both.
-PalmBitmapSpec noisy(int depth, int version, int width, int height, unsigned seed) {
-    PalmBitmapSpec s;
+PalmBitmapRecipe noisy(int depth, int version, int width, int height, unsigned seed) {
+    PalmBitmapRecipe s;
     s.depth = depth;
     s.version = version;
     s.width = width;
@@ -107,7 +107,7 @@ PalmBitmapSpec noisy(int depth, int version, int width, int height, unsigned see
 TEST(PalmBitmap, EveryCompressionGivesTheSamePixels) {
     for (const int depth : {1, 2, 4, 8, 16})
         for (const int version : {2, 3}) {
-            PalmBitmapSpec s = noisy(depth, version, 37, 9, static_cast<unsigned>(depth * 10 + version));
+            PalmBitmapRecipe s = noisy(depth, version, 37, 9, static_cast<unsigned>(depth * 10 + version));
             const RgbaImage plain = decodePalmBitmap(s.bytes());
             for (const int compression : {0, 1, 2}) {
                 s.compression = compression;
@@ -118,9 +118,9 @@ TEST(PalmBitmap, EveryCompressionGivesTheSamePixels) {
 }
 
 TEST(PalmBitmap, FamilyGivesItsDeepestThenLargestRendition) {
-    PalmBitmapSpec grey = spec(2, 1, {3, 3});
-    PalmBitmapSpec colour = spec(8, 2, {5, 5});
-    PalmBitmapSpec doubled = spec(8, 3, {5, 5, 5, 5});
+    PalmBitmapRecipe grey = recipe(2, 1, {3, 3});
+    PalmBitmapRecipe colour = recipe(8, 2, {5, 5});
+    PalmBitmapRecipe doubled = recipe(8, 3, {5, 5, 5, 5});
     doubled.density = 144;
     // Each rendition starts at a multiple of four bytes, where the one before it says.
     const auto padded = [](Bytes b) {
@@ -141,7 +141,7 @@ TEST(PalmBitmap, FamilyGivesItsDeepestThenLargestRendition) {
 
 TEST(PalmBitmap, DamagedBitmapsAreRefusedOrReadAsFarAsTheyGo) {
     EXPECT_THROW(decodePalmBitmap("short"), FormatError);
-    PalmBitmapSpec s = spec(8, 2, {1, 2, 3});
+    PalmBitmapRecipe s = recipe(8, 2, {1, 2, 3});
     Bytes b = s.bytes();
     b[8] = 3; // three bits a pixel
     EXPECT_THROW(decodePalmBitmap(b), FormatError);
@@ -180,7 +180,7 @@ TEST(PalmBitmap, ReadAsPalmtopnmReadsThem) {
             for (const int version : {1, 2, 3}) {
                 if ((version == 1 && (depth == 16 || compression > 0)))
                     continue;
-                PalmBitmapSpec s = noisy(depth, version, 21, 5, static_cast<unsigned>(depth + compression));
+                PalmBitmapRecipe s = noisy(depth, version, 21, 5, static_cast<unsigned>(depth + compression));
                 s.compression = compression;
                 const std::string in = dir.write("in.palm", s.bytes());
                 const std::string out = dir.file("out.pnm");

@@ -232,7 +232,7 @@ TEST_F(HandheldSources, ARichBookGivesItsTextAndContentsOrItsPicturesAndStyles) 
 }
 
 TEST_F(HandheldSources, EncryptedDamagedAndOtherDatabasesAreRefused) {
-    test::EreaderSpec locked;
+    test::EreaderRecipe locked;
     locked.text = {"Secret"};
     locked.compression = 260;
     const Bytes doc = BuildDocDatabase("Some text", "Cut", DocBookOptions{});
@@ -242,7 +242,7 @@ TEST_F(HandheldSources, EncryptedDamagedAndOtherDatabasesAreRefused) {
     expectRefused(dir.write("cut.pdb", doc.substr(0, 90)), "its record list runs past the end of the file");
     expectRefused(dir.write("memo.pdb", test::makeDatabase("Memos", "DATAmemo", {"a memo"})),
                   "; Folidex makes e-books from DOC, TealDoc, zTXT, eReader, Plucker and MOBI books");
-    test::EreaderSpec bad;
+    test::EreaderRecipe bad;
     bad.text = {"x"};
     Bytes broken = bad.bytes();
     broken.resize(broken.size() - 3); // the zlib stream cut short

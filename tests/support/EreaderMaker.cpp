@@ -48,7 +48,7 @@ void put16(Bytes& r, std::size_t at, std::size_t value) {
 
 } // namespace
 
-Bytes EreaderSpec::bytes() const {
+Bytes EreaderRecipe::bytes() const {
     const int scheme = compression == 260 || compression == 272 ? 10 : compression;
     std::vector<std::string> records(1);
     for (const std::string& t : text)

@@ -13,7 +13,7 @@
 
 namespace folidex::test {
 
-struct EreaderSpec {
+struct EreaderRecipe {
     std::string title = "Book";
     std::vector<std::string> text; // PML, one record each
     int compression = 10;          // 2 DOC, 10 zlib; 260 or 272 for an encrypted book

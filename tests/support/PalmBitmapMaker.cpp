@@ -5,7 +5,7 @@
 namespace folidex::test {
 namespace {
 
-Bytes rows(const PalmBitmapSpec& s, int rowBytes) {
+Bytes rows(const PalmBitmapRecipe& s, int rowBytes) {
     Bytes out(static_cast<std::size_t>(rowBytes) * s.height, '\0');
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
@@ -83,7 +83,7 @@ Bytes packBits(const Bytes& raw, std::size_t unit) {
 
 } // namespace
 
-Bytes PalmBitmapSpec::bytes() const {
+Bytes PalmBitmapRecipe::bytes() const {
     const int rowBytes = ((width * depth + 15) / 16) * 2;
     std::uint16_t flags = 0;
     if (compression >= 0)

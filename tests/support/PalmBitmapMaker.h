@@ -10,7 +10,7 @@
 
 namespace folidex::test {
 
-struct PalmBitmapSpec {
+struct PalmBitmapRecipe {
     int width = 1, height = 1;
     int depth = 8;
     int version = 2;

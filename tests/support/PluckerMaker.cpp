@@ -38,7 +38,7 @@ std::string be16(int value) {
     return b;
 }
 
-Bytes PluckerSpec::bytes() const {
+Bytes PluckerRecipe::bytes() const {
     std::vector<std::string> out;
     Bytes index;
     appendBE(index, 1, 2);

@@ -21,7 +21,7 @@ struct PluckerRecord {
     std::string data;                    // any other record's data
 };
 
-struct PluckerSpec {
+struct PluckerRecipe {
     std::string name = "Plucked";
     int compression = 2;                                           // 1 DOC, 2 zlib
     std::vector<std::pair<std::uint16_t, std::uint16_t>> reserved; // name, uid

@@ -77,27 +77,27 @@ protected:
 TEST_F(CalibreOracle, EreaderBooks) {
     expectSameWords("calibre.pdb", test::readAll(test::sourceDir() + "/tests/data/handheld/calibre-ereader.pdb"),
                     readEreaderBook);
-    test::EreaderSpec spec;
+    test::EreaderRecipe recipe;
     std::string pml = "\\xThe First Chapter\\x\n\n";
     for (const std::string& p : paragraphs(40))
         pml += p + "\n\n";
-    spec.text = {pml.substr(0, pml.size() / 2), pml.substr(pml.size() / 2) + "\\iThe \\Bend\\B\\i\n"};
-    spec.compression = 2;
-    expectSameWords("made.pdb", spec.bytes(), readEreaderBook);
+    recipe.text = {pml.substr(0, pml.size() / 2), pml.substr(pml.size() / 2) + "\\iThe \\Bend\\B\\i\n"};
+    recipe.compression = 2;
+    expectSameWords("made.pdb", recipe.bytes(), readEreaderBook);
 }
 
 TEST_F(CalibreOracle, PluckerBooks) {
     for (const int compression : {1, 2}) {
-        test::PluckerSpec spec;
-        spec.compression = compression;
-        spec.reserved = {{0, 2}};
+        test::PluckerRecipe recipe;
+        recipe.compression = compression;
+        recipe.reserved = {{0, 2}};
         std::vector<std::string> text = paragraphs(30);
         text[0] = test::fn(0x11, {1}) + "Book One" + test::fn(0x11, {0});
         text[3] = test::fn(0x40) + text[3] + test::fn(0x48);
-        spec.records = {{2, static_cast<std::uint8_t>(1), 0, {text.begin(), text.begin() + 15}, {}},
-                        {3, static_cast<std::uint8_t>(1), 0, {text.begin() + 15, text.end()}, {}}};
-        spec.records[0].paragraphs.back() += " " + test::fn(0x0A, {0, 3}) + "on" + test::fn(0x08);
-        expectSameWords("plucker" + std::to_string(compression) + ".pdb", spec.bytes(), readPluckerBook);
+        recipe.records = {{2, static_cast<std::uint8_t>(1), 0, {text.begin(), text.begin() + 15}, {}},
+                          {3, static_cast<std::uint8_t>(1), 0, {text.begin() + 15, text.end()}, {}}};
+        recipe.records[0].paragraphs.back() += " " + test::fn(0x0A, {0, 3}) + "on" + test::fn(0x08);
+        expectSameWords("plucker" + std::to_string(compression) + ".pdb", recipe.bytes(), readPluckerBook);
     }
 }
 

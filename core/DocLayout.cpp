@@ -59,13 +59,7 @@ void WriteDocDatabase(std::string_view text, std::string_view title, const DocBo
     const std::size_t n = docTextRecordCount(length);
     const std::size_t marks = std::min(options.bookmarks.size(), kDocMaxRecords - 1 - n);
 
-    DatabaseHeader h;
-    h.setTitle(title.substr(0, 32));
-    h.attributes = options.backup ? AttrBackup : 0;
-    h.creationDate = options.runDate;
-    h.modificationDate = options.runDate;
-    h.type = DatabaseHeader::code("TEXt");
-    h.creator = DatabaseHeader::code("REAd");
+    DatabaseHeader h = DatabaseHeader::made(title, options.backup, options.runDate, "TEXt", "REAd");
     h.recordCount = static_cast<std::uint16_t>(n + 1 + marks);
 
     const std::size_t record0 = 104 + 8 * (n + marks);

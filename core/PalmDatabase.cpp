@@ -137,6 +137,18 @@ void DatabaseHeader::setTitle(std::string_view title) {
     std::memcpy(name.data(), title.data(), std::min(title.size(), name.size()));
 }
 
+DatabaseHeader DatabaseHeader::made(std::string_view title, bool backup, std::int32_t runDate, std::string_view type,
+                                    std::string_view creator) {
+    DatabaseHeader h;
+    h.setTitle(title);
+    h.attributes = backup ? AttrBackup : 0;
+    h.creationDate = runDate;
+    h.modificationDate = runDate;
+    h.type = code(type);
+    h.creator = code(creator);
+    return h;
+}
+
 std::array<char, 4> DatabaseHeader::code(std::string_view text) {
     std::array<char, 4> c{};
     std::memcpy(c.data(), text.data(), std::min<std::size_t>(text.size(), 4));

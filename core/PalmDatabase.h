@@ -129,6 +129,10 @@ struct DatabaseHeader {
     std::string creatorText() const { return std::string(creator.data(), 4); }
     // Four bytes: the code's bytes, zero bytes after a shorter code; a longer one is cut to four.
     static std::array<char, 4> code(std::string_view text);
+    // The header of a database this run makes: its title (cut as setTitle cuts it), the backup bit
+    // where asked, both dates the run's, and its type and creator codes.
+    static DatabaseHeader made(std::string_view title, bool backup, std::int32_t runDate, std::string_view type,
+                               std::string_view creator);
 };
 
 struct RecordEntry {

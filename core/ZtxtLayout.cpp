@@ -74,13 +74,7 @@ void writeZtxtDatabase(std::string_view text, std::string_view title, const Ztxt
     const std::vector<Bookmark> marks = inOrder(options.bookmarks, length);
     const std::vector<Annotation> notes = inOrder(options.annotations, length);
 
-    DatabaseHeader h;
-    h.setTitle(title.substr(0, 32));
-    h.attributes = options.backup ? AttrBackup : 0;
-    h.creationDate = options.runDate;
-    h.modificationDate = options.runDate;
-    h.type = DatabaseHeader::code("zTXT");
-    h.creator = DatabaseHeader::code("GPlm");
+    const DatabaseHeader h = DatabaseHeader::made(title, options.backup, options.runDate, "zTXT", "GPlm");
     const std::size_t bookmarkRecord = marks.empty() ? 0 : n + 1;
     const std::size_t annotationRecord = notes.empty() ? 0 : n + 1 + (marks.empty() ? 0 : 1);
     const std::size_t records = 1 + n + (marks.empty() ? 0 : 1) + (notes.empty() ? 0 : 1 + notes.size());

@@ -880,14 +880,8 @@ PluckerResult Builder::write(std::string_view title, DocDatabaseSink& sink, cons
     if (uid > 0x8000)
         throw Error("the book needs " + std::to_string(uid - 1) + " records, more than a Plucker book holds");
 
-    DatabaseHeader h;
-    h.setTitle(title.substr(0, 31));
-    h.attributes = m_options.backup ? AttrBackup : 0;
+    DatabaseHeader h = DatabaseHeader::made(title.substr(0, 31), m_options.backup, m_options.runDate, "Data", "Plkr");
     h.version = 1;
-    h.creationDate = m_options.runDate;
-    h.modificationDate = m_options.runDate;
-    h.type = DatabaseHeader::code("Data");
-    h.creator = DatabaseHeader::code("Plkr");
     std::vector<RecordEntry> entries(uid - 1);
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {0, 0, static_cast<std::uint32_t>(i + 1)};

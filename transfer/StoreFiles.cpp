@@ -41,13 +41,7 @@ Bytes storageHeader(std::uint64_t size, std::string_view name, std::int32_t runD
     if (size > kStorageMaxFileSize)
         throw Error("the file is too large to store (at most " + std::to_string(kStorageMaxFileSize) + " bytes)");
     const std::size_t n = static_cast<std::size_t>(size / kStorageRecordSize + 1);
-    DatabaseHeader h;
-    h.setTitle(storedName(name));
-    h.attributes = AttrBackup;
-    h.creationDate = runDate;
-    h.modificationDate = runDate;
-    h.type = DatabaseHeader::code(kStorageType);
-    h.creator = DatabaseHeader::code(kStorageCreator);
+    DatabaseHeader h = DatabaseHeader::made(storedName(name), true, runDate, kStorageType, kStorageCreator);
     h.recordCount = static_cast<std::uint16_t>(n);
 
     const std::size_t dataStart = kRecordListOffset + RecordEntry::Size * n;

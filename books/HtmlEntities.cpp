@@ -88,6 +88,17 @@ std::optional<CharacterReference> matchCharacterReference(std::string_view text)
     return std::nullopt;
 }
 
+void appendAsHtmlText(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
+    }
+}
+
 DeviceCharacters::DeviceCharacters(std::string codePage) : m_codePage(std::move(codePage)) {
     // Every device code page is a superset of ASCII except the few that a user can name on purpose
     // (UTF-16 and the like), which go through the converter for every character.

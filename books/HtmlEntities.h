@@ -24,6 +24,10 @@ struct CharacterReference {
 // none; the longest name that matches is taken ("&notin;" is "∉", "&notit;" is "¬" and "it;").
 std::optional<CharacterReference> matchCharacterReference(std::string_view text);
 
+// Text put into HTML so that it reads back as the same text: "<" and "&" as references, every other
+// byte as it is.
+void appendAsHtmlText(std::string& out, std::string_view text);
+
 // Characters as bytes of one code page, each conversion remembered.
 class DeviceCharacters {
 public:

@@ -1,5 +1,6 @@
 #include "books/XmlMarkup.h"
 
+#include "books/HtmlEntities.h"
 #include "core/ByteText.h"
 
 #include <algorithm>
@@ -50,18 +51,10 @@ namespace {
 // Text as the HTML pass reads it. Text of the parse holds no "<" (the XML would not be well-formed);
 // CDATA may, and its "&" is no reference.
 void appendText(std::string& out, std::string_view text, bool cdata) {
-    if (!cdata) {
+    if (cdata)
+        appendAsHtmlText(out, text);
+    else
         out += text;
-        return;
-    }
-    for (const char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
 }
 
 // White space alone, over a line break: the layout of the markup between blocks, not text. It

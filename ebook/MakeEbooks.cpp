@@ -1,5 +1,6 @@
 #include "ebook/MakeEbooks.h"
 
+#include "books/HtmlEntities.h"
 #include "core/ByteText.h"
 #include "core/Error.h"
 #include "ebook/EbookConversion.h"
@@ -20,22 +21,6 @@
 #include <vector>
 
 namespace folidex {
-
-namespace {
-
-// A document's text inside the merged HTML file: its "<" and "&" stay text.
-void appendAsHtmlText(Bytes& out, std::string_view text) {
-    for (const char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-}
-
-} // namespace
 
 MergedDirectory mergeDirectory(std::string_view entry, TaskHost* host, bool asText, SourceDecoding* decoding,
                                LinksOut links, WordForm documents) {
